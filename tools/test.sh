@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds Kodara with AddressSanitizer and UndefinedBehaviorSanitizer, and runs every test.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash tools/setup.sh
+jobs=$(nproc)
+cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKODARA_SANITIZE=ON -DKODARA_TESTS=ON >/dev/null
+cmake --build build/test -j "$jobs"
+cd build/test
+ctest --output-on-failure -j "$jobs" --timeout 300
