@@ -1,0 +1,201 @@
+#include "engine/base/Director.h"
+
+#include <algorithm>
+#include <atomic>
+
+#include "engine/2d/Scene.h"
+#include "engine/actions/ActionManager.h"
+#include "engine/base/AffineTransform.h"
+#include "engine/base/AutoreleasePool.h"
+#include "engine/base/Log.h"
+#include "engine/base/Scheduler.h"
+#include "engine/events/EventDispatcher.h"
+
+namespace engine {
+namespace {
+
+// Atomic: worker threads read it to reach the scheduler's run-on-main-thread queue.
+std::atomic<Director*> instance{nullptr};
+
+void endScene(Scene* scene, bool wasRunning) {
+    if (wasRunning) {
+        scene->onExitTransitionDidStart();
+        scene->onExit();
+    }
+    scene->cleanup();
+    scene->release();
+}
+
+}  // namespace
+
+Director* Director::getInstance() {
+    Director* director = instance.load();
+    if (director == nullptr) {
+        director = new Director();
+        instance.store(director);
+    }
+    return director;
+}
+
+void Director::destroyInstance() {
+    Director* director = instance.load();
+    if (director == nullptr) return;
+    if (director->_runningScene) {
+        endScene(director->_runningScene, director->_runningScene->isRunning());
+        director->_runningScene = nullptr;
+    }
+    for (Scene* scene : director->_scenesStack) endScene(scene, scene->isRunning());
+    director->_scenesStack.clear();
+    for (Scene* scene : director->_leavingScenes) endScene(scene, false);
+    director->_leavingScenes.clear();
+    // Objects released by the pool may autorelease others; a few rounds settle it.
+    for (int round = 0; round < 8 && AutoreleasePool::getInstance()->size() > 0; ++round) {
+        AutoreleasePool::getInstance()->clear();
+    }
+    director->_scheduler->removeAllFunctionsToBePerformedInCocosThread();
+    delete director;
+    instance = nullptr;
+}
+
+Director::Director() {
+    _scheduler = new Scheduler();
+    _actionManager = new ActionManager();
+    _scheduler->scheduleUpdate(_actionManager, Scheduler::PRIORITY_ACTIONS, false);
+    _eventDispatcher = new EventDispatcher();
+}
+
+Director::~Director() {
+    _eventDispatcher->release();
+    _scheduler->unscheduleUpdate(_actionManager);
+    _actionManager->release();
+    _scheduler->release();
+}
+
+bool Director::inStack(const Scene* scene) const {
+    return std::find(_scenesStack.begin(), _scenesStack.end(), scene) != _scenesStack.end();
+}
+
+void Director::requestSwitch() { _switchPending = true; }
+
+void Director::runWithScene(Scene* scene) {
+    if (!_scenesStack.empty()) {
+        replaceScene(scene);
+        return;
+    }
+    pushScene(scene);
+}
+
+void Director::replaceScene(Scene* scene) {
+    if (scene == nullptr) return;
+    if (_scenesStack.empty()) {
+        pushScene(scene);
+        return;
+    }
+    if (_scenesStack.back() == scene) return;
+    if (inStack(scene)) {
+        log("Director::replaceScene: the scene is already on the stack");
+        return;
+    }
+    scene->retain();
+    _leavingScenes.push_back(_scenesStack.back());
+    _scenesStack.back() = scene;
+    requestSwitch();
+}
+
+void Director::pushScene(Scene* scene) {
+    if (scene == nullptr) return;
+    if (inStack(scene)) {
+        log("Director::pushScene: the scene is already on the stack");
+        return;
+    }
+    scene->retain();
+    _scenesStack.push_back(scene);
+    requestSwitch();
+}
+
+void Director::popScene() {
+    if (_scenesStack.size() <= 1) {
+        log("Director::popScene: only the root scene is left");
+        return;
+    }
+    popScenesAbove(_scenesStack.size() - 1);
+}
+
+void Director::popToRootScene() { popScenesAbove(1); }
+
+void Director::popScenesAbove(size_t level) {
+    if (_scenesStack.size() <= level) return;
+    while (_scenesStack.size() > level) {
+        _leavingScenes.push_back(_scenesStack.back());
+        _scenesStack.pop_back();
+    }
+    requestSwitch();
+}
+
+void Director::setNextScene() {
+    _switchPending = false;
+    Scene* next = _scenesStack.empty() ? nullptr : _scenesStack.back();
+    std::vector<Scene*> cleaned;
+    if (next != _runningScene) {
+        if (Scene* previous = _runningScene) {
+            _runningScene = nullptr;
+            previous->onExitTransitionDidStart();
+            previous->onExit();
+            if (!inStack(previous)) {
+                previous->cleanup();
+                cleaned.push_back(previous);
+            }
+            previous->release();
+        }
+        _runningScene = next;
+        if (next) {
+            next->retain();
+            next->onEnter();
+            next->onEnterTransitionDidFinish();
+        }
+    }
+    // Scenes that left the stack and are not on it again are done with.
+    std::vector<Scene*> leaving;
+    leaving.swap(_leavingScenes);
+    for (Scene* scene : leaving) {
+        bool done = std::find(cleaned.begin(), cleaned.end(), scene) != cleaned.end();
+        if (!done && !inStack(scene) && scene != _runningScene) {
+            scene->cleanup();
+            cleaned.push_back(scene);
+        }
+        scene->release();
+    }
+}
+
+void Director::setAnimationInterval(float seconds) {
+    if (seconds > 0.0f) _animationInterval = seconds;
+}
+
+void Director::runAfterFrame(std::function<void()> callback) {
+    if (callback) _afterFrame.push_back(std::move(callback));
+}
+
+void Director::stepFrame(float dt) {
+    _deltaTime = dt;
+    if (_inputPoller) _inputPoller();
+    _scheduler->update(dt);
+    if (_switchPending) setNextScene();
+    if (_runningScene) _runningScene->stepPhysics(dt);
+    if (_onBeforeDraw) _onBeforeDraw();
+    if (_runningScene) {
+        if (_renderHook) {
+            _renderHook(_runningScene);
+        } else {
+            _runningScene->visit(nullptr, AffineTransform::IDENTITY, 0);
+        }
+    }
+    if (_onAfterDraw) _onAfterDraw();
+    if (_presentHook) _presentHook();
+    AutoreleasePool::getInstance()->clear();
+    std::vector<std::function<void()>> afterFrame;
+    afterFrame.swap(_afterFrame);
+    for (auto& callback : afterFrame) callback();
+    ++_totalFrames;
+}
+
+}  // namespace engine

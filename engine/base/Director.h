@@ -1,0 +1,95 @@
+// Director: runs the scene stack frame by frame and owns the Scheduler, the ActionManager and the
+// EventDispatcher. Scene requests (runWithScene, replaceScene, pushScene, popScene, popToRootScene)
+// change the stack at once and take effect at the next frame's switch point, so the last request of
+// a frame decides which scene runs. A covered scene gets onExit (its callbacks and actions pause) and,
+// when uncovered, onEnter again; a scene that leaves the stack also gets cleanup.
+//
+// One frame (stepFrame):
+//   input poller -> scheduler pass (timers, updates, actions, run-on-main-thread queue)
+//   -> pending scene switch -> physics step of the running scene -> before-draw hook
+//   -> render hook (default: visit the running scene without a renderer) -> after-draw hook
+//   -> present hook -> autorelease pool cleared -> after-frame callbacks.
+// Without a window the window size is 800 x 431 design points. Main thread only.
+#pragma once
+#include <functional>
+#include <vector>
+
+#include "engine/base/Size.h"
+
+namespace engine {
+
+class ActionManager;
+class EventDispatcher;
+class Scene;
+class Scheduler;
+
+class Director {
+public:
+    static Director* getInstance();
+    // Ends every scene and releases the engine's objects; the next getInstance() starts afresh.
+    static void destroyInstance();
+
+    void runWithScene(Scene* scene);
+    void replaceScene(Scene* scene);
+    void pushScene(Scene* scene);
+    void popScene();               // the root scene stays: popping it is refused
+    void popToRootScene();
+    Scene* getRunningScene() const { return _runningScene; }
+
+    void setAnimationInterval(float seconds);
+    float getAnimationInterval() const { return _animationInterval; }
+    // The window's loop calls stepFrame only while the animation runs (stopped when minimised).
+    void startAnimation() { _animating = true; }
+    void stopAnimation() { _animating = false; }
+    bool isAnimating() const { return _animating; }
+
+    void setOnBeforeDrawScene(std::function<void()> hook) { _onBeforeDraw = std::move(hook); }
+    void setOnAfterDrawScene(std::function<void()> hook) { _onAfterDraw = std::move(hook); }
+    // Replaceable points of the frame for the window and the renderer.
+    void setInputPoller(std::function<void()> poller) { _inputPoller = std::move(poller); }
+    void setRenderHook(std::function<void(Scene* runningScene)> hook) { _renderHook = std::move(hook); }
+    void setPresentHook(std::function<void()> hook) { _presentHook = std::move(hook); }
+    // Runs `callback` once at the very end of the current frame, after drawing and presenting.
+    void runAfterFrame(std::function<void()> callback);
+
+    Scheduler* getScheduler() const { return _scheduler; }
+    ActionManager* getActionManager() const { return _actionManager; }
+    EventDispatcher* getEventDispatcher() const { return _eventDispatcher; }
+    Size getWinSize() const { return _winSize; }
+
+    void stepFrame(float dt);      // one whole frame
+    float getDeltaTime() const { return _deltaTime; }
+    unsigned int getTotalFrames() const { return _totalFrames; }
+
+private:
+    Director();
+    ~Director();
+    Director(const Director&) = delete;
+    Director& operator=(const Director&) = delete;
+
+    void requestSwitch();
+    void setNextScene();
+    void popScenesAbove(size_t level);
+    bool inStack(const Scene* scene) const;
+
+    Scheduler* _scheduler = nullptr;              // retained
+    ActionManager* _actionManager = nullptr;      // retained
+    EventDispatcher* _eventDispatcher = nullptr;  // retained
+    std::vector<Scene*> _scenesStack;             // retained
+    std::vector<Scene*> _leavingScenes;           // left the stack before running again; retained
+    Scene* _runningScene = nullptr;               // retained
+    bool _switchPending = false;
+    float _animationInterval = 1.0f / 60.0f;
+    bool _animating = true;
+    float _deltaTime = 0.0f;
+    unsigned int _totalFrames = 0;
+    Size _winSize{800.0f, 431.0f};
+    std::function<void()> _onBeforeDraw;
+    std::function<void()> _onAfterDraw;
+    std::function<void()> _inputPoller;
+    std::function<void(Scene*)> _renderHook;
+    std::function<void()> _presentHook;
+    std::vector<std::function<void()>> _afterFrame;
+};
+
+}  // namespace engine

@@ -1,0 +1,267 @@
+#include "engine/network/HttpClient.h"
+
+#include <curl/curl.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "engine/base/Director.h"
+#include "engine/base/Log.h"
+#include "engine/base/Scheduler.h"
+#include "engine/network/HttpRequest.h"
+#include "engine/network/HttpResponse.h"
+
+namespace engine {
+namespace network {
+namespace {
+
+HttpClient* s_instance = nullptr;
+unsigned s_generation = 0;
+
+// What may be logged of a URL: query and fragment can carry signatures or tokens.
+std::string loggableUrl(const std::string& url) {
+    return url.substr(0, url.find_first_of("?#"));
+}
+
+}  // namespace
+
+struct HttpClient::Worker {
+    // Everything the network thread needs of a request, copied on the main thread at send().
+    struct Job {
+        HttpRequest* request = nullptr;   // retained by send(); its count is touched on the main thread only
+        Scheduler* scheduler = nullptr;
+        std::string url;
+        bool post = false;
+        std::vector<char> body;
+        std::vector<std::string> headers;
+        int connectTimeout = 0;
+        int readTimeout = 0;
+        std::string proxy;
+    };
+    struct Outcome {
+        bool succeed = false;
+        long code = HttpResponse::kConnectionFailed;
+        std::vector<char> data;
+        std::vector<char> header;
+        std::string error;
+    };
+
+    explicit Worker(unsigned generation);
+    ~Worker();
+
+    void enqueue(Job job);
+    void run();
+    Outcome perform(const Job& job);
+    void deliver(const Job& job, Outcome outcome);
+
+    static size_t onBody(char* bytes, size_t size, size_t count, void* outcome);
+    static size_t onHeader(char* bytes, size_t size, size_t count, void* outcome);
+    static int onProgress(void* worker, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
+
+    const unsigned generation;
+    CURL* curl = nullptr;
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<Job> queue;
+    std::vector<HttpRequest*> abandoned;   // aborted by shutdown; released on the main thread after join
+    std::atomic<bool> stopping{false};
+    std::thread thread;
+};
+
+HttpClient::Worker::Worker(unsigned generationOfClient) : generation(generationOfClient) {
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    curl = curl_easy_init();
+    thread = std::thread([this] { run(); });
+}
+
+HttpClient::Worker::~Worker() {
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        stopping = true;
+    }
+    wake.notify_all();
+    if (thread.joinable()) thread.join();
+    for (Job& job : queue) job.request->release();
+    for (HttpRequest* request : abandoned) request->release();
+    if (curl) curl_easy_cleanup(curl);
+    curl_global_cleanup();
+}
+
+void HttpClient::Worker::enqueue(Job job) {
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        queue.push_back(std::move(job));
+    }
+    wake.notify_one();
+}
+
+void HttpClient::Worker::run() {
+    for (;;) {
+        Job job;
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            wake.wait(lock, [this] { return stopping || !queue.empty(); });
+            if (stopping) return;
+            job = std::move(queue.front());
+            queue.pop_front();
+        }
+        Outcome outcome = perform(job);
+        if (stopping) {
+            std::lock_guard<std::mutex> lock(mutex);
+            abandoned.push_back(job.request);
+            return;
+        }
+        deliver(job, std::move(outcome));
+    }
+}
+
+HttpClient::Worker::Outcome HttpClient::Worker::perform(const Job& job) {
+    Outcome outcome;
+    if (!curl) {
+        outcome.error = "libcurl could not be initialised";
+        return outcome;
+    }
+    char errorBuffer[CURL_ERROR_SIZE] = {0};
+    curl_easy_reset(curl);
+    curl_easy_setopt(curl, CURLOPT_URL, job.url.c_str());
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(curl, CURLOPT_PROXY, job.proxy.c_str());
+    curl_easy_setopt(curl, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(job.connectTimeout > 0 ? job.connectTimeout : 0));
+    if (job.readTimeout > 0) {
+        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(job.readTimeout));
+    }
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Worker::onBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &outcome);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &Worker::onHeader);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &outcome);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Worker::onProgress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
+
+    curl_slist* headers = nullptr;
+    bool headersComplete = true;
+    for (const std::string& line : job.headers) {
+        // A line break inside a line would smuggle in further headers.
+        if (line.find_first_of("\r\n") != std::string::npos) continue;
+        curl_slist* grown = curl_slist_append(headers, line.c_str());
+        if (!grown) {
+            headersComplete = false;
+            break;
+        }
+        headers = grown;
+    }
+    // No "Expect: 100-continue" round trip before large bodies.
+    if (curl_slist* grown = curl_slist_append(headers, "Expect:")) headers = grown;
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+
+    if (job.post) {
+        curl_easy_setopt(curl, CURLOPT_POST, 1L);
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, job.body.empty() ? "" : job.body.data());
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(job.body.size()));
+    } else {
+        curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+    }
+
+    CURLcode result = headersComplete ? curl_easy_perform(curl) : CURLE_OUT_OF_MEMORY;
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
+    curl_slist_free_all(headers);
+
+    if (result == CURLE_OK) {
+        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &outcome.code);
+        outcome.succeed = true;
+    } else {
+        outcome.code = HttpResponse::kConnectionFailed;
+        outcome.error = errorBuffer[0] ? errorBuffer : curl_easy_strerror(result);
+        if (!stopping) log("HttpClient: %s failed: %s", loggableUrl(job.url).c_str(), outcome.error.c_str());
+    }
+    return outcome;
+}
+
+void HttpClient::Worker::deliver(const Job& job, Outcome outcome) {
+    HttpRequest* request = job.request;
+    auto result = std::make_shared<Outcome>(std::move(outcome));
+    const unsigned sender = generation;
+    job.scheduler->performFunctionInCocosThread([request, result, sender] {
+        HttpClient* client = (s_instance && s_generation == sender) ? s_instance : nullptr;
+        auto* response = new HttpResponse(request);
+        response->setSucceed(result->succeed);
+        response->setResponseCode(result->code);
+        response->setResponseData(std::move(result->data));
+        response->setResponseHeader(std::move(result->header));
+        response->setErrorBuffer(result->error);
+        ccHttpRequestCallback callback = request->getCallback();
+        if (callback) callback(client, response);
+        response->release();
+        request->release();
+    });
+}
+
+size_t HttpClient::Worker::onBody(char* bytes, size_t size, size_t count, void* outcome) {
+    auto& data = static_cast<Outcome*>(outcome)->data;
+    data.insert(data.end(), bytes, bytes + size * count);
+    return size * count;
+}
+
+size_t HttpClient::Worker::onHeader(char* bytes, size_t size, size_t count, void* outcome) {
+    auto& header = static_cast<Outcome*>(outcome)->header;
+    const size_t length = size * count;
+    // A status line starts the headers of another response (an interim 1xx or a redirect's target):
+    // only the final response's headers are kept.
+    if (length >= 5 && std::string(bytes, 5) == "HTTP/") header.clear();
+    header.insert(header.end(), bytes, bytes + length);
+    return length;
+}
+
+int HttpClient::Worker::onProgress(void* worker, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<Worker*>(worker)->stopping ? 1 : 0;
+}
+
+HttpClient* HttpClient::getInstance() {
+    if (!s_instance) s_instance = new HttpClient();
+    return s_instance;
+}
+
+void HttpClient::destroyInstance() {
+    delete s_instance;
+    s_instance = nullptr;
+}
+
+HttpClient::HttpClient() : _worker(std::make_unique<Worker>(++s_generation)) {}
+
+HttpClient::~HttpClient() = default;
+
+void HttpClient::send(HttpRequest* request) {
+    if (!request) return;
+    request->retain();
+    Worker::Job job;
+    job.request = request;
+    job.scheduler = Director::getInstance()->getScheduler();
+    job.url = request->getUrl();
+    job.post = request->getRequestType() == HttpRequest::Type::POST;
+    if (job.post && request->getRequestDataSize() > 0) {
+        job.body.assign(request->getRequestData(), request->getRequestData() + request->getRequestDataSize());
+    }
+    job.headers = request->getHeaders();
+    job.connectTimeout = _timeoutForConnect;
+    job.readTimeout = _timeoutForRead;
+    job.proxy = _proxy;
+    _worker->enqueue(std::move(job));
+}
+
+}  // namespace network
+}  // namespace engine

@@ -1,0 +1,52 @@
+// HttpClient: the engine's one HTTP client. send() queues a request; a single network thread performs
+// the transfers one after another in the order they were sent (libcurl, no signals, TLS peer and host
+// verified against the system's CA store, http and https only, redirects followed) and each reply is
+// delivered to the request's callback on the main thread through the director's scheduler, in the
+// same order. Time-outs and proxy are client-wide settings; send() takes the values current at the
+// call, so setting them before a send applies to that request and the ones after it.
+// Created on first use by the main thread; destroyInstance() stops the network thread and must come
+// before Director::destroyInstance() (replies are handed to the director's scheduler).
+#pragma once
+#include <memory>
+#include <string>
+
+namespace engine {
+namespace network {
+
+class HttpRequest;
+
+class HttpClient {
+public:
+    static HttpClient* getInstance();
+    // Aborts the transfer in progress, drops queued requests without calling them back and joins the
+    // network thread. Replies already handed to the scheduler are still delivered (with a null client).
+    static void destroyInstance();
+
+    // Retains the request until its reply has been delivered. Main thread only.
+    void send(HttpRequest* request);
+
+    // Whole seconds; 0 means no limit of our own. The read time-out fails a transfer during which no
+    // byte arrived for that long.
+    void setTimeoutForConnect(int seconds) { _timeoutForConnect = seconds; }
+    int getTimeoutForConnect() const { return _timeoutForConnect; }
+    void setTimeoutForRead(int seconds) { _timeoutForRead = seconds; }
+    int getTimeoutForRead() const { return _timeoutForRead; }
+
+    // A libcurl proxy text such as "http://host:8080" or "socks5://host"; empty connects directly.
+    void setProxy(const std::string& proxy) { _proxy = proxy; }
+    const std::string& getProxy() const { return _proxy; }
+
+private:
+    struct Worker;
+
+    HttpClient();
+    ~HttpClient();
+
+    int _timeoutForConnect = 30;
+    int _timeoutForRead = 60;
+    std::string _proxy;
+    std::unique_ptr<Worker> _worker;
+};
+
+}  // namespace network
+}  // namespace engine

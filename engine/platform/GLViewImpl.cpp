@@ -1,0 +1,124 @@
+#include "engine/platform/GLViewImpl.h"
+
+#include <SDL.h>
+
+#include "engine/base/Log.h"
+#include "engine/platform/Application.h"
+#include "engine/renderer/Renderer.h"
+#include "engine/textures/Texture2D.h"
+
+namespace engine {
+
+GLViewImpl* GLViewImpl::createWithRect(const std::string& viewName, const Rect& rect, float frameZoomFactor,
+                                       bool resizable) {
+    auto* view = new GLViewImpl();
+    if (!view->initWithRect(viewName, rect, frameZoomFactor, resizable)) {
+        delete view;
+        return nullptr;
+    }
+    view->autorelease();
+    return view;
+}
+
+GLViewImpl::GLViewImpl() : _inputPump(*this) {}
+
+GLViewImpl::~GLViewImpl() {
+    if (_sdlRenderer) Texture2D::releaseTexturesOf(_sdlRenderer);
+    _renderer.reset();
+    if (_sdlRenderer) SDL_DestroyRenderer(_sdlRenderer);
+    if (_window) {
+        SDL_StopTextInput();
+        SDL_DestroyWindow(_window);
+    }
+    if (_sdlVideoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+bool GLViewImpl::initWithRect(const std::string& viewName, const Rect& rect, float frameZoomFactor, bool resizable) {
+    if (rect.size.width < 1.0f || rect.size.height < 1.0f) return false;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        log("GLViewImpl: no video: %s", SDL_GetError());
+        return false;
+    }
+    _sdlVideoStarted = true;
+    setFrameZoomFactor(frameZoomFactor);
+    int width = int(rect.size.width * _frameZoomFactor + 0.5f);
+    int height = int(rect.size.height * _frameZoomFactor + 0.5f);
+    Uint32 flags = SDL_WINDOW_SHOWN | (resizable ? SDL_WINDOW_RESIZABLE : 0);
+    _window = SDL_CreateWindow(viewName.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+    if (_window == nullptr) {
+        log("GLViewImpl: no window: %s", SDL_GetError());
+        return false;
+    }
+    _windowId = SDL_GetWindowID(_window);
+    _sdlRenderer = SDL_CreateRenderer(_window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+    if (_sdlRenderer == nullptr) _sdlRenderer = SDL_CreateRenderer(_window, -1, SDL_RENDERER_SOFTWARE);
+    if (_sdlRenderer == nullptr) {
+        log("GLViewImpl: no renderer: %s", SDL_GetError());
+        return false;
+    }
+    SDL_StartTextInput();
+    setFrameSize(rect.size.width, rect.size.height, false);
+    setRenderer(std::make_unique<Renderer>(_sdlRenderer));
+    return true;
+}
+
+void GLViewImpl::end() {
+    GLView::end();
+    if (_window) SDL_HideWindow(_window);
+}
+
+void GLViewImpl::pollEvents() {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        if (event.type == SDL_QUIT) {
+            end();
+        } else if (event.type == SDL_WINDOWEVENT) {
+            if (event.window.windowID == _windowId) handleWindowEvent(event);
+        } else {
+            _inputPump.handleEvent(event);
+        }
+    }
+}
+
+void GLViewImpl::handleWindowEvent(const SDL_Event& event) {
+    switch (event.window.event) {
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            updateFrameSizeFromWindow();
+            break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+            if (!_minimised) {
+                _minimised = true;
+                _inputPump.getRouter().cancelAllTouches();
+                if (Application* application = Application::getInstance()) application->applicationDidEnterBackground();
+            }
+            break;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+            if (_minimised) {
+                _minimised = false;
+                if (Application* application = Application::getInstance()) {
+                    application->applicationWillEnterForeground();
+                }
+            }
+            break;
+        case SDL_WINDOWEVENT_CLOSE:
+            end();
+            break;
+        default:
+            break;
+    }
+}
+
+void GLViewImpl::updateFrameSizeFromWindow() {
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(_window, &width, &height);
+    if (width <= 0 || height <= 0) return;
+    setFrameSize(float(width) / _frameZoomFactor, float(height) / _frameZoomFactor, true);
+}
+
+void GLViewImpl::swapBuffers() {
+    if (_renderer) _renderer->present();
+}
+
+}  // namespace engine

@@ -1,0 +1,16 @@
+// GLViewKeyMap: the one table from SDL key codes (layout-dependent SDL_Keycode values) to the engine's
+// fixed KeyCode numbers. Letters map to the lower-case codes whatever the modifiers; Return gives
+// KEY_ENTER. Keys the engine has no code for give KEY_NONE. Used by the window's input pump.
+#pragma once
+#include <cstdint>
+
+#include "engine/events/EventKeyboard.h"
+
+namespace engine {
+
+class GLViewKeyMap {
+public:
+    static EventKeyboard::KeyCode keyCodeFor(int32_t sdlKeycode);
+};
+
+}  // namespace engine

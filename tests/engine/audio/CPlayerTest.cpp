@@ -1,0 +1,150 @@
+#include "engine/audio/CPlayer.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <fstream>
+#include <thread>
+
+#include "engine/audio/AudioDevice.h"
+#include "engine/media/MediaFixtures.h"
+#include "engine/testing/HeadlessDirector.h"
+#include "support/TestPaths.h"
+
+using engine::HeadlessDirector;
+using engine::audio::AudioDevice;
+using engine::audio::CPlayer;
+namespace fx = media_fixtures;
+
+namespace {
+
+constexpr int kRate = 44100;
+
+class CPlayerTest : public ::testing::TestWithParam<AudioDevice::Output> {
+protected:
+    void SetUp() override {
+        HeadlessDirector::setUp();
+        AudioDevice::setOutput(GetParam(), kRate);
+        device = AudioDevice::acquire();
+        ASSERT_EQ(CPlayer::CreateInstance(&player), 0);
+        voice = testing_support::scratchDir() + "/voice.wav";
+        ASSERT_TRUE(fx::writeToneWav(voice, kRate, 1, 0.5, 440.0, 0.3));
+        player->SetOnOpened([this] {
+            ++opened;
+            openedOnMainThread = std::this_thread::get_id() == mainThread;
+        });
+        player->SetOnComplete([this] { ++completed; });
+    }
+    void TearDown() override {
+        if (player) player->release();
+        device.reset();
+        HeadlessDirector::reset();
+        AudioDevice::setOutput(AudioDevice::Output::System);
+    }
+
+    // Frames run until the worker's report has reached the main thread (bounded, never a fixed sleep).
+    bool waitForReport() {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (opened == 0 && completed == 0 && std::chrono::steady_clock::now() < deadline) {
+            HeadlessDirector::stepFrames(1);
+            std::this_thread::yield();
+        }
+        return opened + completed > 0;
+    }
+    // Moves playback on by `seconds`: the loopback device mixes that much, then one frame runs.
+    void play(double seconds) {
+        if (device->isLoopback()) {
+            std::vector<int16_t> out(static_cast<size_t>(seconds * kRate) * 2);
+            device->renderSamples(out.data(), static_cast<int>(out.size() / 2));
+            HeadlessDirector::stepFrames(1);
+        } else {
+            HeadlessDirector::stepFrames(static_cast<int>(std::lround(seconds * 60)));
+        }
+    }
+
+    std::shared_ptr<AudioDevice> device;
+    CPlayer* player = nullptr;
+    std::string voice;
+    int opened = 0;
+    int completed = 0;
+    bool openedOnMainThread = false;
+    std::thread::id mainThread = std::this_thread::get_id();
+};
+
+}  // namespace
+
+TEST_P(CPlayerTest, OpensAsynchronouslyAndPlaysFromAPositionToItsEnd) {
+    ASSERT_EQ(player->OpenURL(voice), 0);
+    EXPECT_EQ(opened, 0);                           // the report comes through the main thread's queue
+    EXPECT_EQ(player->Play(1, 1.0f, 0.0f, 1.0f), -1);
+    ASSERT_TRUE(waitForReport());
+    EXPECT_EQ(opened, 1);
+    EXPECT_TRUE(openedOnMainThread);
+    EXPECT_NEAR(player->GetDuration(), 0.5, 0.001);
+
+    ASSERT_EQ(player->SetPosition(0.2f), 0);
+    EXPECT_FLOAT_EQ(player->GetPosition(), 0.2f);
+    ASSERT_EQ(player->Play(1, 1.0f, 0.0f, 1.0f), 0);
+    play(0.1);
+    EXPECT_NEAR(player->GetPosition(), 0.3, 0.03);
+    EXPECT_EQ(completed, 0);
+    play(0.25);
+    EXPECT_EQ(completed, 1);
+    EXPECT_FLOAT_EQ(player->GetPosition(), player->GetDuration());
+    play(1.0);
+    EXPECT_EQ(completed, 1);
+    EXPECT_EQ(opened, 1);
+
+    // Played again from the start, twice over.
+    ASSERT_EQ(player->SetPosition(0.0f), 0);
+    ASSERT_EQ(player->Play(2, 1.0f, 0.0f, 1.0f), 0);
+    play(0.7);
+    EXPECT_EQ(completed, 1);
+    play(0.4);
+    EXPECT_EQ(completed, 2);
+}
+
+TEST_P(CPlayerTest, StopGivesNoCompletionAndCloseDropsAPendingOpen) {
+    ASSERT_EQ(player->OpenURL(voice), 0);
+    ASSERT_TRUE(waitForReport());
+    ASSERT_EQ(player->Play(1, 1.0f, 0.0f, 1.0f), 0);
+    play(0.1);
+    EXPECT_EQ(player->Stop(), 0);
+    play(1.0);
+    EXPECT_EQ(completed, 0);
+    EXPECT_FLOAT_EQ(player->GetPosition(), 0.0f);
+
+    opened = 0;
+    ASSERT_EQ(player->OpenURL(voice), 0);
+    EXPECT_EQ(player->Close(), 0);
+    HeadlessDirector::stepFrames(30);
+    EXPECT_EQ(opened, 0);
+    EXPECT_EQ(player->GetDuration(), 0.0f);
+    EXPECT_EQ(player->Play(1, 1.0f, 0.0f, 1.0f), -1);
+}
+
+TEST_P(CPlayerTest, FilesThatCannotPlayAreRefusedAtOnce) {
+    const std::string garbage = testing_support::scratchDir() + "/voice.m4a";
+    std::ofstream(garbage) << "not a sound";
+    for (const std::string& path : {garbage, garbage + ".missing", std::string()}) {
+        EXPECT_LT(player->OpenURL(path), 0) << path;
+    }
+    HeadlessDirector::stepFrames(10);
+    EXPECT_EQ(opened + completed, 0);
+    EXPECT_EQ(player->SetPosition(1.0f), -1);
+}
+
+TEST_P(CPlayerTest, ReleasingThePlayerWhileItOpensIsSafe) {
+    ASSERT_EQ(player->OpenURL(voice), 0);
+    player->release();
+    player = nullptr;
+    HeadlessDirector::stepFrames(30);
+    EXPECT_EQ(opened, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, CPlayerTest,
+                         ::testing::Values(AudioDevice::Output::Loopback, AudioDevice::Output::None),
+                         [](const auto& info) {
+                             return info.param == AudioDevice::Output::Loopback ? "Loopback" : "Silent";
+                         });

@@ -1,0 +1,168 @@
+#include "engine/base/Director.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "engine/2d/Scene.h"
+#include "engine/actions/CallFunc.h"
+#include "engine/base/Scheduler.h"
+#include "../testing/HeadlessTest.h"
+
+using engine::Director;
+using engine::HeadlessDirector;
+
+namespace {
+
+// A scene that writes its life-cycle calls into a shared log as "<name>:<call>".
+class LoggingScene : public engine::Scene {
+public:
+    static LoggingScene* create(const std::string& name, std::vector<std::string>* log) {
+        auto* scene = new LoggingScene(name, log);
+        scene->init();
+        scene->autorelease();
+        return scene;
+    }
+    void onEnter() override {
+        _log->push_back(_name + ":enter");
+        engine::Scene::onEnter();
+    }
+    void onExit() override {
+        _log->push_back(_name + ":exit");
+        engine::Scene::onExit();
+    }
+    void cleanup() override {
+        _log->push_back(_name + ":cleanup");
+        engine::Scene::cleanup();
+    }
+    void stepPhysics(float) override { _log->push_back("physics"); }
+    ~LoggingScene() override { _log->push_back(_name + ":deleted"); }
+
+private:
+    LoggingScene(std::string name, std::vector<std::string>* log) : _name(std::move(name)), _log(log) {}
+    std::string _name;
+    std::vector<std::string>* _log;
+};
+
+class DirectorTest : public HeadlessTest {
+protected:
+    Director* director() { return Director::getInstance(); }
+    std::vector<std::string> log;
+};
+
+}  // namespace
+
+TEST_F(DirectorTest, WindowSizeAndAnimationWithoutAView) {
+    EXPECT_EQ(director()->getWinSize(), engine::Size(800, 431));
+    director()->setAnimationInterval(1.0f / 30.0f);
+    EXPECT_FLOAT_EQ(director()->getAnimationInterval(), 1.0f / 30.0f);
+    director()->stopAnimation();
+    EXPECT_FALSE(director()->isAnimating());
+    director()->startAnimation();
+    EXPECT_TRUE(director()->isAnimating());
+}
+
+TEST_F(DirectorTest, PushCoversThePreviousSceneAndPopUncoversIt) {
+    auto* root = LoggingScene::create("root", &log);
+    int rootTicks = 0;
+    root->schedule([&](float) { ++rootTicks; }, "tick");
+    director()->runWithScene(root);
+    EXPECT_EQ(director()->getRunningScene(), nullptr);   // takes effect at the next frame
+    HeadlessDirector::stepFrames(1);
+    EXPECT_EQ(director()->getRunningScene(), root);
+    HeadlessDirector::stepFrames(2);
+    EXPECT_EQ(rootTicks, 2);
+
+    auto* editor = LoggingScene::create("editor", &log);
+    director()->pushScene(editor);
+    HeadlessDirector::stepFrames(1);
+    EXPECT_EQ(director()->getRunningScene(), editor);
+    HeadlessDirector::stepFrames(5);
+    EXPECT_EQ(rootTicks, 3);   // the covering frame's pass still ran; then the covered scene is paused
+
+    director()->popScene();
+    HeadlessDirector::stepFrames(1);
+    EXPECT_EQ(director()->getRunningScene(), root);
+    HeadlessDirector::stepFrames(1);
+    EXPECT_EQ(rootTicks, 4);
+    std::vector<std::string> physics;
+    std::vector<std::string> lifecycle;
+    for (const auto& entry : log) (entry == "physics" ? physics : lifecycle).push_back(entry);
+    EXPECT_EQ(lifecycle, (std::vector<std::string>{"root:enter", "root:exit", "editor:enter", "editor:exit",
+                                                   "editor:cleanup", "root:enter", "editor:deleted"}));
+    EXPECT_EQ(physics.size(), 11u);   // once per frame with a running scene
+}
+
+TEST_F(DirectorTest, TheLastSceneRequestOfAFrameWins) {
+    director()->runWithScene(LoggingScene::create("a", &log));
+    HeadlessDirector::stepFrames(1);
+    log.clear();
+    director()->replaceScene(LoggingScene::create("b", &log));
+    director()->replaceScene(LoggingScene::create("c", &log));
+    HeadlessDirector::stepFrames(1);
+    std::vector<std::string> lifecycle;
+    for (const auto& entry : log) {
+        if (entry != "physics") lifecycle.push_back(entry);
+    }
+    EXPECT_EQ(lifecycle, (std::vector<std::string>{"a:exit", "a:cleanup", "c:enter", "a:deleted", "b:cleanup",
+                                                   "b:deleted"}));
+}
+
+TEST_F(DirectorTest, PopToRootCleansEveryPoppedSceneAndPoppingTheRootIsRefused) {
+    auto* root = LoggingScene::create("root", &log);
+    director()->runWithScene(root);
+    director()->pushScene(LoggingScene::create("one", &log));
+    director()->pushScene(LoggingScene::create("two", &log));
+    HeadlessDirector::stepFrames(1);
+    log.clear();
+    director()->popToRootScene();
+    HeadlessDirector::stepFrames(1);
+    EXPECT_EQ(director()->getRunningScene(), root);
+    int cleanups = 0;
+    for (const auto& entry : log) cleanups += entry.find(":cleanup") != std::string::npos;
+    EXPECT_EQ(cleanups, 2);
+    director()->popScene();
+    HeadlessDirector::stepFrames(1);
+    EXPECT_EQ(director()->getRunningScene(), root);
+}
+
+TEST_F(DirectorTest, OneFrameRunsInOrder) {
+    auto* scene = LoggingScene::create("s", &log);
+    director()->runWithScene(scene);
+    HeadlessDirector::stepFrames(1);
+    log.clear();
+
+    struct Updater {
+        std::vector<std::string>* log;
+        void update(float) { log->push_back("update"); }
+    } updater{&log};
+    engine::Scheduler* scheduler = director()->getScheduler();
+    scheduler->schedule([&](float) { log.push_back("timer"); }, &updater, 0.0f, 0, 0.0f, false, "t");
+    scheduler->scheduleUpdate(&updater, 0, false);
+    scene->runAction(engine::CallFunc::create([&] { log.push_back("action"); }));
+    scheduler->performFunctionInCocosThread([&] { log.push_back("posted"); });
+    director()->setOnBeforeDrawScene([&] { log.push_back("before-draw"); });
+    director()->setRenderHook([&](engine::Scene* running) {
+        EXPECT_EQ(running, scene);
+        log.push_back("render");
+    });
+    director()->setOnAfterDrawScene([&] {
+        log.push_back("after-draw");
+        director()->runAfterFrame([&] { log.push_back("after-frame"); });
+    });
+    director()->setPresentHook([&] { log.push_back("present"); });
+    director()->setInputPoller([&] { log.push_back("input"); });
+    HeadlessDirector::stepFrames(1);
+    scheduler->unscheduleUpdate(&updater);
+    EXPECT_EQ(log, (std::vector<std::string>{"input", "timer", "update", "action", "posted", "physics",
+                                             "before-draw", "render", "after-draw", "present", "after-frame"}));
+}
+
+TEST_F(DirectorTest, AutoreleasedObjectsAreReleasedAtTheEndOfTheFrame) {
+    auto* scene = LoggingScene::create("s", &log);
+    HeadlessDirector::stepFrames(1);
+    EXPECT_NE(std::find(log.begin(), log.end(), "s:deleted"), log.end());
+    (void)scene;
+}

@@ -1,0 +1,267 @@
+#include "engine/network/HttpClient.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/base/Director.h"
+#include "engine/base/Scheduler.h"
+#include "engine/network/HttpRequest.h"
+#include "engine/network/HttpResponse.h"
+#include "support/FakeHttpServer.h"
+
+using engine::network::HttpClient;
+using engine::network::HttpRequest;
+using engine::network::HttpResponse;
+using testing_support::FakeHttpServer;
+
+namespace {
+
+// What a callback saw, copied out of the response while it is alive.
+struct Delivery {
+    HttpClient* client = nullptr;
+    long code = 0;
+    bool succeed = false;
+    std::string body;
+    std::string header;
+    std::string url;
+    std::thread::id thread;
+};
+
+// Blocks server handlers until opened; opened at the latest when destroyed.
+class Gate {
+public:
+    ~Gate() { open(); }
+    void wait() {
+        std::unique_lock<std::mutex> lock(_mutex);
+        _changed.wait(lock, [this] { return _open; });
+    }
+    void open() {
+        {
+            std::lock_guard<std::mutex> lock(_mutex);
+            _open = true;
+        }
+        _changed.notify_all();
+    }
+
+private:
+    std::mutex _mutex;
+    std::condition_variable _changed;
+    bool _open = false;
+};
+
+class HttpClientTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        server.route("GET", "/echo", [](const FakeHttpServer::Request& r) {
+            FakeHttpServer::Reply reply;
+            reply.body = r.method + " " + r.path;
+            return reply;
+        });
+        server.route("POST", "/echo", [](const FakeHttpServer::Request& r) {
+            FakeHttpServer::Reply reply;
+            reply.body = r.body;
+            reply.contentType = "application/octet-stream";
+            return reply;
+        });
+        server.route("GET", "/slow", [this](const FakeHttpServer::Request&) {
+            gate.wait();
+            return FakeHttpServer::Reply{};
+        });
+        ASSERT_TRUE(server.start());
+        client = HttpClient::getInstance();
+        client->setTimeoutForConnect(5);
+        client->setTimeoutForRead(10);
+    }
+
+    void TearDown() override {
+        gate.open();
+        HttpClient::destroyInstance();
+        pump();
+    }
+
+    HttpRequest* makeRequest(HttpRequest::Type type, const std::string& url) {
+        auto* request = new HttpRequest();
+        request->setRequestType(type);
+        request->setUrl(url);
+        request->setResponseCallback([this](HttpClient* from, HttpResponse* response) {
+            Delivery d;
+            d.client = from;
+            d.code = response->getResponseCode();
+            d.succeed = response->isSucceed();
+            d.body.assign(response->getResponseData()->begin(), response->getResponseData()->end());
+            d.header.assign(response->getResponseHeader()->begin(), response->getResponseHeader()->end());
+            d.url = response->getHttpRequest()->getUrl();
+            d.thread = std::this_thread::get_id();
+            deliveries.push_back(d);
+        });
+        return request;
+    }
+
+    // Sends and lets go of the request, as callers do.
+    void send(HttpRequest* request) {
+        client->send(request);
+        request->release();
+    }
+
+    static void pump() { engine::Director::getInstance()->stepFrame(1.0f / 60.0f); }
+
+    // Runs scheduler passes until `count` replies arrived; false when they do not come within 20 s.
+    bool waitForDeliveries(size_t count) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (deliveries.size() < count) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            pump();
+            std::this_thread::yield();
+        }
+        return true;
+    }
+
+    Gate gate;   // outlives the server, whose handlers wait on it
+    FakeHttpServer server;
+    HttpClient* client = nullptr;
+    std::vector<Delivery> deliveries;
+};
+
+TEST_F(HttpClientTest, SendsHeaderLinesAsGivenWithDuplicatesInOrder) {
+    HttpRequest* request = makeRequest(HttpRequest::Type::GET, server.url("/echo"));
+    request->setHeaders({"X-Seq: 3", "X-Other: a", "X-Seq: 1", "Accept-Language: ja", "X-Seq: 2",
+                         "X-Evil: a\r\nX-Injected: b"});
+    send(request);
+    ASSERT_TRUE(waitForDeliveries(1));
+
+    ASSERT_EQ(server.requests().size(), 1u);
+    const FakeHttpServer::Request received = server.requests()[0];
+    EXPECT_EQ(received.headerValues("X-Seq"), (std::vector<std::string>{"3", "1", "2"}));
+    EXPECT_EQ(received.headerValues("X-Other"), (std::vector<std::string>{"a"}));
+    EXPECT_EQ(received.headerValues("Accept-Language"), (std::vector<std::string>{"ja"}));
+    EXPECT_TRUE(received.headerValues("X-Injected").empty());
+    EXPECT_TRUE(received.headerValues("X-Evil").empty());
+    EXPECT_TRUE(received.headerValues("Expect").empty());
+}
+
+TEST_F(HttpClientTest, DeliversRawHeadersOfTheFinalResponseWithStatusLine) {
+    server.route("GET", "/token", [](const FakeHttpServer::Request&) {
+        FakeHttpServer::Reply reply;
+        reply.status = 201;
+        reply.headers = {{"x-api-token", "abc"}, {"Last-Modified", "Mon, 01 Jan 2024 10:00:00 GMT"}};
+        reply.body = "made";
+        return reply;
+    });
+    server.route("GET", "/moved", [this](const FakeHttpServer::Request&) {
+        FakeHttpServer::Reply reply;
+        reply.status = 302;
+        reply.headers = {{"Location", server.url("/token")}, {"X-Hop", "1"}};
+        return reply;
+    });
+    send(makeRequest(HttpRequest::Type::GET, server.url("/token")));
+    send(makeRequest(HttpRequest::Type::GET, server.url("/moved")));
+    ASSERT_TRUE(waitForDeliveries(2));
+
+    for (const Delivery& d : deliveries) {
+        SCOPED_TRACE(d.url);
+        EXPECT_EQ(d.code, 201);
+        EXPECT_TRUE(d.succeed);
+        EXPECT_EQ(d.body, "made");
+        EXPECT_EQ(d.header.rfind("HTTP/1.1 201", 0), 0u) << d.header;
+        EXPECT_NE(d.header.find("\r\nx-api-token: abc\r\n"), std::string::npos) << d.header;
+        EXPECT_NE(d.header.find("\r\nLast-Modified: Mon, 01 Jan 2024 10:00:00 GMT\r\n"), std::string::npos);
+        EXPECT_EQ(d.header.find("X-Hop"), std::string::npos) << "headers of the redirect itself are dropped";
+    }
+}
+
+TEST_F(HttpClientTest, PostSendsTheWholeBodyAndGetSendsNone) {
+    std::string body(1 << 20, '\0');
+    for (size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>((i * 31) % 251);
+    HttpRequest* post = makeRequest(HttpRequest::Type::POST, server.url("/echo"));
+    post->setRequestData(body.data(), body.size());
+    post->setHeaders({"Content-Type: application/octet-stream"});
+    send(post);
+    HttpRequest* get = makeRequest(HttpRequest::Type::GET, server.url("/echo"));
+    get->setRequestData("ignored", 7);
+    send(get);
+    HttpRequest* emptyPost = makeRequest(HttpRequest::Type::POST, server.url("/echo"));
+    send(emptyPost);
+    ASSERT_TRUE(waitForDeliveries(3));
+
+    std::vector<FakeHttpServer::Request> received = server.requests();
+    ASSERT_EQ(received.size(), 3u);
+    EXPECT_EQ(received[0].method, "POST");
+    EXPECT_TRUE(received[0].body == body) << "received " << received[0].body.size() << " bytes";
+    EXPECT_TRUE(deliveries[0].body == body);
+    EXPECT_EQ(received[1].method, "GET");
+    EXPECT_EQ(received[1].body, "");
+    EXPECT_EQ(received[2].method, "POST");
+    EXPECT_EQ(received[2].body, "");
+    EXPECT_EQ(deliveries[2].code, 200);
+}
+
+TEST_F(HttpClientTest, ReadTimeOutReportsOneFailure) {
+    client->setTimeoutForRead(1);
+    send(makeRequest(HttpRequest::Type::GET, server.url("/slow")));
+    ASSERT_TRUE(waitForDeliveries(1));
+    gate.open();
+    client->setTimeoutForRead(10);
+    send(makeRequest(HttpRequest::Type::GET, server.url("/echo")));
+    ASSERT_TRUE(waitForDeliveries(2));
+    for (int i = 0; i < 10; ++i) pump();
+
+    ASSERT_EQ(deliveries.size(), 2u);
+    EXPECT_EQ(deliveries[0].code, HttpResponse::kConnectionFailed);
+    EXPECT_FALSE(deliveries[0].succeed);
+    EXPECT_EQ(deliveries[1].code, 200) << "the client keeps working after a time-out";
+}
+
+TEST_F(HttpClientTest, CallbacksRunOnTheMainThreadInRequestOrder) {
+    const std::thread::id mainThread = std::this_thread::get_id();
+    std::vector<std::string> urls;
+    for (int i = 0; i < 6; ++i) {
+        urls.push_back(server.url("/echo") + "?n=" + std::to_string(i));
+        send(makeRequest(i % 2 ? HttpRequest::Type::POST : HttpRequest::Type::GET, urls.back()));
+    }
+    EXPECT_TRUE(deliveries.empty()) << "nothing is delivered inside send()";
+    ASSERT_TRUE(waitForDeliveries(urls.size()));
+
+    for (size_t i = 0; i < urls.size(); ++i) {
+        EXPECT_EQ(deliveries[i].url, urls[i]);
+        EXPECT_EQ(deliveries[i].thread, mainThread);
+        EXPECT_EQ(deliveries[i].client, client);
+    }
+}
+
+TEST_F(HttpClientTest, UnreachableOrForbiddenTargetsGiveTheFailureCode) {
+    FakeHttpServer closed;
+    ASSERT_TRUE(closed.start());
+    const std::string refused = closed.url("/echo");
+    closed.stop();
+
+    const std::vector<std::string> urls = {refused, "file:///etc/hostname", "ftp://127.0.0.1/x", "not a url"};
+    for (const std::string& url : urls) send(makeRequest(HttpRequest::Type::GET, url));
+    ASSERT_TRUE(waitForDeliveries(urls.size()));
+
+    for (const Delivery& d : deliveries) {
+        SCOPED_TRACE(d.url);
+        EXPECT_EQ(d.code, HttpResponse::kConnectionFailed);
+        EXPECT_FALSE(d.succeed);
+        EXPECT_TRUE(d.body.empty());
+    }
+}
+
+TEST_F(HttpClientTest, DestroyingTheClientAbortsAStalledTransferWithoutACallback) {
+    client->setTimeoutForRead(0);
+    send(makeRequest(HttpRequest::Type::GET, server.url("/slow")));
+    send(makeRequest(HttpRequest::Type::GET, server.url("/echo")));
+    while (server.requests().empty()) std::this_thread::yield();
+
+    HttpClient::destroyInstance();
+    for (int i = 0; i < 5; ++i) pump();
+    EXPECT_TRUE(deliveries.empty());
+}
+
+}  // namespace

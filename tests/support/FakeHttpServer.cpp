@@ -1,0 +1,105 @@
+#include "support/FakeHttpServer.h"
+
+// The library is built with these; its classes have their layout only when they are defined.
+#ifndef CPPHTTPLIB_OPENSSL_SUPPORT
+#define CPPHTTPLIB_OPENSSL_SUPPORT
+#endif
+#ifndef CPPHTTPLIB_ZLIB_SUPPORT
+#define CPPHTTPLIB_ZLIB_SUPPORT
+#endif
+#ifndef CPPHTTPLIB_BROTLI_SUPPORT
+#define CPPHTTPLIB_BROTLI_SUPPORT
+#endif
+#include <httplib.h>
+
+#include <csignal>
+#include <cctype>
+#include <mutex>
+#include <thread>
+
+namespace testing_support {
+namespace {
+
+bool sameName(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+struct FakeHttpServer::State {
+    httplib::Server server;
+    std::thread thread;
+    mutable std::mutex mutex;
+    std::vector<Request> requests;
+};
+
+std::vector<std::string> FakeHttpServer::Request::headerValues(const std::string& name) const {
+    std::vector<std::string> values;
+    for (const Header& header : headers) {
+        if (sameName(header.first, name)) values.push_back(header.second);
+    }
+    return values;
+}
+
+FakeHttpServer::FakeHttpServer() : _state(std::make_unique<State>()) {}
+
+FakeHttpServer::~FakeHttpServer() { stop(); }
+
+void FakeHttpServer::route(const std::string& method, const std::string& pathPattern, Handler handler) {
+    State* state = _state.get();
+    auto serve = [state, handler](const httplib::Request& in, httplib::Response& out) {
+        Request request;
+        request.method = in.method;
+        request.path = in.path;
+        request.body = in.body;
+        for (const auto& header : in.headers) request.headers.emplace_back(header.first, header.second);
+        {
+            std::lock_guard<std::mutex> lock(state->mutex);
+            state->requests.push_back(request);
+        }
+        Reply reply = handler(request);
+        out.status = reply.status;
+        for (const Header& header : reply.headers) out.headers.emplace(header.first, header.second);
+        out.set_content(reply.body, reply.contentType.c_str());
+    };
+    if (method == "POST") {
+        _state->server.Post(pathPattern, serve);
+    } else {
+        _state->server.Get(pathPattern, serve);
+    }
+}
+
+bool FakeHttpServer::start() {
+    if (_state->thread.joinable()) return true;
+    // A reply written after the client gave up must not end the test program.
+    std::signal(SIGPIPE, SIG_IGN);
+    _port = _state->server.bind_to_any_port("127.0.0.1");
+    if (_port <= 0) return false;
+    _state->thread = std::thread([this] { _state->server.listen_after_bind(); });
+    // stop() only reaches a server that has started listening.
+    while (!_state->server.is_running()) std::this_thread::yield();
+    return true;
+}
+
+void FakeHttpServer::stop() {
+    if (!_state->thread.joinable()) return;
+    _state->server.stop();
+    _state->thread.join();
+}
+
+std::string FakeHttpServer::url(const std::string& path) const {
+    return "http://127.0.0.1:" + std::to_string(_port) + path;
+}
+
+std::vector<FakeHttpServer::Request> FakeHttpServer::requests() const {
+    std::lock_guard<std::mutex> lock(_state->mutex);
+    return _state->requests;
+}
+
+}  // namespace testing_support

@@ -1,0 +1,57 @@
+// FakeHttpServer: an HTTP server on 127.0.0.1 for tests, listening on a free port picked at start().
+// Tests add routes (method and path pattern, a regular expression over the path) whose handlers build
+// the reply; every request that reaches a route is recorded with its headers and body. Handlers run
+// on the server's own threads.
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace testing_support {
+
+class FakeHttpServer {
+public:
+    using Header = std::pair<std::string, std::string>;
+
+    struct Request {
+        std::string method;
+        std::string path;
+        std::vector<Header> headers;   // same-name headers in the order they arrived
+        std::string body;
+
+        std::vector<std::string> headerValues(const std::string& name) const;   // name without regard to case
+    };
+
+    struct Reply {
+        int status = 200;
+        std::vector<Header> headers;
+        std::string body;
+        std::string contentType = "text/plain";
+    };
+
+    using Handler = std::function<Reply(const Request& request)>;
+
+    FakeHttpServer();
+    ~FakeHttpServer();   // stops the server
+    FakeHttpServer(const FakeHttpServer&) = delete;
+    FakeHttpServer& operator=(const FakeHttpServer&) = delete;
+
+    // method is "GET" or "POST". Routes are added before start().
+    void route(const std::string& method, const std::string& pathPattern, Handler handler);
+    bool start();
+    void stop();
+
+    int port() const { return _port; }
+    std::string url(const std::string& path) const;   // "http://127.0.0.1:<port>" + path
+    std::vector<Request> requests() const;            // in order of arrival
+
+private:
+    struct State;
+
+    std::unique_ptr<State> _state;
+    int _port = -1;
+};
+
+}  // namespace testing_support
