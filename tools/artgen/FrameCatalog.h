@@ -1,0 +1,54 @@
+// FrameCatalog: every picture artgen makes — its name, its size at 1x, its drawer, its nine-slice insets
+// and whether it goes into the sprite sheets or to files of its own. Filled once by the art sets.
+#pragma once
+#include "Painter.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace artgen {
+
+// The stretchable centre of a nine-slice frame in 1x pixels (doubled at 2x).
+struct Insets {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+// A picture written to a path of its own under the resource folder, at one scale.
+struct FileOutput {
+    std::string path;
+    int scale = 1;
+};
+
+using Drawer = std::function<void(Painter& p, double w, double h)>;
+
+struct FrameArt {
+    std::string name;
+    int width = 0, height = 0;  // 1x pixels
+    Drawer draw;
+    bool nineSlice = false;
+    Insets insets;
+    std::vector<FileOutput> files;  // empty: a frame of both sprite sheets
+};
+
+class FrameCatalog {
+public:
+    void add(const std::string& name, int w, int h, Drawer draw);
+    void addNineSlice(const std::string& name, int w, int h, Insets insets, Drawer draw);
+    void addFile(const std::string& name, int w, int h, std::vector<FileOutput> files, Drawer draw);
+
+    const std::vector<FrameArt>& frames() const { return frames_; }
+    std::vector<const FrameArt*> sheetFrames() const;
+    const FrameArt* find(const std::string& name) const;
+
+private:
+    std::vector<FrameArt> frames_;
+};
+
+// The art sets; each adds its pictures to the catalogue.
+void addBlockArt(FrameCatalog& c);
+void addInterfaceArt(FrameCatalog& c);
+void addIconArt(FrameCatalog& c);
+void addMascotArt(FrameCatalog& c);
+
+}  // namespace artgen
