@@ -1,0 +1,521 @@
+#include "foundation/KDValue.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "foundation/KDColorUtils.h"
+#include "foundation/KDJson.h"
+#include "foundation/KDListenerManager.h"
+#include "foundation/KDReferenceText.h"
+#include "foundation/KDTextUtils.h"
+
+struct KDValue::Forms {
+    nlohmann::json json;
+    nlohmann::json choices = nlohmann::json::object();
+};
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+constexpr double kWholeLimit = 9007199254740992.0;   // 2^53
+constexpr double kTextNumberTolerance = static_cast<double>(1e-6f);
+constexpr size_t kRepeatLimit = 0x100000;             // 1 MiB
+
+KDObjectPool<KDValue>& valuePool() {
+    static KDObjectPool<KDValue> pool;
+    return pool;
+}
+
+// printf of one double into a buffer that grows to whatever the format needs.
+std::string formatDouble(const char* format, double number) {
+    char small[64];
+    int length = std::snprintf(small, sizeof small, format, number);
+    if (length < 0) return std::string();
+    if (static_cast<size_t>(length) < sizeof small) return std::string(small, static_cast<size_t>(length));
+    std::string text(static_cast<size_t>(length) + 1, '\0');
+    std::snprintf(text.data(), text.size(), format, number);
+    text.resize(static_cast<size_t>(length));
+    return text;
+}
+
+int32_t saturatingInt(double number) {
+    if (std::isnan(number)) return 0;
+    if (number >= 2147483647.0) return INT32_MAX;
+    if (number <= -2147483648.0) return INT32_MIN;
+    return static_cast<int32_t>(number);
+}
+
+KDValue* numberResult(bool precise, double number) {
+    if (!std::isfinite(number)) return nullptr;
+    return KDValue::create()->setNumber(precise, number);
+}
+
+const KDValue* finalOf(const KDValue* value) { return value ? value->finalValue() : nullptr; }
+
+// The operands take part as numbers: a numeric and b numeric or empty, or a empty and b numeric.
+bool numericPair(const KDValue* a, const KDValue* b) {
+    return (a->isNumeric() && (b->isNumeric() || b->getType() == KDValue::EMPTY)) ||
+           (a->getType() == KDValue::EMPTY && b->isNumeric());
+}
+
+// Strings first (by bytes), then numbers (by value), then everything else by compact serialisation.
+int jsonRank(const nlohmann::json& value) {
+    if (value.is_string()) return 0;
+    if (value.is_number()) return 1;
+    return 2;
+}
+
+bool jsonLess(const nlohmann::json& a, const nlohmann::json& b) {
+    int rankA = jsonRank(a);
+    int rankB = jsonRank(b);
+    if (rankA != rankB) return rankA < rankB;
+    if (rankA == 0) return a.get_ref<const std::string&>() < b.get_ref<const std::string&>();
+    if (rankA == 1) {
+        double x = a.get<double>();
+        double y = b.get<double>();
+        if (std::isnan(x) || std::isnan(y)) return !std::isnan(x) && std::isnan(y);
+        return x < y;
+    }
+    return serializeJson(a) < serializeJson(b);
+}
+
+std::vector<nlohmann::json> sortedUnique(const nlohmann::json& array) {
+    std::vector<nlohmann::json> elements(array.begin(), array.end());
+    std::sort(elements.begin(), elements.end(), jsonLess);
+    elements.erase(std::unique(elements.begin(), elements.end()), elements.end());
+    return elements;
+}
+
+KDValue* repeatText(const KDValue* a, const KDValue* b) {
+    int32_t count = saturatingInt(b->getNumber());
+    if (count < 0) return nullptr;
+    if (count == 0) return KDValue::create();
+    std::string unit = expandReferences(a->getText());
+    if (unit.empty()) return KDValue::create();
+    uint64_t copies = static_cast<uint64_t>(count);
+    if (copies * unit.size() >= kRepeatLimit) copies = kRepeatLimit / unit.size();
+    if (copies == 0) return KDValue::create()->setString(std::string());
+    size_t wanted = static_cast<size_t>(copies) * unit.size();
+    std::string text;
+    text.reserve(wanted);
+    text = unit;
+    while (text.size() * 2 <= wanted) text += text;
+    text.append(text, 0, wanted - text.size());
+    return KDValue::create()->setString(text);
+}
+
+}  // namespace
+
+KDValue::KDValue() : _forms(std::make_unique<Forms>()) {}
+
+KDValue::~KDValue() = default;
+
+KDValue* KDValue::getPooled() { return valuePool().take(); }
+
+KDValue* KDValue::create() {
+    KDValue* value = getPooled();
+    value->reset();
+    value->autorelease();
+    return value;
+}
+
+size_t KDValue::pooledCount() { return valuePool().idleCount(); }
+
+const char* KDValue::getClassName() const { return "KDValue"; }
+
+bool KDValue::recycle() {
+    releaseContent();
+    return valuePool().put(this);
+}
+
+KDValue* KDValue::clone() const {
+    KDValue* copy = getPooled();
+    copy->reset();
+    copy->copyFrom(this);
+    copy->autorelease();
+    return copy;
+}
+
+bool KDValue::isComplex() const {
+    return _type == REFERENCE || _forms->json.is_array() || _forms->json.is_object();
+}
+
+bool KDValue::reset() {
+    _type = EMPTY;
+    _refKind = REF_NONE;
+    _text.clear();
+    _placeholder.clear();
+    _number = 0;
+    _numeric = false;
+    _forms->json = nullptr;
+    _inputType = KDInputType::TEXT;
+    _target = nullptr;
+    _forms->choices = nlohmann::json::object();
+    return true;
+}
+
+KDValue* KDValue::setString(const std::string& source) {
+    const std::string text = source;   // the argument may be this value's own text
+    releaseContent();
+    if (_inputType == KDInputType::MESSAGE && !text.empty()) KDListenerManager::getInstance()->countMessageName(text);
+    _text = text;
+    if (_inputType == KDInputType::SELECT) {
+        auto choice = _forms->choices.find(text);
+        if (choice != _forms->choices.end() && choice->is_string()) _text = choice->get<std::string>();
+    }
+    _type = TEXT;
+    _refKind = referenceKindOf(text);
+    char* end = nullptr;
+    _number = std::strtod(_text.c_str(), &end);
+    _numeric = end == _text.c_str() + _text.size();
+    _forms->json = text;
+    return this;
+}
+
+KDValue* KDValue::setNumber(bool precise, double number) {
+    if (!std::isfinite(number)) return this;
+    releaseContent();
+    _type = NUMBER;
+    _refKind = REF_NONE;
+    _number = number;
+    _numeric = true;
+    _forms->json = number;
+    _text = numberText(precise, number);
+    return this;
+}
+
+KDValue* KDValue::setJsonText(const std::string& jsonText) {
+    nlohmann::json parsed = parseJson(jsonText);
+    releaseContent();
+    _type = JSON;
+    _forms->json = std::move(parsed);
+    syncTextFromJson();
+    return this;
+}
+
+KDValue* KDValue::setJson(const nlohmann::json& json) {
+    nlohmann::json copy = json;   // the argument may be this value's own JSON form
+    releaseContent();
+    _type = JSON;
+    _forms->json = std::move(copy);
+    syncTextFromJson();
+    return this;
+}
+
+void KDValue::syncTextFromJson() {
+    const nlohmann::json& json = _forms->json;
+    if (json.is_number()) {
+        double number = json.get<double>();
+        if (std::isfinite(number)) {
+            setNumber(false, number);
+        } else {
+            setString("");
+        }
+    } else if (json.is_string()) {
+        setString(json.get<std::string>());
+    } else if (json.is_null()) {
+        setString("");
+    } else {
+        _text = serializeJson(json);
+    }
+}
+
+KDValue* KDValue::setColor(const engine::Color3B& color) { return setString(makeColorRef(color)); }
+
+bool KDValue::setReference(KDValue* target) {
+    for (const KDValue* link = target; link; link = link->_target) {
+        if (link == this) return false;
+    }
+    if (!target) return false;
+    target->retain();
+    releaseContent();
+    _type = REFERENCE;
+    _refKind = REF_NONE;
+    _target = target;
+    return true;
+}
+
+void KDValue::setChoices(const nlohmann::json& choices) {
+    _forms->choices = choices.is_object() ? choices : nlohmann::json::object();
+}
+
+void KDValue::setPlaceholder(const std::string& placeholder) { _placeholder = placeholder; }
+
+const KDValue* KDValue::finalValue() const {
+    const KDValue* value = this;
+    while (value->_type == REFERENCE && value->_target) value = value->_target;
+    return value;
+}
+
+const std::string& KDValue::getText() const { return finalValue()->_text; }
+
+const nlohmann::json& KDValue::getJson() const { return finalValue()->_forms->json; }
+
+double KDValue::getNumber() const { return finalValue()->_number; }
+
+bool KDValue::isNumeric() const { return finalValue()->_numeric; }
+
+int32_t KDValue::getInt() const { return saturatingInt(getNumber()); }
+
+engine::Color3B KDValue::getColor() const {
+    const std::string& text = getText();
+    if (!isColorRef(text)) return engine::Color3B::BLACK;
+    return hexToColor(text.substr(std::char_traits<char>::length(kColorRefPrefix)));
+}
+
+bool KDValue::truthValue() const {
+    const KDValue* value = finalValue();
+    switch (value->_type) {
+    case TEXT:
+        if (value->_text.empty()) return false;
+        return !value->_numeric || std::fabs(value->_number) > DBL_EPSILON;
+    case NUMBER:
+        return std::fabs(value->_number) >= DBL_EPSILON;
+    case JSON:
+        return !value->_forms->json.is_null();
+    default:
+        return false;
+    }
+}
+
+const nlohmann::json& KDValue::getChoices() const { return _forms->choices; }
+
+bool KDValue::copyContent(const KDValue* other) {
+    if (!other) return false;
+    if (other->_target == this) return true;
+    _type = other->_type;
+    _refKind = other->_refKind;
+    if (other == this) return true;   // the target stays as it is: copying it onto itself would count it twice
+    _text = other->_text;
+    _number = other->_number;
+    _numeric = other->_numeric;
+    _forms->json = other->_forms->json;
+    if (other->_target) other->_target->retain();
+    _target = other->_target;
+    _placeholder = other->_placeholder;
+    return true;
+}
+
+bool KDValue::copyFrom(const KDValue* other) {
+    if (!copyContent(other)) return false;
+    if (other->_target == this) return true;
+    _inputType = other->_inputType;
+    if (_inputType == KDInputType::SELECT && other != this) _forms->choices = other->_forms->choices;
+    if (_inputType == KDInputType::MESSAGE) {
+        const std::string& name = getText();
+        if (!name.empty() && name[0] == '@') KDListenerManager::getInstance()->countMessageName(name);
+    }
+    return true;
+}
+
+void KDValue::releaseContent() {
+    if (_inputType == KDInputType::MESSAGE) {
+        const std::string& name = getText();
+        if (!name.empty() && name[0] == '@') KDListenerManager::getInstance()->uncountMessageName(name);
+    }
+    if (_target) _target->release();
+    _target = nullptr;
+    _text.clear();
+    _number = 0;
+    _numeric = false;
+    _forms->json = nullptr;
+}
+
+KDValue* KDValue::roundTo(int32_t places) {
+    return roundWith(places, [](double x) { return std::round(x); });
+}
+
+KDValue* KDValue::floorTo(int32_t places) {
+    return roundWith(places, [](double x) { return std::floor(x); });
+}
+
+KDValue* KDValue::ceilTo(int32_t places) {
+    return roundWith(places, [](double x) { return std::ceil(x); });
+}
+
+KDValue* KDValue::roundWith(int32_t places, double (*rounding)(double)) {
+    KDValue* value = const_cast<KDValue*>(finalValue());
+    double x = value->_number;
+    double y;
+    if (places == 0) {
+        y = rounding(x);
+    } else {
+        double factor = places == 2 ? 100.0 : std::pow(10.0, places);
+        double inverse = places == -2 ? 100.0 : std::pow(10.0, -places);
+        y = rounding(factor * x) * inverse;
+    }
+    if (!std::isfinite(y)) return value;
+    value->_numeric = true;
+    value->_number = y;
+    value->_forms->json = y;
+    std::string text = formatDouble("%f", y);
+    size_t point = text.find('.');
+    if (point != std::string::npos) {
+        if (places > 0) {
+            text.resize(point + 1 + static_cast<size_t>(std::min(places, 6)));
+        } else {
+            text.resize(point);
+        }
+    }
+    value->_text = std::move(text);
+    return value;
+}
+
+std::string KDValue::numberText(bool precise, double number) {
+    std::string text = precise ? preciseNumberText(number) : formatDouble("%f", number);
+    return trimDecimalZeros(text);
+}
+
+std::string KDValue::preciseNumberText(double number) {
+    if (std::fabs(number) < kWholeLimit && number == std::trunc(number)) return formatDouble("%.f", number);
+    return formatDouble("%.16f", number);
+}
+
+KDValue* KDValue::add(const KDValue* first, const KDValue* second) {
+    const KDValue* a = finalOf(first);
+    const KDValue* b = finalOf(second);
+    if (!a || !b) return nullptr;
+    if (numericPair(a, b)) return numberResult(false, a->_number + b->_number);
+    if (a->_type == JSON && b->_type == JSON) {
+        const nlohmann::json& x = a->_forms->json;
+        const nlohmann::json& y = b->_forms->json;
+        if (x.is_array() && y.is_array()) return create()->setJson(concatJsonArrays(x, y));
+        if (x.is_object() && y.is_object()) return create()->setJson(mergeJsonObjects(x, y));
+        return nullptr;
+    }
+    return create()->setString(expandReferences(a->_text) + expandReferences(b->_text));
+}
+
+KDValue* KDValue::subtract(const KDValue* first, const KDValue* second) {
+    const KDValue* a = finalOf(first);
+    const KDValue* b = finalOf(second);
+    if (!a || !b) return nullptr;
+    if (numericPair(a, b)) return numberResult(false, a->_number - b->_number);
+    if (a->_type != JSON || b->_type != JSON || !a->_forms->json.is_array() || !b->_forms->json.is_array()) {
+        return nullptr;
+    }
+    std::vector<nlohmann::json> left = sortedUnique(a->_forms->json);
+    std::vector<nlohmann::json> right = sortedUnique(b->_forms->json);
+    nlohmann::json kept = nlohmann::json::array();
+    std::set_difference(left.begin(), left.end(), right.begin(), right.end(), std::back_inserter(kept), jsonLess);
+    return create()->setJson(kept);
+}
+
+KDValue* KDValue::multiply(const KDValue* first, const KDValue* second) {
+    const KDValue* a = finalOf(first);
+    const KDValue* b = finalOf(second);
+    if (!a || !b) return nullptr;
+    if (a->_numeric) {
+        if (b->_numeric || b->_type == EMPTY) return numberResult(false, a->_number * b->_number);
+        return nullptr;
+    }
+    if (!b->_numeric) return nullptr;
+    if (a->_type == EMPTY) return numberResult(false, a->_number * b->_number);
+    return repeatText(a, b);
+}
+
+KDValue* KDValue::divide(const KDValue* first, const KDValue* second) {
+    const KDValue* a = finalOf(first);
+    const KDValue* b = finalOf(second);
+    if (!a || !b || !a->_numeric || !b->_numeric || b->_number == 0) return nullptr;
+    return numberResult(false, a->_number / b->_number);
+}
+
+KDValue* KDValue::modulo(const KDValue* first, const KDValue* second) {
+    const KDValue* a = finalOf(first);
+    const KDValue* b = finalOf(second);
+    if (!a || !b || !a->_numeric || !b->_numeric) return nullptr;
+    int32_t i = saturatingInt(a->_number);
+    int32_t j = saturatingInt(b->_number);
+    if (j == 0) return nullptr;
+    if (j == -1) return numberResult(false, 0);
+    return numberResult(false, i % j);
+}
+
+KDValue* KDValue::sqrt(const KDValue* operand) {
+    const KDValue* a = finalOf(operand);
+    if (!a || !a->_numeric || !(a->_number >= 0)) return nullptr;
+    return numberResult(true, std::sqrt(a->_number));
+}
+
+KDValue* KDValue::abs(const KDValue* operand) {
+    const KDValue* a = finalOf(operand);
+    if (!a || !a->_numeric) return nullptr;
+    return numberResult(false, std::fabs(a->_number));
+}
+
+KDValue* KDValue::log(const KDValue* operand) {
+    const KDValue* a = finalOf(operand);
+    if (!a || !a->_numeric) return nullptr;
+    return numberResult(true, std::log(a->_number));
+}
+
+KDValue* KDValue::log10(const KDValue* operand) {
+    const KDValue* a = finalOf(operand);
+    if (!a || !a->_numeric) return nullptr;
+    return numberResult(true, std::log10(a->_number));
+}
+
+KDValue* KDValue::pow(const KDValue* first, const KDValue* second) {
+    const KDValue* a = finalOf(first);
+    const KDValue* b = finalOf(second);
+    if (!a || !b || !a->_numeric || !b->_numeric) return nullptr;
+    double base = a->_number;
+    double exponent = b->_number;
+    bool allowed = base > 0 || (base == 0 && exponent > 0) || (base < 0 && exponent == std::trunc(exponent));
+    if (!allowed) return nullptr;
+    return numberResult(exponent > 0 && exponent < 1, std::pow(base, exponent));
+}
+
+KDValue* KDValue::sin(const KDValue* operand) {
+    const KDValue* a = finalOf(operand);
+    if (!a || !a->_numeric) return nullptr;
+    return numberResult(true, std::sin(a->_number * kPi / 180));
+}
+
+KDValue* KDValue::cos(const KDValue* operand) {
+    const KDValue* a = finalOf(operand);
+    if (!a || !a->_numeric) return nullptr;
+    return numberResult(true, std::cos(a->_number * kPi / 180));
+}
+
+KDValue* KDValue::tan(const KDValue* operand) {
+    const KDValue* a = finalOf(operand);
+    if (!a || !a->_numeric) return nullptr;
+    return numberResult(true, std::tan(a->_number * kPi / 180));
+}
+
+KDValue* KDValue::atan2(const KDValue* first, const KDValue* second) {
+    const KDValue* a = finalOf(first);
+    const KDValue* b = finalOf(second);
+    if (!a || !b || !a->_numeric || !b->_numeric) return nullptr;
+    if (a->_number == 0 && b->_number == 0) return nullptr;
+    return numberResult(false, std::atan2(a->_number, b->_number) * 180 / kPi);
+}
+
+bool KDValue::equals(const KDValue* first, const KDValue* second) {
+    const KDValue* a = finalOf(first);
+    const KDValue* b = finalOf(second);
+    if (!a || !b) return false;
+    if (a->_type == b->_type) {
+        switch (a->_type) {
+        case TEXT:
+        case JSON:
+            return a->_text == b->_text;
+        case NUMBER:
+            return a->_number == b->_number || std::fabs(a->_number - b->_number) < DBL_EPSILON;
+        case EMPTY:
+            return true;
+        default:
+            return false;
+        }
+    }
+    bool numberAndText = (a->_type == NUMBER && b->_type == TEXT) || (a->_type == TEXT && b->_type == NUMBER);
+    return numberAndText && std::fabs(a->_number - b->_number) < kTextNumberTolerance;
+}

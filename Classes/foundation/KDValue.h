@@ -1,0 +1,129 @@
+// KDValue: the run-time value of the block language (literals, results, message arguments, variable
+// contents). A value keeps a text form, a number form with a flag saying whether the whole text is one
+// number, and a JSON form (lists and dictionaries are JSON arrays and objects); a reference value stands
+// for another value and every getter follows the chain to the final value. Values are pooled: they come
+// from a free list and go back to it when their last owner releases them. Main thread only.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "engine/base/Color3B.h"
+#include "foundation/KDInputType.h"
+#include "foundation/KDReusableObject.h"
+
+class KDValue : public KDReusableObject {
+public:
+    enum Type : uint32_t { EMPTY = 0, REFERENCE = 1, TEXT = 2, NUMBER = 3, JSON = 4 };
+    // The kind of a reference text, by its prefix (see KDReferenceText.h).
+    enum RefKind : uint32_t {
+        REF_NONE = 0,
+        REF_INSTANCE = 1,
+        REF_CHARACTER = 2,
+        REF_POSE = 3,
+        REF_SOUND = 4,
+        REF_PROJECT = 5,
+        REF_COLOR = 6,
+        REF_QRCODE = 7,
+        REF_BARCODE = 8,
+        REF_KEYCODE = 9,
+        REF_TAG = 10,
+    };
+    // Pool and life.
+    static KDValue* getPooled();                    // count 1, not reset
+    static KDValue* create();                       // getPooled, reset, autorelease
+    static size_t pooledCount();                    // idle values waiting in the pool
+    const char* getClassName() const override;
+    bool recycle() override;
+    virtual KDValue* clone() const;                 // autoreleased copy
+    virtual bool isComplex() const;                 // a reference, or JSON holding an array or an object
+    virtual bool reset();                           // empty; drops the target without releasing it
+    virtual bool copyFrom(const KDValue* other);
+
+    // Setters: each replaces the whole content and returns this value.
+    KDValue* setString(const std::string& text);
+    KDValue* setNumber(bool precise, double number);   // NaN and infinities leave the value unchanged
+    KDValue* setJsonText(const std::string& jsonText);
+    KDValue* setJson(const nlohmann::json& json);
+    KDValue* setColor(const engine::Color3B& color);
+    // Makes this value stand for `target` (retained). Refused (false, nothing changes) for no target and
+    // for a target whose chain leads back to this value.
+    bool setReference(KDValue* target);
+    void setChoices(const nlohmann::json& choices);     // object: choice key to shown label
+    void setPlaceholder(const std::string& placeholder);
+    void setInputType(KDInputType inputType) { _inputType = inputType; }
+
+    // Getters of the final value (the end of the reference chain).
+    const std::string& getText() const;
+    const nlohmann::json& getJson() const;
+    double getNumber() const;
+    bool isNumeric() const;
+    int32_t getInt() const;                          // truncated and saturated; NaN gives 0
+    engine::Color3B getColor() const;                // "@color:" texts; black otherwise
+    bool truthValue() const;
+    const KDValue* finalValue() const;
+
+    // This value's own fields.
+    Type getType() const { return _type; }
+    RefKind getRefKind() const { return _refKind; }
+    KDInputType getInputType() const { return _inputType; }
+    KDValue* getTarget() const { return _target; }
+    const std::string& getPlaceholder() const { return _placeholder; }
+    const nlohmann::json& getChoices() const;
+
+    // Copy and release. Copying into a value does not release what it held: callers release its content
+    // first or use a fresh value.
+    bool copyContent(const KDValue* other);
+    void releaseContent();
+
+    // Rounding to n decimal places, in place on the final value; returns it.
+    KDValue* roundTo(int32_t places);
+    KDValue* floorTo(int32_t places);
+    KDValue* ceilTo(int32_t places);
+
+    // Arithmetic and comparison of the block language: new autoreleased values, or null where the
+    // language has no answer (division by zero, non-finite results, unsuitable operands).
+    static KDValue* add(const KDValue* a, const KDValue* b);
+    static KDValue* subtract(const KDValue* a, const KDValue* b);
+    static KDValue* multiply(const KDValue* a, const KDValue* b);
+    static KDValue* divide(const KDValue* a, const KDValue* b);
+    static KDValue* modulo(const KDValue* a, const KDValue* b);
+    static KDValue* sqrt(const KDValue* a);
+    static KDValue* abs(const KDValue* a);
+    static KDValue* log(const KDValue* a);
+    static KDValue* log10(const KDValue* a);
+    static KDValue* pow(const KDValue* a, const KDValue* b);
+    static KDValue* sin(const KDValue* a);
+    static KDValue* cos(const KDValue* a);
+    static KDValue* tan(const KDValue* a);
+    static KDValue* atan2(const KDValue* y, const KDValue* x);
+    static bool equals(const KDValue* a, const KDValue* b);
+
+    // The text form of a number: at most 6 decimals, or up to 16 when precise; trailing zeros removed.
+    static std::string numberText(bool precise, double number);
+    // The unrounded form "%.f" for whole numbers below 2^53, else "%.16f"; no zeros removed.
+    static std::string preciseNumberText(double number);
+
+protected:
+    friend class KDObjectPool<KDValue>;
+    KDValue();
+    ~KDValue() override;
+
+private:
+    struct Forms;
+    KDValue* roundWith(int32_t places, double (*rounding)(double));
+    void syncTextFromJson();
+    void countMessageName() const;
+
+    Type _type = EMPTY;
+    RefKind _refKind = REF_NONE;
+    std::string _text;
+    std::string _placeholder;
+    double _number = 0;
+    bool _numeric = false;
+    std::unique_ptr<Forms> _forms;                   // the JSON form and the choice table
+    KDValue* _target = nullptr;
+    KDInputType _inputType = KDInputType::TEXT;
+};

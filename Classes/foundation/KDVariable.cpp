@@ -1,0 +1,84 @@
+#include "foundation/KDVariable.h"
+
+#include "foundation/I18N.h"
+
+namespace {
+
+KDObjectPool<KDVariable>& variablePool() {
+    static KDObjectPool<KDVariable> pool;
+    return pool;
+}
+
+KDVariable* freshVariable() {
+    KDVariable* variable = KDVariable::getPooled();
+    variable->reset();
+    return variable;
+}
+
+}  // namespace
+
+KDVariable* KDVariable::getPooled() { return variablePool().take(); }
+
+size_t KDVariable::pooledCount() { return variablePool().idleCount(); }
+
+const char* KDVariable::getClassName() const { return "KDVariable"; }
+
+bool KDVariable::recycle() {
+    releaseContent();
+    return variablePool().put(this);
+}
+
+KDVariable* KDVariable::clone() const {
+    KDVariable* copy = freshVariable();
+    copy->copyContent(this);
+    copy->copyVariable(this);
+    copy->autorelease();
+    return copy;
+}
+
+bool KDVariable::setName(const std::string& name, Kind kind) {
+    _name = name;
+    _displayName = name;
+    _kind = kind;
+    _persistent = false;
+    return true;
+}
+
+bool KDVariable::copyVariable(const KDVariable* other) {
+    if (!other) return false;
+    if (other != this) {
+        _name = other->_name;
+        _displayName = other->_displayName;
+    }
+    _kind = other->_kind;
+    _persistent = other->_persistent;
+    return true;
+}
+
+KDVariable* makeArgumentVariable(int32_t argumentNumber) {
+    KDVariable* variable = freshVariable();
+    variable->setName(translate("Argument") + std::to_string(argumentNumber), KDVariable::LOCAL);
+    variable->autorelease();
+    return variable;
+}
+
+std::string variableKey(const std::string& name, int32_t kind) {
+    if (kind == KDVariable::INSTANCE) return "$" + name;
+    if (kind == KDVariable::LOCAL) return "$_" + name;
+    return std::string();
+}
+
+bool isVariableKey(const std::string& text) { return !text.empty() && text[0] == '$'; }
+
+bool isLocalVariableKey(const std::string& text) { return text.size() >= 2 && text[0] == '$' && text[1] == '_'; }
+
+KDVariable* variableFromKey(const std::string& key) {
+    KDVariable* variable = freshVariable();
+    if (isLocalVariableKey(key)) {
+        variable->setName(key.substr(2), KDVariable::LOCAL);
+    } else {
+        variable->setName(key.empty() ? std::string() : key.substr(1), KDVariable::INSTANCE);
+    }
+    variable->autorelease();
+    return variable;
+}

@@ -1,0 +1,381 @@
+#include "model/KDCharacter.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "engine/platform/FileUtils.h"
+#include "foundation/I18N.h"
+#include "foundation/KDGlobals.h"
+#include "foundation/KDListenerManager.h"
+#include "foundation/KDLog.h"
+#include "foundation/KDValue.h"
+#include "foundation/KDVariable.h"
+#include "model/KDInstance.h"
+#include "model/KDModelContext.h"
+#include "model/KDPoseImage.h"
+#include "model/KDSound.h"
+#include "platform/PlatformFunctions.h"
+
+std::set<KDCharacter*, KDCharacter::ByCreation> liveCharacters;
+
+namespace {
+uint64_t nextCharacterSerial = 1;
+
+bool endsWith(const std::string& text, const std::string& tail) {
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// The text of the first part of a listener's row that is neither a label nor an image; false when that
+// part is not a value slot or there is none.
+bool listenerValueText(const KDBlock* top, std::string& out) {
+    for (const KDBlock* part = top->inputs; part; part = part->next) {
+        if (part->type == KDBlockType::LABEL || part->type == KDBlockType::LABEL_IMG) continue;
+        if (part->type != KDBlockType::VALUE || !part->value) return false;
+        out = part->value->getText();
+        return true;
+    }
+    return false;
+}
+
+template <typename T>
+void addReplacingSameId(std::vector<T*>& items, T* item) {
+    item->retain();
+    for (T*& existing : items) {
+        if (existing->getId() == item->getId()) {
+            T* replaced = existing;
+            existing = item;
+            replaced->release();
+            return;
+        }
+    }
+    items.push_back(item);
+}
+
+template <typename T>
+void releaseAll(std::vector<T*>& items) {
+    std::vector<T*> taken;
+    taken.swap(items);
+    for (T* item : taken) item->release();
+}
+}  // namespace
+
+bool KDCharacter::ByHandle::operator()(const KDInstance* a, const KDInstance* b) const {
+    return a->getHandle() < b->getHandle();
+}
+
+// ---- construction
+
+KDCharacter::KDCharacter(int32_t id, const std::string& name) : _id(id), _serial(nextCharacterSerial++) {
+    setName(name);
+    liveCharacters.insert(this);
+}
+
+KDCharacter::~KDCharacter() {
+    editorGeometry.reset();
+    clearBlocks(true);
+    clearPoses();
+    clearSounds();
+    removeAllInstances();
+    liveCharacters.erase(this);
+}
+
+KDCharacter* KDCharacter::create(int32_t id, const std::string& name) {
+    KDCharacter* character = new KDCharacter(id, name);
+    character->autorelease();
+    return character;
+}
+
+const char* KDCharacter::getClassName() const { return "KDCharacter"; }
+
+// ---- names
+
+std::string KDCharacter::numberedName(const std::string& word, int32_t id) {
+    int64_t number = static_cast<int64_t>(id) - 10000000;
+    std::string name = translate(word, textDomain);
+    if (number >= 1) name += std::to_string(number);
+    return name;
+}
+
+std::string KDCharacter::getDefaultName(int32_t id) { return numberedName("Sprite", id); }
+
+void KDCharacter::setName(const std::string& name) { _name = name.empty() ? getDefaultName(_id) : name; }
+
+bool KDCharacter::hasDefaultName() const {
+    if (isStage) return _name == translate("Backdrop", textDomain);
+    return _name == getDefaultName(_id);
+}
+
+// ---- poses, sounds, instances
+
+void KDCharacter::addPose(KDPoseImage* pose) { addReplacingSameId(poses, pose); }
+void KDCharacter::clearPoses() { releaseAll(poses); }
+void KDCharacter::addSound(KDSound* sound) { addReplacingSameId(sounds, sound); }
+void KDCharacter::clearSounds() { releaseAll(sounds); }
+
+void KDCharacter::addInstance(KDInstance* instance) {
+    if (instances.insert(instance).second) instance->retain();
+}
+
+void KDCharacter::removeInstance(KDInstance* instance) {
+    if (instances.erase(instance)) instance->release();
+}
+
+void KDCharacter::removeAllInstances() {
+    std::vector<KDInstance*> standing(instances.begin(), instances.end());
+    for (KDInstance* instance : standing) {
+        instance->leave();
+        removeInstance(instance);
+    }
+}
+
+// ---- library sprites
+
+bool KDCharacter::isPlainLibraryName(const std::string& name) {
+    return !name.empty() && name.find_first_of(std::string("/\\\0", 3)) == std::string::npos &&
+           name.find("..") == std::string::npos;
+}
+
+std::string KDCharacter::prepareIncludeFile(const std::string& name) {
+    if (!isPlainLibraryName(name)) {
+        KDLog("prepareIncludeFile: skipped library name %s", name.c_str());
+        return "";
+    }
+    std::string userDirectory = KDModelContext::get().userDirectory();
+    if (userDirectory.empty()) return "";
+    std::string relative = "include/" + name;
+    if (!endsWith(name, ".json")) relative += interfaceIsJapanese() ? "-ja.json" : ".json";
+    std::string full = userDirectory + "/" + relative;
+    engine::FileUtils::getInstance()->createDirectory(full.substr(0, full.rfind('/')));
+    PlatformFunctions::copyTree(relative, full);
+    return full;
+}
+
+std::vector<std::string> KDCharacter::includeFilePaths(const std::vector<std::string>& names,
+                                                       const std::string& folder) {
+    std::vector<std::string> paths;
+    engine::FileUtils* files = engine::FileUtils::getInstance();
+    if (!folder.empty()) {
+        std::string base = folder;
+        while (base.size() > 1 && base.back() == '/') base.pop_back();
+        for (const std::string& entry : PlatformFunctions::listDirectory(base)) {
+            std::string path = base + "/" + entry;
+            if (files->isFileExist(path)) paths.push_back(path);
+        }
+    }
+    for (const std::string& name : names) {
+        std::string path = prepareIncludeFile(name);
+        if (!path.empty() && files->isFileExist(path)) paths.push_back(path);
+    }
+    return paths;
+}
+
+void KDCharacter::addIncludedBlocks(const KDCharacter* library) {
+    for (KDBlock* definition : library->definitions) {
+        if (definitions.insert(definition).second) definition->retain();
+        definitionsById[definition->definitionId] = definition;
+    }
+    for (KDBlock* program : library->programs) {
+        program->hideLevel = 3;
+        addProgram(program);
+    }
+}
+
+void KDCharacter::clearBlocks(bool includingLibrary) {
+    auto own = [includingLibrary](const KDBlock* block) { return includingLibrary || !block->included; };
+
+    std::vector<KDBlock*> doomed;
+    std::copy_if(definitions.begin(), definitions.end(), std::back_inserter(doomed), own);
+    KDLog("clearDefinitions: %d", static_cast<int>(doomed.size()));
+    for (KDBlock* definition : doomed) removeDefinition(definition);
+
+    doomed.clear();
+    std::copy_if(programs.begin(), programs.end(), std::back_inserter(doomed), own);
+    KDLog("clearPrograms: %d", static_cast<int>(doomed.size()));
+    for (KDBlock* program : doomed) removeProgram(program);
+
+    doomed.clear();
+    for (const auto& entry : blocksByProgramId) {
+        if (own(entry.second)) doomed.push_back(entry.second);
+    }
+    KDLog("clearProgramIds: %d", static_cast<int>(doomed.size()));
+    for (KDBlock* block : doomed) unregisterProgramId(block);
+
+    lastProgramId = 0;
+    bodyIds.clear();
+}
+
+// ---- definitions and programs
+
+KDBlock* KDCharacter::findDefinition(const std::string& definitionId) {
+    auto found = definitionsById.find(definitionId);
+    if (found != definitionsById.end()) return found->second;
+    if (!definitionId.empty() && definitionId[0] == '@') return nullptr;
+    found = definitionsById.find("@" + definitionId);
+    if (found == definitionsById.end()) return nullptr;
+    found->second->callName = definitionId;
+    return found->second;
+}
+
+KDBlock* KDCharacter::findFunctionBody(const std::string& definitionId) {
+    auto found = functionBodies.find(definitionId);
+    if (found != functionBodies.end()) return found->second;
+    if (!definitionId.empty() && definitionId[0] == '@') return nullptr;
+    found = functionBodies.find("@" + definitionId);
+    if (found == functionBodies.end()) return nullptr;
+    found->second->callName = definitionId;
+    return found->second;
+}
+
+KDVariable* KDCharacter::findVariableDefinition(const std::string& name, int32_t level) const {
+    const KDBlock* best = nullptr;
+    for (const auto& entry : definitionsById) {
+        const KDBlock* definition = entry.second;
+        if (definition->type != KDBlockType::VARIABLE || !definition->variable) continue;
+        if (definition->variable->getDisplayName() != name || definition->hideLevel != level) continue;
+        if (!best || definition->serial < best->serial) best = definition;
+    }
+    return best ? best->variable : nullptr;
+}
+
+void KDCharacter::addDefinition(KDBlock* definition, bool assignId) {
+    if (assignId) {
+        int32_t largest = -1;
+        for (const KDBlock* existing : definitions) largest = std::max(largest, existing->id);
+        definition->id = largest + 1;
+    }
+    definition->retain();
+    if (!definitions.insert(definition).second) definition->release();
+    definitionsById[definition->definitionId] = definition;
+}
+
+void KDCharacter::removeDefinition(KDBlock* definition) {
+    auto indexed = definitionsById.find(definition->definitionId);
+    if (indexed != definitionsById.end() && indexed->second == definition) definitionsById.erase(indexed);
+    if (definitions.erase(definition)) definition->release();
+}
+
+void KDCharacter::registerListener(KDBlock* top) {
+    KDListenerManager* bus = KDListenerManager::getInstance();
+    const std::string& kind = top->definitionId;
+    std::string valueText;
+    if (kind == "~onMessage") {
+        if (listenerValueText(top, valueText)) bus->addListener(this, valueText, top);
+    } else if (kind == "~onKeyPressed") {
+        if (listenerValueText(top, valueText)) bus->addKeyPressedListener(this, valueText, top);
+    } else if (kind == "~onKeyReleased") {
+        if (listenerValueText(top, valueText)) bus->addKeyReleasedListener(this, valueText, top);
+    } else {
+        bus->addListener(this, kind, top);
+        if (kind == "~onHitEnter") ++hitEnterListenerCount;
+        else if (kind == "~onHitStay") ++hitStayListenerCount;
+        else if (kind == "~onHitExit") ++hitExitListenerCount;
+    }
+}
+
+void KDCharacter::addProgram(KDBlock* top) {
+    if (programs.count(top)) return;
+    if (top->type == KDBlockType::LISTENER) registerListener(top);
+    if (top->type == KDBlockType::DEFINE && !findFunctionBody(top->definitionId)) {
+        functionBodies[top->definitionId] = top;
+    }
+    if (!top->included) {
+        KDBlock::BlockSet blocks;
+        KDBlock::collectCandidates(top, blocks, true, true, true, true);
+        for (KDBlock* block : blocks) registerProgramId(block);
+    }
+    top->retain();
+    programs.insert(top);
+}
+
+void KDCharacter::removeProgram(KDBlock* top) {
+    if (!programs.count(top)) return;
+    if (top->type == KDBlockType::LISTENER) {
+        KDListenerManager::getInstance()->removeListeners(top);
+        const std::string& kind = top->definitionId;
+        if (kind == "~onHitEnter") --hitEnterListenerCount;
+        else if (kind == "~onHitStay") --hitStayListenerCount;
+        else if (kind == "~onHitExit") --hitExitListenerCount;
+    }
+    if (top->type == KDBlockType::DEFINE) {
+        auto body = functionBodies.find(top->definitionId);
+        if (body != functionBodies.end() && body->second == top) functionBodies.erase(body);
+    }
+    programs.erase(top);
+    top->release();
+}
+
+void KDCharacter::registerProgramId(KDBlock* block) {
+    if (block->programId != 0) return;
+    block->retain();
+    block->programId = static_cast<uint64_t>(++lastProgramId);
+    blocksByProgramId[block->programId] = block;
+}
+
+void KDCharacter::unregisterProgramId(KDBlock* block) {
+    if (block->programId == 0) return;
+    auto entry = blocksByProgramId.find(block->programId);
+    if (entry != blocksByProgramId.end() && entry->second == block) blocksByProgramId.erase(entry);
+    block->programId = 0;
+    block->release();
+}
+
+KDBlock::Visitor KDCharacter::markIncludedDefinitionBlock(bool flag) {
+    return [flag](KDBlock* block) {
+        block->included = flag;
+        block->hideLevel = 2;
+        return false;
+    };
+}
+
+KDBlock::Visitor KDCharacter::markIncludedProgramBlock(bool flag) {
+    return [flag](KDBlock* block) {
+        block->included = flag;
+        block->hideLevel = 3;
+        return false;
+    };
+}
+
+bool KDCharacter::compareSortKeys(const KDBlock* a, const KDBlock* b) { return a->sortKey < b->sortKey; }
+
+// ---- counts and limits
+
+void KDCharacter::incrementBlockCount(const std::string& definitionId) {
+    int32_t count = ++blockCounts[definitionId];
+    KDLog("+blockCounts[%s]=%d", definitionId.c_str(), count);
+}
+
+KDBlock::Visitor KDCharacter::incrementBlockCountVisitor() {
+    return [this](KDBlock* block) {
+        if (!block->definitionId.empty()) incrementBlockCount(block->definitionId);
+        return false;
+    };
+}
+
+KDBlock::Visitor KDCharacter::decrementBlockCount() {
+    return [this](KDBlock* block) {
+        if (block->definitionId.empty()) return false;
+        int32_t count = --blockCounts[block->definitionId];
+        KDLog("-blockCounts[%s]=%d", block->definitionId.c_str(), count);
+        return false;
+    };
+}
+
+int32_t KDCharacter::countProgramBlocks() const {
+    int32_t total = 0;
+    for (const KDBlock* top : programs) {
+        if (top->hideLevel > 0) continue;
+        if (top->type != KDBlockType::DEFINE && top->type != KDBlockType::LISTENER) continue;
+        total += KDBlock::countBlocks(top->children) + KDBlock::countBlocks(top->elses) +
+                 KDBlock::countBlocks(top->next);
+    }
+    return total;
+}
+
+std::map<std::string, int32_t> KDCharacter::findExceededLimits() {
+    for (const auto& [definitionId, limit] : maxBlocks) {
+        auto count = blockCounts.find(definitionId);
+        if (count == blockCounts.end() || count->second <= limit) continue;
+        if (KDBlock* definition = findDefinition(definitionId)) return {{definition->getDisplayText(), limit}};
+    }
+    return {};
+}

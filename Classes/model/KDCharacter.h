@@ -1,0 +1,144 @@
+// KDCharacter: one sprite of the loaded project, its stage (id 1) or the library character (id 0) built
+// from the library sprite files. It owns its name and attributes, its poses and sounds, its definitions
+// and programs with the indexes through which the interpreter and the program editor find blocks again
+// (definitions by id, bodies of user blocks, blocks by program id), its live instances, and its block
+// limits and counts. Sprite ids start at 10000001. Owned by the program editor (whoever keeps one retains
+// it); every existing character is in `liveCharacters`. Main thread only.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/base/Vec2.h"
+#include "foundation/KDObject.h"
+#include "model/KDBlock.h"
+
+class KDInstance;
+class KDPoseImage;
+class KDSound;
+class KDVariable;
+
+class KDCharacter : public KDObject {
+public:
+    // The coding area's geometry saved with a sprite.
+    struct EditorGeometry {
+        float paletteX = 0, paletteY = 0, scrollX = 0, scrollY = 0, scale = 0;
+        float originX = 0, originY = 0, width = 0, height = 0;
+    };
+    struct ByHandle {
+        bool operator()(const KDInstance* a, const KDInstance* b) const;
+    };
+    struct ByCreation {
+        bool operator()(const KDCharacter* a, const KDCharacter* b) const { return a->_serial < b->_serial; }
+    };
+
+    static constexpr int32_t kStageId = 1;
+    static constexpr int32_t kLibraryId = 0;
+    static constexpr int32_t kFirstSpriteId = 10000001;
+
+    // An empty name gives the default name. Autoreleased; joins liveCharacters.
+    static KDCharacter* create(int32_t id, const std::string& name);
+    const char* getClassName() const override;
+
+    // Names.
+    int32_t getId() const { return _id; }
+    const std::string& getName() const { return _name; }
+    void setName(const std::string& name);
+    bool hasDefaultName() const;
+    static std::string getDefaultName(int32_t id);
+    // translate(word) followed by id - 10000000 when that is at least 1.
+    static std::string numberedName(const std::string& word, int32_t id);
+
+    // Poses, sounds and instances.
+    void addPose(KDPoseImage* pose);     // replaces a pose with the same id in place
+    void clearPoses();
+    void addSound(KDSound* sound);       // replaces a sound with the same id in place
+    void clearSounds();
+    void addInstance(KDInstance* instance);      // retained while it stands
+    void removeInstance(KDInstance* instance);
+    void removeAllInstances();
+
+    // Library sprites. prepareIncludeFile copies "include/<name>.json" ("-ja.json" in Japanese) from the
+    // resources into the user's folder and returns that copy's path; "" when there is no user or the
+    // name is not a plain file name. includeFilePaths lists, in reading order, every existing file of
+    // the project's include folder and then the prepared copy of every named library file that exists.
+    static std::string prepareIncludeFile(const std::string& name);
+    static bool isPlainLibraryName(const std::string& name);
+    static std::vector<std::string> includeFilePaths(const std::vector<std::string>& names,
+                                                     const std::string& folder);
+    void addIncludedBlocks(const KDCharacter* library);
+    void clearBlocks(bool includingLibrary);
+
+    // Definitions and programs.
+    KDBlock* findDefinition(const std::string& definitionId);
+    KDBlock* findFunctionBody(const std::string& definitionId);
+    KDVariable* findVariableDefinition(const std::string& name, int32_t level) const;
+    void addDefinition(KDBlock* definition, bool assignId);
+    void removeDefinition(KDBlock* definition);
+    void addProgram(KDBlock* top);
+    void removeProgram(KDBlock* top);
+    void registerProgramId(KDBlock* block);
+    void unregisterProgramId(KDBlock* block);
+    static KDBlock::Visitor markIncludedDefinitionBlock(bool flag);
+    static KDBlock::Visitor markIncludedProgramBlock(bool flag);
+    static bool compareSortKeys(const KDBlock* a, const KDBlock* b);
+
+    // Block counts and limits.
+    void incrementBlockCount(const std::string& definitionId);
+    KDBlock::Visitor incrementBlockCountVisitor();
+    KDBlock::Visitor decrementBlockCount();
+    int32_t countProgramBlocks() const;
+    // At most one exceeded limit: the display text of the limited definition and its limit.
+    std::map<std::string, int32_t> findExceededLimits();
+
+    // State.
+    std::string tag;
+    bool noManualMove = false;
+    bool noSpriteFrame = false;
+    bool invisibleOnPalet = false;
+    bool manualPose = false;
+    int32_t manualScale = 1;
+    bool isStage = false;
+    int32_t hitEnterListenerCount = 0;
+    int32_t hitStayListenerCount = 0;
+    int32_t hitExitListenerCount = 0;
+    KDBlock::BlockSet definitions;
+    KDBlock::BlockSet programs;
+    std::unordered_map<std::string, KDBlock*> definitionsById;
+    std::unordered_map<std::string, KDBlock*> functionBodies;
+    std::vector<KDBlock*> showBlocks;
+    std::set<KDInstance*, ByHandle> instances;
+    std::set<std::string> bodyIds;
+    std::vector<KDPoseImage*> poses;
+    std::vector<KDSound*> sounds;
+    std::vector<int32_t> pickableCharacters;
+    std::unique_ptr<EditorGeometry> editorGeometry;
+    engine::Vec2 listPosition;
+    int32_t layoutOrder = 0;
+    bool enableCallCounts = false;
+    std::unordered_map<uint64_t, KDBlock*> blocksByProgramId;
+    int32_t lastProgramId = 0;
+    int32_t undoPosition = -1;
+    int32_t undoCount = 0;
+    std::map<std::string, int32_t> maxBlocks;   // ordered, so the reported limit is the same on every run
+    std::unordered_map<std::string, int32_t> blockCounts;
+    uint64_t updatedAt = 0;
+
+protected:
+    KDCharacter(int32_t id, const std::string& name);
+    ~KDCharacter() override;
+
+private:
+    void registerListener(KDBlock* top);
+
+    int32_t _id;
+    std::string _name;
+    uint64_t _serial;
+};
+
+// Every existing character, in creation order.
+extern std::set<KDCharacter*, KDCharacter::ByCreation> liveCharacters;
