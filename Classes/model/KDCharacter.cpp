@@ -16,11 +16,9 @@
 #include "model/KDSound.h"
 #include "platform/PlatformFunctions.h"
 
-std::set<KDCharacter*, KDCharacter::ByCreation> liveCharacters;
+std::set<KDCharacter*> liveCharacters;
 
 namespace {
-uint64_t nextCharacterSerial = 1;
-
 bool endsWith(const std::string& text, const std::string& tail) {
     return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
@@ -65,7 +63,7 @@ bool KDCharacter::ByHandle::operator()(const KDInstance* a, const KDInstance* b)
 
 // ---- construction
 
-KDCharacter::KDCharacter(int32_t id, const std::string& name) : _id(id), _serial(nextCharacterSerial++) {
+KDCharacter::KDCharacter(int32_t id, const std::string& name) : _id(id) {
     setName(name);
     liveCharacters.insert(this);
 }
@@ -254,7 +252,7 @@ void KDCharacter::removeDefinition(KDBlock* definition) {
     if (definitions.erase(definition)) definition->release();
 }
 
-void KDCharacter::registerListener(KDBlock* top) {
+void KDCharacter::registerListener(KDBlock* top, bool countHits) {
     KDListenerManager* bus = KDListenerManager::getInstance();
     const std::string& kind = top->definitionId;
     std::string valueText;
@@ -266,6 +264,7 @@ void KDCharacter::registerListener(KDBlock* top) {
         if (listenerValueText(top, valueText)) bus->addKeyReleasedListener(this, valueText, top);
     } else {
         bus->addListener(this, kind, top);
+        if (!countHits) return;
         if (kind == "~onHitEnter") ++hitEnterListenerCount;
         else if (kind == "~onHitStay") ++hitStayListenerCount;
         else if (kind == "~onHitExit") ++hitExitListenerCount;
@@ -274,7 +273,7 @@ void KDCharacter::registerListener(KDBlock* top) {
 
 void KDCharacter::addProgram(KDBlock* top) {
     if (programs.count(top)) return;
-    if (top->type == KDBlockType::LISTENER) registerListener(top);
+    if (top->type == KDBlockType::LISTENER) registerListener(top, true);
     if (top->type == KDBlockType::DEFINE && !findFunctionBody(top->definitionId)) {
         functionBodies[top->definitionId] = top;
     }
@@ -290,7 +289,11 @@ void KDCharacter::addProgram(KDBlock* top) {
 void KDCharacter::removeProgram(KDBlock* top) {
     if (!programs.count(top)) return;
     if (top->type == KDBlockType::LISTENER) {
+        // The bus forgets the block for every owner; a library program stays with the others holding it.
         KDListenerManager::getInstance()->removeListeners(top);
+        for (KDCharacter* other : liveCharacters) {
+            if (other != this && other->programs.count(top)) other->registerListener(top, false);
+        }
         const std::string& kind = top->definitionId;
         if (kind == "~onHitEnter") --hitEnterListenerCount;
         else if (kind == "~onHitStay") --hitStayListenerCount;

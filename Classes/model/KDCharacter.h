@@ -32,9 +32,6 @@ public:
     struct ByHandle {
         bool operator()(const KDInstance* a, const KDInstance* b) const;
     };
-    struct ByCreation {
-        bool operator()(const KDCharacter* a, const KDCharacter* b) const { return a->_serial < b->_serial; }
-    };
 
     static constexpr int32_t kStageId = 1;
     static constexpr int32_t kLibraryId = 0;
@@ -133,12 +130,11 @@ protected:
     ~KDCharacter() override;
 
 private:
-    void registerListener(KDBlock* top);
+    void registerListener(KDBlock* top, bool countHits);
 
     int32_t _id;
     std::string _name;
-    uint64_t _serial;
 };
 
-// Every existing character, in creation order.
-extern std::set<KDCharacter*, KDCharacter::ByCreation> liveCharacters;
+// Every existing character. Ordered by address, so that asking about a character that is gone is safe.
+extern std::set<KDCharacter*> liveCharacters;

@@ -7,5 +7,5 @@ class KDMovieDelegate {
 public:
     virtual ~KDMovieDelegate() = default;
     virtual void onMoviesFinished() = 0;                       // the viewer ended or could not start
-    virtual void onMovieStarted(const std::string& name) = 0;  // the first movie of the list, as given
+    virtual void onMovieStarted(const std::string& movieName) = 0;  // the first movie of the list, as given
 };

@@ -1,7 +1,10 @@
 // PlatformFunctions: the one place where the operating system's services are reached (files, folders,
 // system facts, hashing, pictures, dialogs, companion programs, recording and playback).
-// Static functions, no object state; a failure gives an empty result and at most a diagnostic line.
-// Files and folders go through the program's own file layer (KDFileUtils).
+// Static functions; a failure gives an empty result and at most a diagnostic line, never a message box.
+// Files and folders go through the program's own file layer (KDFileUtils). Other programs and dialogs
+// are reached through a replaceable KDProcessLauncher and KDDialogRunner, sound inputs through
+// KDCaptureDevices. Results of work on other threads reach their receivers on the main thread.
+// Defined in PlatformFunctions.cpp, PlatformFunctionsPictures.cpp and PlatformFunctionsSound.cpp.
 #pragma once
 #include <cstddef>
 #include <functional>
@@ -11,8 +14,28 @@
 
 #include "engine/base/Size.h"
 
+class KDBarcodeDelegate;
+class KDCameraDelegate;
+class KDCaptureDevices;
+class KDDialogRunner;
+class KDMovieDelegate;
+class KDPickFileDelegate;
+class KDPlaybackDelegate;
+class KDProcessLauncher;
+class KDReadSamplesDelegate;
+class KDRecordDelegate;
+class KDTrimDelegate;
+
 class PlatformFunctions {
 public:
+    // Picture sources of pickImage and media kinds of pickMedia.
+    static constexpr int kSourceCamera = 1;
+    static constexpr int kSourcePictureFile = 2;
+    static constexpr int kSourceMovieFile = 3;
+    static constexpr int kMediaAudio = 100;
+    static constexpr int kMediaMovie = 101;
+    static constexpr int kMediaImage = 102;
+
     // The installation folder, ending in "/": the executable's folder, or the folder holding "bin"
     // when the executable lies in "bin/win32", "bin/x64" or "bin/arm64". Computed once.
     static std::string baseDirectory();
@@ -61,4 +84,78 @@ public:
     static std::string sha256Hex(const void* data, size_t size);
     // Family names of the installed fonts, without those beginning with "@".
     static std::set<std::string> fontFamilies();
+
+    // The caches folder, where the companion programs exchange files; set by the application object.
+    // Kept with a trailing "/".
+    static void setCachesDirectory(const std::string& folder);
+    static std::string cachesDirectory();
+    // How other programs and the dialogs are reached; nullptr restores the system's own. Tests answer here.
+    static void setProcessLauncher(KDProcessLauncher* launcher);
+    static void setDialogRunner(KDDialogRunner* runner);
+    static KDProcessLauncher& processLauncher();
+    static KDDialogRunner& dialogRunner();
+    // "PICTURES", "MUSIC", "VIDEOS" or "DOCUMENTS" as xdg-user-dir names it; $HOME when it names none.
+    static std::string knownFolder(const std::string& name);
+
+    // A picture that fits in max(width, height) on both sides: the path itself when it already fits, cannot
+    // be decoded or has no PNG/JPEG name, else a shrunk copy "resized_" + name in the caches folder.
+    static std::string importImage(const std::string& path, int width, int height);
+    // Answers the delegate once before returning for sources 1 to 3; a request while one runs gets "".
+    static void pickImage(KDCameraDelegate* delegate, int source, int width, int height);
+    static bool canPickMedia(int kind);
+    // Answers the delegate once before returning for kinds 100 to 102 ("" on cancel).
+    static void pickMedia(KDPickFileDelegate* delegate, int kind);
+    // Runs the camera program for a code and answers its text ("" when nothing was read).
+    static void scanBarcode(KDBarcodeDelegate* delegate);
+    // Starts the hints viewer on the movies (resource names) unless one is running. The delegate hears
+    // onMovieStarted at once and onMoviesFinished on the main thread when the viewer ends, or
+    // onMoviesFinished at once when it cannot start.
+    static void showHints(const std::vector<std::string>& movies, KDMovieDelegate* delegate);
+    // Closes a running hints viewer.
+    static void closeHints();
+    // The chosen folder, or "" on cancel.
+    static std::string browseForFolder(const std::string& title, const std::string& initialFolder);
+    // Copies the file, as `fileName`, into a folder the user chooses (starting at the Pictures folder).
+    static void exportToPictures(const std::string& sourcePath, const std::string& fileName);
+
+    // Length of a sound file in seconds; 0 when it cannot be read.
+    static float audioDuration(const std::string& path);
+    // The sound inputs the recorder uses; nullptr restores the system's (OpenAL capture). Tests answer here.
+    static void setCaptureDevices(KDCaptureDevices* devices);
+    // The longest recording in seconds (300 unless a test shortens it).
+    static void setVoiceRecordingLimit(double seconds);
+    // The input to record from: the first device (in order) whose lower-cased name holds one of the
+    // lower-cased preference texts, else the first device; -1 when there is none.
+    static int chooseCaptureDevice(const std::vector<std::string>& devices, const std::vector<std::string>& preferences);
+    // Records the voice into an AAC .m4a file at `target` on a thread of its own and returns at once. The
+    // delegate hears the level every `interval` seconds of sound and the completion, on the main thread. A
+    // request while a recording runs completes at once without recording. A recording ends at the stop
+    // call, after the limit, or when the input fails.
+    static void startVoiceRecording(const std::string& target, KDRecordDelegate* delegate, float interval);
+    static void stopVoiceRecording();
+    static bool isVoiceRecording();
+    // Reduces the sound to `count` levels (mean absolute value of the first channel) and answers on the
+    // calling thread; no answer when the file cannot be opened.
+    static void readSamples(const std::string& path, int count, KDReadSamplesDelegate* delegate);
+    // Writes the part of `source` from `start` to `end` seconds (0: its end) as AAC to `target`, starting at
+    // time 0; `target` is replaced only by a complete result. Answers with the source path in every case.
+    static void trimSound(const std::string& source, const std::string& target, float start, float end,
+                          KDTrimDelegate* delegate);
+
+    // Plays the sound from `start` seconds, reporting the position every `interval` seconds and the end once
+    // (half a second after the end for sounds under a second). Main thread; the delegate is required.
+    static void startVoicePlayback(const std::string& path, float start, KDPlaybackDelegate* delegate, float interval);
+    // Stops without a report; nothing happens without a player.
+    static void stopVoicePlayback();
+
+    // Asks for a folder (starting at the Videos folder) and starts recording the window into a movie named
+    // by the date stamp there. `completion` hears at once whether a recording started (false while one
+    // runs or when the dialog is cancelled). `ended` hears on the main thread when the movie is done: true
+    // when one was written, false when it could not be (the recording then stops by itself).
+    static void startScreenRecording(const std::function<void(bool)>& completion,
+                                     const std::function<void(bool)>& ended = nullptr);
+    static void stopScreenRecording();
+    static bool isScreenRecording();
+    // Called after the scene is drawn and before it is shown: reads a frame when the recording wants one.
+    static void captureScreenFrame();
 };

@@ -21,7 +21,6 @@ struct PngImageInfo {
     bool gammaPresent = false;
     double gamma = 0.0;
     bool srgbPresent = false;
-    int renderingIntent = 0;
     bool backgroundPresent = false;
     uint8_t backgroundRed = 0, backgroundGreen = 0, backgroundBlue = 0;
     bool textPresent = false;
@@ -116,10 +115,7 @@ PngResult readPngImage(FILE* file, PngImageInfo& image) {
         image.gamma = gamma;
     }
     int intent = 0;
-    if (png_get_sRGB(png, info, &intent)) {
-        image.srgbPresent = true;
-        image.renderingIntent = intent;
-    }
+    image.srgbPresent = png_get_sRGB(png, info, &intent) != 0;
     readBackground(png, info, image);
 
     png_set_interlace_handling(png);

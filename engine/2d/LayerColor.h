@@ -1,5 +1,6 @@
 // LayerColor: a layer filled with one colour (RGB from the node colour, alpha from its opacity).
-// Drawing is done by the renderer; headless, it only keeps colour and size.
+// It draws a rectangle of its content size in its displayed colour and opacity; headless (no renderer)
+// it only keeps colour and size.
 #pragma once
 #include "engine/2d/Layer.h"
 #include "engine/base/Color4B.h"
@@ -18,6 +19,8 @@ public:
     void changeWidth(float width);
     void changeHeight(float height);
     void changeWidthAndHeight(float width, float height);
+
+    void draw(Renderer* renderer, const AffineTransform& transform, uint32_t flags) override;
 
 protected:
     LayerColor() = default;

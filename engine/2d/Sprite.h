@@ -23,6 +23,7 @@ public:
     static Sprite* createWithSpriteFrame(SpriteFrame* frame);
     static Sprite* createWithSpriteFrameName(const std::string& name);   // null when the frame is unknown
 
+    ~Sprite() override;
     bool init() override;
     virtual bool initWithTexture(Texture2D* texture);
     virtual bool initWithTexture(Texture2D* texture, const Rect& rect, bool rotated = false);
@@ -58,10 +59,10 @@ public:
 
 protected:
     Sprite();
-    ~Sprite() override;
-    // The four corners (bottom-left, bottom-right, top-left, top-right) in node space and their
-    // texture coordinates; subclasses that draw differently override draw instead.
-    void quadVertices(const AffineTransform& transform, const Color4B& color, Renderer::Vertex out[4]) const;
+    // Submits the sprite's triangles in one colour and blend mode; draw() calls it once per pass
+    // (twice when brightening). Subclasses with other geometry override it.
+    virtual void drawGeometry(Renderer* renderer, const AffineTransform& transform, const Color4B& color,
+                              BlendMode blend);
 
     Texture2D* _texture = nullptr;                                  // retained
     Rect _rect;

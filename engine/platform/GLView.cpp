@@ -76,9 +76,8 @@ void GLView::updateDesignResolution() {
     float viewHeight = _designResolutionSize.height * scale;
     _viewPortRect = Rect((_frameSize.width - viewWidth) / 2.0f, (_frameSize.height - viewHeight) / 2.0f, viewWidth,
                          viewHeight);
-    if (_renderer && _renderer->getOutputWidth() > 0) {
-        // Output pixels per frame pixel: the zoom factor times the display's pixel density.
-        float k = float(_renderer->getOutputWidth()) / _frameSize.width;
+    if (_renderer) {
+        float k = getOutputScale();
         float top = _frameSize.height - _viewPortRect.getMaxY();
         _renderer->setViewport(_designResolutionSize, scale * k, scale * k, _viewPortRect.origin.x * k, top * k);
     }

@@ -78,6 +78,8 @@ protected:
     void setFrameSize(float width, float height, bool notify);
     void setFrameZoomFactor(float zoom) { _frameZoomFactor = zoom > 0.0f ? zoom : 1.0f; }
     void updateDesignResolution();
+    // Output pixels per frame pixel (zoom factor and display density).
+    virtual float getOutputScale() const { return _frameZoomFactor; }
 
     Size _frameSize;
     float _frameZoomFactor = 1.0f;

@@ -30,7 +30,11 @@ GLViewImpl::~GLViewImpl() {
         SDL_StopTextInput();
         SDL_DestroyWindow(_window);
     }
-    if (_sdlVideoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (_sdlVideoStarted) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        // With nothing else of SDL running, also release what video left behind (its D-Bus link).
+        if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
+    }
 }
 
 bool GLViewImpl::initWithRect(const std::string& viewName, const Rect& rect, float frameZoomFactor, bool resizable) {
@@ -115,6 +119,16 @@ void GLViewImpl::updateFrameSizeFromWindow() {
     SDL_GetWindowSize(_window, &width, &height);
     if (width <= 0 || height <= 0) return;
     setFrameSize(float(width) / _frameZoomFactor, float(height) / _frameZoomFactor, true);
+}
+
+float GLViewImpl::getOutputScale() const {
+    int width = 0;
+    int height = 0;
+    if (_sdlRenderer == nullptr || SDL_GetRendererOutputSize(_sdlRenderer, &width, &height) != 0 || width <= 0 ||
+        _frameSize.width <= 0.0f) {
+        return _frameZoomFactor;
+    }
+    return float(width) / _frameSize.width;
 }
 
 void GLViewImpl::swapBuffers() {

@@ -36,6 +36,7 @@ private:
     GLViewImpl();
     bool initWithRect(const std::string& viewName, const Rect& rect, float frameZoomFactor, bool resizable);
     void handleWindowEvent(const union SDL_Event& event);
+    float getOutputScale() const override;
 
     SDL_Window* _window = nullptr;
     SDL_Renderer* _sdlRenderer = nullptr;

@@ -181,7 +181,8 @@ void Renderer::drawTriangles(Texture2D* texture, const Vertex* vertices, size_t 
         Vec2 p = pointToPixel(v.position);
         SDL_Vertex out;
         out.position = SDL_FPoint{p.x, p.y};
-        out.color = SDL_Color{v.color.r, v.color.g, v.color.b, v.color.a};
+        // Multiply with source alpha 0 is dst * (1 + src): the highlight.
+        out.color = SDL_Color{v.color.r, v.color.g, v.color.b, blend == BlendMode::HIGHLIGHT ? uint8_t(0) : v.color.a};
         out.tex_coord = SDL_FPoint{v.texCoord.x, flipV ? 1.0f - v.texCoord.y : v.texCoord.y};
         batch.vertices.push_back(out);
     }
@@ -192,13 +193,18 @@ void Renderer::drawTriangles(Texture2D* texture, const Vertex* vertices, size_t 
 void Renderer::flush() {
     Batch& batch = *_batch;
     if (_renderer && !batch.indices.empty()) {
-        SDL_BlendMode mode = toSDL(batch.blend);
+        auto setMode = [&](SDL_BlendMode mode) {
+            return batch.sdlTexture ? SDL_SetTextureBlendMode(batch.sdlTexture, mode)
+                                    : SDL_SetRenderDrawBlendMode(_renderer, mode);
+        };
+        if (setMode(toSDL(batch.blend)) != 0 && batch.blend == BlendMode::HIGHLIGHT) {
+            // GPU back ends without the multiply mode: dst * src + dst composed directly.
+            setMode(SDL_ComposeCustomBlendMode(SDL_BLENDFACTOR_DST_COLOR, SDL_BLENDFACTOR_ONE, SDL_BLENDOPERATION_ADD,
+                                               SDL_BLENDFACTOR_ZERO, SDL_BLENDFACTOR_ONE, SDL_BLENDOPERATION_ADD));
+        }
         if (batch.sdlTexture) {
-            SDL_SetTextureBlendMode(batch.sdlTexture, mode);
             SDL_SetTextureScaleMode(batch.sdlTexture,
                                     batch.texture->isAntiAlias() ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
-        } else {
-            SDL_SetRenderDrawBlendMode(_renderer, mode);
         }
         if (SDL_RenderGeometry(_renderer, batch.sdlTexture, batch.vertices.data(), int(batch.vertices.size()),
                                batch.indices.data(), int(batch.indices.size())) != 0) {
@@ -225,10 +231,12 @@ void Renderer::setScissor(bool enabled, const Rect& rectInPoints) {
 void Renderer::pushClip(const Rect& worldRect) {
     Target& t = current();
     t.clipStack.push_back(t.scissor);
-    float left = worldRect.getMinX(), bottom = worldRect.getMinY();
-    float right = worldRect.getMaxX(), top = worldRect.getMaxY();
-    if (t.scissor.enabled) {
-        const Rect& outer = t.scissor.rect;
+    setScissor(true, intersectClip(worldRect, t.scissor.enabled, t.scissor.rect));
+}
+
+Rect Renderer::intersectClip(const Rect& rect, bool outerEnabled, const Rect& outer) {
+    float left = rect.getMinX(), bottom = rect.getMinY(), right = rect.getMaxX(), top = rect.getMaxY();
+    if (outerEnabled) {
         left = std::max(left, outer.getMinX());
         bottom = std::max(bottom, outer.getMinY());
         right = std::min(right, outer.getMaxX());
@@ -236,7 +244,7 @@ void Renderer::pushClip(const Rect& worldRect) {
     }
     right = std::max(right, left);
     top = std::max(top, bottom);
-    setScissor(true, Rect(left, bottom, right - left, top - bottom));
+    return Rect(left, bottom, right - left, top - bottom);
 }
 
 void Renderer::popClip() {

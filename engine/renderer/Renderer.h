@@ -37,7 +37,7 @@ class Texture2D;
 enum class BlendMode {
     NORMAL,      // straight alpha: src*a + dst*(1-a)
     ADDITIVE,    // src*a + dst
-    HIGHLIGHT,   // dst*(1+src): submit with vertex alpha 0 (drawn with SDL's multiply mode)
+    HIGHLIGHT,   // dst*(1+src), whatever the alpha (SDL multiply mode with source alpha 0)
     NONE,        // overwrite
 };
 
@@ -86,6 +86,8 @@ public:
     // restores the state before the matching push.
     void pushClip(const Rect& worldRect);
     void popClip();
+    // `rect` cut by `outer` when the outer clip is on, with sizes never negative.
+    static Rect intersectClip(const Rect& rect, bool outerEnabled, const Rect& outer);
 
     // Render targets: textures made with Texture2D::initAsRenderTarget. The first target pushed on a
     // texture maps its content size (points, y up) onto its pixels; each target keeps its own scissor.

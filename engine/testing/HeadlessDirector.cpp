@@ -6,6 +6,8 @@
 #include "engine/network/HttpClient.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/UserDefault.h"
+#include "engine/textures/SpriteFrameCache.h"
+#include "engine/textures/TextureCache.h"
 
 namespace engine {
 
@@ -26,6 +28,8 @@ void HeadlessDirector::reset() {
     network::HttpClient::destroyInstance();
     audio::SimpleAudioEngine::end();
     Director::destroyInstance();
+    SpriteFrameCache::destroyInstance();
+    TextureCache::destroyInstance();
     AutoreleasePool::getInstance()->clear();
     UserDefault::destroyInstance();
     FileUtils::destroyInstance();

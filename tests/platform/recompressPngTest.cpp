@@ -20,7 +20,7 @@ struct Rgba { uint8_t r, g, b, a; };
 
 // Writes an 8-bit RGBA (or RGB when `alpha` is false) PNG, optionally interlaced and with chunks.
 void writeTestPng(const std::string& path, int width, int height, const std::vector<Rgba>& pixels, bool alpha,
-                  bool interlaced = false, bool withText = false, double gamma = 0.0) {
+                  bool interlaced = false, bool withText = false, double gamma = 0.0, bool srgb = false) {
     FILE* file = std::fopen(path.c_str(), "wb");
     ASSERT_NE(file, nullptr);
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -30,6 +30,7 @@ void writeTestPng(const std::string& path, int width, int height, const std::vec
                  interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
     if (gamma > 0) png_set_gAMA(png, info, gamma);
+    if (srgb) png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
     png_text text{};
     if (withText) {
         text.compression = PNG_TEXT_COMPRESSION_NONE;
@@ -187,6 +188,17 @@ TEST(recompressPng, InterlaceGammaAndAuthorAreCarried) {
     writeTestPng(plain, 33, 17, pixels, false);
     ASSERT_EQ(recompressPng(plain), PngResult::Success);
     EXPECT_TRUE(readFacts(plain).texts.empty());
+}
+
+TEST(recompressPng, SrgbIsNotWrittenAgain) {
+    const std::string path = testing_support::scratchDir() + "/srgb.png";
+    auto pixels = quadrants(32, 32, false);
+    writeTestPng(path, 32, 32, pixels, false, false, false, 0.0, true);
+    ASSERT_EQ(recompressPng(path), PngResult::Success);
+    PngFacts facts = readFacts(path);
+    ASSERT_TRUE(facts.ok);
+    EXPECT_FALSE(facts.hasSrgb);
+    for (size_t i = 0; i < pixels.size(); ++i) ASSERT_LE(channelError(facts.pixels[i], pixels[i]), 8) << i;
 }
 
 TEST(recompressPng, ANameWithoutPngGetsASecondFile) {

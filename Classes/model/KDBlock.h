@@ -1,0 +1,190 @@
+// KDBlock: the one node type of the block language: statements, reporters, hats, loops and conditionals,
+// and the parts of a block's row (labels, images, value slots, the "+" slot). A block owns the first block
+// of its four lists (inputs, elseLabels, children, elses) and its next block; parent (on the first block of
+// a list) and prev (on every other block) are not owned. A program is a chain whose first block has
+// neither. This class also sizes and places trees (through the label and image size caches), scans them
+// and hit-tests them. Created autoreleased; whoever keeps a block retains it. Main thread only.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <iosfwd>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/base/Color3B.h"
+#include "engine/base/Size.h"
+#include "engine/base/Vec2.h"
+#include "foundation/KDBlockTables.h"
+#include "foundation/KDObject.h"
+
+namespace engine {
+class Node;
+}
+class KDProcessor;
+class KDValue;
+class KDVariable;
+
+class KDBlock : public KDObject {
+public:
+    using Group = int32_t;   // KDBlockGroup ids
+    enum Place : int32_t { PLACE_NONE = 0, PLACE_INPUTS = 1, PLACE_CHILDREN = 2, PLACE_ELSES = 3 };
+    // Drop places of findAttachTarget.
+    enum AttachPlace : int32_t { ATTACH_BEFORE = 1, ATTACH_INTO = 2, ATTACH_INTO_ELSE = 3, ATTACH_AFTER = 4,
+                                 ATTACH_REPLACE = 5 };
+    using Visitor = std::function<bool(KDBlock*)>;   // true stops the walk of the current chain
+    using Callback = std::function<void(KDProcessor*, KDBlock*)>;
+
+    // Sets "by object identity" are ordered by creation sequence, so that iteration (saving, ties of
+    // the searches) is the same on every run.
+    struct ByCreation {
+        bool operator()(const KDBlock* a, const KDBlock* b) const { return a->serial < b->serial; }
+    };
+    using BlockSet = std::set<KDBlock*, ByCreation>;
+
+    // Creation and copies.
+    static KDBlock* create(KDBlockType type, Group group);
+    static KDBlock* clone(const KDBlock* source);                 // one block, no links
+    static void cloneLinked(const KDBlock* source, KDBlock* target);
+    static KDBlock* cloneTree(const KDBlock* source);             // clone + cloneLinked
+    const char* getClassName() const override;
+
+    // Walking and relinking.
+    static void walk(KDBlock* first, const Visitor& visitor);
+    void appendAt(KDBlock* block, Place place);
+    void appendInput(KDBlock* block);
+    void appendElseLabel(KDBlock* block);
+    void appendChild(KDBlock* block);
+    void appendElse(KDBlock* block);
+    void prependChildren(KDBlock* chain);
+    void prependElse(KDBlock* chain);
+    void insertAfter(KDBlock* chain);
+    void replaceWith(KDBlock* other);
+    Place getPlace() const;
+    void detachOne();
+    void detachChain();
+    void cutNext();
+    KDBlock* getTop();
+    KDBlock* getLast();
+    void releaseTree();
+
+    // Setters.
+    void setValue(KDValue* newValue);
+    void setValueText(const std::string& valueText);
+    void setVariable(KDVariable* newVariable);
+    void setGroup(Group newGroup);
+    void setInputType(const std::string& name);
+    void setLabel(const std::string& label) { text = label; }
+
+    // Tables.
+    static std::string getHideLevelName(int32_t level);
+    static std::string getInputTypeName(int32_t inputType);
+    static std::string getGroupName(Group group);
+    static engine::Color3B getGroupColor(Group group);
+    static Group getGroupByName(const std::string& name);
+    static bool isReporterType(KDBlockType type);    // FUNCTION, VALUE, VARIABLE
+    static bool isStatementType(KDBlockType type);   // ACTION, LOOP, IF, IFELSE
+    bool isCap() const;                               // nothing may follow it
+
+    // Sizes and layout.
+    void updateSizeTree(bool inRow);
+    void updateSizeUpward();
+    static engine::Size measureText(const std::string& text);
+    int32_t layout(int32_t layoutDepth);
+    int32_t layoutChain(int32_t layoutDepth, bool inRow);
+    void moveBy(const engine::Vec2& offset);
+    void moveTo(const engine::Vec2& point);
+    void removeAndRelease();
+
+    // Scans.
+    void collectSoundIds(std::set<int32_t>& soundIds) const;
+    void collectMusicUsage(std::set<float>& tempos, std::set<std::string>& instruments,
+                           std::map<float, float>& notes, std::set<std::string>& drums) const;
+    static void appendStructureText(std::string& out, const KDBlock* first, bool follow);
+    std::string toStructureText(bool follow) const;
+    static int32_t countBlocks(const KDBlock* first);
+    bool isHiddenForLevel(int32_t level) const;
+    KDBlock* appendPartText(std::ostream& out) const;
+    std::string getDisplayText() const;
+
+    // Hit testing and attach targets.
+    static KDBlock* findBlockAt(const BlockSet& programs, const engine::Vec2& point, bool topOnly);
+    static KDBlock* findAttachTarget(const BlockSet& programs, KDBlock* dragged, const engine::Vec2& point,
+                                     int32_t* place);
+    static void collectCandidates(KDBlock* first, BlockSet& candidates, bool statements, bool reporters,
+                                  bool variables, bool values);
+
+    // State.
+    KDBlockType type;
+    int32_t subType = 0;
+    int32_t hideLevel = 0;
+    bool included = false;
+    bool deletable = false;
+    bool replaceable = false;
+    bool inseparable = false;
+    int32_t id = -1;
+    int32_t sortKey = 0;
+    std::string definitionId;
+    std::string callName;
+    uint64_t programId = 0;
+    KDBlock* parent = nullptr;
+    KDBlock* inputs = nullptr;
+    KDBlock* elseLabels = nullptr;
+    KDBlock* children = nullptr;
+    KDBlock* elses = nullptr;
+    KDBlock* prev = nullptr;
+    KDBlock* next = nullptr;
+    KDBlock* coveredInput = nullptr;
+    KDValue* value = nullptr;
+    KDVariable* variable = nullptr;
+    std::string inputType;
+    std::string inputLabel;
+    Group group;
+    std::vector<int32_t> argumentOrder;
+    engine::Color3B color;
+    engine::Color3B backgroundColor;
+    engine::Color3B textColor = engine::Color3B::WHITE;
+    int32_t runningCount = 0;
+    bool hasPosition = false;
+    engine::Vec2 position;
+    int32_t depth = 0;
+    engine::Size size;
+    float hMargin = 6;
+    float vMargin = 6;
+    float imageScale = 1;
+    std::string text;
+    std::string measuredText;
+    std::string imageName;
+    std::string measuredImage;
+    std::string elseText;
+    std::string measuredElseText;
+    bool viewBuilt = false;
+    engine::Node* mainNode = nullptr;   // view nodes: made and destroyed by the block view
+    float nodeExtents[3] = {0, 0, 0};
+    engine::Size minSize;
+    engine::Size inputsSize;
+    engine::Size elseLabelsSize;
+    engine::Size childrenSize;
+    engine::Size elsesSize;
+    Callback callback;
+    uint64_t serial;   // creation sequence number; orders block sets
+
+protected:
+    KDBlock(KDBlockType blockType, Group blockGroup);
+    ~KDBlock() override;
+
+private:
+    static KDBlock*& listHead(KDBlock* owner, Place place);
+    KDBlock** headSlotInParent();
+    void appendTo(KDBlock*& head, KDBlock* block);
+    void prependTo(KDBlock*& head, KDBlock* chain);
+    void computeRowSizes(bool recompute, bool childrenInRow);
+    void computeOwnSize();
+    void measureLabel(const std::string& shown, std::string& measured);
+    std::string valueMeasureText() const;
+    int32_t layoutBlock(int32_t layoutDepth, bool inRow);
+};
+
+// Blocks being highlighted as run, with the ticks left (the block view counts them down).
+std::map<KDBlock*, int32_t>& runHighlightTicks();

@@ -1,0 +1,27 @@
+// AgreementScene: the terms agreement screen, shown first until the terms have been agreed. It keeps the
+// title and the names of the documents it shows ("tos", "privacy"); so far a plain screen. Main thread.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "ui/KDBaseScene.h"
+
+namespace engine {
+class Scene;
+}
+
+class AgreementScene : public KDBaseScene {
+public:
+    static engine::Scene* createScene(const std::string& title, const std::vector<std::string>& documents);
+
+    const char* getSceneName() const override;
+    engine::Color4B getFrameColor() const override;
+    const std::string& getTitle() const { return _title; }
+    const std::vector<std::string>& getDocuments() const { return _documents; }
+
+private:
+    AgreementScene(const std::string& title, const std::vector<std::string>& documents);
+
+    std::string _title;
+    std::vector<std::string> _documents;
+};

@@ -1,0 +1,105 @@
+#include "services/KDUsageManager.h"
+
+#include <sqlite3.h>
+
+#include <ctime>
+
+#include "engine/base/Director.h"
+#include "engine/base/Scheduler.h"
+#include "foundation/KDLog.h"
+#include "foundation/KDTimeUtils.h"
+
+namespace {
+
+constexpr const char* schedulerKey = "UsageManager";
+
+}  // namespace
+
+int32_t localDateNumber(int64_t seconds) {
+    time_t time = static_cast<time_t>(seconds);
+    struct tm local {};
+    localtime_r(&time, &local);
+    return (local.tm_year + 1900) * 10000 + (local.tm_mon + 1) * 100 + local.tm_mday;
+}
+
+KDUsageManager::~KDUsageManager() {
+    if (isCounting()) endTime();
+    if (db) {
+        sqlite3_close(db);
+        db = nullptr;
+    }
+}
+
+std::string KDUsageManager::getFileName() { return "usage.db"; }
+
+std::vector<KDDatabase::Migration> KDUsageManager::getMigrations() {
+    return {
+        {"20170722000000",
+         {"CREATE TABLE IF NOT EXISTS usages (date INTEGER NOT NULL, elapsed INTEGER NOT NULL, begin INTEGER NOT NULL, "
+          "end INTEGER NOT NULL)",
+          "CREATE INDEX IF NOT EXISTS usages_date_index on usages(date)"},
+         {"DROP TABLE IF EXISTS usages", "DROP INDEX IF EXISTS usages_date_index"}},
+        {"20191222000000",
+         {"CREATE TABLE IF NOT EXISTS teacher_tokens (token CHAR(255) NOT NULL DEFAULT '')",
+          "CREATE INDEX IF NOT EXISTS teacher_tokens_index on teacher_tokens(token)"},
+         {"DROP TABLE IF EXISTS teacher_tokens", "DROP INDEX IF EXISTS teacher_tokens_index"}},
+        {"20230509000000",
+         {"CREATE INDEX IF NOT EXISTS usages_begin_index on usages(begin)"},
+         {"DROP INDEX IF EXISTS usages_begin_index"}},
+        {"20250902000000", {"ALTER TABLE usages ADD COLUMN sent INTEGER NOT NULL DEFAULT 0"}, {""}},
+    };
+}
+
+void KDUsageManager::beginTime() {
+    int64_t now = currentTimeSeconds();
+    periodBegin = now;
+    periodDate = localDateNumber(now);
+    todaySeconds = 0;
+    exec("KDUsageManager::loadTodaysUsedSeconds", db, "SELECT SUM(elapsed) FROM usages WHERE date = ?",
+         [this](sqlite3_stmt* statement) { sqlite3_bind_int(statement, 1, periodDate); },
+         [this](sqlite3_stmt* statement) {
+             todaySeconds = sqlite3_column_int(statement, 0);
+             return true;
+         });
+    engine::Director::getInstance()->getScheduler()->schedule([this](float) { updateTime(); }, this, 60.0f, false,
+                                                              schedulerKey);
+    KDLog("%s: dir=%s date=%d today=%d", "KDUsageManager::beginTime", directory.c_str(), periodDate, todaySeconds);
+}
+
+void KDUsageManager::updateTime() {
+    if (periodBegin == 0) return;
+    int64_t now = currentTimeSeconds();
+    int32_t elapsed = static_cast<int32_t>(now - periodBegin);
+    bool found = false;
+    exec("KDUsageManager::updateTime", db, "SELECT elapsed FROM usages WHERE begin=? LIMIT 1",
+         [this](sqlite3_stmt* statement) { sqlite3_bind_int(statement, 1, static_cast<int32_t>(periodBegin)); },
+         [&found](sqlite3_stmt*) {
+             found = true;
+             return true;
+         });
+    if (found) {
+        exec("KDUsageManager::updateTime", db, "UPDATE usages SET elapsed=?,end=? WHERE begin = ?",
+             [&](sqlite3_stmt* statement) {
+                 sqlite3_bind_int(statement, 1, elapsed);
+                 sqlite3_bind_int(statement, 2, static_cast<int32_t>(now));
+                 sqlite3_bind_int(statement, 3, static_cast<int32_t>(periodBegin));
+             });
+    } else {
+        exec("KDUsageManager::updateTime", db, "INSERT INTO usages (date,elapsed,begin,end) VALUES(?,?,?,?)",
+             [&](sqlite3_stmt* statement) {
+                 sqlite3_bind_int(statement, 1, periodDate);
+                 sqlite3_bind_int(statement, 2, elapsed);
+                 sqlite3_bind_int(statement, 3, static_cast<int32_t>(periodBegin));
+                 sqlite3_bind_int(statement, 4, static_cast<int32_t>(now));
+             });
+    }
+    KDLog("%s: dir=%s date=%d elapsed=%d today=%d", "KDUsageManager::updateTime", directory.c_str(), periodDate,
+          elapsed, todaySeconds + elapsed);
+}
+
+void KDUsageManager::endTime() {
+    engine::Director::getInstance()->getScheduler()->unschedule(schedulerKey, this);
+    updateTime();
+    periodBegin = 0;
+    periodDate = 0;
+}

@@ -1,0 +1,31 @@
+// KDUsageManager: how long one user uses the application each day, for the daily time limit. A running
+// period is one row of the table "usages" in the user's "usage.db"; it is written every minute while it
+// runs (scheduler key "UsageManager") and when it ends. Owned by its user object; main thread only.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "foundation/KDDatabase.h"
+
+class KDUsageManager : public KDDatabase {
+public:
+    ~KDUsageManager() override;
+    std::string getFileName() override;
+    std::vector<Migration> getMigrations() override;
+
+    // Starts a period: loads today's used seconds and schedules the minute update.
+    void beginTime();
+    // Writes the running period's row.
+    void updateTime();
+    // Stops the minute update, writes the last update and ends the period.
+    void endTime();
+    bool isCounting() const { return periodBegin != 0; }
+
+    int64_t periodBegin = 0;   // seconds since 1970; 0 while no period runs
+    int32_t periodDate = 0;    // YYYYMMDD of periodBegin; 0 while no period runs
+    int32_t todaySeconds = 0;  // used on periodDate before the running period
+};
+
+// The local calendar date of a time as YYYYMMDD.
+int32_t localDateNumber(int64_t seconds);

@@ -1,0 +1,35 @@
+#include "services/KDUser.h"
+
+#include "app/AppDelegate.h"
+#include "foundation/KDFileUtils.h"
+#include "foundation/KDLog.h"
+#include "services/KDUsageManager.h"
+
+KDUser::KDUser(const std::string& userName) : name(userName) {}
+
+KDUser::~KDUser() { delete usageManager; }
+
+bool KDUser::loadSettings() { return true; }
+
+bool KDUser::hasUsers() {
+    if (appInstance == nullptr || appInstance->usersDirectory.empty()) return false;
+    return !KDFileUtils::listDirectory(appInstance->usersDirectory).empty();
+}
+
+KDUsageManager* KDUser::getUsageManager() {
+    if (usageManager) return usageManager;
+    if (appInstance == nullptr) return nullptr;
+    std::string folder = appInstance->getUserDirectory(name);
+    if (folder.empty()) return nullptr;
+    auto* manager = new KDUsageManager();
+    if (!manager->open(folder)) {
+        delete manager;
+        return nullptr;
+    }
+    usageManager = manager;
+    return usageManager;
+}
+
+void KDUser::onMoviesFinished() { KDLog("KDUser::onMoviesFinished"); }
+
+void KDUser::onMovieStarted(const std::string& movieName) { KDLog("KDUser::onMovieStarted: %s", movieName.c_str()); }

@@ -1,0 +1,37 @@
+// KDUser: one local user: the name, the level, the daily time limit, the classroom and the lazily made
+// usage-time store. The application object makes one per name on first use and keeps it for the run.
+// Reference counted (engine::Ref); main thread, except that worker jobs read the plain fields.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "platform/KDMovieDelegate.h"
+#include "engine/base/Ref.h"
+
+class KDUsageManager;
+
+class KDUser : public engine::Ref, public KDMovieDelegate {
+public:
+    explicit KDUser(const std::string& name);
+    ~KDUser() override;
+
+    // Reads the user's settings file; always succeeds.
+    bool loadSettings();
+    // Whether the application object's users folder holds at least one entry.
+    static bool hasUsers();
+
+    // The usage-time store, opened on first use in the user's data folder; null when it cannot be
+    // opened (the next call tries again).
+    KDUsageManager* getUsageManager();
+    // The store when it exists, without making one.
+    KDUsageManager* peekUsageManager() const { return usageManager; }
+
+    void onMoviesFinished() override;
+    void onMovieStarted(const std::string& movieName) override;
+
+    std::string name;
+    int32_t level = 0;           // 0 Student, 1 Teacher, 2 Developer
+    int32_t timeOverInSec = 0;   // the user's own daily limit; 0 or less: none
+    std::string classroomId;
+    KDUsageManager* usageManager = nullptr;   // owned
+};

@@ -1,0 +1,60 @@
+// AppTestFixture: an application object over a host that tests answer (program folders, message box,
+// an offscreen window), with a fresh director, its own writable folder and the source resources.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/AppDelegate.h"
+#include "app/KDAppHost.h"
+
+namespace engine {
+class Scene;
+}
+class KDBaseScene;
+
+class FakeAppHost : public KDAppHost {
+public:
+    std::string baseDirectory() override { return base; }
+    std::string executableDirectory() override { return executable; }
+    void showErrorMessage(const std::string& caption, const std::string& text) override {
+        messages.emplace_back(caption, text);
+    }
+    engine::Size screenSize() override { return screen; }
+    bool createWindow(const std::string& title, const engine::Size& size) override;
+
+    std::string base;
+    std::string executable;
+    engine::Size screen{1600.0f, 900.0f};
+    bool windowFails = false;
+    std::vector<std::pair<std::string, std::string>> messages;
+    std::vector<std::string> windowTitles;
+};
+
+class AppTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The folder that the engine's writable path points at ("<scratch>/data/kodara/").
+    const std::string& writablePath() const { return _writable; }
+    // Gives the current window (an offscreen view) the frame size.
+    void useFrame(float width, float height);
+    // Documents below `root` (which ends in "/"), with the users and shared data folders set.
+    void useDocuments(const std::string& root);
+    // Makes a user folder so that the users folder is not empty.
+    void addUserFolder(const std::string& name);
+    // Runs the scene and steps the frames that make it the running one.
+    void runScene(engine::Scene* scene);
+    KDBaseScene* runningScreen();
+
+    std::string scratch;
+    FakeAppHost host;
+    std::unique_ptr<AppDelegate> app;
+
+private:
+    std::string _writable;
+};

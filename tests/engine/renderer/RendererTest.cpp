@@ -1,0 +1,118 @@
+#include "engine/renderer/Renderer.h"
+
+#include "RenderFixture.h"
+#include "engine/2d/LayerColor.h"
+#include "engine/2d/Sprite.h"
+
+using engine::BlendMode;
+using engine::Color4B;
+using engine::Rect;
+using engine::Renderer;
+using engine::Vec2;
+
+namespace {
+
+const Color4B BLACK(0, 0, 0, 255), RED(255, 0, 0, 255);
+
+Color4B read(Renderer& renderer, int x, int y) {
+    std::vector<uint8_t> rgba;
+    int w = 0, h = 0;
+    if (!renderer.readPixels(rgba, w, h) || x < 0 || y < 0 || x >= w || y >= h) return Color4B();
+    const uint8_t* p = rgba.data() + (size_t(y) * w + x) * 4;
+    return Color4B(p[0], p[1], p[2], p[3]);
+}
+
+void fillRect(Renderer& renderer, const Rect& r, Color4B color, BlendMode blend = BlendMode::NORMAL) {
+    const Renderer::Vertex quad[6] = {{r.origin, color, {}},
+                                      {Vec2(r.getMaxX(), r.getMinY()), color, {}},
+                                      {Vec2(r.getMinX(), r.getMaxY()), color, {}},
+                                      {Vec2(r.getMinX(), r.getMaxY()), color, {}},
+                                      {Vec2(r.getMaxX(), r.getMinY()), color, {}},
+                                      {Vec2(r.getMaxX(), r.getMaxY()), color, {}}};
+    renderer.drawTriangles(nullptr, quad, 6, blend);
+}
+
+}  // namespace
+
+class RendererTest : public RenderFixture {};
+
+TEST_F(RendererTest, ShowAllMappingLetterboxesTheDesignArea) {
+    auto renderer = Renderer::createSoftware(1000, 862);
+    ASSERT_NE(renderer, nullptr);
+    renderer->setViewport(engine::Size(800, 431), 1.0f, 2.0f, 100.0f, 0.0f);   // any mapping the view sets
+    EXPECT_EQ(renderer->pointToPixel(Vec2(0, 0)), Vec2(100, 862));
+    EXPECT_EQ(renderer->pointToPixel(Vec2(800, 431)), Vec2(900, 0));
+    renderer->clear();
+    fillRect(*renderer, Rect(0, 0, 800, 431), RED);
+    EXPECT_PIXEL_NEAR(read(*renderer, 99, 400), BLACK, 0);
+    EXPECT_PIXEL_NEAR(read(*renderer, 100, 400), RED, 0);
+    EXPECT_PIXEL_NEAR(read(*renderer, 899, 861), RED, 0);
+    EXPECT_PIXEL_NEAR(read(*renderer, 900, 400), BLACK, 0);
+    EXPECT_EQ(Renderer::createSoftware(0, 10), nullptr);
+}
+
+TEST_F(RendererTest, ClipStackIntersectsAndRestores) {
+    auto renderer = Renderer::createSoftware(800, 431);
+    renderer->clear();
+    EXPECT_FALSE(renderer->isScissorEnabled());
+    renderer->pushClip(Rect(100, 100, 200, 200));
+    renderer->pushClip(Rect(250, 0, 200, 150));
+    EXPECT_EQ(renderer->getScissorRect(), Rect(250, 100, 50, 50));
+    fillRect(*renderer, Rect(0, 0, 800, 431), RED);
+    renderer->popClip();
+    EXPECT_EQ(renderer->getScissorRect(), Rect(100, 100, 200, 200));
+    renderer->popClip();
+    EXPECT_FALSE(renderer->isScissorEnabled());
+    renderer->popClip();   // unbalanced pops are ignored
+    EXPECT_PIXEL_NEAR(read(*renderer, 260, 431 - 110), RED, 0);
+    EXPECT_PIXEL_NEAR(read(*renderer, 240, 431 - 110), BLACK, 0);
+    EXPECT_PIXEL_NEAR(read(*renderer, 260, 431 - 160), BLACK, 0);
+}
+
+TEST_F(RendererTest, TargetsStackAndKeepTheirOwnMapping) {
+    auto renderer = Renderer::createSoftware(800, 431);
+    renderer->makeCurrent();
+    renderer->clear();
+    auto* target = new engine::Texture2D();
+    ASSERT_TRUE(target->initAsRenderTarget(renderer->getSDLRenderer(), 64, 32, engine::Size(32, 16)));
+    renderer->pushClip(Rect(0, 0, 10, 10));
+    ASSERT_TRUE(renderer->pushTarget(target));
+    EXPECT_FLOAT_EQ(renderer->getPixelScale(), 2.0f);
+    EXPECT_FALSE(renderer->isScissorEnabled());                  // each target has its own scissor
+    EXPECT_EQ(renderer->pointToPixel(Vec2(0, 16)), Vec2(0, 0));
+    fillRect(*renderer, Rect(0, 0, 16, 16), RED);
+    EXPECT_PIXEL_NEAR(read(*renderer, 31, 31), RED, 0);
+    EXPECT_PIXEL_NEAR(read(*renderer, 32, 31), Color4B(0, 0, 0, 0), 0);
+    renderer->popTarget();
+    EXPECT_TRUE(renderer->isScissorEnabled());
+    EXPECT_FLOAT_EQ(renderer->getPixelScale(), 1.0f);
+    EXPECT_PIXEL_NEAR(read(*renderer, 5, 425), BLACK, 0);        // nothing reached the screen
+    renderer->popClip();
+    auto* plain = solidTexture(2, 2, RED);
+    EXPECT_FALSE(renderer->pushTarget(plain));                   // only render-target textures
+    target->release();
+}
+
+TEST_F(RendererTest, BlendModesAndRejectedInput) {
+    auto renderer = Renderer::createSoftware(100, 100);
+    renderer->setViewport(engine::Size(100, 100), 1, 1, 0, 0);
+    renderer->clear(Color4B(100, 0, 0, 255));
+    fillRect(*renderer, Rect(0, 0, 50, 100), Color4B(100, 50, 0, 255), BlendMode::ADDITIVE);
+    fillRect(*renderer, Rect(50, 0, 50, 100), Color4B(0, 0, 200, 128), BlendMode::NORMAL);
+    EXPECT_PIXEL_NEAR(read(*renderer, 10, 10), Color4B(200, 50, 0, 255), 1);
+    EXPECT_PIXEL_NEAR(read(*renderer, 90, 10), Color4B(50, 0, 100, 255), 2);
+    const Renderer::Vertex v[3] = {{Vec2(0, 0), RED, {}}, {Vec2(100, 0), RED, {}}, {Vec2(0, 100), RED, {}}};
+    const int outOfRange[3] = {0, 1, 3};
+    renderer->drawTriangles(nullptr, v, 3, outOfRange, 3, BlendMode::NONE);
+    EXPECT_PIXEL_NEAR(read(*renderer, 1, 98), Color4B(200, 50, 0, 255), 1);
+}
+
+TEST_F(RendererTest, DirectorDrawsWithTheCurrentRendererOnly) {
+    start();
+    scene->addChild(engine::LayerColor::create(RED, 10, 10));
+    frame();
+    EXPECT_PIXEL_NEAR(capture->pixelAtPoint(Vec2(5, 5)), RED, 0);
+    capture.reset();                                              // the director falls back to plain traversal
+    EXPECT_EQ(Renderer::getCurrent(), nullptr);
+    engine::HeadlessDirector::stepFrames(2);
+}

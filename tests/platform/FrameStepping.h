@@ -1,0 +1,22 @@
+// FrameStepping: waits in a test for work that another thread hands to the main thread, by stepping
+// frames until the condition holds. The bound only guards against a hung test; no timing is measured.
+#pragma once
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "engine/testing/HeadlessDirector.h"
+
+namespace testing_support {
+
+inline bool stepFramesUntil(const std::function<bool()>& condition) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        engine::HeadlessDirector::stepFrames(1);
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+}  // namespace testing_support

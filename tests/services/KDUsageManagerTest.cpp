@@ -1,0 +1,69 @@
+#include "services/KDUsageManager.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include "engine/base/Director.h"
+#include "engine/base/Scheduler.h"
+#include "engine/testing/HeadlessDirector.h"
+#include "foundation/Settings.h"
+#include "support/TestPaths.h"
+
+namespace {
+
+class UsageTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine::HeadlessDirector::setUp();
+        Settings::destroyInstance();
+        Settings::getInstance()->mockTime = start;
+    }
+    void TearDown() override {
+        Settings::destroyInstance();
+        engine::HeadlessDirector::reset();
+    }
+
+    int rowCount(KDUsageManager& usage) {
+        int count = 0;
+        KDDatabase::exec("test", usage.db, "SELECT count(*) FROM usages", nullptr, [&count](sqlite3_stmt* statement) {
+            count = sqlite3_column_int(statement, 0);
+            return true;
+        });
+        return count;
+    }
+
+    const int64_t start = 1700000000;
+};
+
+}  // namespace
+
+TEST_F(UsageTest, PeriodsAreRecordedAndAddUpForTheDay) {
+    std::string folder = testing_support::scratchDir();
+    {
+        KDUsageManager usage;
+        ASSERT_TRUE(usage.open(folder));
+        EXPECT_FALSE(usage.isCounting());
+        usage.beginTime();
+        EXPECT_TRUE(usage.isCounting());
+        EXPECT_EQ(usage.periodBegin, start);
+        EXPECT_EQ(usage.periodDate, localDateNumber(start));
+        EXPECT_EQ(usage.todaySeconds, 0);
+        EXPECT_TRUE(engine::Director::getInstance()->getScheduler()->isScheduled("UsageManager", &usage));
+
+        Settings::getInstance()->mockTime = start + 90;
+        usage.updateTime();
+        usage.updateTime();
+        EXPECT_EQ(rowCount(usage), 1);
+        Settings::getInstance()->mockTime = start + 120;
+        usage.endTime();
+        EXPECT_FALSE(usage.isCounting());
+        EXPECT_FALSE(engine::Director::getInstance()->getScheduler()->isScheduled("UsageManager", &usage));
+    }
+    KDUsageManager again;
+    ASSERT_TRUE(again.open(folder));
+    Settings::getInstance()->mockTime = start + 600;
+    again.beginTime();
+    EXPECT_EQ(again.todaySeconds, 120);
+    again.endTime();
+    EXPECT_EQ(rowCount(again), 2);
+}
