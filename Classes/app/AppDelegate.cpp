@@ -40,6 +40,7 @@
 #include "services/KDUsageManager.h"
 #include "services/KDUser.h"
 #include "store/KDProjectDatabase.h"
+#include "ui/KDScaleFactors.h"
 #include "ui/KDBaseScene.h"
 
 AppDelegate* appInstance = nullptr;
@@ -310,6 +311,8 @@ void AppDelegate::updateDesignResolution(float width, float height) {
     } else {
         resourceScaleFactor = storedResource < 2.0f ? 1.0f : 2.0f;
     }
+    KDScaleFactors::setFontScaleFactor(fontScaleFactor);
+    KDScaleFactors::setResourceScaleFactor(resourceScaleFactor);
 }
 
 float AppDelegate::computeScreenScale() const { return screenScaleForFrame(currentFrameSize()); }

@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <fstream>
 #include <memory>
 #include <vector>
 
@@ -13,6 +12,7 @@
 #include "engine/base/AutoreleasePool.h"
 #include "foundation/Settings.h"
 #include "support/TestPaths.h"
+#include "support/MediaFixtures.h"
 #include "ui/KDBgmManager.h"
 
 using engine::audio::AudioDevice;
@@ -21,34 +21,6 @@ using engine::audio::SimpleAudioEngine;
 namespace {
 
 constexpr int kRate = 44100;
-
-void put16(std::ofstream& out, uint16_t v) { out.put(char(v & 0xff)).put(char(v >> 8)); }
-void put32(std::ofstream& out, uint32_t v) {
-    put16(out, uint16_t(v & 0xffff));
-    put16(out, uint16_t(v >> 16));
-}
-
-// A mono 16-bit sine of 441 Hz at half amplitude.
-bool writeTone(const std::string& path, double seconds) {
-    const uint32_t frames = uint32_t(seconds * kRate);
-    std::ofstream out(path, std::ios::binary);
-    out.write("RIFF", 4);
-    put32(out, 36 + frames * 2);
-    out.write("WAVEfmt ", 8);
-    put32(out, 16);
-    put16(out, 1);
-    put16(out, 1);
-    put32(out, kRate);
-    put32(out, kRate * 2);
-    put16(out, 2);
-    put16(out, 16);
-    out.write("data", 4);
-    put32(out, frames * 2);
-    for (uint32_t i = 0; i < frames; ++i) {
-        put16(out, uint16_t(int16_t(16000.0 * std::sin(2.0 * M_PI * 441.0 * i / kRate))));
-    }
-    return bool(out);
-}
 
 // Every test hears the engine through a loopback device that mixes only when asked.
 class KDSoundEffectsTest : public ::testing::Test {
@@ -60,7 +32,7 @@ protected:
         device = AudioDevice::acquire();
         ASSERT_TRUE(device->isLoopback());
         tone = testing_support::scratchDir() + "/tone.wav";
-        ASSERT_TRUE(writeTone(tone, 0.25));
+        ASSERT_TRUE(media_fixtures::writeToneWav(tone, kRate, 1, 0.25, 441.0, 0.5));
         Settings::destroyInstance();
     }
     void TearDown() override {

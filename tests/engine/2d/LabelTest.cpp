@@ -247,3 +247,17 @@ TEST_F(LabelTest, OutlineAndUnderlineDrawAroundAndBelowTheText) {
     int without = countNear(plain->getBoundingBox(), Color4B(0, 255, 0, 255));
     EXPECT_GT(withLine, without + 20);
 }
+
+TEST_F(LabelTest, SystemFamiliesResolveThroughFontconfig) {
+    LabelFontCache* cache = LabelFontCache::getInstance();
+    std::string appFont = FileUtils::getInstance()->fullPathForFilename(APP_FONT);
+    EXPECT_EQ(cache->resolveSystemFont("No Such Family Kodara"), appFont);
+    EXPECT_EQ(cache->resolveSystemFont(""), appFont);
+    std::string dejavu = cache->resolveSystemFont("DejaVu Sans");
+    if (dejavu == appFont) GTEST_SKIP() << "this machine has no DejaVu Sans";
+    EXPECT_NE(dejavu.find("DejaVu"), std::string::npos) << dejavu;
+    EXPECT_EQ(cache->resolveSystemFont("dejavu sans"), dejavu) << "family names ignore case";
+    Label* label = Label::createWithSystemFont("Kodara", "DejaVu Sans", 20);
+    ASSERT_NE(label, nullptr);
+    EXPECT_NE(label->getContentSize(), ttf("Kodara", 20)->getContentSize()) << "drawn with the system's font";
+}

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "engine/audio/AudioDevice.h"
-#include "engine/media/MediaFixtures.h"
+#include "support/MediaFixtures.h"
 #include "engine/testing/HeadlessDirector.h"
 #include "support/TestPaths.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/audio/AudioDevice.h"
-#include "engine/media/MediaFixtures.h"
+#include "support/MediaFixtures.h"
 #include "support/TestPaths.h"
 
 using engine::audio::AudioDevice;

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "engine/media/AudioDecoder.h"
-#include "engine/media/MediaFixtures.h"
+#include "support/MediaFixtures.h"
 #include "support/TestPaths.h"
 
 using engine::media::AacWriter;

@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "engine/media/AacWriter.h"
-#include "engine/media/MediaFixtures.h"
+#include "support/MediaFixtures.h"
 #include "support/TestPaths.h"
 
 using engine::media::AacWriter;

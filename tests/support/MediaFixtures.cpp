@@ -1,4 +1,4 @@
-#include "engine/media/MediaFixtures.h"
+#include "support/MediaFixtures.h"
 
 #include <cmath>
 #include <cstdio>
