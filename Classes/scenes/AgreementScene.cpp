@@ -1,12 +1,26 @@
 #include "scenes/AgreementScene.h"
 
 #include "engine/2d/Scene.h"
+#include "engine/2d/Sprite.h"
+#include "ui/KDScaleFactors.h"
+#include "ui/KDSpriteUtils.h"
 
 AgreementScene::AgreementScene(const std::string& title, const std::vector<std::string>& documents)
     : _title(title), _documents(documents) {}
 
 engine::Scene* AgreementScene::createScene(const std::string& title, const std::vector<std::string>& documents) {
     return wrapInScene(new AgreementScene(title, documents));
+}
+
+bool AgreementScene::init() {
+    if (!KDBaseScene::init()) return false;
+    if (engine::Sprite* logo = createLogoSprite()) {
+        const engine::Size& size = getContentSize();
+        logo->setScale(1.0f / KDScaleFactors::resourceScaleFactor());
+        logo->setPosition(size.width / 2, size.height / 2);
+        addChild(logo);
+    }
+    return true;
 }
 
 const char* AgreementScene::getSceneName() const { return "AgreementScene"; }

@@ -1,5 +1,5 @@
 // AgreementScene: the terms agreement screen, shown first until the terms have been agreed. It keeps the
-// title and the names of the documents it shows ("tos", "privacy"); so far a plain screen. Main thread.
+// title and the names of the documents it shows ("tos", "privacy"); so far a plain screen with the logo. Main thread.
 #pragma once
 #include <string>
 #include <vector>
@@ -14,6 +14,7 @@ class AgreementScene : public KDBaseScene {
 public:
     static engine::Scene* createScene(const std::string& title, const std::vector<std::string>& documents);
 
+    bool init() override;
     const char* getSceneName() const override;
     engine::Color4B getFrameColor() const override;
     const std::string& getTitle() const { return _title; }

@@ -8,6 +8,7 @@
 #include "engine/base/AffineTransform.h"
 #include "engine/base/AutoreleasePool.h"
 #include "engine/base/Log.h"
+#include "engine/platform/GLView.h"
 #include "engine/base/Scheduler.h"
 #include "engine/events/EventDispatcher.h"
 
@@ -197,5 +198,14 @@ void Director::stepFrame(float dt) {
     for (auto& callback : afterFrame) callback();
     ++_totalFrames;
 }
+
+Size Director::getWinSize() const {
+    if (GLView* view = GLView::getCurrent()) return view->getDesignResolutionSize();
+    return _winSize;
+}
+
+void Director::setOpenGLView(GLView* view) { GLView::setCurrent(view); }
+
+GLView* Director::getOpenGLView() const { return GLView::getCurrent(); }
 
 }  // namespace engine

@@ -18,6 +18,8 @@
 
 namespace engine {
 
+class GLView;
+
 class ActionManager;
 class EventDispatcher;
 class Scene;
@@ -55,7 +57,11 @@ public:
     Scheduler* getScheduler() const { return _scheduler; }
     ActionManager* getActionManager() const { return _actionManager; }
     EventDispatcher* getEventDispatcher() const { return _eventDispatcher; }
-    Size getWinSize() const { return _winSize; }
+    // The design resolution of the current view; 800 x 431 while there is none.
+    Size getWinSize() const;
+    // The view the director draws into and reads input from (see GLView::setCurrent).
+    void setOpenGLView(GLView* view);
+    GLView* getOpenGLView() const;
 
     void stepFrame(float dt);      // one whole frame
     float getDeltaTime() const { return _deltaTime; }

@@ -118,8 +118,9 @@ void drawKuvo(Painter& p, double x, double y, double size, const Rgb& body, Pose
 void letters(Painter& p, const char* const* parts, int count, double w, double h, double size) {
     const Rgb colours[] = {palette::coral, palette::sunDeep, palette::leaf, palette::sky, palette::grape,
                            palette::rose};
-    const double step = size * (count > 3 ? 0.68 : 0.9);
-    const double x0 = (h + w) / 2 - step * (count - 1) / 2;
+    // Letters sit right of the mascot, with room for the outline of the last one.
+    const double step = size * (count > 3 ? 0.62 : 0.9);
+    const double x0 = (h + w) / 2 - 4 - step * (count - 1) / 2;
     for (int i = 0; i < count; ++i) {
         const double cx = x0 + i * step;
         const double cy = h / 2 + (i % 2 == 0 ? -2 : 3);
