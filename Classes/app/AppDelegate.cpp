@@ -178,6 +178,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
     documentsDirectory = dataRoot + "/Documents/";
     KDFileUtils::createDirectory(documentsDirectory);
     Settings::setDocumentsDirectory(documentsDirectory);
+    PlatformFunctions::setDocumentsDirectory(documentsDirectory);
 
     // The cache is emptied only inside the program's own writable folder, never in a folder of another.
     recordStep("emptyCache");
@@ -191,8 +192,8 @@ bool AppDelegate::applicationDidFinishLaunching() {
     KDInstancePropertyTable::registerProperties();
 
     recordStep("userFolders");
-    setUsersDirectory(documentsDirectory + "/users");
-    setUserDataDirectory(documentsDirectory + "/userdata");
+    setUsersDirectory(PlatformFunctions::documentsPath("/users"));
+    setUserDataDirectory(PlatformFunctions::documentsPath("/userdata"));
     Settings::setDeviceId(getDeviceId());
 
     recordStep("brightness");

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <mutex>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -286,4 +287,19 @@ std::set<std::string> PlatformFunctions::fontFamilies() {
     if (pattern) FcPatternDestroy(pattern);
     FcConfigDestroy(config);
     return families;
+}
+
+namespace {
+std::mutex documentsMutex;
+std::string documentsFolder;
+}  // namespace
+
+void PlatformFunctions::setDocumentsDirectory(const std::string& folder) {
+    std::lock_guard<std::mutex> lock(documentsMutex);
+    documentsFolder = folder;
+}
+
+std::string PlatformFunctions::documentsPath(const std::string& name) {
+    std::lock_guard<std::mutex> lock(documentsMutex);
+    return documentsFolder + name;
 }

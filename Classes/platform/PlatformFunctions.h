@@ -85,6 +85,11 @@ public:
     // Family names of the installed fonts, without those beginning with "@".
     static std::set<std::string> fontFamilies();
 
+    // The documents folder, set by the application object; documentsPath joins a name to it as it stands
+    // (no separator added).
+    static void setDocumentsDirectory(const std::string& folder);
+    static std::string documentsPath(const std::string& name);
+
     // The caches folder, where the companion programs exchange files; set by the application object.
     // Kept with a trailing "/".
     static void setCachesDirectory(const std::string& folder);

@@ -186,3 +186,11 @@ TEST(PlatformFunctions, SystemFactsAnswerWithoutFailing) {
         EXPECT_NE(family[0], '@');
     }
 }
+
+TEST(PlatformFunctions, DocumentsPathJoinsTheNameAsItStands) {
+    PlatformFunctions::setDocumentsDirectory("/data/Documents/");
+    EXPECT_EQ(PlatformFunctions::documentsPath("/users"), "/data/Documents//users");
+    EXPECT_EQ(PlatformFunctions::documentsPath("settings.json"), "/data/Documents/settings.json");
+    PlatformFunctions::setDocumentsDirectory("");
+    EXPECT_EQ(PlatformFunctions::documentsPath("/users"), "/users");
+}
