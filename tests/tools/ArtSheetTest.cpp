@@ -2,6 +2,10 @@
 // 1x and 2x sizes inside their textures; nine-slice frames can hold their cap insets; the interface
 // sounds decode, are short and audible.
 #include "engine/media/AudioDecoder.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/testing/HeadlessDirector.h"
+#include "engine/textures/SpriteFrame.h"
+#include "engine/textures/SpriteFrameCache.h"
 #include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
@@ -204,6 +208,23 @@ TEST_F(ArtSheet, NineSliceFramesHoldTheirCapInsets) {
         EXPECT_LE(2 * (c.x + c.w), b->second.w) << c.name;
         EXPECT_LE(2 * (c.y + c.h), b->second.h) << c.name;
     }
+}
+
+// The program reads the sheets through the engine's frame cache: every listed frame must resolve there too.
+TEST_F(ArtSheet, TheEngineResolvesEveryListedFrameInBothSheets) {
+    engine::HeadlessDirector::setUp();
+    engine::FileUtils::getInstance()->addSearchPath(testing_support::sourceDir() + "/resources");
+    engine::SpriteFrameCache* cache = engine::SpriteFrameCache::getInstance();
+    for (const char* sheet : {"spritesheet/spritesheet-kuvo-1x.plist", "spritesheet/spritesheet-kuvo.plist"}) {
+        ASSERT_TRUE(cache->addSpriteFramesWithFile(sheet)) << sheet;
+        for (const std::string& name : names) {
+            engine::SpriteFrame* frame = cache->getSpriteFrameByName(name);
+            ASSERT_NE(frame, nullptr) << sheet << ": " << name;
+            EXPECT_GT(frame->getRect().size.width, 0) << name;
+        }
+        cache->removeSpriteFramesFromFile(sheet);
+    }
+    engine::HeadlessDirector::reset();
 }
 
 TEST(ArtSounds, TheInterfaceSoundsDecodeAndAreShortAndAudible) {
