@@ -4,6 +4,7 @@
 #include "engine/2d/Scene.h"
 #include "engine/base/Director.h"
 #include "foundation/KDObject.h"
+#include "ui/KDTouchOwner.h"
 
 KDBaseScene::KDBaseScene() = default;
 
@@ -26,7 +27,10 @@ void KDBaseScene::onEnter() {
     scheduleUpdate();
 }
 
-void KDBaseScene::update(float) { KDObject::drainAutoreleasePool(); }
+void KDBaseScene::update(float) {
+    touchOwner = nullptr;
+    KDObject::drainAutoreleasePool();
+}
 
 const char* KDBaseScene::getSceneName() const { return "KDBaseScene"; }
 

@@ -9,5 +9,5 @@ public:
     virtual ~KDButtonDelegate() = default;
     virtual void onButtonTapped(KDButton* button) = 0;
     // A right click, or a long press where the button has one.
-    virtual void onButtonRightClicked(KDButton* button) {}
+    virtual void onButtonRightClicked(KDButton* /*button*/) {}
 };
