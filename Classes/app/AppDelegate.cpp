@@ -29,6 +29,13 @@
 #include "foundation/KDUrl.h"
 #include "foundation/Settings.h"
 #include "home/HomeScene.h"
+#include "home/HomeSceneAssignment.h"
+#include "home/HomeSceneCourseProject.h"
+#include "home/HomeSceneMine.h"
+#include "home/HomeSceneQuestProject.h"
+#include "home/HomeSceneSampleProject.h"
+#include "home/HomeSceneShared.h"
+#include "home/HomeSceneSharedProject.h"
 #include "model/KDInstancePropertyTable.h"
 #include "platform/PlatformFunctions.h"
 #include "runtime/KDBuiltinTable.h"
@@ -40,8 +47,9 @@
 #include "services/KDUsageManager.h"
 #include "services/KDUser.h"
 #include "store/KDProjectDatabase.h"
-#include "ui/KDScaleFactors.h"
 #include "ui/KDBaseScene.h"
+#include "ui/KDBgmManager.h"
+#include "ui/KDScaleFactors.h"
 
 AppDelegate* appInstance = nullptr;
 std::string cachesDirectory;
@@ -118,6 +126,7 @@ AppDelegate::AppDelegate(KDAppHost* host) : _host(host) {
 
 AppDelegate::~AppDelegate() {
     KDLog("~AppDelegate");
+    if (bgmManager) bgmManager->release();
     engine::audio::SimpleAudioEngine::end();
     delete sharedProjectDatabase;
     for (auto& entry : users) entry.second->release();
@@ -353,6 +362,11 @@ std::string AppDelegate::getUsername() const {
     return _username;
 }
 
+KDProjectManager* AppDelegate::getProjectManager() {
+    KDUser* user = getCurrentUser();
+    return user ? user->getProjectManager() : nullptr;
+}
+
 void AppDelegate::setUsersDirectory(const std::string& path) {
     KDFileUtils::createDirectory(path);
     usersDirectory = path;
@@ -584,6 +598,37 @@ bool AppDelegate::switchToScene(engine::Scene* scene) {
     currentKodaraScene->setReturnScene(scene);
     if (!currentKodaraScene->isLeaveRequested()) currentKodaraScene->requestLeave();
     return true;
+}
+
+bool AppDelegate::openContent(const std::string& name, bool quiet) {
+    return switchToScene(createContentScene(name, quiet));
+}
+
+engine::Scene* AppDelegate::createContentScene(const std::string& name, bool quiet) {
+    const std::map<std::string, Settings::Content>& catalogue = Settings::getInstance()->contentMap;
+    auto it = catalogue.find(name);
+    if (it == catalogue.end()) return HomeScene::createScene();
+    const Settings::Content& content = it->second;
+    std::vector<std::string> selectors{content.name};
+    switch (content.type) {
+    case Settings::MINE:
+        return content.name == assignmentsKind ? HomeSceneAssignment::createScene() : HomeSceneMine::createScene(quiet);
+    case Settings::COURSE:
+        return HomeSceneCourseProject::createScene(selectors, quiet);
+    case Settings::SAMPLE:
+    case Settings::SCHOOL:
+    case Settings::COLLABORATION:
+        return HomeSceneSampleProject::createScene(selectors, quiet);
+    case Settings::SHARED:
+        if (content.name == worksKind) return HomeSceneShared::createScene(quiet, "", "", "", {});
+        return HomeSceneSharedProject::createScene(selectors, quiet);
+    case Settings::QUEST:
+    case Settings::QUEST_BASIC:
+    case Settings::QUEST_ADVANCED:
+        return HomeSceneQuestProject::createScene(selectors, quiet);
+    default:
+        return HomeScene::createScene();
+    }
 }
 
 void AppDelegate::checkTimeLimit() {

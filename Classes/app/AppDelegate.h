@@ -24,7 +24,9 @@ class Scene;
 }
 
 class KDAppHost;
+class KDBgmManager;
 class KDProjectDatabase;
+class KDProjectManager;
 class KDUser;
 
 class AppDelegate : public engine::Application, public KDMovieDelegate {
@@ -65,6 +67,8 @@ public:
     KDUser* getCurrentUser();
     void setUsername(const std::string& name);
     std::string getUsername() const;
+    // The current user's project manager; null when there is no current user object.
+    KDProjectManager* getProjectManager();
     void setUsersDirectory(const std::string& path);
     void setUserDataDirectory(const std::string& path);
 
@@ -107,6 +111,9 @@ public:
 
     // Scenes and application events.
     bool switchToScene(engine::Scene* scene);
+    // Opens the home tab that shows the catalogue's content of that name (the home screen for a name the
+    // catalogue does not know); quiet loads its list without the loading dialog. switchToScene's result.
+    bool openContent(const std::string& name, bool quiet);
     void checkTimeLimit();
     // Files and URLs handed to the running program: queued, then opened by a new home scene.
     void openFiles(int count, const char* const* paths);
@@ -129,12 +136,15 @@ public:
     std::set<KDMovieDelegate*> movieDelegates;
     std::deque<std::string> urlQueue;
     KDProjectDatabase* sharedProjectDatabase = nullptr;   // owned; made on first need
+    KDBgmManager* bgmManager = nullptr;   // one reference held; made by the volume dialog
 
 private:
     void recordStep(const char* step) { _startupSteps.emplace_back(step); }
     bool checkApplicationFont();
     std::string chooseDataRoot(const std::string& writablePath);
     void postUrlQueueStep();
+    // The scene that openContent switches to.
+    engine::Scene* createContentScene(const std::string& name, bool quiet);
     void forEachMovieDelegate(const std::function<void(KDMovieDelegate*)>& report);
     bool isSafePathName(const std::string& name);
     // The language variant while the language is Japanese and the variant exists, else the document.

@@ -4,10 +4,14 @@
 #include "foundation/KDFileUtils.h"
 #include "foundation/KDLog.h"
 #include "services/KDUsageManager.h"
+#include "store/KDProjectManager.h"
 
 KDUser::KDUser(const std::string& userName) : name(userName) {}
 
-KDUser::~KDUser() { delete usageManager; }
+KDUser::~KDUser() {
+    delete usageManager;
+    if (projectManager) projectManager->release();
+}
 
 bool KDUser::loadSettings() { return true; }
 
@@ -28,6 +32,11 @@ KDUsageManager* KDUser::getUsageManager() {
     }
     usageManager = manager;
     return usageManager;
+}
+
+KDProjectManager* KDUser::getProjectManager() {
+    if (projectManager == nullptr) projectManager = new KDProjectManager();
+    return projectManager;
 }
 
 void KDUser::onMoviesFinished() { KDLog("KDUser::onMoviesFinished"); }

@@ -1,5 +1,6 @@
 // KDUser: one local user: the name, the level, the daily time limit, the classroom and the lazily made
-// usage-time store. The application object makes one per name on first use and keeps it for the run.
+// usage-time store and project manager. The application object makes one per name on first use and keeps
+// it for the run.
 // Reference counted (engine::Ref); main thread, except that worker jobs read the plain fields.
 #pragma once
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include "platform/KDMovieDelegate.h"
 #include "engine/base/Ref.h"
 
+class KDProjectManager;
 class KDUsageManager;
 
 class KDUser : public engine::Ref, public KDMovieDelegate {
@@ -25,6 +27,8 @@ public:
     KDUsageManager* getUsageManager();
     // The store when it exists, without making one.
     KDUsageManager* peekUsageManager() const { return usageManager; }
+    // The user's project manager, made on first use.
+    KDProjectManager* getProjectManager();
 
     void onMoviesFinished() override;
     void onMovieStarted(const std::string& movieName) override;
@@ -34,4 +38,5 @@ public:
     int32_t timeOverInSec = 0;   // the user's own daily limit; 0 or less: none
     std::string classroomId;
     KDUsageManager* usageManager = nullptr;   // owned
+    KDProjectManager* projectManager = nullptr;   // one reference held
 };

@@ -1,0 +1,11 @@
+#include "home/HomeSceneCourseProject.h"
+
+#include "engine/2d/Scene.h"
+
+HomeSceneCourseProject::HomeSceneCourseProject(const std::vector<std::string>& selectors, bool quiet) : _selectors(selectors), _quiet(quiet) {}
+
+engine::Scene* HomeSceneCourseProject::createScene(const std::vector<std::string>& selectors, bool quiet) {
+    return wrapInScene(new HomeSceneCourseProject(selectors, quiet));
+}
+
+const char* HomeSceneCourseProject::getSceneName() const { return "HomeSceneCourseProject"; }

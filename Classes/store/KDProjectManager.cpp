@@ -1,0 +1,3 @@
+#include "store/KDProjectManager.h"
+
+const char* KDProjectManager::getClassName() const { return "KDProjectManager"; }

@@ -1,0 +1,140 @@
+#include "app/AppDelegate.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "AppTestFixture.h"
+#include "engine/base/Director.h"
+#include "engine/testing/HeadlessDirector.h"
+#include "foundation/Settings.h"
+#include "home/HomeScene.h"
+#include "home/HomeSceneAssignment.h"
+#include "home/HomeSceneCourseProject.h"
+#include "home/HomeSceneMine.h"
+#include "home/HomeSceneQuestProject.h"
+#include "home/HomeSceneSampleProject.h"
+#include "home/HomeSceneShared.h"
+#include "home/HomeSceneSharedProject.h"
+#include "scenes/WelcomeStartScene.h"
+#include "services/KDUser.h"
+#include "store/KDProjectManager.h"
+#include "ui/KDBaseScene.h"
+#include "ui/KDBgmManager.h"
+
+namespace {
+
+class AppContentTest : public AppTest {
+protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        useDocuments(scratch);
+        addUserFolder("taro");
+        addContent("assignments", Settings::MINE);
+        addContent("mine", Settings::MINE);
+        addContent("course1", Settings::COURSE);
+        addContent("sample1", Settings::SAMPLE);
+        addContent("school1", Settings::SCHOOL);
+        addContent("collab1", Settings::COLLABORATION);
+        addContent("works", Settings::SHARED);
+        addContent("contest1", Settings::SHARED);
+        addContent("quest1", Settings::QUEST);
+        addContent("basic1", Settings::QUEST_BASIC);
+        addContent("advanced1", Settings::QUEST_ADVANCED);
+        addContent("odd", 42);
+    }
+
+    static void addContent(const std::string& name, int32_t type) {
+        Settings::Content content;
+        content.name = name;
+        content.type = type;
+        Settings::getInstance()->contentMap[name] = content;
+    }
+
+    // Opens the content from a home screen and returns the screen in front afterwards.
+    KDBaseScene* open(const std::string& name, bool quiet) {
+        runScene(HomeScene::createScene());
+        EXPECT_TRUE(app->openContent(name, quiet)) << name;
+        engine::HeadlessDirector::stepFrames(1);
+        return runningScreen();
+    }
+};
+
+template <class Tab>
+void expectListTab(KDBaseScene* screen, const std::string& name, bool quiet) {
+    auto* tab = dynamic_cast<Tab*>(screen);
+    ASSERT_NE(tab, nullptr) << name << " opened " << (screen ? screen->getSceneName() : "nothing");
+    EXPECT_EQ(tab->getSelectors(), std::vector<std::string>{name});
+    EXPECT_EQ(tab->isQuiet(), quiet) << name;
+}
+
+TEST_F(AppContentTest, ListContentsOpenTheTabOfTheirKindWithTheirNameAsSelector) {
+    for (bool quiet : {true, false}) {
+        expectListTab<HomeSceneCourseProject>(open("course1", quiet), "course1", quiet);
+        for (const char* name : {"sample1", "school1", "collab1"}) {
+            expectListTab<HomeSceneSampleProject>(open(name, quiet), name, quiet);
+        }
+        expectListTab<HomeSceneSharedProject>(open("contest1", quiet), "contest1", quiet);
+        for (const char* name : {"quest1", "basic1", "advanced1"}) {
+            expectListTab<HomeSceneQuestProject>(open(name, quiet), name, quiet);
+        }
+    }
+}
+
+TEST_F(AppContentTest, OwnWorksAssignmentsAndSharedWorksHaveTheirOwnTabs) {
+    EXPECT_NE(dynamic_cast<HomeSceneAssignment*>(open("assignments", true)), nullptr);
+
+    auto* mine = dynamic_cast<HomeSceneMine*>(open("mine", true));
+    ASSERT_NE(mine, nullptr);
+    EXPECT_TRUE(mine->isQuiet());
+
+    auto* shared = dynamic_cast<HomeSceneShared*>(open("works", true));
+    ASSERT_NE(shared, nullptr);
+    EXPECT_TRUE(shared->isQuiet());
+    EXPECT_EQ(shared->getTitle(), "");
+    EXPECT_EQ(shared->getNickname(), "");
+    EXPECT_EQ(shared->getReportToken(), "");
+    EXPECT_TRUE(shared->getProjectIds().empty());
+}
+
+TEST_F(AppContentTest, UnknownNameOrKindOpensANewHomeScreen) {
+    for (const char* name : {"missing", "odd"}) {
+        runScene(HomeScene::createScene());
+        engine::Scene* before = engine::Director::getInstance()->getRunningScene();
+        EXPECT_TRUE(app->openContent(name, false)) << name;
+        engine::HeadlessDirector::stepFrames(1);
+        EXPECT_NE(engine::Director::getInstance()->getRunningScene(), before) << name;
+        EXPECT_NE(dynamic_cast<HomeScene*>(runningScreen()), nullptr) << name;
+    }
+}
+
+TEST_F(AppContentTest, RefusedSwitchIsTheResult) {
+    runScene(WelcomeStartScene::createScene());
+    EXPECT_FALSE(app->openContent("course1", true));
+    engine::HeadlessDirector::stepFrames(1);
+    EXPECT_NE(dynamic_cast<WelcomeStartScene*>(runningScreen()), nullptr);
+}
+
+TEST_F(AppTest, ProjectManagerIsTheCurrentUsersAndMadeOnce) {
+    useDocuments(scratch);
+    app->setUsername("taro");
+    KDProjectManager* manager = app->getProjectManager();
+    ASSERT_NE(manager, nullptr);
+    EXPECT_EQ(app->getProjectManager(), manager);
+    EXPECT_EQ(app->getUser("taro")->getProjectManager(), manager);
+
+    app->setUsername("hanako");
+    EXPECT_NE(app->getProjectManager(), manager);
+}
+
+TEST_F(AppTest, BackgroundMusicManagerIsReleasedWithTheApplication) {
+    EXPECT_EQ(app->bgmManager, nullptr);
+    KDBgmManager* manager = KDBgmManager::create();
+    manager->retain();   // the application's reference
+    app->bgmManager = manager;
+    app.reset();
+    EXPECT_EQ(manager->getReferenceCount(), 1u);   // only the pending autorelease is left
+}
+
+}  // namespace
