@@ -35,6 +35,20 @@ void KDListenerManager::removeListeners(KDBlock* listener) {
     _namesByListener.erase(registrations);
 }
 
+void KDListenerManager::removeListener(KDCharacter* character, KDBlock* listener) {
+    auto registrations = _namesByListener.find(listener);
+    if (registrations == _namesByListener.end()) return;
+    auto registration = registrations->second.find(character);
+    if (registration == registrations->second.end()) return;
+    auto byName = _listenersByName.find(registration->second);
+    if (byName != _listenersByName.end()) {
+        auto byCharacter = byName->second.find(character);
+        if (byCharacter != byName->second.end()) byCharacter->second.erase(listener);
+    }
+    registrations->second.erase(registration);
+    if (registrations->second.empty()) _namesByListener.erase(registrations);
+}
+
 const KDListenerManager::ListenerSet& KDListenerManager::findListeners(KDCharacter* character,
                                                                        const std::string& name) const {
     auto byName = _listenersByName.find(name);

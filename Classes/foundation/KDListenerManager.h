@@ -36,6 +36,7 @@ public:
     void addKeyPressedListener(KDCharacter* character, const std::string& key, KDBlock* listener);
     void addKeyReleasedListener(KDCharacter* character, const std::string& key, KDBlock* listener);
     void removeListeners(KDBlock* listener);   // every registration of the block
+    void removeListener(KDCharacter* character, KDBlock* listener);   // only the character's registration
     const ListenerSet& findListeners(KDCharacter* character, const std::string& name) const;
     const ListenersByCharacter& findListenersByName(const std::string& name) const;
 

@@ -289,11 +289,8 @@ void KDCharacter::addProgram(KDBlock* top) {
 void KDCharacter::removeProgram(KDBlock* top) {
     if (!programs.count(top)) return;
     if (top->type == KDBlockType::LISTENER) {
-        // The bus forgets the block for every owner; a library program stays with the others holding it.
-        KDListenerManager::getInstance()->removeListeners(top);
-        for (KDCharacter* other : liveCharacters) {
-            if (other != this && other->programs.count(top)) other->registerListener(top, false);
-        }
+        // A library program stays registered for the other characters holding it.
+        KDListenerManager::getInstance()->removeListener(this, top);
         const std::string& kind = top->definitionId;
         if (kind == "~onHitEnter") --hitEnterListenerCount;
         else if (kind == "~onHitStay") --hitStayListenerCount;

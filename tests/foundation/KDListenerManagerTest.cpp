@@ -56,6 +56,19 @@ TEST_F(KDListenerManagerTest, RemovingAListenerTakesAllItsRegistrations) {
     bus->removeListeners(onKey);
 }
 
+TEST_F(KDListenerManagerTest, RemovingOneCharactersListenerKeepsTheOthers) {
+    bus->addListener(cat, "~onStart", onStart);
+    bus->addListener(dog, "~onStart", onStart);
+    bus->removeListener(cat, onStart);
+    EXPECT_TRUE(bus->findListeners(cat, "~onStart").empty());
+    EXPECT_EQ(bus->findListeners(dog, "~onStart"), KDListenerManager::ListenerSet({onStart}));
+    bus->removeListener(cat, onStart);
+    bus->removeListener(dog, onStart);
+    EXPECT_TRUE(bus->findListeners(dog, "~onStart").empty());
+    bus->addListener(dog, "~onTap", onStart);   // nothing of the old registration is left behind
+    EXPECT_TRUE(bus->findListeners(dog, "~onStart").empty());
+}
+
 TEST_F(KDListenerManagerTest, ReRegisteringUnderANewNameMovesTheListener) {
     bus->addListener(cat, "old", onStart);
     bus->removeListeners(onStart);
