@@ -9,6 +9,7 @@
 #include "engine/2d/Scene.h"
 #include "engine/actions/CallFunc.h"
 #include "engine/base/Scheduler.h"
+#include "engine/platform/GLViewOffscreen.h"
 #include "../testing/HeadlessTest.h"
 
 using engine::Director;
@@ -62,6 +63,17 @@ TEST_F(DirectorTest, WindowSizeAndAnimationWithoutAView) {
     EXPECT_FALSE(director()->isAnimating());
     director()->startAnimation();
     EXPECT_TRUE(director()->isAnimating());
+}
+
+TEST_F(DirectorTest, WindowSizeFollowsTheViewsDesignResolution) {
+    engine::GLViewOffscreen* view = engine::GLViewOffscreen::create(engine::Size(1600, 1000));
+    ASSERT_NE(view, nullptr);
+    director()->setOpenGLView(view);
+    EXPECT_EQ(director()->getOpenGLView(), view);
+    view->setDesignResolutionSize(800, 500, engine::ResolutionPolicy::SHOW_ALL);
+    EXPECT_EQ(director()->getWinSize(), engine::Size(800, 500));
+    director()->setOpenGLView(nullptr);
+    EXPECT_EQ(director()->getWinSize(), engine::Size(800, 431));
 }
 
 TEST_F(DirectorTest, PushCoversThePreviousSceneAndPopUncoversIt) {
