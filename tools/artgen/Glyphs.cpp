@@ -225,11 +225,6 @@ void rotate(Painter& p, const Rgb& c) {
     p.arc(24, 25, 14, PI * 1.3, PI * 3.0, c, W);
     arrowHead(p, 24 + 14 * std::cos(PI * 1.3), 25 + 14 * std::sin(PI * 1.3), PI * 1.8, 9, c);
 }
-void cursorArrow(Painter& p, const Rgb& c) {
-    p.polygon({{13, 6}, {36, 28}, {26, 29}, {32, 41}, {27, 43}, {21, 31}, {13, 38}});
-    p.fill(c, true);
-    p.stroke(c, 2);
-}
 void notes(Painter& p, const Rgb& c) {
     p.circle(14, 36, 6);
     p.fill(c);
@@ -550,8 +545,8 @@ const Entry kGlyphs[] = {
     {"eraser", eraser},       {"magic_eraser", magicEraser},
     {"magic_pen", magicPen},  {"move", move},
     {"flip", flip},           {"rotate", rotate},
-    {"cursor", cursorArrow},  {"notes", notes},
-    {"note", note},           {"speaker", speaker},
+    {"notes", notes},         {"note", note},
+    {"speaker", speaker},
     {"microphone", microphone}, {"dot", dot},
     {"loop", loop},           {"loop_off", loopOff},
     {"wrench", wrench},       {"eye", eye},

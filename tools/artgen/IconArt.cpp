@@ -51,7 +51,7 @@ void addIconArt(FrameCatalog& c) {
         const char* glyph;
     };
     // Tools of the program, picture and sound editors: dark pictograms on white buttons.
-    for (const Named& n : {Named{"arrow", "cursor"}, {"bgm", "notes"}, {"build", "wrench"}, {"camera", "camera"},
+    for (const Named& n : {Named{"arrow", "arrow_right"}, {"bgm", "notes"}, {"build", "wrench"}, {"camera", "camera"},
                            {"camera_small", "camera"}, {"edit", "pencil"}, {"eraser", "eraser"},
                            {"flip", "flip"}, {"loop", "loop"}, {"loop_on", "loop"}, {"loop_off", "loop_off"},
                            {"magic_eraser", "magic_eraser"}, {"magic_pen", "magic_pen"}, {"move", "move"},
