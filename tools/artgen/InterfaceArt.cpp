@@ -151,7 +151,7 @@ void addInterfaceArt(FrameCatalog& c) {
         p.stroke(palette::mint, 3);
     });
     c.add("home_button_arrow.png", 48, 48, [](Painter& p, double w, double h) {
-        Glyphs::draw(p, "chevron_right", 0, 0, std::min(w, h), palette::white);
+        Glyphs::draw(p, "chevron_left", 0, 0, std::min(w, h), palette::white);
     });
 
     // Stars, sparkles, the hint hand and the checker of the picture editors.
