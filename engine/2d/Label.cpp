@@ -103,7 +103,9 @@ void composite(SDL_Surface* line, std::vector<uint8_t>& pixels, int width, int h
 
 Label::Label() {
     setAnchorPoint(Vec2(0.5f, 0.5f));
+    // Letters draw the text while they exist, so they take the label's colour and opacity.
     setCascadeOpacityEnabled(true);
+    setCascadeColorEnabled(true);
 }
 
 Label::~Label() {
