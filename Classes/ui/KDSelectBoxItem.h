@@ -1,22 +1,33 @@
-// KDSelectBoxItem: one row of a select box: the value it answers when chosen, its icons and its shown
-// text at a row height and font size. So far the row keeps these and holds its icons as children; the
-// text label and the row layout come with the select box. Owned by the engine's node tree. Main thread.
+// KDSelectBoxItem: one row of a select box: the value it answers when chosen, its icons and its text,
+// laid out from the row's top-left corner (its origin): the content lies between y -height and 0.
+// Owned by the engine's node tree (a child of the select box's list). Main thread only.
 #pragma once
 #include <string>
 #include <vector>
 
 #include "engine/2d/Layer.h"
 
+namespace engine {
+class Label;
+}
+
 class KDSelectBoxItem : public engine::Layer {
 public:
-    // Null entries of `icons` are skipped. Autoreleased.
+    // The icons (null entries skipped), each fitted into the row's height, then the text in (30, 40, 34);
+    // the first icon or the text starts 6 points from the left edge. Autoreleased.
     static KDSelectBoxItem* create(const std::string& value, const std::vector<engine::Node*>& icons,
                                    const std::string& text, float height, float fontSize);
+    // A row without icons.
+    static KDSelectBoxItem* createWithText(const std::string& value, const std::string& text, float height,
+                                           float fontSize);
 
-    const std::string& getValue() const { return _value; }
+    const std::string& getValue() const { return value; }
     const std::string& getText() const { return _text; }
     float getRowHeight() const { return _rowHeight; }
     float getFontSize() const { return _fontSize; }
+
+    std::string value;
+    engine::Label* label = nullptr;
 
 protected:
     KDSelectBoxItem() = default;
@@ -24,7 +35,6 @@ protected:
                      float height, float fontSize);
 
 private:
-    std::string _value;
     std::string _text;
     float _rowHeight = 0;
     float _fontSize = 0;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <system_error>
 
 #include "engine/2d/DrawNode.h"
 #include "engine/2d/Label.h"
@@ -13,10 +15,12 @@
 #include "engine/base/Color4F.h"
 #include "engine/base/Rect.h"
 #include "engine/events/Touch.h"
+#include "engine/platform/FileUtils.h"
 #include "engine/textures/SpriteFrameCache.h"
 #include "engine/ui/Scale9Sprite.h"
 #include "foundation/KDGlobals.h"
 #include "foundation/KDInterfaceTables.h"
+#include "platform/PlatformFunctions.h"
 #include "ui/KDLabelFactory.h"
 #include "ui/KDScaleFactors.h"
 
@@ -29,6 +33,70 @@ namespace {
 
 std::string customSpriteFolder() {
     return KDScaleFactors::resourceScaleFactor() == 1.0f ? "custom/sprites-1x" : "custom/sprites";
+}
+
+const engine::Color3B BALLOON_TEXT_COLOR(30, 40, 34);
+constexpr float BALLOON_TAIL_INSET = 32.0f;
+
+bool startsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+
+bool liesInside(const std::filesystem::path& file, const std::string& folder) {
+    if (folder.empty()) return false;
+    std::error_code error;
+    const std::filesystem::path root = std::filesystem::weakly_canonical(folder, error);
+    if (error || root.empty()) return false;
+    const std::filesystem::path relative = file.lexically_relative(root);
+    return !relative.empty() && *relative.begin() != ".." && relative != ".";
+}
+
+// The full path of the file the balloon text names when it lies in a folder the balloon may show;
+// "" otherwise. Links are followed before the test, so a link cannot lead out of those folders.
+std::string confinedFile(const std::string& text, const KDSpeechBalloonSources& sources) {
+    if (text.find('/') == std::string::npos) return "";
+    engine::FileUtils* files = engine::FileUtils::getInstance();
+    const std::string fullPath = files->fullPathForFilename(text);
+    if (fullPath.empty() || !files->isFileExist(fullPath)) return "";
+    std::error_code error;
+    const std::filesystem::path file = std::filesystem::canonical(fullPath, error);
+    if (error || !std::filesystem::is_regular_file(file, error)) return "";
+
+    std::vector<std::string> roots = sources.folders;
+    roots.push_back(PlatformFunctions::cachesDirectory());
+    roots.push_back(files->getDefaultResourceRootPath());
+    for (const std::string& searchPath : files->getSearchPaths()) roots.push_back(searchPath);
+    for (const std::string& root : roots) {
+        if (liesInside(file, root)) return file.string();
+    }
+    return "";
+}
+
+// The balloon's content for the text, or null for none; `size` receives its content size.
+Node* createBalloonContent(const std::string& text, int fontSize, float scale,
+                           const KDSpeechBalloonSources& sources, Size& size) {
+    if (startsWith(text, "@qrcode:") || startsWith(text, "@barcode:")) {
+        if (sources.codeImage) {
+            Node* code = sources.codeImage(text, int(float(fontSize) * scale));
+            if (code) size = code->getContentSize();
+            return code;
+        }
+    }
+    std::string shown = text;
+    const std::string file = confinedFile(text, sources);
+    if (!file.empty()) {
+        if (Sprite* picture = Sprite::create(file)) {
+            size = picture->getContentSize();
+            return picture;
+        }
+        shown = engine::FileUtils::getInstance()->getStringFromFile(file);
+    }
+    engine::Label* label = createSizedLabel(shown, fontSize, Size::ZERO);
+    if (!label) return nullptr;
+    label->setColor(BALLOON_TEXT_COLOR);
+    label->setScale(label->getScale() * scale);
+    const float f = float(fontSize);
+    size = Size(std::max(label->getContentSize().width * label->getScaleX(), f),
+                std::max(label->getContentSize().height * label->getScaleY(), f));
+    return label;
 }
 
 }  // namespace
@@ -111,6 +179,102 @@ Node* addTwinkles(Node* node, float d, float relativeSize) {
         }
     }
     return node;
+}
+
+Node* createSpeechBalloon(Node* speaker, const std::string& text, int fontSize, float scale,
+                          const KDSpeechBalloonSources& sources) {
+    if (!speaker) return nullptr;
+    if (Node* old = speaker->getChildByTag(SPEECH_BALLOON_TAG)) speaker->removeChild(old);
+
+    Node* balloon = Node::create();
+    balloon->setAnchorPoint(Vec2::ANCHOR_MIDDLE);
+    balloon->setTag(SPEECH_BALLOON_TAG);
+    const float sx = speaker->getScaleX();
+    const float sy = speaker->getScaleY();
+    const Node* stageNode = speaker->getParent();
+    const Size stage = stageNode ? stageNode->getContentSize() : Size::ZERO;
+    const engine::Rect bb = speaker->getBoundingBox();
+
+    const float S = scale;
+    const float k = S / KDScaleFactors::resourceScaleFactor();
+    Sprite* tail = createSprite("kuvo_balloon_say.png");
+    engine::ui::Scale9Sprite* frame = createScale9Sprite("kuvo_button_radius16.png");
+    if (tail) tail->setScale(k);
+    if (frame) frame->setScale(k);
+
+    Size c = Size::ZERO;
+    Node* content = createBalloonContent(text, fontSize, S, sources, c);
+
+    const float p = float(std::clamp(fontSize / 2, 10, 20)) * S;
+    const float boxW = std::max(60 * S, 2 * p + c.width);
+    const float boxH = std::max(30 * S, 2 * p + c.height);
+    if (frame) {
+        frame->setAnchorPoint(Vec2::ANCHOR_MIDDLE);
+        frame->setContentSize(Size(boxW / k, boxH / k));
+        frame->setPosition(boxW / 2, boxH / 2);
+        balloon->addChild(frame);
+    }
+    balloon->setContentSize(Size(boxW, boxH));
+    if (content) {
+        content->setAnchorPoint(Vec2::ANCHOR_MIDDLE);
+        content->setPosition(boxW / 2, boxH / 2);
+        balloon->addChild(content);
+    }
+    if (tail) {
+        tail->setAnchorPoint(Vec2::ANCHOR_MIDDLE);
+        balloon->addChild(tail);
+    }
+    if (sx != sy && sx != 0 && sy != 0) {
+        balloon->setScaleX(1 / sx);
+        balloon->setScaleY(1 / sy);
+    }
+
+    const Size b(boxW * balloon->getScaleX(), boxH * balloon->getScaleY());
+    const Size& own = speaker->getContentSize();
+    const Size w(b.width * sx, b.height * sy);
+    const float inset = BALLOON_TAIL_INSET * S;
+    Vec2 position(b.width / 2, own.height + b.height / 2);
+    Vec2 tailPosition(inset, -S);
+    bool beside = false;
+
+    if (stageNode && sx != 0 && sy != 0) {
+        if (stage.width <= bb.size.width) {
+            position.x = (stage.width / 2 - w.width / 2) / sx + b.width / 2;
+        } else if (bb.getMinX() + w.width > stage.width) {
+            if (w.width < stage.width) position.x = b.width / 2 - (bb.getMinX() + w.width - stage.width) / sx;
+        } else if (bb.getMinX() < 0) {
+            position.x = b.width / 2 - bb.getMinX() / sx;
+        }
+
+        if (stage.height <= bb.size.height) {
+            position.y = stage.height / (2 * sy) + b.height / 2;
+        } else if (bb.getMaxY() + w.height <= stage.height) {
+            // room above
+        } else if (bb.getMinY() >= w.height) {
+            position.y = -b.height / 2;
+            if (frame) frame->setRotation(180);
+            if (tail) tail->setRotation(180);
+            tailPosition.y = boxH;
+        } else if (stage.width - bb.getMaxX() > w.width) {
+            position = Vec2(b.width / 2 + own.width, own.height / 2);
+            if (tail) tail->setRotation(90);
+            tailPosition = Vec2(-S, boxH / 2);
+            beside = true;
+        } else if (w.width < bb.getMinX()) {
+            position = Vec2(-b.width / 2, own.height / 2);
+            if (tail) tail->setRotation(-90);
+            tailPosition = Vec2(boxW + S, boxH / 2);
+            beside = true;
+        }
+    }
+    if (!beside) {
+        const float low = std::min(inset, boxW - inset);
+        const float high = std::max(inset, boxW - inset);
+        tailPosition.x = std::clamp(b.width / 2 + inset - position.x, low, high);
+    }
+    if (tail) tail->setPosition(tailPosition);
+    balloon->setPosition(position);
+    return balloon;
 }
 
 Node* createChildStatusBadge(const std::string& text, float fontSize) {

@@ -1,10 +1,12 @@
 // KDSpriteUtils: the small nodes the screens share: sprites found by name in the sprite sheet or the
 // custom sprite folder ("custom/sprites-1x" at resource scale 1, else "custom/sprites"), tiled fills,
-// the localised logo, nine-slice frames with their stored cap insets, blinking decorations, the status
-// badge, brightness, outline shapes and the touch hit test. No state; main thread only. Nodes come
+// the localised logo, nine-slice frames with their stored cap insets, blinking decorations, the speech
+// balloon of a speaker, the status badge, brightness, outline shapes and the touch hit test. No state; main thread only. Nodes come
 // back autoreleased.
 #pragma once
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/base/Color3B.h"
 #include "engine/base/Size.h"
@@ -34,6 +36,20 @@ engine::Sprite* createLogoSprite();
 engine::ui::Scale9Sprite* createScale9Sprite(const std::string& name);
 // Four "twinkle.png" sprites that shine in turns, pair by pair, with a period of 10 d; returns `node`.
 engine::Node* addTwinkles(engine::Node* node, float d, float relativeSize);
+// What a speech balloon may show besides text. A text naming an image or text file is shown as that
+// file only when the file lies in one of `folders` (the project and its saved data), the caches folder
+// or the resources; any other path is shown as the text itself. `codeImage` draws the "@qrcode:" and
+// "@barcode:" texts at a size in pixels (null result: no content); without it they are shown as text.
+struct KDSpeechBalloonSources {
+    std::vector<std::string> folders;
+    std::function<engine::Node*(const std::string& text, int size)> codeImage;
+};
+constexpr int SPEECH_BALLOON_TAG = 999;
+// The balloon (tag 999) to add to the speaker as a child: the content in a rounded frame with a tail,
+// above the speaker, or below, right or left of it where it would leave the stage (the speaker's
+// parent); it replaces a balloon the speaker already has. Null without a speaker.
+engine::Node* createSpeechBalloon(engine::Node* speaker, const std::string& text, int fontSize, float scale,
+                                  const KDSpeechBalloonSources& sources = {});
 // A red rounded badge around the text.
 engine::Node* createChildStatusBadge(const std::string& text, float fontSize);
 // Gives the sprite the brightness state with factor `brightness` (1 unchanged, 0 black, 2 twice as bright).

@@ -187,7 +187,7 @@ TEST_F(KDReferenceTextTest, KeySelectItems) {
     EXPECT_EQ(items[44]->getText(), "Any");
     EXPECT_EQ(items[0]->getRowHeight(), 30);
     EXPECT_EQ(items[0]->getFontSize(), 20);
-    EXPECT_EQ(items[0]->getChildrenCount(), 0u);
+    EXPECT_EQ(items[0]->getChildrenCount(), 1u);
 }
 
 TEST_F(KDReferenceTextTest, ExpandReferences) {

@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "WidgetFixture.h"
 #include "engine/2d/DrawNode.h"
+#include "engine/2d/Label.h"
 #include "engine/2d/LayerColor.h"
 #include "engine/2d/Scene.h"
 #include "engine/2d/Sprite.h"
@@ -19,6 +24,7 @@
 #include "engine/textures/Texture2D.h"
 #include "engine/ui/Scale9Sprite.h"
 #include "foundation/Settings.h"
+#include "platform/PlatformFunctions.h"
 #include "support/TestPaths.h"
 #include "ui/KDScaleFactors.h"
 
@@ -236,5 +242,181 @@ TEST_F(KDSpriteUtilsTest, TheStatusBadgeFramesItsLabelInTheRedNineSlice) {
         EXPECT_FLOAT_EQ(background->getScale(), 1.0f / c.backgroundScale);
         EXPECT_FLOAT_EQ(background->getContentSize().height, 2 * c.fontSize * c.backgroundScale);
         EXPECT_EQ(label->getPosition(), Vec2(badge->getContentSize().width / 2, c.fontSize));
+    }
+}
+
+namespace {
+
+// A 480 x 360 stage holding one 100 x 100 speaker anchored at its middle.
+class KDSpeechBalloonTest : public WidgetFixture {
+protected:
+    void SetUp() override {
+        WidgetFixture::SetUp();
+        stage = Node::create();
+        stage->setContentSize(Size(480, 360));
+        scene->addChild(stage);
+        speaker = Node::create();
+        speaker->setContentSize(Size(100, 100));
+        speaker->setAnchorPoint(Vec2::ANCHOR_MIDDLE);
+        stage->addChild(speaker);
+    }
+    void TearDown() override {
+        PlatformFunctions::setCachesDirectory("");
+        WidgetFixture::TearDown();
+    }
+    Node* say(const std::string& text, int fontSize = 20, const KDSpeechBalloonSources& sources = {}) {
+        Node* balloon = createSpeechBalloon(speaker, text, fontSize, 1.0f, sources);
+        if (balloon) speaker->addChild(balloon);
+        return balloon;
+    }
+    static Node* tailOf(Node* balloon) {
+        for (Node* child : balloon->getChildren()) {
+            if (dynamic_cast<Sprite*>(child) && !dynamic_cast<engine::ui::Scale9Sprite*>(child)) return child;
+        }
+        return nullptr;
+    }
+    static engine::Label* labelOf(Node* balloon) {
+        for (Node* child : balloon->getChildren()) {
+            if (auto* label = dynamic_cast<engine::Label*>(child)) return label;
+        }
+        return nullptr;
+    }
+
+    Node* stage = nullptr;
+    Node* speaker = nullptr;
+};
+
+}  // namespace
+
+TEST_F(KDSpeechBalloonTest, StandsAboveTheSpeakerWithTheTailAtItsLeftPart) {
+    EXPECT_EQ(createSpeechBalloon(nullptr, "Hi", 20, 1.0f), nullptr);
+    speaker->setPosition(240, 150);
+    Node* balloon = say("Hello");
+    ASSERT_NE(balloon, nullptr);
+    EXPECT_EQ(balloon->getTag(), SPEECH_BALLOON_TAG);
+    const Size b = balloon->getContentSize();
+    ASSERT_NE(labelOf(balloon), nullptr);
+    EXPECT_FLOAT_EQ(b.height, std::max(30.0f, 20 + labelOf(balloon)->getContentSize().height * labelOf(balloon)->getScaleY()));
+    EXPECT_EQ(balloon->getPosition(), Vec2(b.width / 2, 100 + b.height / 2));
+    ASSERT_NE(tailOf(balloon), nullptr);
+    EXPECT_EQ(tailOf(balloon)->getPosition(), Vec2(32, -1));
+    EXPECT_EQ(labelOf(balloon)->getColor(), Color3B(30, 40, 34));
+
+    Node* again = say("Again");
+    EXPECT_EQ(balloon->getParent(), nullptr);   // the old balloon was replaced
+    EXPECT_EQ(speaker->getChildByTag(SPEECH_BALLOON_TAG), again);
+}
+
+TEST_F(KDSpeechBalloonTest, AnEmptyTextKeepsTheMinimumBox) {
+    speaker->setPosition(240, 150);
+    EXPECT_EQ(say("", 8)->getContentSize(), Size(60, 30));
+    EXPECT_EQ(say("", 20)->getContentSize(), Size(60, 40));   // the label counts as at least 20 x 20
+}
+
+TEST_F(KDSpeechBalloonTest, MovesBelowBesideOrStaysAboveByTheRoomOnTheStage) {
+    struct Case { Size speakerSize; Vec2 at; Size stageSize; const char* where; };
+    for (const Case& c : {Case{Size(100, 100), Vec2(240, 330), Size(480, 360), "below"},
+                          Case{Size(100, 340), Vec2(60, 190), Size(480, 360), "right"},
+                          Case{Size(100, 340), Vec2(420, 190), Size(480, 360), "left"},
+                          Case{Size(100, 100), Vec2(150, 100), Size(200, 150), "above"}}) {
+        speaker->setContentSize(c.speakerSize);
+        speaker->setPosition(c.at);
+        stage->setContentSize(c.stageSize);
+        Node* balloon = say(std::string(c.where) == "above" ? "Hello there, everyone" : "Hello", 40);
+        const Size b = balloon->getContentSize();
+        Node* tail = tailOf(balloon);
+        const std::string where = c.where;
+        if (where == "below") {
+            EXPECT_FLOAT_EQ(balloon->getPositionY(), -b.height / 2);
+            EXPECT_FLOAT_EQ(tail->getRotation(), 180);
+            EXPECT_FLOAT_EQ(tail->getPositionY(), b.height);
+        } else if (where == "right") {
+            EXPECT_EQ(balloon->getPosition(), Vec2(b.width / 2 + 100, 170));
+            EXPECT_FLOAT_EQ(tail->getRotation(), 90);
+            EXPECT_EQ(tail->getPosition(), Vec2(-1, b.height / 2));
+        } else if (where == "left") {
+            EXPECT_EQ(balloon->getPosition(), Vec2(-b.width / 2, 170));
+            EXPECT_FLOAT_EQ(tail->getRotation(), -90);
+            EXPECT_EQ(tail->getPosition(), Vec2(b.width + 1, b.height / 2));
+        } else {
+            EXPECT_GT(b.width, 100);   // too wide for either side
+            EXPECT_FLOAT_EQ(balloon->getPositionY(), 100 + b.height / 2);
+            EXPECT_FLOAT_EQ(tail->getRotation(), 0);
+        }
+    }
+}
+
+TEST_F(KDSpeechBalloonTest, AtTheRightEdgeTheBoxIsPushedLeftAndTheTailSlidesRight) {
+    speaker->setPosition(430, 150);   // bounding box 380..480
+    Node* balloon = say("Good morning to you");
+    const Size b = balloon->getContentSize();
+    ASSERT_GT(b.width, 100);
+    const float push = 380 + b.width - 480;
+    EXPECT_FLOAT_EQ(balloon->getPositionX(), b.width / 2 - push);
+    EXPECT_FLOAT_EQ(tailOf(balloon)->getPositionX(), std::min(32 + push, b.width - 32));
+}
+
+TEST_F(KDSpeechBalloonTest, AStretchedSpeakerDoesNotStretchItsBalloon) {
+    speaker->setPosition(240, 150);
+    speaker->setScaleX(2.0f);
+    Node* balloon = say("Hi");
+    EXPECT_FLOAT_EQ(balloon->getScaleX(), 0.5f);
+    EXPECT_FLOAT_EQ(balloon->getScaleY(), 1.0f);
+}
+
+TEST_F(KDSpeechBalloonTest, CodesUseTheGivenPainterAndOtherwiseShowTheirText) {
+    speaker->setPosition(240, 150);
+    KDSpeechBalloonSources sources;
+    int askedSize = 0;
+    sources.codeImage = [&askedSize](const std::string&, int size) {
+        askedSize = size;
+        Node* code = Node::create();
+        code->setContentSize(Size(50, 50));
+        return code;
+    };
+    Node* balloon = say("@qrcode:hello", 20, sources);
+    EXPECT_EQ(askedSize, 20);
+    EXPECT_EQ(labelOf(balloon), nullptr);
+    EXPECT_EQ(balloon->getContentSize(), Size(70, 70));
+    EXPECT_NE(labelOf(say("@qrcode:hello")), nullptr);
+}
+
+TEST_F(KDSpeechBalloonTest, ShowsFilesOnlyFromTheProjectTheCachesAndTheResources) {
+    namespace fs = std::filesystem;
+    speaker->setPosition(240, 150);
+    const std::string scratch = testing_support::scratchDir();
+    const std::string project = scratch + "/project";
+    const std::string outside = scratch + "/outside";
+    fs::create_directories(project);
+    fs::create_directories(outside);
+    fs::create_directories(scratch + "/caches");
+    PlatformFunctions::setCachesDirectory(scratch + "/caches/");
+    const std::string picture = testing_support::sourceDir() + "/resources/custom/sprites/logo-en.png";
+    fs::copy_file(picture, project + "/pose.png");
+    fs::copy_file(picture, outside + "/secret.png");
+    std::ofstream(project + "/note.txt") << "From a file";
+    std::ofstream(outside + "/secret.txt") << "Private";
+    std::ofstream(scratch + "/caches/cached.txt") << "Cached";
+    fs::create_symlink(outside + "/secret.txt", project + "/link.txt");
+
+    KDSpeechBalloonSources sources;
+    sources.folders = {project};
+    struct Case { std::string text; bool picture; std::string label; };
+    for (const Case& c : {Case{project + "/pose.png", true, ""}, Case{project + "/note.txt", false, "From a file"},
+                          Case{scratch + "/caches/cached.txt", false, "Cached"},
+                          Case{"custom/sprites/logo-en.png", true, ""},
+                          Case{outside + "/secret.png", false, outside + "/secret.png"},
+                          Case{outside + "/secret.txt", false, outside + "/secret.txt"},
+                          Case{project + "/../outside/secret.txt", false, project + "/../outside/secret.txt"},
+                          Case{project + "/link.txt", false, project + "/link.txt"},
+                          Case{project + "/missing.txt", false, project + "/missing.txt"}}) {
+        Node* balloon = say(c.text, 20, sources);
+        engine::Label* label = labelOf(balloon);
+        if (c.picture) {
+            EXPECT_EQ(label, nullptr) << c.text;
+        } else {
+            ASSERT_NE(label, nullptr) << c.text;
+            EXPECT_EQ(label->getString(), c.label);
+        }
     }
 }

@@ -188,6 +188,13 @@ void addBlockArt(FrameCatalog& c) {
         p.stroke(palette::white, 2);
         Glyphs::draw(p, "cross", w * 0.18, h * 0.18, w * 0.64, palette::white);
     });
+    // The delete badge of a tab in edit mode.
+    c.add("button_delete.png", 24, 24, [](Painter& p, double w, double h) {
+        p.circle(w / 2, h / 2, w / 2 - 1.5);
+        p.fill(palette::coral, true);
+        p.stroke(palette::white, 1.5);
+        Glyphs::draw(p, "cross", w * 0.2, h * 0.2, w * 0.6, palette::white);
+    });
     c.add("button_plus.png", 24, 24, [](Painter& p, double w, double h) {
         p.circle(w / 2, h / 2, w / 2 - 1.5);
         p.fill(palette::white, true);
