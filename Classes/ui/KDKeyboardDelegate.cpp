@@ -1,0 +1,5 @@
+#include "ui/KDKeyboardDelegate.h"
+
+#include "ui/KDKeyboard.h"
+
+KDKeyboardDelegate::~KDKeyboardDelegate() { KDKeyboard::forgetDelegate(this); }
