@@ -200,6 +200,7 @@ void Settings::load(const std::string& path) {
         if (const std::string* value = textMember(object, key)) field = static_cast<float>(std::strtod(value->c_str(), nullptr));
     };
     readInt("teacherMode", teacherMode);
+    readText("unlockSequence", unlockSequence);
     readText("webUrl", webUrl);
     readText("spaceUrl", spaceUrl);
     readText("contestUrl", contestUrl);

@@ -119,6 +119,8 @@ public:
     virtual ~Settings();
 
     int32_t teacherMode = 0;
+    // The 16 screen quarters (1 top left, 2 top right, 3 bottom left, 4 bottom right) of the hidden unlock taps.
+    std::string unlockSequence = "1423324114233241";
     std::string webUrl;
     std::string spaceUrl;
     std::string contestUrl;

@@ -112,7 +112,8 @@ TEST_F(SettingsTest, NoFileIsTouchedWhileTheDocumentsFolderIsUnknown) {
 TEST_F(SettingsTest, ReadsKeysInEitherFormAndIgnoresOtherShapes) {
     shipSettings(R"({"teacherMode": "2", "connectTimeout": "12abc", "cacheMbytes": "lots", "cacheDays": [3],
                      "webUrl": {"x": 1}, "supportMail": "help@kodara.example", "volumeBGM": "0.25",
-                     "volumeSE": 0.5, "useCloud": 0, "fontName": "", "allowTieUp": false})");
+                     "volumeSE": 0.5, "useCloud": 0, "fontName": "", "allowTieUp": false,
+                     "unlockSequence": "4444333322221111"})");
     Settings* settings = Settings::getInstance();
     EXPECT_EQ(settings->teacherMode, 2);
     EXPECT_EQ(settings->connectTimeout, 12);
@@ -124,6 +125,7 @@ TEST_F(SettingsTest, ReadsKeysInEitherFormAndIgnoresOtherShapes) {
     EXPECT_FLOAT_EQ(settings->volumeSE, 0.5f);
     EXPECT_EQ(settings->useCloud, 0);
     EXPECT_EQ(settings->allowTieUp, 0);
+    EXPECT_EQ(settings->unlockSequence, "4444333322221111");
 }
 
 TEST_F(SettingsTest, BrokenFilesLeaveTheValuesReadBefore) {
