@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "app/KDAppSettingsHost.h"
 #include "app/KDDesktopHost.h"
 #include "app/KDFontDigest.h"
 #include "asseteditors/CharacterEditorScene.h"
@@ -36,6 +37,7 @@
 #include "home/HomeSceneSampleProject.h"
 #include "home/HomeSceneShared.h"
 #include "home/HomeSceneSharedProject.h"
+#include "model/KDBlockMeasurers.h"
 #include "model/KDInstancePropertyTable.h"
 #include "platform/PlatformFunctions.h"
 #include "runtime/KDBuiltinTable.h"
@@ -56,6 +58,9 @@ std::string cachesDirectory;
 std::string documentsDirectory;
 
 namespace {
+
+// What the settings dialogs of the screens ask of the application object; installed at start-up.
+std::unique_ptr<KDAppSettingsHost> settingsHost;
 
 constexpr const char* interfaceSounds[] = {"se/connected.m4a", "se/broken.m4a", "se/cancel.m4a", "se/clone.m4a",
                                            "se/execute.m4a", "se/put.m4a", "se/star.m4a"};
@@ -126,6 +131,10 @@ AppDelegate::AppDelegate(KDAppHost* host) : _host(host) {
 
 AppDelegate::~AppDelegate() {
     KDLog("~AppDelegate");
+    KDBaseScene::setWindowResizedHook(nullptr);
+    KDBlockMeasurers::uninstall();
+    KDSettingsHost::install(nullptr);
+    settingsHost.reset();
     if (bgmManager) bgmManager->release();
     engine::audio::SimpleAudioEngine::end();
     delete sharedProjectDatabase;
@@ -224,6 +233,10 @@ bool AppDelegate::applicationDidFinishLaunching() {
 
     recordStep("designResolution");
     updateDesignResolution(0.0f, 0.0f);
+    KDBaseScene::setWindowResizedHook([this](float width, float height) { updateDesignResolution(width, height); });
+    settingsHost = std::make_unique<KDAppSettingsHost>(*this);
+    KDSettingsHost::install(settingsHost.get());
+    KDBlockMeasurers::install();
 
     recordStep("frameRate");
     engine::Director* director = engine::Director::getInstance();
