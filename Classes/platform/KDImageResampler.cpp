@@ -75,3 +75,7 @@ std::vector<uint8_t> KDImageResampler::resize(const uint8_t* rgba, int width, in
     }
     return result;
 }
+
+KDImageResampler::~KDImageResampler() {
+    if (completion) completion();
+}

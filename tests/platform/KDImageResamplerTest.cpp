@@ -33,3 +33,12 @@ TEST(KDImageResampler, RefusesEmptySizes) {
     EXPECT_TRUE(KDImageResampler::resize(nullptr, 2, 2, 1, 1).empty());
     EXPECT_EQ(KDImageResampler::resize(pixels.data(), 2, 2, 4, 4).size(), 64u);
 }
+
+TEST(KDImageResampler, ADestroyedResamplerRunsAPendingCompletion) {
+    int completions = 0;
+    {
+        KDImageResampler resampler;
+        resampler.completion = [&] { ++completions; };
+    }
+    EXPECT_EQ(completions, 1);
+}
