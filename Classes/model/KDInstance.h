@@ -1,37 +1,213 @@
-// KDInstance: one live instance of a character on the stage. Every instance has a handle, a 64-bit number
-// given out once in increasing order and never reused, so "@instance:" texts never name a later instance
-// that happens to reuse a memory address. `liveInstances` maps the handles of the instances standing on
-// the stage to them. Instances refer to their character without owning it. Main thread only.
+// KDInstance: one live copy of a character standing on the stage: the backdrop instance of the stage
+// character, or a sprite instance (a sprite's first instance or one of its clones). It owns the engine
+// sprite that shows it and keeps the model state (position, scale, direction, pose, opacity, variables,
+// label and pen settings) from which that sprite is rebuilt whenever the pose changes; scripts reach its
+// named values through getVariable and setVariable (properties such as "x" stand for fields), and while
+// programs run its physics body reports which instances it touches.
+// Every instance has a handle, a 64-bit number given out once in increasing order and never reused, so
+// "@instance:" texts never name a later instance that happens to reuse a memory address. `liveInstances`
+// maps the handles of the instances standing on the stage (from addToStage to leave) to them.
+// An instance refers to its character and stage without owning them; its character's instance set and,
+// for a sprite, the stage's `instances` retain it while it stands. Main thread only.
 #pragma once
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <map>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
+#include "engine/base/Color3B.h"
+#include "engine/base/Vec2.h"
 #include "foundation/KDObject.h"
+#include "ui/KDKeyboardDelegate.h"
+
+namespace engine {
+class Action;
+class DrawNode;
+class Label;
+class Node;
+class Sprite;
+}  // namespace engine
 
 class KDCharacter;
 class KDInstance;
+class KDPoseImage;
+class KDProcessor;
+class KDStage;
+class KDValue;
+class KDVariable;
 
 // The instances between addToStage and leave (or their destruction), by handle.
 extern std::map<uint64_t, KDInstance*> liveInstances;
 
-class KDInstance : public KDObject {
+class KDInstance : public KDObject, public KDKeyboardDelegate {
 public:
-    // A new instance of the character, placed (addToStage) and autoreleased.
-    static KDInstance* create(KDCharacter* character);
+    struct Bounds {
+        float minX, minY, maxX, maxY;
+    };
+
+    // ---- life cycle
+    // A new instance of the character, placed on the stage (addToStage) and autoreleased; null when the
+    // live-instance limit is reached (the limit dialog is then shown from the main thread's queue).
+    static KDInstance* create(KDCharacter* character, KDStage* stage = nullptr);
+    // create, then the saved state of an instance record; null when "x", "y" or "z" is not text or the
+    // limit refuses the instance.
+    static KDInstance* createWithJson(KDCharacter* character, KDStage* stage, const nlohmann::json& record);
+    // The instance record of the saved state.
+    nlohmann::json toJson() const;
     // The live instance with that handle, or null.
     static KDInstance* findLive(uint64_t handle);
+    // The inert snapshot twin of the source (one reference, not autoreleased, in no set, without nodes).
+    static KDInstance* duplicate(const KDInstance& source);
+    // leave for every live instance.
+    static void leaveAll();
 
     const char* getClassName() const override;
-    KDCharacter* getCharacter() const { return _character; }
-    uint64_t getHandle() const { return _handle; }
-    void addToStage();   // joins liveInstances
-    void leave();        // leaves liveInstances; a second call changes nothing
+    KDCharacter* getCharacter() const { return m_character; }
+    KDStage* getStage() const { return m_stage; }
+    uint64_t getHandle() const { return m_handle; }
+    bool isBackdrop() const;
+    bool hasLeft() const { return m_left; }
+
+    void addToStage();   // builds the sprite and joins the sets
+    void leave();        // leaves the stage and every set; a second call changes nothing
+    void copyVariablesFrom(KDInstance* source, bool persistentOnly);
+    void attachSprite(engine::Node* parent);   // stops fade and scale, then moves the sprite to the parent
+    void setSnapshot(KDInstance* twin);        // retained; the previous twin is released
+    KDInstance* getSnapshot() const { return m_snapshot; }
+
+    // ---- poses
+    bool setPoseIndex(int index);   // false (nothing changes) for an index outside the poses
+    bool setFirstPose();
+    bool nextPose();                // false with fewer than two poses; wraps past the last
+    void applyPose();
+    void updateFrameOutline();
+
+    // ---- geometry
+    void setPosition(const engine::Vec2& p);
+    void setX(float x);
+    void setY(float y);
+    void setScale(float sx, float sy);
+    float clampScale(float s) const;
+    void setZ(int z);               // at least 1; frozen once above 2,000,000,000
+    void setAngle(float degrees);   // non-finite values are ignored
+    void setRotation(float degrees);
+    bool containsPoint(const engine::Vec2& p) const;
+    bool keepInsideStage(bool fully);   // true when the instance was moved
+
+    // ---- actions
+    // Fades to the opacity over the duration (the sequence tagged with the script's id), then calls the
+    // completion. While a fade runs a new request only calls its completion.
+    void fadeTo(uint8_t alpha, const std::function<void()>& completion, int tag, float duration);
+    // The running scale-over-time sequence (retained; null clears it). A sequence stopped with its
+    // script counts as ended.
+    void setScaleAction(engine::Action* sequence);
+
+    // ---- exclusive section of the synchronized block
+    // Takes the section for the script when it is free or the script holds it already (true); otherwise
+    // queues the script (false), which then waits until the holder leaves.
+    bool enterExclusiveSection(KDProcessor* script);
+    // The holder leaves once; when it has left as often as it entered, the section is free and the
+    // waiting scripts, which the caller wakes, come back in the order they queued.
+    std::vector<KDProcessor*> leaveExclusiveSection();
+    KDProcessor* popWaitingProcessor();   // the first waiting script, null when none
+
+    // ---- variables and properties
+    static void registerProperties();
+    KDVariable* findOrCreateVariable(const std::string& name);
+    KDVariable* getVariable(const std::string& name);   // properties refreshed; numbers and texts as copies
+    KDVariable* setVariable(const std::string& name, KDValue* value);
+    std::vector<KDVariable*> getDefinedVariables() const;
+
+    // ---- physics
+    void updatePhysicsBody();
+    static void stepPhysicsNow();
+    void stepPhysicsWith(KDInstance* other);
+    bool collidesWith(KDInstance* other) const;
+    std::vector<KDInstance*> getHitInstances(KDCharacter* character);
+    static KDInstance* findNearest(KDInstance* self, const std::set<KDInstance*>& candidates);
+    void turnTowards(KDInstance* other);
+    static float reflectAngle(const engine::Vec2& normal, float angle);
+
+    // ---- label
+    void updateLabel(bool removeIfEmpty);
+    void keyboardTextChanged(void* context, engine::Label* target) override;
+    void keyboardDidHide(void* context, engine::Label* target) override;
+
+    // ---- state read and written by the stage, the property table and the built-ins
+    std::map<std::string, KDVariable*> m_variables;   // retained
+    std::set<KDInstance*> m_contacts;                 // not retained
+    std::string m_tag;
+    engine::Sprite* m_sprite = nullptr;               // retained; its user data is this instance
+    engine::DrawNode* m_frameOutline = nullptr;       // child of the sprite
+    float m_x = 0, m_y = 0;
+    int32_t m_z = 0;
+    float m_width = 0, m_height = 0;
+    float m_scaleX = 1, m_scaleY = 1;
+    float m_angle = 0;
+    float m_rotation = 0;
+    uint8_t m_alpha = 255;
+    float m_speed = 4;
+    uint32_t m_poseFrame = 0;
+    uint32_t m_nextPoseFrame = 0;
+    bool m_manualPose = false;
+    bool m_left = false;
+    float m_fontSize = 24;
+    bool m_stealth = false;
+    bool m_probe = false;
+    Bounds m_bounds{100001, 100000, 100000, 100000};
+    KDPoseImage* m_pose = nullptr;                    // owned by the character
+    int32_t m_poseIndex = 0;
+    std::function<void(const std::string&)> m_askCompletion;
+    std::function<void(const std::string&)> m_labelEntryCompletion;
+    std::function<void(const std::string&)> m_labelChoiceCompletion;
+    std::unordered_map<std::string, uint32_t> m_callCounts;
+    engine::DrawNode* m_penNode = nullptr;            // retained
+    bool m_penDown = false;
+    int32_t m_penSegments = 0;
+    engine::Vec2 m_penLastQuad[4];
+    float m_penSize = 1;
+    engine::Color3B m_penColor = engine::Color3B::BLACK;
+    engine::Vec2 m_penOffset;
+    float m_penFontSize = 24;
+    uint32_t m_penAlignment = 1;
+    engine::Vec2 m_penAnchor{0.5f, 0.5f};
+    uint8_t m_penAlpha = 255;
+    std::deque<KDProcessor*> m_lockWaiters;           // not retained
+    KDProcessor* m_lockOwner = nullptr;
+    uint32_t m_lockDepth = 0;
+    std::string m_label;
+    float m_labelFontSize = 24;
+    engine::Color3B m_labelColor = engine::Color3B::BLACK;
+    engine::Label* m_labelNode = nullptr;             // child of the sprite
+    float m_bgmVolume = -1, m_effectVolume = -1;
+    std::string m_instrument = "01-piano";
+    // Retained while set, so that a sequence stopped with its script (which then never clears the field)
+    // leaves no dangling pointer; one without a target has ended.
+    engine::Action* m_fadeAction = nullptr;
+    engine::Action* m_scaleAction = nullptr;
 
 protected:
-    explicit KDInstance(KDCharacter* character);
+    KDInstance(KDCharacter* character, KDStage* stage);
     ~KDInstance() override;
 
 private:
-    KDCharacter* _character;
-    uint64_t _handle;
+    friend class KDStage;   // forgets itself in the instances that outlive it
+
+    static void showLimitDialog(int32_t characterId, int32_t limit);
+    void replaceSprite(engine::Sprite* sprite);
+    static void holdAction(engine::Action*& slot, engine::Action* action);
+    void stopAction(engine::Action*& slot);
+    void updateBoundsX();
+    void updateBoundsY();
+
+    KDCharacter* m_character;
+    KDStage* m_stage;
+    KDInstance* m_snapshot = nullptr;                 // retained
+    uint64_t m_handle;
 };

@@ -1,18 +1,22 @@
-// KDInstancePropertyTable: the getters and setters of instance properties that the built-in operations
-// reach by name. Filled once at start-up, before any project is loaded, and only read afterwards.
-// Main thread.
+// KDInstancePropertyTable: the built-in property names of instances ("x", "angle", "alpha", "label",
+// "tempo", ...) with the getter that writes a property's current value into the instance's variable of
+// that name and the setter that applies a new value, clamped to its range (on the instance, its pose or
+// the shared synthesizer settings) and usually writes the applied value back. KDInstance::getVariable and
+// KDInstance::setVariable consult it. Filled once at start-up, before any project is loaded, and only read
+// afterwards. Main thread.
 #pragma once
 #include <functional>
-#include <map>
 #include <string>
+#include <unordered_map>
 
 class KDInstance;
 class KDValue;
+class KDVariable;
 
 class KDInstancePropertyTable {
 public:
-    using Getter = std::function<KDValue*(KDInstance* instance)>;
-    using Setter = std::function<void(KDInstance* instance, KDValue* value)>;
+    using Getter = std::function<void(KDInstance* instance, KDVariable* variable)>;
+    using Setter = std::function<void(KDInstance* instance, KDVariable* variable, KDValue* value)>;
 
     // Fills the tables; later calls return at once.
     static void registerProperties();
@@ -21,6 +25,6 @@ public:
     static const Setter* findSetter(const std::string& name);
 
 private:
-    static std::map<std::string, Getter>& getters();
-    static std::map<std::string, Setter>& setters();
+    static std::unordered_map<std::string, Getter>& getters();
+    static std::unordered_map<std::string, Setter>& setters();
 };

@@ -102,15 +102,16 @@ TEST_F(KDListenerManagerTest, PostsToATargetNeedAListener) {
     EXPECT_EQ(bus->queuedCount(), 0u);
     bus->addListener(cat, "~onTap", onTap);
     KDValue* argument = KDValue::create()->setString("x");
+    const unsigned int held = instance->getReferenceCount();
     EXPECT_TRUE(bus->postMessage("~onTap", instance, {argument}));
     std::unique_ptr<KDMessageQueueItem> item = bus->popMessage();
     ASSERT_TRUE(item);
     EXPECT_EQ(item->getTarget(), instance);
     ASSERT_EQ(item->getArguments().size(), 1u);
     EXPECT_EQ(item->getArguments()[0], argument);
-    EXPECT_EQ(instance->getReferenceCount(), 2u);
+    EXPECT_EQ(instance->getReferenceCount(), held + 1);
     item.reset();
-    EXPECT_EQ(instance->getReferenceCount(), 1u);
+    EXPECT_EQ(instance->getReferenceCount(), held);
     EXPECT_EQ(argument->getReferenceCount(), 1u);
 }
 
@@ -119,12 +120,13 @@ TEST_F(KDListenerManagerTest, ClearReleasesQueuedTargetsAndArguments) {
     KDValue* argument = KDValue::create()->setString("x");
     bus->addListener(cat, "~onTap", onTap);
     bus->countMessageName("hello");
+    const unsigned int held = instance->getReferenceCount();
     ASSERT_TRUE(bus->postMessage("~onTap", instance, {argument}));
     ASSERT_TRUE(bus->postMessage("~onStart", nullptr, {argument}));
     EXPECT_EQ(argument->getReferenceCount(), 3u);
     bus->clear();
     EXPECT_EQ(bus->queuedCount(), 0u);
-    EXPECT_EQ(instance->getReferenceCount(), 1u);
+    EXPECT_EQ(instance->getReferenceCount(), held);
     EXPECT_EQ(argument->getReferenceCount(), 1u);
     EXPECT_TRUE(bus->findListeners(cat, "~onTap").empty());
     EXPECT_TRUE(bus->getMessageNameCounts().empty());
