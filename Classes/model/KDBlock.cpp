@@ -83,6 +83,7 @@ KDBlock::KDBlock(KDBlockType blockType, Group blockGroup)
 }
 
 KDBlock::~KDBlock() {
+    destroyView();
     for (KDObject* owned : {static_cast<KDObject*>(coveredInput), static_cast<KDObject*>(value),
                             static_cast<KDObject*>(variable)}) {
         if (owned) owned->release();
@@ -344,6 +345,7 @@ KDBlock* KDBlock::getLast() {
 }
 
 void KDBlock::releaseTree() {
+    destroyView();
     for (KDBlock** link : {&inputs, &elseLabels, &children, &elses, &next}) {
         KDBlock* linked = *link;
         if (!linked) continue;
@@ -365,6 +367,7 @@ void KDBlock::setValue(KDValue* newValue) {
 
 void KDBlock::setValueText(const std::string& valueText) {
     if (value) value->setString(valueText);
+    refreshTextField();
 }
 
 void KDBlock::setVariable(KDVariable* newVariable) {
@@ -379,6 +382,7 @@ void KDBlock::setGroup(Group newGroup) {
     engine::Color3B groupColor = getGroupColor(group);
     if (backgroundColor == color) backgroundColor = groupColor;
     color = groupColor;
+    if (mainNode) mainNode->setColor(backgroundColor);
 }
 
 void KDBlock::setInputType(const std::string& name) {
@@ -418,7 +422,7 @@ std::string KDBlock::valueMeasureText() const {
     KDValue::RefKind kind = referenceKindOf(value->getText());
     bool keepsOwnText = kind == KDValue::REF_SOUND || kind == KDValue::REF_PROJECT || kind == KDValue::REF_KEYCODE;
     if (!keepsOwnText && value->getText().empty() && !value->getPlaceholder().empty()) return value->getPlaceholder();
-    return value->getText();
+    return getValueDisplayText();
 }
 
 void KDBlock::computeRowSizes(bool recompute, bool childrenInRow) {
@@ -590,20 +594,22 @@ int32_t KDBlock::layoutBlock(int32_t layoutDepth, bool inRow) {
     };
     if (inRow) {
         placeRow(children, size.height);
-        return result;
+    } else {
+        placeRow(inputs, inputsSize.height);
+        float dy = -inputsSize.height;
+        if (isLoopish(type)) placeColumn(children, dy);
+        placeRow(elseLabels, elseLabelsSize.height);
+        dy -= elseLabelsSize.height;
+        if (type == KDBlockType::IFELSE) placeColumn(elses, dy);
     }
-    placeRow(inputs, inputsSize.height);
-    float dy = -inputsSize.height;
-    if (isLoopish(type)) placeColumn(children, dy);
-    placeRow(elseLabels, elseLabelsSize.height);
-    dy -= elseLabelsSize.height;
-    if (type == KDBlockType::IFELSE) placeColumn(elses, dy);
+    if (viewBuilt) updateViewPositions();
     return result;
 }
 
 void KDBlock::moveBy(const engine::Vec2& offset) {
     for (KDBlock* block = this; block; block = block->next) {
         block->position += offset;
+        block->moveNodesBy(offset);
         for (KDBlock* head : {block->inputs, block->elseLabels, block->children, block->elses}) {
             if (head) head->moveBy(offset);
         }

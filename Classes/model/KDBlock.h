@@ -3,7 +3,8 @@
 // of its four lists (inputs, elseLabels, children, elses) and its next block; parent (on the first block of
 // a list) and prev (on every other block) are not owned. A program is a chain whose first block has
 // neither. This class also sizes and places trees (through the label and image size caches), scans them
-// and hit-tests them. Created autoreleased; whoever keeps a block retains it. Main thread only.
+// and hit-tests them, and shows itself as engine nodes in a layer (KDBlockView.cpp). Created
+// autoreleased; whoever keeps a block retains it. Main thread only.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -13,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "engine/base/Color3B.h"
 #include "engine/base/Size.h"
 #include "engine/base/Vec2.h"
@@ -20,8 +23,11 @@
 #include "foundation/KDObject.h"
 
 namespace engine {
+class Action;
 class Node;
 }
+class KDButton;
+class KDCharacter;
 class KDProcessor;
 class KDValue;
 class KDVariable;
@@ -108,12 +114,52 @@ public:
     KDBlock* appendPartText(std::ostream& out) const;
     std::string getDisplayText() const;
 
+    // Records of the project document. toJson gives a definition record (asDefinition) or a program
+    // record; the owner is searched for the body of a user block. chainToJson gives the call records of
+    // the chain from this block, toCallJson this block's call record without its inner chains.
+    nlohmann::json toJson(KDCharacter* owner, bool asDefinition) const;
+    nlohmann::json chainToJson() const;
+    nlohmann::json toCallJson() const;
+
     // Hit testing and attach targets.
     static KDBlock* findBlockAt(const BlockSet& programs, const engine::Vec2& point, bool topOnly);
     static KDBlock* findAttachTarget(const BlockSet& programs, KDBlock* dragged, const engine::Vec2& point,
                                      int32_t* place);
     static void collectCandidates(KDBlock* first, BlockSet& candidates, bool statements, bool reporters,
                                   bool variables, bool values);
+
+    // View (engine nodes of the block, see KDBlockView.cpp).
+    void buildView(engine::Node* layer);
+    void destroyView();
+    void destroyViewTree();
+    void detachViewTree();
+    void addViewTo(engine::Node* layer);
+    void showViewTree(engine::Node* layer, bool followNext);
+    void transferViews(KDBlock* target, engine::Node* layer);
+    void updateViewPositions();
+    void moveNodesBy(const engine::Vec2& offset);   // this block's nodes only
+    engine::Node* getTextField() const;
+    void refreshTextField();   // the text field shows the value's (final) text
+    void createValueBox();
+    static KDButton* createDeleteButton(engine::Node* parent, KDBlock* block);
+    void setDeletable(bool on);
+    void setPartsDeletable(bool on);
+    void setCallback(const Callback& newCallback);
+    void updateRunHighlight(bool tick);
+    void forEachNode(const std::function<void(engine::Node*)>& onNode,
+                     const std::function<void(KDBlock*)>& onBlock);
+    void runActionOnNodes(engine::Action* action, KDBlock* except);
+    void stopActionsOnNodes(KDBlock* except);
+    void setNodesVisible(bool visible);
+    void setNodesOpacity(uint8_t opacity);
+    void setCoveredInput(KDBlock* block);
+    engine::Vec2 getWorldPosition() const;
+    // The text a VALUE block shows for its value (sound and project names, key labels, ...).
+    std::string getValueDisplayText() const;
+
+    // Category tabs of the block palette.
+    static engine::Node* createGroupTab(Group group);
+    static KDButton* createGroupTabButton(Group group);
 
     // State.
     KDBlockType type;
@@ -160,7 +206,15 @@ public:
     std::string elseText;
     std::string measuredElseText;
     bool viewBuilt = false;
-    engine::Node* mainNode = nullptr;   // view nodes: made and destroyed by the block view
+    // View nodes, each retained by the block while it holds it (see KDBlockView.cpp).
+    engine::Node* mainNode = nullptr;
+    engine::Node* elseNode = nullptr;
+    engine::Node* loopEndNode = nullptr;
+    engine::Node* indentNode = nullptr;
+    engine::Node* labelNode = nullptr;
+    engine::Node* elseLabelNode = nullptr;
+    engine::Node* imageNode = nullptr;
+    KDButton* deleteButton = nullptr;
     float nodeExtents[3] = {0, 0, 0};
     engine::Size minSize;
     engine::Size inputsSize;

@@ -247,9 +247,19 @@ void KDCharacter::addDefinition(KDBlock* definition, bool assignId) {
 }
 
 void KDCharacter::removeDefinition(KDBlock* definition) {
-    auto indexed = definitionsById.find(definition->definitionId);
-    if (indexed != definitionsById.end() && indexed->second == definition) definitionsById.erase(indexed);
+    const std::string id = definition->definitionId;
+    auto indexed = definitionsById.find(id);
+    bool wasIndexed = indexed != definitionsById.end() && indexed->second == definition;
+    if (wasIndexed) definitionsById.erase(indexed);
     if (definitions.erase(definition)) definition->release();
+    if (!wasIndexed) return;
+    // A library definition of the same id that an own one covered is found again.
+    for (auto other = definitions.rbegin(); other != definitions.rend(); ++other) {
+        if ((*other)->definitionId == id) {
+            definitionsById[id] = *other;
+            break;
+        }
+    }
 }
 
 void KDCharacter::registerListener(KDBlock* top, bool countHits) {
@@ -274,8 +284,10 @@ void KDCharacter::registerListener(KDBlock* top, bool countHits) {
 void KDCharacter::addProgram(KDBlock* top) {
     if (programs.count(top)) return;
     if (top->type == KDBlockType::LISTENER) registerListener(top, true);
-    if (top->type == KDBlockType::DEFINE && !findFunctionBody(top->definitionId)) {
-        functionBodies[top->definitionId] = top;
+    if (top->type == KDBlockType::DEFINE) {
+        // The first body of an id wins, except that a character's own body wins over a library's.
+        KDBlock* existing = findFunctionBody(top->definitionId);
+        if (!existing || (existing->included && !top->included)) functionBodies[top->definitionId] = top;
     }
     if (!top->included) {
         KDBlock::BlockSet blocks;
@@ -296,11 +308,22 @@ void KDCharacter::removeProgram(KDBlock* top) {
         else if (kind == "~onHitStay") --hitStayListenerCount;
         else if (kind == "~onHitExit") --hitExitListenerCount;
     }
+    bool wasBody = false;
     if (top->type == KDBlockType::DEFINE) {
         auto body = functionBodies.find(top->definitionId);
-        if (body != functionBodies.end() && body->second == top) functionBodies.erase(body);
+        wasBody = body != functionBodies.end() && body->second == top;
+        if (wasBody) functionBodies.erase(body);
     }
     programs.erase(top);
+    if (wasBody) {
+        // A library body of the same id that an own one covered is found again.
+        for (KDBlock* other : programs) {
+            if (other->type == KDBlockType::DEFINE && other->definitionId == top->definitionId) {
+                functionBodies[top->definitionId] = other;
+                break;
+            }
+        }
+    }
     top->release();
 }
 

@@ -13,13 +13,19 @@
 #include <unordered_map>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "engine/base/Vec2.h"
 #include "foundation/KDObject.h"
 #include "model/KDBlock.h"
 
+namespace engine {
+class Sprite;
+}
 class KDInstance;
 class KDPoseImage;
 class KDSound;
+class KDValue;
 class KDVariable;
 
 class KDCharacter : public KDObject {
@@ -58,6 +64,8 @@ public:
     void addInstance(KDInstance* instance);      // retained while it stands
     void removeInstance(KDInstance* instance);
     void removeAllInstances();
+    // The first pose's thumbnail of that size, else a white box of it; tagged with the id, z-order 100.
+    engine::Sprite* createIconSprite(float width, float height);
 
     // Library sprites. prepareIncludeFile copies "include/<name>.json" ("-ja.json" in Japanese) from the
     // resources into the user's folder and returns that copy's path; "" when there is no user or the
@@ -91,6 +99,31 @@ public:
     int32_t countProgramBlocks() const;
     // At most one exceeded limit: the display text of the limited definition and its limit.
     std::map<std::string, int32_t> findExceededLimits();
+
+    // Block records. readProgram gives a program record's chain or the DEFINE head of a user block's
+    // body; asArguments reads the calls as reporters. Results are autoreleased and owned by nobody.
+    KDBlock* readDefinition(const nlohmann::json& record);
+    KDBlock* readProgram(const nlohmann::json& record);
+    KDBlock* readCallChain(const nlohmann::json& calls, bool asArguments);
+    KDBlock* readCall(const nlohmann::json& call, bool asArgument);
+    static KDValue* createArgumentValue(const std::string& text, const KDValue* slotValue);
+    KDBlock* createDefaultInput(KDBlock* part);
+
+    // The character record of the project document. toJson fills out (an object) and returns it;
+    // omitMissingAssets leaves out poses and sounds without files.
+    nlohmann::json& toJson(nlohmann::json& out, bool omitMissingAssets);
+    void readAttributes(const nlohmann::json& attributes);
+    void readPrograms(const nlohmann::json& programs, bool fromInclude);
+    void readShowBlocks(const nlohmann::json& showblocks);
+    void readMaxBlocks(const nlohmann::json& maxblocks);
+    nlohmann::json maxBlocksToJson() const;
+    nlohmann::json exportProgramsJson();
+    void readImages(const std::string& folder, const nlohmann::json& images, bool asStage);
+    void readSounds(const std::string& folder, const nlohmann::json& sounds);
+    // The character's name, followed by "-" and poseId - 10000000 when that is at least 1.
+    std::string getDefaultPoseName(int32_t poseId) const;
+    // The library character (id 0) of the project's include folder and the named library files.
+    static KDCharacter* createFromIncludes(const std::vector<std::string>& names, const std::string& folder);
 
     // State.
     std::string tag;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/AutoreleasePool.h"
 #include "foundation/KDValue.h"
 #include "foundation/KDVariable.h"
 #include "model/KDBlock.h"
@@ -95,6 +96,9 @@ protected:
         }
         kept.clear();
         KDObject::drainAutoreleasePool();
+        // Model objects release engine nodes (an instance's sprite) that the engine's pool may still hold;
+        // no frame runs here to clear it.
+        engine::AutoreleasePool::getInstance()->clear();
         KDModelContext::install(nullptr);
         KDSizeCache::labels().clear();
     }
