@@ -1,14 +1,22 @@
 #include "editor/KodaraScene.h"
 
 #include "app/AppDelegate.h"
+#include "editor/KDProgramEditor.h"
 #include "engine/2d/Scene.h"
 #include "engine/base/Director.h"
 #include "foundation/KDLog.h"
 #include "foundation/KDObject.h"
+#include "foundation/KDTimerManager.h"
+#include "platform/PlatformFunctions.h"
+#include "runtime/KDProcessor.h"
+#include "ui/KDTouchOwner.h"
 
 KodaraScene* currentKodaraScene = nullptr;
 
-KodaraScene::KodaraScene() { currentKodaraScene = this; }
+KodaraScene::KodaraScene() {
+    currentKodaraScene = this;
+    _scriptRunner.setTapBlockToPlay([this] { return _editor && _editor->isTapBlockToPlay(); });
+}
 
 KodaraScene::~KodaraScene() {
     if (appInstance) appInstance->removeMovieDelegate(this);
@@ -32,16 +40,21 @@ bool KodaraScene::initWithSize(const engine::Size& size) {
 
 void KodaraScene::onEnter() {
     KDBaseScene::onEnter();
-    engine::Director::getInstance()->setOnAfterDrawScene([this] { runtimeFrameHook(); });
+    engine::Director* director = engine::Director::getInstance();
+    director->setOnBeforeDrawScene([] { touchOwner = nullptr; });
+    director->setOnAfterDrawScene([this] { runtimeFrameHook(); });
 }
 
 void KodaraScene::onExit() {
-    engine::Director::getInstance()->setOnAfterDrawScene(nullptr);
+    engine::Director* director = engine::Director::getInstance();
+    director->setOnBeforeDrawScene(nullptr);
+    director->setOnAfterDrawScene(nullptr);
     KDBaseScene::onExit();
 }
 
 void KodaraScene::update(float dt) {
     KDBaseScene::update(dt);
+    KDTimerManager::getInstance()->advanceFrame(dt);
     if (appInstance) appInstance->checkTimeLimit();
 }
 
@@ -52,10 +65,20 @@ void KodaraScene::setReturnScene(engine::Scene* scene) {
     _returnScene = scene;
 }
 
+void KodaraScene::setEditor(KDProgramEditor* editor) {
+    if (editor == _editor) return;
+    if (_editor) _editor->removeFromParent();
+    _editor = editor;
+    if (_editor) addChild(_editor);
+}
+
 void KodaraScene::runtimeFrameHook() {
-    KDObject::drainAutoreleasePool();
+    PlatformFunctions::captureScreenFrame();
+    _scriptRunner.runFrame();
     if (!_leaveRequested || _returnScene == nullptr) return;
     _leaveRequested = false;
+    KDProcessor::releaseAll();
+    KDObject::drainAutoreleasePool();
     engine::Director::getInstance()->replaceScene(_returnScene);
 }
 

@@ -1,16 +1,21 @@
-// KodaraScene: the coding screen. There is at most one, `currentKodaraScene`. A scene change asked for
-// while it runs is deferred: the change becomes its return scene and sets its leave request, and the
-// scene replaces itself with the return scene at the end of its next frame step (the director's
-// after-draw hook). Its update checks the daily time limit. Main thread only.
+// KodaraScene: the coding screen. There is at most one, `currentKodaraScene`. While it is on screen it
+// installs the director's two frame hooks: before drawing it clears the touch owner, after drawing it
+// hands a frame to a running screen recording and runs the step loop of the project's scripts. A scene
+// change asked for while it runs is deferred: the change becomes its return scene and sets its leave
+// request, and the scene replaces itself with the return scene at the end of its next frame step, after
+// the scripts of that frame. Its update counts the frame for the scripts' timers and checks the daily
+// time limit. It owns the program editor (a child node). Main thread only.
 #pragma once
 #include <string>
 
 #include "platform/KDMovieDelegate.h"
+#include "runtime/KDScriptRunner.h"
 #include "ui/KDBaseScene.h"
 
 namespace engine {
 class Scene;
 }
+class KDProgramEditor;
 
 class KodaraScene : public KDBaseScene, public KDMovieDelegate {
 public:
@@ -29,8 +34,13 @@ public:
     bool isLeaveRequested() const { return _leaveRequested; }
     void requestLeave() { _leaveRequested = true; }
 
-    // The after-draw step: leaves for the return scene when asked to.
+    // The after-draw step: a frame for the screen recording, the scripts' step loop, then, when asked
+    // to leave, every script released and the return scene put in its place.
     void runtimeFrameHook();
+    KDScriptRunner& getScriptRunner() { return _scriptRunner; }
+    // The editor becomes a child of the scene; the previous one is removed.
+    void setEditor(KDProgramEditor* editor);
+    KDProgramEditor* getEditor() const { return _editor; }
 
     void onMoviesFinished() override;
     void onMovieStarted(const std::string& movieName) override;
@@ -41,6 +51,8 @@ private:
 
     engine::Scene* _returnScene = nullptr;   // retained
     bool _leaveRequested = false;
+    KDProgramEditor* _editor = nullptr;   // a child node
+    KDScriptRunner _scriptRunner;
 };
 
 extern KodaraScene* currentKodaraScene;

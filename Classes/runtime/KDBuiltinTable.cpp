@@ -1,19 +1,61 @@
 #include "runtime/KDBuiltinTable.h"
 
+#include <map>
+
+#include "foundation/KDValue.h"
+#include "runtime/KDProcessor.h"
+#include "runtime/KDProcessorStackState.h"
+
 namespace {
 
 bool registered = false;
 
-}  // namespace
-
-std::map<std::string, KDBuiltinTable::Builtin>& KDBuiltinTable::table() {
-    static std::map<std::string, Builtin> builtins;
+std::unordered_map<std::string, KDBuiltinTable::Builtin>& table() {
+    static std::unordered_map<std::string, KDBuiltinTable::Builtin> builtins;
     return builtins;
 }
+
+// "@return" (value): ends the innermost user-defined block body, or the script at its bottom level,
+// with a copy of the value as its result.
+KDValue* returnValue(KDProcessor* script, const std::string&, std::vector<KDValue*>& arguments,
+                     KDProcessorStackState*) {
+    KDValue* value = arguments.empty() ? nullptr : arguments[0];
+    if (value) value->retain();
+    KDProcessorStackState* scope = script->scopeChain.empty() ? nullptr : script->scopeChain.back();
+    while (!script->executionStack.empty() && script->executionStack.back() != scope) script->popFrame();
+    if (scope) {
+        scope->setResult(value ? value->clone() : nullptr);
+        scope->setCurrentBlock(nullptr);
+    }
+    if (value) value->release();
+    return nullptr;
+}
+
+// "@sleep" (seconds).
+KDValue* sleepSeconds(KDProcessor* script, const std::string&, std::vector<KDValue*>& arguments,
+                      KDProcessorStackState*) {
+    script->sleep(arguments.empty() ? 0.0 : arguments[0]->finalValue()->getNumber());
+    return nullptr;
+}
+
+// The operations built so far; registerBuiltins enters them in the order of names().
+const std::map<std::string, KDBuiltinTable::Builtin>& implementations() {
+    static const std::map<std::string, KDBuiltinTable::Builtin> built = {
+        {"@return", returnValue},
+        {"@sleep", sleepSeconds},
+    };
+    return built;
+}
+
+}  // namespace
 
 void KDBuiltinTable::registerBuiltins() {
     if (registered) return;
     registered = true;
+    for (const std::string& name : names()) {
+        auto implementation = implementations().find(name);
+        if (implementation != implementations().end()) table()[name] = implementation->second;
+    }
 }
 
 bool KDBuiltinTable::isRegistered() { return registered; }
@@ -21,4 +63,64 @@ bool KDBuiltinTable::isRegistered() { return registered; }
 const KDBuiltinTable::Builtin* KDBuiltinTable::find(const std::string& name) {
     auto it = table().find(name);
     return it == table().end() ? nullptr : &it->second;
+}
+
+size_t KDBuiltinTable::size() { return table().size(); }
+
+void KDBuiltinTable::add(const std::string& name, const Builtin& builtin) { table()[name] = builtin; }
+
+const std::vector<std::string>& KDBuiltinTable::names() {
+    static const std::vector<std::string> all = {
+        "@return",
+        "@cat", "@add", "@sub", "@mult", "@div", "@mod", "@and", "@or", "@eq", "@ne", "@gt", "@lt", "@gte",
+        "@lte", "@min", "@max", "@floor", "@ceil", "@round", "@not", "@bitwiseAnd", "@bitwiseNot",
+        "@bitwiseOr", "@bitwiseXor", "@sqrt", "@abs", "@log", "@log10", "@pow", "@sin", "@cos", "@tan",
+        "@atan2",
+        "@screenLeft", "@screenRight", "@screenTop", "@screenBottom", "@characterLeft", "@characterRight",
+        "@characterTop", "@characterBottom", "@touchX", "@touchY", "@isStarted", "@isInactive", "@hitWith",
+        "@hitOnPositionWith", "@hitWithSomething", "@bringToFront", "@selfInstance", "@isOutSideOfStage",
+        "@isFullyOutSideOfStage", "@gotToTouchPoint", "@moveToInsideStage", "@moveTo", "@warpStage",
+        "@dump",
+        "@stopSaying", "@say", "@ask", "@sleep", "@clone2position", "@clone", "@clone2", "@clone2random",
+        "@instanceNumber", "@sendMessage", "@sendMessage2", "@sendMessageAndWait", "@sendMessage2AndWait",
+        "@leave",
+        "@setVariable", "@addToVariable", "@evalVariable", "@array", "@dictionary", "@array2dictionary",
+        "@getValueForKey", "@setValueForKey", "@isArray", "@isDictionary", "@countItems", "@shuffleArray",
+        "@pushBackArray", "@popBackArray", "@joinArray", "@sortArray", "@keyArrayOfDictionary",
+        "@valueArrayOfDictionary",
+        "@forward", "@forwardN", "@hideN", "@showN", "@scaleByN",
+        "@random", "@date", "@time", "@timeInMillis", "@setFps", "@fps",
+        "@nextPose", "@setPose", "@setPoseIndex",
+        "@playSound", "@playSoundAndWait", "@playSoundIndex", "@playSoundIndexAndWait", "@stopSound",
+        "@stopSoundByIndex", "@stopAllSounds", "@setSoundVolume", "@getSoundVolume",
+        "@setStar", "@getStar", "@steps", "@openProject", "@startProject", "@stopProject", "@stopProcessor",
+        "@isProcessorAlmostFinished",
+        "@bounceAtEdge", "@bounceAtHit", "@angleToNearest", "@angleToNearest2",
+        "@captureImage", "@writeImage", "@saveImage", "@loadImage", "@scanBarcode", "@startAccelerometer",
+        "@accelerationX", "@accelerationY", "@accelerationZ", "@tiltAngle", "@tiltScalar", "@battery",
+        "@orientation", "@brightness", "@setBrightness",
+        "@registerProductByBarcode", "@findProductByBarcode",
+        "@captureMovie", "@pickMovie", "@capturePhoto", "@pickImage",
+        "@uploadFile", "@downloadFile",
+        "@downloadAndPlayMovie", "@playMovie",
+        "@saveData", "@savedData", "@removeData", "@runStuduinoMini",
+        "@setBreakPoint", "@callCounts", "@clearCallCounts", "@isScrapped", "@isEditing", "@getTeacherMode",
+        "@dialog",
+        "@clearPen", "@stamp", "@setPenSize", "@setPenColor", "@setPenAlpha", "@startPen", "@stopPen",
+        "@shiftPenLeft", "@shiftPenRight", "@shiftPenUp", "@shiftPenDown", "@unshiftPen", "@setPenFontSize",
+        "@drawText", "@drawTextAt", "@setPenAnchorPoint", "@setPenAlignment", "@setPenZ", "@bringPenToFront",
+        "@encodeColor",
+        "@isPlayingMovies", "@hasPlayedMovies",
+        "@skillLevel",
+        "@tutorial",
+        "@cm2px", "@isSharedWork",
+        "@getInstanceVariable", "@getInstanceVariables",
+        "@encodeQRcode", "@encodeBarcode", "@encodeTag", "@strlen", "@toCharArray", "@substr",
+        "@toLowerCase", "@toUpperCase", "@pressKey", "@projectTitle", "@nickname", "@platform",
+        "@enterLabel", "@selectLabel",
+        "@setInstrument", "@loadNote", "@playNote", "@playNoteAndWait", "@loadDrum", "@playDrum",
+        "@playDrumAndWait", "@rest", "@stopwatch", "@resetStopwatch", "@isCharacter",
+        "@playSystemSoundEffect",
+    };
+    return all;
 }

@@ -1,24 +1,129 @@
-// KDProcessor: one running script of the block language. So far it carries what the frame timers and the
-// message bus need of a script: its id and the waiting flag that the step loop respects (a waiting script
-// is not stepped). Reference counted; main thread only.
+// KDProcessor: one running script of the block language: one event handler of one sprite instance
+// together with the state of its evaluation, a stack of pooled frames (KDProcessorStackState). Every
+// event or message that reaches a handler becomes a script; the coding scene's step loop
+// (KDScriptRunner) advances the live scripts one block at a time. The class also keeps the program-wide
+// registries of scripts: the live set and the count of running scripts per instance and handler.
+// A script's id is the tag of every engine action it starts, so stopping it stops exactly those.
+// Reference counted (the live set holds one reference); main thread only.
 #pragma once
 #include <cstdint>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "foundation/KDObject.h"
 
+class KDBlock;
+class KDInstance;
+class KDProcessorStackState;
+class KDValue;
+class KDVariable;
+
 class KDProcessor : public KDObject {
 public:
-    static KDProcessor* create();   // autoreleased, with the next script id
+    // What the last step did; the step loop keeps it for the step-by-step mode.
+    enum StepResult : int32_t {
+        None = 0,              // an input was evaluated, a frame pushed, or a reporter delivered its value
+        Statement = 1,         // a statement, loop pass, condition or branch completed
+        EnterFunction = 2,     // the body of a user-defined block was entered
+        ReturnedValue = 3,     // a user-defined reporter returned
+        ReturnedCommand = 4,   // a user-defined statement returned
+        Ended = 5,             // the script ended, or it waits after the step
+    };
+
+    // A script of the handler on the instance, live and running, with one reference that the live set
+    // stands for (not autoreleased). Null when the instance is null, not live, not on the stage, or the
+    // handler still runs on it. The named arguments become locals of the bottom frame.
+    static KDProcessor* create(KDInstance* instance, KDBlock* handler,
+                               const std::vector<KDVariable*>& arguments);
+    // A script bound to nothing and in no registry, autoreleased (for the frame timers' own tests).
+    static KDProcessor* create();
+
+    static const std::set<KDProcessor*>& getLiveProcessors();
+    static KDProcessor* findLive(uint32_t id);   // null when no live script has the id
+    static int32_t getRunningHandlerCount(KDInstance* instance, KDBlock* handler);
+    // Autoreleases every live script and empties the live set and the running-handler counts.
+    static void releaseAll();
+    // Fills the built-in table once.
+    static void registerBuiltins();
+    // Copies values[first..] into argument variables of the frame: the handler's parameters where it has
+    // them, else the translated "Argument" followed by the position. A value that is an instance
+    // variable is read from the source instance.
+    static void bindArguments(KDInstance* source, const std::vector<KDValue*>& values, size_t first,
+                              KDProcessorStackState* frame, KDBlock* handler);
+    // From any thread: on the main thread, clears the waiting flag of the live script with the id.
+    static void resumeLater(uint32_t id);
+    // The synthesizer installs this to run a music-timed completion after the delay in seconds.
+    static std::function<void(double delay, std::function<void()> completion)> musicScheduler;
+    // The program editor installs this to close its open dialog when a waiting built-in completes.
+    static std::function<void()> closeEditorDialog;
 
     const char* getClassName() const override;
+    bool recycle() override;   // false: a script is deleted, never pooled
+
     uint32_t getId() const { return _id; }
     bool isWaiting() const { return _waiting; }
     void setWaiting(bool waiting) { _waiting = waiting; }
+    bool isLive() const;
+    KDProcessorStackState* getCurrentFrame() const;
+
+    // Stops the script's engine actions and marks it stopped and waiting; once only.
+    void stop();
+    // Starts the follow-up handlers, leaves the parent, lets the children go and leaves the live set
+    // (autoreleased). The step loop calls it; a second call does nothing.
+    void finish();
+    void popFrame();
+    // The local of that name in the innermost scope that runs user code (not library code), created
+    // when missing; null when every scope runs library code.
+    KDVariable* findOrCreateLocalVariable(const std::string& name);
+    // Timed waits: up to three frames' worth is counted in frames (at least one), longer waits run as
+    // an engine delay tagged with the id.
+    void sleep(double seconds);
+    void sleepByMusic(double seconds);
+    // The completion of a built-in that waited and took a hold: clears the flag, releases the hold and
+    // closes the editor's open dialog.
+    void resume();
+    // As resume, storing the value as the current frame's result first, only while the script is live.
+    void resumeWithResult(KDValue* value);
+    void setFollowUpMessage(const std::string& message) { followUpMessage = message; }
+    // Dispatches the frame to the built-in of that name; true when something ran for a statement frame.
+    bool callBuiltin(KDProcessorStackState* frame, const std::string& name);
+    // One step: at most one block dispatch, one call and one frame completion.
+    StepResult step();
+
+    KDInstance* instance = nullptr;   // retained
+    KDBlock* handler = nullptr;       // not retained
+    std::vector<KDProcessorStackState*> scopeChain;       // frames owning locals, innermost last; no references
+    std::vector<KDProcessorStackState*> executionStack;   // every live frame, current last; one reference each
+    bool stopped = false;
+    bool stepMode = false;
+    int32_t callDepth = 0;
+    int32_t lastStep = None;
+    int32_t stepsAllowed = 0;
+    std::function<void(KDProcessor*)> onBreakEnd;
+    std::string followUpMessage;
+    KDProcessor* parent = nullptr;    // not retained
+    std::set<KDProcessor*> children;  // not retained
+    uint32_t stepCount = 0;
 
 protected:
     KDProcessor();
+    ~KDProcessor() override;
 
 private:
+    void pushFrame(KDProcessorStackState* frame);
+    void countCall(KDBlock* block);
+    void leaveExclusiveSection();
+    void releaseExclusiveSection();
+    void dispatch(KDProcessorStackState* frame);
+    void resolveVariable(KDProcessorStackState* frame, KDBlock* block);
+    void makeCall(KDProcessorStackState* frame, StepResult& result);
+    void bindFunctionArguments(KDProcessorStackState* arguments, KDProcessorStackState* body, KDBlock* definition);
+    StepResult completeFrame(StepResult result);
+    void addResponse(KDValue* value);
+
     uint32_t _id;
+    uint32_t _generation = 0;
     bool _waiting = false;
 };

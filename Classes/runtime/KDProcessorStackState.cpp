@@ -1,0 +1,109 @@
+#include "runtime/KDProcessorStackState.h"
+
+#include "foundation/KDValue.h"
+#include "foundation/KDVariable.h"
+#include "model/KDBlock.h"
+
+namespace {
+
+KDObjectPool<KDProcessorStackState>& framePool() {
+    static KDObjectPool<KDProcessorStackState> pool;
+    return pool;
+}
+
+}  // namespace
+
+KDProcessorStackState* KDProcessorStackState::obtain(KDProcessor* script, KDBlock* block, Kind kind) {
+    KDProcessorStackState* frame = framePool().take();
+    frame->processor = script;
+    frame->block = block;
+    frame->kind = kind;
+    frame->current = nullptr;
+    frame->index = 0;
+    frame->counter = 0;
+    frame->result = nullptr;
+    frame->called = false;
+    frame->hideLevel = 0;
+    frame->setCurrentBlock(block);
+    frame->autorelease();
+    return frame;
+}
+
+size_t KDProcessorStackState::pooledCount() { return framePool().idleCount(); }
+
+const char* KDProcessorStackState::getClassName() const { return "KDProcessorStackState"; }
+
+KDProcessorStackState::~KDProcessorStackState() { clear(); }
+
+void KDProcessorStackState::clear() {
+    setCurrentBlock(nullptr);
+    if (result) result->release();
+    result = nullptr;
+    for (KDValue* value : arguments) value->release();
+    arguments.clear();
+    for (auto& entry : locals) entry.second->release();
+    locals.clear();
+    processor = nullptr;
+    block = nullptr;
+    kind = Handler;
+    counter = 0;
+    called = false;
+    hideLevel = 0;
+    index = -1;
+}
+
+bool KDProcessorStackState::recycle() {
+    clear();
+    return framePool().put(this);
+}
+
+void KDProcessorStackState::setCurrentBlock(KDBlock* next) {
+    KDBlock* previous = current;
+    current = next;
+    if (next) {
+        ++next->runningCount;
+        next->retain();
+        next->updateRunHighlight(false);
+    }
+    if (previous && previous->runningCount > 0) {
+        --previous->runningCount;
+        previous->release();
+    }
+}
+
+void KDProcessorStackState::advance() {
+    if (current) setCurrentBlock(current->next);
+}
+
+void KDProcessorStackState::setResult(KDValue* value) {
+    if (value) value->retain();
+    if (result) result->release();
+    result = value;
+}
+
+void KDProcessorStackState::pushArgument(KDValue* value) {
+    if (!value) return;
+    value->retain();
+    arguments.push_back(value);
+}
+
+void KDProcessorStackState::setLocalVariable(KDVariable* variable) {
+    if (!variable) return;
+    variable->retain();
+    auto [entry, inserted] = locals.emplace(variable->getName(), variable);
+    if (!inserted) {
+        entry->second->release();
+        entry->second = variable;
+    }
+}
+
+KDVariable* KDProcessorStackState::findLocal(const std::string& name) const {
+    auto entry = locals.find(name);
+    return entry == locals.end() ? nullptr : entry->second;
+}
+
+KDBlock* KDProcessorStackState::getOwnerBlock() const {
+    KDBlock* first = block;
+    while (first && first->prev) first = first->prev;
+    return first ? first->parent : nullptr;
+}

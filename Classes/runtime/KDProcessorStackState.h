@@ -1,0 +1,70 @@
+// KDProcessorStackState: one frame of a running script: the block list it runs (a handler chain, the parts
+// of a block being evaluated, a loop pass, a branch, the body of a user-defined block), the block it
+// stands on, the argument values collected so far, its result and, for frames that own them, the local
+// variables. Frames come from a free pool and go back to it when their last reference goes. Owned by
+// the script's execution stack; main thread only.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "foundation/KDReusableObject.h"
+
+class KDBlock;
+class KDProcessor;
+class KDValue;
+class KDVariable;
+
+class KDProcessorStackState : public KDReusableObject {
+public:
+    enum Kind : int32_t {
+        Handler = 0,             // the script's own chain
+        ActionArguments = 1,     // the parts of a statement block
+        ActionBody = 2,          // the body of a user-defined statement
+        FunctionArguments = 3,   // the parts of a reporter block
+        FunctionBody = 4,        // the body of a user-defined reporter
+        LoopBody = 5,            // one pass of a loop's children
+        Condition = 6,           // the condition or count of a loop, IF or IFELSE block
+        Branch = 7,              // the children or the else list of an IF or IFELSE block
+        ExclusiveBody = 8,       // the children of an exclusive section
+    };
+
+    // A frame from the pool (refilled 100 at a time), with the block current; autoreleased, one
+    // reference left for the caller to take.
+    static KDProcessorStackState* obtain(KDProcessor* script, KDBlock* block, Kind kind);
+    static size_t pooledCount();
+
+    const char* getClassName() const override;
+    // Clears the frame and puts it back into the pool (true) unless the pool is full.
+    bool recycle() override;
+
+    // The new block's running counter and reference go up, the previous block's come down.
+    void setCurrentBlock(KDBlock* block);
+    void advance();   // the current block's next becomes current
+    void setResult(KDValue* value);   // retained; the previous result released
+    void pushArgument(KDValue* value);   // retained and appended; null appends nothing
+    // Retained; a variable of the same name is released and replaced.
+    void setLocalVariable(KDVariable* variable);
+    KDVariable* findLocal(const std::string& name) const;
+    // The block whose list this frame runs: the parent of the first block of that list.
+    KDBlock* getOwnerBlock() const;
+
+    KDProcessor* processor = nullptr;   // not retained
+    KDBlock* block = nullptr;           // not retained
+    Kind kind = Handler;
+    KDBlock* current = nullptr;         // counted through setCurrentBlock
+    std::map<std::string, KDVariable*> locals;   // retained
+    std::vector<KDValue*> arguments;             // retained
+    int32_t index = 0;                  // argument values expected before the block is dispatched
+    int64_t counter = 0;                // loop passes made, or passes left of a counted loop
+    KDValue* result = nullptr;          // retained
+    bool called = false;
+    int32_t hideLevel = 0;
+
+private:
+    friend class KDObjectPool<KDProcessorStackState>;
+    KDProcessorStackState() = default;
+    ~KDProcessorStackState() override;
+    void clear();
+};

@@ -1,0 +1,337 @@
+// KDProcessor::step: one step of a script: the dispatch of the block the innermost frame stands on, the
+// call of a built-in or user-defined block once its arguments are in, and the completion of a frame
+// whose list has run out (loops repeat, conditions choose, bodies return, the script ends).
+#include <cmath>
+#include <limits>
+
+#include <nlohmann/json.hpp>
+
+#include "foundation/KDInputType.h"
+#include "foundation/KDLog.h"
+#include "foundation/KDValue.h"
+#include "foundation/KDVariable.h"
+#include "model/KDBlock.h"
+#include "model/KDCharacter.h"
+#include "model/KDInstance.h"
+#include "runtime/KDProcessor.h"
+#include "runtime/KDProcessorStackState.h"
+
+namespace {
+
+using Frame = KDProcessorStackState;
+
+constexpr int32_t kSubTypeReturn = 5;
+constexpr int32_t kLoopForever = 1;
+constexpr int32_t kLoopWhile = 2;
+constexpr int32_t kLoopUntil = 3;
+constexpr int32_t kLoopCounted = 4;
+constexpr int32_t kLoopExclusive = 6;
+
+// A reporter keeps its row in its children, every other block in its inputs.
+KDBlock* firstPart(const KDBlock* block) {
+    return block->type == KDBlockType::FUNCTION ? block->children : block->inputs;
+}
+
+int32_t countArgumentParts(const KDBlock* block) {
+    int32_t count = 0;
+    for (const KDBlock* part = firstPart(block); part; part = part->next) {
+        if (part->type != KDBlockType::LABEL && part->type != KDBlockType::LABEL_IMG) ++count;
+    }
+    return count;
+}
+
+int64_t passCount(const KDValue* value) {
+    double number = value->finalValue()->getNumber();
+    if (std::isnan(number)) return 0;
+    if (number >= 9.2e18) return std::numeric_limits<int64_t>::max();
+    if (number <= -9.2e18) return std::numeric_limits<int64_t>::min();
+    return static_cast<int64_t>(number);
+}
+
+// The i-th VALUE part of a definition template says whether that parameter is passed by reference.
+bool isReferenceParameter(const KDBlock* definition, size_t position) {
+    if (!definition) return false;
+    size_t seen = 0;
+    for (const KDBlock* part = firstPart(definition); part; part = part->next) {
+        if (part->type != KDBlockType::VALUE) continue;
+        if (seen++ == position) return part->value && part->value->getInputType() == KDInputType::VARIABLE;
+    }
+    return false;
+}
+
+// Leaves a finished loop: its pass counter starts afresh for the next loop of the same list.
+void leaveLoop(Frame* frame) {
+    frame->counter = 0;
+    frame->advance();
+}
+
+}  // namespace
+
+KDProcessor::StepResult KDProcessor::step() {
+    ++stepCount;
+    StepResult result = None;
+    if (Frame* frame = getCurrentFrame()) {
+        if (frame->current) dispatch(frame);
+    }
+    if (Frame* top = getCurrentFrame()) {
+        // A built-in may pop the frame it runs for (the return built-in does): keep it until the call is over.
+        top->retain();
+        makeCall(top, result);
+        top->release();
+    }
+    return completeFrame(result);
+}
+
+void KDProcessor::dispatch(Frame* frame) {
+    while (KDBlock* block = frame->current) {
+        switch (block->type) {
+        case KDBlockType::LABEL:
+        case KDBlockType::LABEL_IMG:
+        case KDBlockType::ADD_VALUE:
+            frame->advance();
+            continue;
+        case KDBlockType::ACTION:
+        case KDBlockType::FUNCTION: {
+            Frame::Kind kind = block->type == KDBlockType::ACTION ? Frame::ActionArguments : Frame::FunctionArguments;
+            Frame* arguments = Frame::obtain(this, firstPart(block), kind);
+            arguments->index = countArgumentParts(block);
+            pushFrame(arguments);
+            return;
+        }
+        case KDBlockType::VALUE:
+            if (frame->kind == Frame::Condition) frame->setResult(block->value);
+            else frame->pushArgument(block->value);
+            frame->advance();
+            return;
+        case KDBlockType::VARIABLE:
+            resolveVariable(frame, block);
+            frame->advance();
+            return;
+        case KDBlockType::LOOP:
+            switch (block->subType) {
+            case kLoopForever:
+                if (block->children) pushFrame(Frame::obtain(this, block->children, Frame::LoopBody));
+                if (frame->counter == 0) countCall(block);
+                return;
+            case kLoopWhile:
+            case kLoopUntil:
+            case kLoopCounted: {
+                Frame* condition = Frame::obtain(this, block->inputs, Frame::Condition);
+                condition->index = 1;
+                pushFrame(condition);
+                return;
+            }
+            case kLoopExclusive:
+                pushFrame(Frame::obtain(this, block->children, Frame::ExclusiveBody));
+                if (instance && !instance->enterExclusiveSection(this)) _waiting = true;
+                return;
+            default:
+                return;
+            }
+        case KDBlockType::IF:
+        case KDBlockType::IFELSE: {
+            Frame* condition = Frame::obtain(this, block->inputs, Frame::Condition);
+            condition->index = 1;
+            pushFrame(condition);
+            return;
+        }
+        case KDBlockType::DEFINE:
+        case KDBlockType::LISTENER:
+            frame->advance();
+            return;
+        default:
+            KDLog("unhandled type: %d", static_cast<int>(block->type));
+            return;
+        }
+    }
+}
+
+void KDProcessor::resolveVariable(Frame* frame, KDBlock* block) {
+    KDVariable* variable = block->variable;
+    KDValue* resolved = nullptr;
+    if (variable && variable->getKind() == KDVariable::LOCAL) {
+        Frame* scope = scopeChain.empty() ? nullptr : scopeChain.back();
+        if (scope) {
+            resolved = scope->findLocal(variable->getName());
+            if (!resolved) resolved = scope->findLocal(variable->getDisplayName());
+            if (!resolved) {
+                KDVariable* made = variable->clone();
+                scope->setLocalVariable(made);
+                resolved = made;
+            }
+        }
+    } else if (variable && variable->getKind() == KDVariable::INSTANCE) {
+        resolved = instance ? instance->getVariable(variable->getName()) : nullptr;
+    } else {
+        resolved = variable;
+    }
+    if (frame->kind == Frame::Condition) {
+        frame->setResult(resolved ? resolved->clone() : KDValue::create());
+    } else {
+        frame->pushArgument(resolved ? resolved : KDValue::create());
+    }
+}
+
+void KDProcessor::makeCall(Frame* frame, StepResult& result) {
+    if (frame->called || !frame->block) return;
+    if (frame->kind != Frame::ActionArguments && frame->kind != Frame::FunctionArguments &&
+        frame->kind != Frame::Condition) {
+        return;
+    }
+    if (static_cast<int32_t>(frame->arguments.size()) != frame->index && frame->current) return;
+    frame->called = true;
+    KDBlock* owner = frame->getOwnerBlock();
+    std::string name = owner ? owner->definitionId : std::string();
+    countCall(owner);
+    if (!name.empty() && name[0] == '@') {
+        result = callBuiltin(frame, name) ? Statement : None;
+    } else if (frame->kind != Frame::Condition) {
+        result = EnterFunction;
+        KDCharacter* character = instance ? instance->getCharacter() : nullptr;
+        KDBlock* body = character ? character->findFunctionBody(name) : nullptr;
+        if (body && body->next) {
+            Frame* bodyFrame = Frame::obtain(
+                this, body->next, frame->kind == Frame::ActionArguments ? Frame::ActionBody : Frame::FunctionBody);
+            bodyFrame->hideLevel = body->hideLevel;
+            scopeChain.push_back(bodyFrame);
+            pushFrame(bodyFrame);
+            bindFunctionArguments(frame, bodyFrame, body);
+        } else if (owner && (owner->type == KDBlockType::ACTION || owner->type == KDBlockType::FUNCTION)) {
+            result = callBuiltin(frame, "@" + name) ? Statement : None;
+        }
+    }
+    frame->setCurrentBlock(nullptr);
+}
+
+void KDProcessor::bindFunctionArguments(Frame* arguments, Frame* body, KDBlock* definition) {
+    KDCharacter* character = instance->getCharacter();
+    KDBlock* definitionTemplate = character->findDefinition(definition->definitionId);
+    size_t position = 0;
+    for (KDBlock* part = definition->inputs; part; part = part->next) {
+        if (part->type != KDBlockType::VARIABLE || !part->variable) continue;
+        size_t i = position++;
+        KDValue* argument = i < arguments->arguments.size() ? arguments->arguments[i] : nullptr;
+        if (!argument) continue;
+        KDVariable* parameter = part->variable;
+        auto* callerVariable = dynamic_cast<KDVariable*>(argument);
+        KDVariable* bound = KDVariable::getPooled();
+        bound->reset();
+        if (callerVariable && (isReferenceParameter(definitionTemplate, i) || argument->isComplex())) {
+            bound->copyVariable(parameter);
+            bound->setReference(argument);
+        } else {
+            bound->copyContent(argument);
+            bound->copyVariable(parameter);
+        }
+        bound->autorelease();
+        body->setLocalVariable(bound);
+    }
+}
+
+KDProcessor::StepResult KDProcessor::completeFrame(StepResult result) {
+    if (_waiting) return Ended;
+    Frame* top = getCurrentFrame();
+    if (!top) {
+        finish();
+        return Ended;
+    }
+    if (top->current) return result;
+
+    if (executionStack.size() == 1) {
+        if (!scopeChain.empty()) {
+            KDValue* returned = scopeChain.back()->result;
+            if (returned && parent) addResponse(returned);
+        }
+        popFrame();
+        finish();
+        return Ended;
+    }
+
+    KDValue* value = top->result ? top->result : KDValue::create()->setString("");
+    value->retain();
+    Frame::Kind kind = top->kind;
+    bool body = !scopeChain.empty() && scopeChain.back() == top;
+    if (body) popFrame();
+    popFrame();
+    Frame* below = getCurrentFrame();
+    KDBlock* block = below ? below->current : nullptr;
+    switch (kind) {
+    case Frame::ActionArguments:
+    case Frame::ActionBody:
+        if (block) {
+            if (block->type == KDBlockType::ACTION && block->subType == kSubTypeReturn) below->setCurrentBlock(nullptr);
+            else below->advance();
+        }
+        result = kind == Frame::ActionBody ? ReturnedCommand : Statement;
+        break;
+    case Frame::FunctionArguments:
+    case Frame::FunctionBody:
+        if (below) {
+            if (below->kind == Frame::Condition) below->setResult(value);
+            else below->pushArgument(value);
+            below->advance();
+        }
+        result = kind == Frame::FunctionBody ? ReturnedValue : None;
+        break;
+    case Frame::LoopBody:
+        if (!block) break;
+        if (block->subType == kLoopCounted) {
+            result = Statement;
+            if (--below->counter > 0 && block->children) pushFrame(Frame::obtain(this, block->children, Frame::LoopBody));
+            else leaveLoop(below);
+        } else {
+            ++below->counter;
+        }
+        break;
+    case Frame::Condition:
+        result = Statement;
+        if (!block) break;
+        if (block->type == KDBlockType::LOOP) {
+            bool run = false;
+            if (block->subType == kLoopCounted) {
+                int64_t passes = passCount(value);
+                if (passes >= 1 && block->children) {
+                    below->counter = passes;
+                    pushFrame(Frame::obtain(this, block->children, Frame::LoopBody));
+                } else {
+                    leaveLoop(below);
+                }
+                break;
+            }
+            if (block->subType == kLoopWhile) run = value->truthValue();
+            else if (block->subType == kLoopUntil) run = !value->truthValue();
+            else break;
+            if (!run) leaveLoop(below);
+            else if (block->children) pushFrame(Frame::obtain(this, block->children, Frame::LoopBody));
+        } else if (value->truthValue()) {
+            if (block->children) pushFrame(Frame::obtain(this, block->children, Frame::Branch));
+            else below->advance();
+        } else if (block->type == KDBlockType::IFELSE && block->elses) {
+            pushFrame(Frame::obtain(this, block->elses, Frame::Branch));
+        } else {
+            below->advance();
+        }
+        break;
+    case Frame::Branch:
+        if (below) below->advance();
+        result = Statement;
+        break;
+    case Frame::ExclusiveBody:
+        if (below) below->advance();
+        break;
+    case Frame::Handler:
+        break;
+    }
+    value->release();
+    return result;
+}
+
+void KDProcessor::addResponse(KDValue* value) {
+    KDVariable* responses = parent->findOrCreateLocalVariable("responses");
+    if (!responses) return;
+    const nlohmann::json& answer = value->finalValue()->getJson();
+    const nlohmann::json& current = responses->finalValue()->getJson();
+    nlohmann::json list = current.is_array() ? current : nlohmann::json::array();
+    list.push_back(answer);
+    responses->setJson(list);
+}

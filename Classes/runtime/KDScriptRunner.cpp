@@ -1,0 +1,143 @@
+#include "runtime/KDScriptRunner.h"
+
+#include <memory>
+#include <vector>
+
+#include "engine/2d/Sprite.h"
+#include "foundation/KDListenerManager.h"
+#include "foundation/KDMessageQueueItem.h"
+#include "foundation/KDObject.h"
+#include "foundation/KDTimeUtils.h"
+#include "foundation/KDTimerManager.h"
+#include "foundation/KDVariable.h"
+#include "model/KDCharacter.h"
+#include "model/KDInstance.h"
+#include "runtime/KDProcessor.h"
+
+namespace {
+
+const char* const kTapMessage = "~onTap";
+
+// A queued message's argument variables become argument locals of every script started for it: the very
+// objects, under their own names, shared by those scripts. Plain values (not variables) are copied into
+// numbered argument variables of each script.
+void startHandler(KDInstance* instance, KDBlock* handler, const std::vector<KDValue*>& arguments,
+                  KDProcessor** started) {
+    std::vector<KDVariable*> named;
+    std::vector<KDValue*> plain;
+    for (KDValue* argument : arguments) {
+        if (auto* variable = dynamic_cast<KDVariable*>(argument)) {
+            named.push_back(variable);
+        } else {
+            plain.push_back(argument);
+        }
+    }
+    KDProcessor* script = KDProcessor::create(instance, handler, named);
+    if (script && !plain.empty()) {
+        KDProcessor::bindArguments(nullptr, plain, 0, script->executionStack.front(), handler);
+    }
+    if (started) *started = script;
+}
+
+}  // namespace
+
+KDScriptRunner::KDScriptRunner(Clock clock) : _clock(clock ? std::move(clock) : Clock(currentTimeMillis)) {}
+
+void KDScriptRunner::runFrame() {
+    KDTimerManager::getInstance()->tick();
+    int64_t start = _clock();
+    deliverMessages();
+    _sweepsLastFrame = 0;
+    bool runnable = true;
+    do {
+        ++_sweepsLastFrame;
+        runnable = sweep();
+    } while (runnable && _clock() - start < kBudgetMs);
+    KDObject::drainAutoreleasePool();
+}
+
+void KDScriptRunner::deliverMessages() {
+    KDListenerManager* bus = KDListenerManager::getInstance();
+    while (std::unique_ptr<KDMessageQueueItem> item = bus->popMessage()) deliver(*item);
+}
+
+void KDScriptRunner::deliver(const KDMessageQueueItem& item) {
+    KDListenerManager* bus = KDListenerManager::getInstance();
+    const std::vector<KDValue*>& arguments = item.getArguments();
+    if (KDInstance* target = item.getTarget()) {
+        if (!target->getCharacter()) return;
+        KDListenerManager::ListenerSet handlers = bus->findListeners(target->getCharacter(), item.getName());
+        bool followUp = item.getName() == kTapMessage && _tapBlockToPlay && _tapBlockToPlay();
+        for (KDBlock* handler : handlers) {
+            KDProcessor* script = nullptr;
+            startHandler(target, handler, arguments, &script);
+            if (script && followUp) script->setFollowUpMessage(item.getName() + "ProcessorEnded");
+        }
+        return;
+    }
+    KDListenerManager::ListenersByCharacter listening = bus->findListenersByName(item.getName());
+    for (auto& [character, handlers] : listening) {
+        std::vector<KDInstance*> instances(character->instances.begin(), character->instances.end());
+        for (KDInstance* instance : instances) {
+            for (KDBlock* handler : handlers) startHandler(instance, handler, arguments, nullptr);
+        }
+    }
+}
+
+bool KDScriptRunner::sweep() {
+    std::vector<KDProcessor*> runnable;
+    for (KDProcessor* script : KDProcessor::getLiveProcessors()) {
+        if (script->isWaiting() && !script->stopped) continue;
+        KDInstance* instance = script->instance;
+        if (!instance || !instance->m_sprite || !instance->m_sprite->getParent()) {
+            script->stop();
+            runnable.push_back(script);
+            continue;
+        }
+        if (script->stepMode && !script->stopped) {
+            if (script->lastStep == KDProcessor::Statement || script->lastStep == KDProcessor::ReturnedCommand) {
+                if (script->callDepth != 0) {
+                    runnable.push_back(script);
+                } else if (script->stepsAllowed > 0) {
+                    --script->stepsAllowed;
+                    runnable.push_back(script);
+                }
+                continue;
+            }
+            if (script->lastStep == KDProcessor::Ended) {
+                script->stepMode = false;
+                if (script->onBreakEnd) script->onBreakEnd(script);
+                continue;
+            }
+        }
+        runnable.push_back(script);
+    }
+    // Scripts started during the sweep are not in the list: they take their first step in the next one.
+    for (KDProcessor* script : runnable) {
+        if (script->stopped) {
+            script->finish();
+            continue;
+        }
+        KDProcessor::StepResult result = script->step();
+        if (script->stopped) {
+            script->finish();
+        } else if (!script->isWaiting()) {
+            afterStep(script, result);
+        }
+    }
+    for (KDProcessor* script : KDProcessor::getLiveProcessors()) {
+        if (!script->isWaiting()) return true;
+    }
+    return false;
+}
+
+void KDScriptRunner::afterStep(KDProcessor* script, int32_t result) {
+    script->lastStep = result;
+    if (!script->stepMode) return;
+    if (result == KDProcessor::EnterFunction) ++script->callDepth;
+    else if (result == KDProcessor::ReturnedValue || result == KDProcessor::ReturnedCommand) --script->callDepth;
+    else if (result == KDProcessor::Ended) {
+        script->stepMode = false;
+        if (script->onBreakEnd) script->onBreakEnd(script);
+    }
+}

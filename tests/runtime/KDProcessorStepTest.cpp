@@ -1,0 +1,132 @@
+// One step of a script: statements and their arguments, loops, branches, user-defined blocks and their
+// returned values, and exclusive sections.
+#include "runtime/KDProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include "runtime/ScriptFixture.h"
+
+using namespace runtime_test;
+
+namespace {
+
+class KDProcessorStepTest : public ScriptFixture {
+protected:
+    // Runs the event's handlers and returns what the recording built-ins received.
+    std::vector<std::string> run(const std::string& programs, int frames = 1) {
+        sprite(programs);
+        post("~onStart");
+        for (int i = 0; i < frames; ++i) runFrame();
+        return recorded;
+    }
+};
+
+TEST_F(KDProcessorStepTest, AStatementWithTwoValuesFinishesInItsThirdStep) {
+    KDCharacter* cat = sprite("[" + program("~onStart", R"({"call":"@recordTwo","callArgs":["a","b"]})") + "]");
+    KDProcessor* script = KDProcessor::create(first(cat), handlerOf(cat, "~onStart"), {});
+    EXPECT_EQ(script->step(), KDProcessor::None);   // the header is passed over
+    EXPECT_EQ(script->step(), KDProcessor::None);   // the argument frame is pushed
+    EXPECT_EQ(script->step(), KDProcessor::None);   // the label is passed over, "a" arrives
+    EXPECT_TRUE(recorded.empty());
+    EXPECT_EQ(script->step(), KDProcessor::Statement);   // "b" arrives, the call is made, the frame completes
+    EXPECT_EQ(recorded, std::vector<std::string>{"a,b"});
+    EXPECT_EQ(script->step(), KDProcessor::Ended);
+    EXPECT_FALSE(script->isLive());
+}
+
+TEST_F(KDProcessorStepTest, ACountedLoopRunsItsCountTruncated) {
+    struct Case { const char* count; size_t passes; };
+    for (const Case& c : {Case{"0", 0}, Case{"-1", 0}, Case{"0.9", 0}, Case{"2.7", 2}, Case{"3", 3}, Case{"x", 0}}) {
+        SCOPED_TRACE(c.count);
+        recorded.clear();
+        KDInstance::leaveAll();
+        run("[" + program("~onStart", std::string(R"({"call":"repeat","callArgs":[")") + c.count +
+                                          R"("],"children":[{"call":"@record","callArgs":["pass"]}]},)"
+                                          R"({"call":"@record","callArgs":["done"]})") + "]");
+        ASSERT_FALSE(recorded.empty());
+        EXPECT_EQ(recorded.size(), c.passes + 1);
+        EXPECT_EQ(recorded.back(), "done");
+    }
+}
+
+TEST_F(KDProcessorStepTest, ConditionsChooseTheirBranch) {
+    struct Case { const char* condition; const char* branch; };
+    for (const Case& c : {Case{"1", "then"}, Case{"0", "else"}, Case{"", "else"}}) {
+        SCOPED_TRACE(c.condition);
+        recorded.clear();
+        KDInstance::leaveAll();
+        run("[" + program("~onStart", std::string(R"({"call":"ifelse","callArgs":[")") + c.condition +
+                                          R"("],"children":[{"call":"@record","callArgs":["then"]}],)"
+                                          R"("else":[{"call":"@record","callArgs":["else"]}]},)"
+                                          R"({"call":"@record","callArgs":["after"]})") + "]");
+        EXPECT_EQ(recorded, (std::vector<std::string>{c.branch, "after"}));
+    }
+}
+
+TEST_F(KDProcessorStepTest, AWhileLoopRepeatsWhileItsConditionHolds) {
+    // The condition, a reporter (1 - 0), is evaluated again before every pass; each pass waits a frame.
+    sprite("[" + program("~onStart", R"({"call":"while","callArgs":[{"call":"@testSub","callArgs":["1","0"]}],)"
+                                                        R"("children":[{"call":"@record","callArgs":["pass"]},{"call":"@sleep","callArgs":["0"]}]})") + "]");
+    post("~onStart");
+    runFrame();
+    runFrame();
+    EXPECT_EQ(recorded, (std::vector<std::string>{"pass", "pass"}));
+}
+
+TEST_F(KDProcessorStepTest, AUserDefinedReporterReturnsItsValueToTheCaller) {
+    std::string twice = R"({"attributes":{"blockType":"defineFunction","definitionId":"echo"},)"
+                        R"("input":[{"type":"inLabel","value":"echo"},{"type":"inValue","value":"$_n","label":"n"}],)"
+                        R"("program":[{"call":"repeat","callArgs":["3"],"children":[{"call":"@return","callArgs":["$_n"]}]},)"
+                        R"({"call":"@return","callArgs":["never"]}]})";
+    std::vector<std::string> got =
+        run("[" + twice + "," + program("~onStart", R"({"call":"@record","callArgs":[{"call":"echo","callArgs":["4"]}]},)"
+                                                    R"({"call":"@record","callArgs":["after"]})") + "]");
+    EXPECT_EQ(got, (std::vector<std::string>{"4", "after"}));
+}
+
+TEST_F(KDProcessorStepTest, AUserDefinedStatementRunsItsBodyThenTheNextBlock) {
+    std::string bump = R"({"attributes":{"blockType":"defineAction","definitionId":"bump"},)"
+                       R"("input":[{"type":"inLabel","value":"bump"},{"type":"inValue","value":"$_n","label":"n"}],)"
+                       R"("program":[{"call":"@record","callArgs":["$_n"]}]})";
+    std::vector<std::string> got =
+        run("[" + bump + "," + program("~onStart", R"({"call":"bump","callArgs":["in"]},)"
+                                                   R"({"call":"@record","callArgs":["out"]})") + "]");
+    EXPECT_EQ(got, (std::vector<std::string>{"in", "out"}));
+}
+
+TEST_F(KDProcessorStepTest, AReturnAtTheBottomEndsTheScript) {
+    std::vector<std::string> got = run("[" + program("~onStart", R"({"call":"@return","callArgs":["x"]},)"
+                                                                 R"({"call":"@record","callArgs":["never"]})") + "]");
+    EXPECT_TRUE(got.empty());
+    EXPECT_TRUE(KDProcessor::getLiveProcessors().empty());
+}
+
+TEST_F(KDProcessorStepTest, ScriptsWaitingForASectionAreReleasedWhenTheOwnerLeavesIt) {
+    std::string body = R"({"call":"exclusive","children":[{"call":"@record","callArgs":["in"]},)"
+                       R"({"call":"@sleep","callArgs":["0"]},{"call":"@record","callArgs":["out"]}]})";
+    sprite("[" + program("~onStart", body) + "," + program("~go", body) + "]");
+    post("~onStart");
+    post("~go");
+    runFrame();
+    EXPECT_EQ(recorded, std::vector<std::string>{"in"});
+    runFrame();
+    EXPECT_EQ(recorded, (std::vector<std::string>{"in", "out", "in"}));
+    runFrame();
+    EXPECT_EQ(recorded, (std::vector<std::string>{"in", "out", "in", "out"}));
+}
+
+TEST_F(KDProcessorStepTest, CallsAreCountedOncePerCallConditionAndLoopEntry) {
+    KDCharacter* cat = sprite("[" + program("~onStart", R"({"call":"@record","callArgs":["a"]},)"
+                                                        R"({"call":"repeat","callArgs":["2"],"children":[{"call":"@record","callArgs":["b"]}]},)"
+                                                        R"({"call":"ifelse","callArgs":["1"]})") + "]");
+    cat->enableCallCounts = true;
+    post("~onStart");
+    runFrame();
+    std::unordered_map<std::string, uint32_t>& counts = first(cat)->m_callCounts;
+    EXPECT_EQ(counts["~onStart"], 1u);
+    EXPECT_EQ(counts["@record"], 3u);
+    EXPECT_EQ(counts["repeat"], 1u);
+    EXPECT_EQ(counts["ifelse"], 1u);
+}
+
+}  // namespace
