@@ -1,7 +1,10 @@
 #include "app/KDAppSettingsHost.h"
 
 #include "app/AppDelegate.h"
-#include "foundation/Settings.h"
+#include "scenes/SettingSceneAbout.h"
+#include "services/KDKpiManager.h"
+#include "services/KDUser.h"
+#include "store/KDProjectManager.h"
 #include "ui/KDBgmManager.h"
 #include "ui/KDScaleFactors.h"
 
@@ -16,12 +19,16 @@ void KDAppSettingsHost::applyScaleFactors(float resourceScale, float fontScale) 
 
 void KDAppSettingsHost::setLanguage(int engineLanguageCode) { app.setLanguage(engineLanguageCode); }
 
-// The project manager keeps no content map of its own yet, so the catalogue it would refill from is
-// what is reloaded.
-void KDAppSettingsHost::reloadContents() { Settings::getInstance()->loadContents(); }
+void KDAppSettingsHost::reloadContents() {
+    if (KDProjectManager* manager = app.getProjectManager()) manager->reloadContents();
+}
 
-// The usage log arrives with the accounts services; until then the event is dropped.
-void KDAppSettingsHost::logUsageEvent(const std::map<std::string, std::string>&) {}
+// Dropped when the current user's usage log cannot be opened.
+void KDAppSettingsHost::logUsageEvent(const std::map<std::string, std::string>& fields) {
+    KDUser* user = app.getCurrentUser();
+    KDKpiManager* manager = user ? user->getKpiManager() : nullptr;
+    if (manager) manager->logEvent(fields);
+}
 
 KDBgmManager* KDAppSettingsHost::getBgmManager() {
     if (!app.bgmManager) {
@@ -31,5 +38,6 @@ KDBgmManager* KDAppSettingsHost::getBgmManager() {
     return app.bgmManager;
 }
 
-// The text pages arrive with the information scenes; until then the help buttons open nothing.
-engine::Scene* KDAppSettingsHost::createTextPage(const std::string&) { return nullptr; }
+engine::Scene* KDAppSettingsHost::createTextPage(const std::string& page) {
+    return SettingSceneAbout::createScene("", page, false);
+}

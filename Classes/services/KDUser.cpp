@@ -3,6 +3,7 @@
 #include "app/AppDelegate.h"
 #include "foundation/KDFileUtils.h"
 #include "foundation/KDLog.h"
+#include "services/KDKpiManager.h"
 #include "services/KDUsageManager.h"
 #include "store/KDProjectManager.h"
 
@@ -11,6 +12,7 @@ KDUser::KDUser(const std::string& userName) : name(userName) {}
 KDUser::~KDUser() {
     delete usageManager;
     if (projectManager) projectManager->release();
+    if (kpiManager) kpiManager->release();
 }
 
 bool KDUser::loadSettings() { return true; }
@@ -32,6 +34,20 @@ KDUsageManager* KDUser::getUsageManager() {
     }
     usageManager = manager;
     return usageManager;
+}
+
+KDKpiManager* KDUser::getKpiManager() {
+    if (kpiManager) return kpiManager;
+    if (appInstance == nullptr) return nullptr;
+    std::string folder = appInstance->getUserDirectory(name);
+    if (folder.empty()) return nullptr;
+    auto* manager = new KDKpiManager();
+    if (!manager->open(folder)) {
+        manager->release();
+        return nullptr;
+    }
+    kpiManager = manager;
+    return kpiManager;
 }
 
 KDProjectManager* KDUser::getProjectManager() {

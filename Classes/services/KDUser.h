@@ -1,6 +1,6 @@
 // KDUser: one local user: the name, the level, the daily time limit, the classroom and the lazily made
-// usage-time store and project manager. The application object makes one per name on first use and keeps
-// it for the run.
+// usage-time store, usage log and project manager. The application object makes one per name on first
+// use and keeps it for the run.
 // Reference counted (engine::Ref); main thread, except that worker jobs read the plain fields.
 #pragma once
 #include <cstdint>
@@ -9,6 +9,7 @@
 #include "platform/KDMovieDelegate.h"
 #include "engine/base/Ref.h"
 
+class KDKpiManager;
 class KDProjectManager;
 class KDUsageManager;
 
@@ -27,6 +28,9 @@ public:
     KDUsageManager* getUsageManager();
     // The store when it exists, without making one.
     KDUsageManager* peekUsageManager() const { return usageManager; }
+    // The usage log, opened on first use in the user's data folder; null when it cannot be opened (the
+    // next call tries again).
+    KDKpiManager* getKpiManager();
     // The user's project manager, made on first use.
     KDProjectManager* getProjectManager();
 
@@ -39,4 +43,5 @@ public:
     std::string classroomId;
     KDUsageManager* usageManager = nullptr;   // owned
     KDProjectManager* projectManager = nullptr;   // one reference held
+    KDKpiManager* kpiManager = nullptr;   // one reference held
 };
