@@ -22,6 +22,7 @@
 #include "model/KDPoseImage.h"
 #include "model/KDStage.h"
 #include "ui/KDDialogBox.h"
+#include "ui/KDKeyboard.h"
 #include "ui/KDMenuItem.h"
 #include "ui/KDScaleFactors.h"
 #include "ui/KDSpriteUtils.h"
@@ -174,6 +175,11 @@ void KDInstance::leave() {
     if (m_left) return;
     retain();
     m_left = true;
+    // Pending inputs are dropped unanswered: nothing calls back into a script of an instance that left.
+    m_askCompletion = nullptr;
+    m_labelEntryCompletion = nullptr;
+    m_labelChoiceCompletion = nullptr;
+    KDKeyboard::forgetDelegate(this);
     if (m_penNode) {
         m_penNode->clear();
         m_penNode->removeAllChildren();

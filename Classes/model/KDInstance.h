@@ -31,10 +31,12 @@ class Action;
 class DrawNode;
 class Label;
 class Node;
+class Ref;
 class Sprite;
 }  // namespace engine
 
 class KDCharacter;
+class KDImage;
 class KDInstance;
 class KDPoseImage;
 class KDProcessor;
@@ -134,10 +136,49 @@ public:
     void turnTowards(KDInstance* other);
     static float reflectAngle(const engine::Vec2& normal, float angle);
 
+    // ---- speech
+    // A balloon named "speech" added to the parent (a backdrop's stands upright in the middle of the
+    // stage); null when none could be made.
+    engine::Node* addSpeechBalloon(engine::Node* parent, const std::string& text);
+    void removeSpeechBalloons();
+    // The timed say: waits the seconds, fades every descendant of the balloon out over 0.3 seconds,
+    // waits 0.5 seconds and removes the balloon.
+    static void runTimedBalloon(engine::Node* balloon, float seconds);
+    // What the question box calls with the answer: for an instance still standing, the pending ask
+    // completion gets the answer and the speech balloons go; for one that left, nothing happens.
+    std::function<void(const std::string&)> askAnswerHandler() const;
+
     // ---- label
     void updateLabel(bool removeIfEmpty);
     void keyboardTextChanged(void* context, engine::Label* target) override;
     void keyboardDidHide(void* context, engine::Label* target) override;
+    // Opens the on-screen keyboard over the frame layer on the label (made empty when there is none);
+    // false, with "waiting preceding input" logged, while an entry is pending or when no keyboard opens.
+    bool beginLabelEntry(const engine::Color3B& color, float fontSize, engine::Node* frameLayer,
+                         std::function<void(const std::string&)> completion);
+    void onLabelSelected(engine::Ref* anchor, KDObject* context, const std::string& text);
+    // The select and close handlers of the label choice box; both do nothing once the instance left.
+    std::function<void(engine::Ref*, KDObject*, const std::string&)> labelChoiceHandler() const;
+    std::function<void(engine::Ref*, KDObject*)> labelChoiceCloseHandler() const;
+    // Ends every pending input; with notify the completions get an empty text.
+    void cancelInput(bool notify);
+
+    // ---- pen
+    engine::DrawNode* getPenNode();
+    void drawPenLine(const engine::Vec2& from, const engine::Vec2& to);
+    void moveTo(const engine::Vec2& p);
+    void forward(float distance);
+    // Stamps a QR code, barcode, image file (only from the media folders, the caches folder or the
+    // resources) or else the text itself on the pen node.
+    void drawText(const std::string& text, const engine::Vec2& position, float scale);
+    void setPenZ(int z);
+    void bringPenToFront();
+    // A sprite of the image's texture (autoreleased), taking over the caller's reference to the image;
+    // null without an image or texture.
+    static engine::Sprite* createSpriteOfImage(KDImage* image);
+    // The project's folder and its saved data while a project is open (set by the program editor):
+    // balloons and stamps show files from these, the caches folder and the resources only.
+    static std::vector<std::string> mediaFolders;
 
     // ---- state read and written by the stage, the property table and the built-ins
     std::map<std::string, KDVariable*> m_variables;   // retained

@@ -49,9 +49,9 @@ bool liesInside(const std::filesystem::path& file, const std::string& folder) {
     return !relative.empty() && *relative.begin() != ".." && relative != ".";
 }
 
-// The full path of the file the balloon text names when it lies in a folder the balloon may show;
-// "" otherwise. Links are followed before the test, so a link cannot lead out of those folders.
-std::string confinedFile(const std::string& text, const KDSpeechBalloonSources& sources) {
+}  // namespace
+
+std::string confinedMediaFile(const std::string& text, const std::vector<std::string>& folders) {
     if (text.find('/') == std::string::npos) return "";
     engine::FileUtils* files = engine::FileUtils::getInstance();
     const std::string fullPath = files->fullPathForFilename(text);
@@ -60,7 +60,7 @@ std::string confinedFile(const std::string& text, const KDSpeechBalloonSources& 
     const std::filesystem::path file = std::filesystem::canonical(fullPath, error);
     if (error || !std::filesystem::is_regular_file(file, error)) return "";
 
-    std::vector<std::string> roots = sources.folders;
+    std::vector<std::string> roots = folders;
     roots.push_back(PlatformFunctions::cachesDirectory());
     roots.push_back(files->getDefaultResourceRootPath());
     for (const std::string& searchPath : files->getSearchPaths()) roots.push_back(searchPath);
@@ -69,6 +69,8 @@ std::string confinedFile(const std::string& text, const KDSpeechBalloonSources& 
     }
     return "";
 }
+
+namespace {
 
 // The balloon's content for the text, or null for none; `size` receives its content size.
 Node* createBalloonContent(const std::string& text, int fontSize, float scale,
@@ -81,7 +83,7 @@ Node* createBalloonContent(const std::string& text, int fontSize, float scale,
         }
     }
     std::string shown = text;
-    const std::string file = confinedFile(text, sources);
+    const std::string file = confinedMediaFile(text, sources.folders);
     if (!file.empty()) {
         if (Sprite* picture = Sprite::create(file)) {
             size = picture->getContentSize();

@@ -45,6 +45,9 @@ struct KDSpeechBalloonSources {
     std::function<engine::Node*(const std::string& text, int size)> codeImage;
 };
 constexpr int SPEECH_BALLOON_TAG = 999;
+// The full path of the file that `text` names when it lies (links followed) in one of the folders, the
+// caches folder or the resources; "" otherwise, also for a text without "/".
+std::string confinedMediaFile(const std::string& text, const std::vector<std::string>& folders);
 // The balloon (tag 999) to add to the speaker as a child: the content in a rounded frame with a tail,
 // above the speaker, or below, right or left of it where it would leave the stage (the speaker's
 // parent); it replaces a balloon the speaker already has. Null without a speaker.
