@@ -3,6 +3,7 @@
 #include <map>
 
 #include "foundation/KDValue.h"
+#include "runtime/KDControlBuiltins.h"
 #include "runtime/KDProcessor.h"
 #include "runtime/KDProcessorStackState.h"
 
@@ -55,6 +56,8 @@ void KDBuiltinTable::registerBuiltins() {
     for (const std::string& name : names()) {
         auto implementation = implementations().find(name);
         if (implementation != implementations().end()) table()[name] = implementation->second;
+        auto control = KDControlBuiltins::all().find(name);
+        if (control != KDControlBuiltins::all().end()) table()[name] = control->second;
     }
 }
 

@@ -15,6 +15,7 @@
 #include "foundation/KDObject.h"
 
 class KDBlock;
+class KDCharacter;
 class KDInstance;
 class KDProcessorStackState;
 class KDValue;
@@ -52,6 +53,27 @@ public:
     // variable is read from the source instance.
     static void bindArguments(KDInstance* source, const std::vector<KDValue*>& values, size_t first,
                               KDProcessorStackState* frame, KDBlock* handler);
+    // Messages. A broadcast starts the name's handlers on every instance of every listening character;
+    // a targeted send reaches what the target's JSON names ("@instance:", "@character:", "@tag:" texts
+    // and arrays of them). The message's own arguments begin at position 1 of a broadcast's values and
+    // at 2 of a targeted send's. With the wait flag every started script becomes a child of the sender,
+    // which waits while any is left.
+    static void sendMessage(KDProcessor* sender, const std::string& name, const std::vector<KDValue*>& values,
+                            bool wait);
+    static void resolveTargets(KDProcessor* sender, const KDValue* target, const std::string& name,
+                               const std::vector<KDValue*>& values, bool wait);
+    static void startHandlersOnInstance(KDProcessor* sender, KDInstance* instance, const std::string& name,
+                                        const std::vector<KDValue*>& values, size_t first, bool wait);
+    // Does nothing unless the instance is live and on the stage; a handler still running there is passed over.
+    static void startHandlers(KDProcessor* sender, const std::set<KDBlock*>& handlers, KDInstance* instance,
+                              const std::vector<KDValue*>& values, size_t first, bool wait);
+    // The first live character with the id, or null.
+    static KDCharacter* findCharacterById(int32_t id);
+    // Empties this script's "responses" into a JSON array (nothing without a user scope).
+    void resetResponses();
+    // The instance named by the target ("@character:", "@instance:", arrays) nearest to this script's
+    // instance; null when it names none or a "@character:" target is asked from the stage.
+    KDInstance* findNearestTarget(const KDValue* target);
     // From any thread: on the main thread, clears the waiting flag of the live script with the id.
     static void resumeLater(uint32_t id);
     // The synthesizer installs this to run a music-timed completion after the delay in seconds.

@@ -37,6 +37,18 @@ constexpr const char* kLibrary = R"([
 {"attributes":{"blockType":"defineAction","definitionId":"@recordTwo"},"input":[{"type":"inLabel","value":"record"},{"type":"inValue","value":"v"},{"type":"inValue","value":"w"}]},
 {"attributes":{"blockType":"defineAction","definitionId":"@return"},"input":[{"type":"inLabel","value":"return"},{"type":"inValue","value":"v"}]},
 {"attributes":{"blockType":"defineAction","definitionId":"@sleep"},"input":[{"type":"inLabel","value":"wait"},{"type":"inValue","value":"s"}]},
+{"attributes":{"blockType":"defineListener","definitionId":"~msg"},"input":[{"type":"inLabel","value":"when I receive"},{"type":"addValue","value":""}]},
+{"attributes":{"blockType":"defineListener","definitionId":"~onClone"},"input":[{"type":"inLabel","value":"when cloned"},{"type":"addValue","value":""}]},
+{"attributes":{"blockType":"defineAction","definitionId":"@sendMessage"},"input":[{"type":"inLabel","value":"send"},{"type":"inValue","value":"m"},{"type":"addValue","value":""}]},
+{"attributes":{"blockType":"defineAction","definitionId":"@sendMessageAndWait"},"input":[{"type":"inLabel","value":"send and wait"},{"type":"inValue","value":"m"},{"type":"addValue","value":""}]},
+{"attributes":{"blockType":"defineAction","definitionId":"@sendMessage2"},"input":[{"type":"inLabel","value":"send to"},{"type":"inValue","value":"t"},{"type":"inValue","value":"m"},{"type":"addValue","value":""}]},
+{"attributes":{"blockType":"defineAction","definitionId":"@sendMessage2AndWait"},"input":[{"type":"inLabel","value":"send to and wait"},{"type":"inValue","value":"t"},{"type":"inValue","value":"m"},{"type":"addValue","value":""}]},
+{"attributes":{"blockType":"defineAction","definitionId":"@clone2position"},"input":[{"type":"inLabel","value":"clone"},{"type":"inValue","value":"t"},{"type":"inValue","value":"x"},{"type":"inValue","value":"y"},{"type":"addValue","value":""}]},
+{"attributes":{"blockType":"defineAction","definitionId":"@clone2random"},"input":[{"type":"inLabel","value":"clone at random"},{"type":"inValue","value":"t"}]},
+{"attributes":{"blockType":"defineFunction","definitionId":"@instanceNumber"},"input":[{"type":"inLabel","value":"count"},{"type":"inValue","value":"t"}]},
+{"attributes":{"blockType":"defineAction","definitionId":"@stopProcessor"},"input":[{"type":"inLabel","value":"stop"},{"type":"inValue","value":"mode"}]},
+{"attributes":{"blockType":"defineFunction","definitionId":"@isProcessorAlmostFinished"},"input":[{"type":"inLabel","value":"almost finished"}]},
+{"attributes":{"blockType":"defineAction","definitionId":"@leave"},"input":[{"type":"inLabel","value":"leave"}]},
 {"attributes":{"blockType":"defineFunction","definitionId":"@testSub","argumentOrder":["1","0"]},"input":[{"type":"inValue","value":"a"},{"type":"inLabel","value":"-"},{"type":"inValue","value":"b"}]},
 {"attributes":{"blockType":"defineFor","definitionId":"repeat"},"input":[{"type":"inLabel","value":"repeat"},{"type":"inValue","value":"n"}]},
 {"attributes":{"blockType":"defineWhile","definitionId":"while"},"input":[{"type":"inLabel","value":"while"},{"type":"inValue","value":"c"}]},
@@ -102,6 +114,17 @@ protected:
     static std::string program(const std::string& event, const std::string& calls) {
         return R"({"attributes":{"type":"program","x":"0","y":"0"},"program":[{"call":")" + event +
                R"(","callArgs":[]})" + (calls.empty() ? "" : ",") + calls + "]}";
+    }
+
+    // One call record: the block's name and its argument records (JSON, without the brackets).
+    static std::string call(const std::string& name, const std::string& arguments) {
+        return R"({"call":")" + name + R"(","callArgs":[)" + arguments + "]}";
+    }
+    // A handler record whose header takes the given parameters.
+    static std::string withParameters(const std::string& event, const std::string& parameters,
+                                      const std::string& calls) {
+        return R"({"attributes":{"type":"program","x":"0","y":"0"},"program":[{"call":")" + event +
+               R"(","callArgs":[)" + parameters + "]}," + calls + "]}";
     }
 
     static KDInstance* first(KDCharacter* character) { return *character->instances.begin(); }

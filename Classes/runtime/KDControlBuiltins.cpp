@@ -1,0 +1,231 @@
+#include "runtime/KDControlBuiltins.h"
+
+#include <nlohmann/json.hpp>
+
+#include "engine/2d/Sprite.h"
+#include "foundation/KDListenerManager.h"
+#include "foundation/KDRandom.h"
+#include "foundation/KDReferenceText.h"
+#include "foundation/KDValue.h"
+#include "foundation/KDVariable.h"
+#include "model/KDBlock.h"
+#include "model/KDCharacter.h"
+#include "model/KDInstance.h"
+#include "model/KDStage.h"
+#include "runtime/KDProcessor.h"
+#include "runtime/KDProcessorStackState.h"
+#include "runtime/KDStarHost.h"
+
+namespace {
+
+using Arguments = std::vector<KDValue*>;
+using Frame = KDProcessorStackState;
+
+bool startsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+
+const std::string& textAt(const Arguments& arguments, size_t position) {
+    static const std::string empty;
+    return position < arguments.size() && arguments[position] ? arguments[position]->finalValue()->getText()
+                                                               : empty;
+}
+
+double numberAt(const Arguments& arguments, size_t position) {
+    return position < arguments.size() && arguments[position] ? arguments[position]->finalValue()->getNumber()
+                                                               : 0.0;
+}
+
+KDValue* number(double value) { return KDValue::create()->setNumber(false, value); }
+
+bool isOwnStage(const KDProcessor* script) {
+    return script->instance && script->instance->getCharacter() && script->instance->getCharacter()->isStage;
+}
+
+KDValue* broadcastMessage(KDProcessor* script, const std::string& name, Arguments& arguments, Frame*) {
+    bool wait = name == "@sendMessageAndWait";
+    if (wait) script->resetResponses();
+    KDProcessor::sendMessage(script, textAt(arguments, 0), arguments, wait);
+    return nullptr;
+}
+
+KDValue* sendToTargets(KDProcessor* script, const std::string& name, Arguments& arguments, Frame*) {
+    bool wait = name == "@sendMessage2AndWait";
+    if (wait) script->resetResponses();
+    KDProcessor::resolveTargets(script, arguments.empty() ? nullptr : arguments[0], textAt(arguments, 1),
+                                arguments, wait);
+    return nullptr;
+}
+
+// The character a clone target names: "@character:" by id, "@instance:" by the live instance's character.
+KDCharacter* cloneTarget(const std::string& target) {
+    if (startsWith(target, kCharacterRefPrefix)) return KDProcessor::findCharacterById(parseCharacterRef(target));
+    if (startsWith(target, kInstanceRefPrefix)) {
+        KDInstance* instance = parseInstanceRef(target);
+        return instance ? instance->getCharacter() : nullptr;
+    }
+    return nullptr;
+}
+
+// Places the clone at a random place of the stage that does not collide with the caller, in at most
+// 100 tries (the last one is kept). A stage without width or height has one place: its centre.
+void placeAtRandom(KDProcessor* script, KDInstance* clone, KDStage* stage) {
+    KDInstance* caller = script->instance;
+    const engine::Size size = stage->getContentSize();
+    int32_t width = static_cast<int32_t>(size.width);
+    int32_t height = static_cast<int32_t>(size.height);
+    if (width <= 0 || height <= 0) {
+        clone->setPosition(engine::Vec2(size.width / 2, size.height / 2));
+        return;
+    }
+    int32_t x0 = static_cast<int32_t>(caller->m_x);
+    int32_t y0 = static_cast<int32_t>(caller->m_y);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        int32_t x = randomInt(0, width) + x0;
+        if (x > width) x %= width;
+        int32_t y = randomInt(0, height) + y0;
+        if (y > height) y %= height;
+        clone->setPosition(engine::Vec2(static_cast<float>(x), static_cast<float>(y)));
+        if (isOwnStage(script) || !clone->collidesWith(caller)) return;
+    }
+}
+
+// "@clone", "@clone2", "@clone2position", "@clone2random": a new instance of the character, its
+// "~onClone" handlers started with the built-in's remaining arguments, and "clonedInstance" set.
+KDValue* cloneCharacter(KDProcessor* script, const std::string& name, Arguments& arguments, Frame*) {
+    KDInstance* caller = script->instance;
+    if (!caller) return nullptr;
+    KDCharacter* character = name == "@clone" ? caller->getCharacter() : cloneTarget(textAt(arguments, 0));
+    KDStage* stage = caller->getStage();
+    if (!character || character->isStage || !stage) return nullptr;
+    KDInstance* made = KDInstance::create(character, stage);
+    if (!made) return nullptr;
+
+    size_t first = 1;
+    if (name == "@clone2position") {
+        made->setPosition(engine::Vec2(static_cast<float>(numberAt(arguments, 1)),
+                                       static_cast<float>(numberAt(arguments, 2))));
+        made->setAngle(0);
+        first = 3;
+    } else if (name == "@clone2random") {
+        placeAtRandom(script, made, stage);
+        made->setAngle(0);
+    } else if (name == "@clone2" && isOwnStage(script)) {
+        const engine::Size size = stage->getContentSize();
+        made->setPosition(engine::Vec2(size.width / 2, size.height / 2));
+    } else {
+        made->setPosition(engine::Vec2(caller->m_x, caller->m_y));
+        made->setAngle(caller->m_angle);
+    }
+    made->stepPhysicsWith(caller);
+
+    const KDListenerManager::ListenerSet handlers =
+        KDListenerManager::getInstance()->findListeners(character, "~onClone");
+    for (KDBlock* handler : handlers) {
+        KDProcessor* started = KDProcessor::create(made, handler, {});
+        if (started) KDProcessor::bindArguments(caller, arguments, first, started->executionStack.front(), handler);
+    }
+    if (KDVariable* cloned = script->findOrCreateLocalVariable("clonedInstance")) {
+        cloned->setString(makeInstanceRef(made->getHandle()));
+    }
+    return nullptr;
+}
+
+KDValue* countInstances(KDProcessor*, const std::string&, Arguments& arguments, Frame*) {
+    const std::string& target = textAt(arguments, 0);
+    size_t count = 0;
+    if (startsWith(target, kCharacterRefPrefix)) {
+        if (KDCharacter* character = KDProcessor::findCharacterById(parseCharacterRef(target))) {
+            for (KDInstance* instance : character->instances) {
+                if (KDInstance::findLive(instance->getHandle()) == instance) ++count;
+            }
+        }
+    } else if (startsWith(target, kTagRefPrefix)) {
+        const std::string tag = target.substr(5);
+        for (const auto& [handle, instance] : liveInstances) {
+            if (instance->m_tag == tag) ++count;
+        }
+    }
+    return number(static_cast<double>(count));
+}
+
+KDValue* leaveStage(KDProcessor* script, const std::string&, Arguments&, Frame*) {
+    KDInstance* instance = script->instance;
+    if (!instance || isOwnStage(script)) return nullptr;
+    instance->retain();
+    instance->leave();
+    const std::set<KDProcessor*> live = KDProcessor::getLiveProcessors();
+    for (KDProcessor* other : live) {
+        if (other->instance == instance) other->stop();
+    }
+    instance->release();
+    return nullptr;
+}
+
+// Drops the instance's pending question: it never answers, and its script waits until stopped.
+void dropQuestion(KDInstance* instance) {
+    if (instance) instance->m_askCompletion = nullptr;
+}
+
+KDValue* stopScripts(KDProcessor* script, const std::string&, Arguments& arguments, Frame*) {
+    std::string mode = textAt(arguments, 0);
+    if (mode != "all" && mode != "this" && mode != "other" && !arguments.empty() && arguments[0]) {
+        const auto& json = arguments[0]->finalValue()->getJson();
+        if (json.is_string()) mode = json.get<std::string>();
+    }
+    const std::set<KDProcessor*> live = KDProcessor::getLiveProcessors();
+    if (mode == "all") {
+        for (KDProcessor* other : live) {
+            dropQuestion(other->instance);
+            other->stop();
+        }
+    } else if (mode == "this") {
+        script->stop();
+    } else if (mode == "other") {
+        for (KDProcessor* other : live) {
+            if (other != script && other->instance == script->instance) other->stop();
+        }
+    }
+    return nullptr;
+}
+
+KDValue* countSteps(KDProcessor* script, const std::string&, Arguments&, Frame*) {
+    KDCharacter* character = script->instance ? script->instance->getCharacter() : nullptr;
+    return number(character ? character->countProgramBlocks() : 0);
+}
+
+KDValue* isAlmostFinished(KDProcessor* script, const std::string&, Arguments&, Frame*) {
+    if (script->stopped) return number(1);
+    if (!script->handler || script->executionStack.empty()) return number(0);
+    KDBlock* last = script->handler;
+    while (last->next) last = last->next;
+    return number(script->executionStack.front()->current == last ? 1 : 0);
+}
+
+KDValue* setStar(KDProcessor*, const std::string&, Arguments& arguments, Frame*) {
+    KDStarHost::get().award(numberAt(arguments, 0));
+    return nullptr;
+}
+
+KDValue* getStar(KDProcessor*, const std::string&, Arguments&, Frame*) { return number(KDStarHost::get().star()); }
+
+}  // namespace
+
+const std::map<std::string, KDBuiltinTable::Builtin>& KDControlBuiltins::all() {
+    static const std::map<std::string, KDBuiltinTable::Builtin> builtins = {
+        {"@sendMessage", broadcastMessage},
+        {"@sendMessageAndWait", broadcastMessage},
+        {"@sendMessage2", sendToTargets},
+        {"@sendMessage2AndWait", sendToTargets},
+        {"@clone", cloneCharacter},
+        {"@clone2", cloneCharacter},
+        {"@clone2position", cloneCharacter},
+        {"@clone2random", cloneCharacter},
+        {"@instanceNumber", countInstances},
+        {"@leave", leaveStage},
+        {"@stopProcessor", stopScripts},
+        {"@steps", countSteps},
+        {"@setStar", setStar},
+        {"@getStar", getStar},
+        {"@isProcessorAlmostFinished", isAlmostFinished},
+    };
+    return builtins;
+}
