@@ -4,6 +4,16 @@
 
 #include "foundation/KDValue.h"
 #include "runtime/KDControlBuiltins.h"
+#include "runtime/KDOperatorBuiltins.h"
+#include "runtime/KDVariableBuiltins.h"
+#include "runtime/KDTextBuiltins.h"
+#include "runtime/KDEditorBuiltins.h"
+#include "runtime/KDMotionBuiltins.h"
+#include "runtime/KDPenBuiltins.h"
+#include "runtime/KDSoundBuiltins.h"
+#include "runtime/KDNetworkBuiltins.h"
+#include "runtime/KDDeviceBuiltins.h"
+#include "runtime/KDProductBuiltins.h"
 #include "runtime/KDProcessor.h"
 #include "runtime/KDProcessorStackState.h"
 
@@ -48,6 +58,24 @@ const std::map<std::string, KDBuiltinTable::Builtin>& implementations() {
     return built;
 }
 
+// The groups of operations, each by name.
+const std::vector<const std::map<std::string, KDBuiltinTable::Builtin>*>& groups() {
+    static const std::vector<const std::map<std::string, KDBuiltinTable::Builtin>*> all = {
+        &KDControlBuiltins::all(),
+        &KDOperatorBuiltins::all(),
+        &KDVariableBuiltins::all(),
+        &KDTextBuiltins::all(),
+        &KDEditorBuiltins::all(),
+        &KDMotionBuiltins::all(),
+        &KDPenBuiltins::all(),
+        &KDSoundBuiltins::all(),
+        &KDNetworkBuiltins::all(),
+        &KDDeviceBuiltins::all(),
+        &KDProductBuiltins::all(),
+    };
+    return all;
+}
+
 }  // namespace
 
 void KDBuiltinTable::registerBuiltins() {
@@ -56,8 +84,10 @@ void KDBuiltinTable::registerBuiltins() {
     for (const std::string& name : names()) {
         auto implementation = implementations().find(name);
         if (implementation != implementations().end()) table()[name] = implementation->second;
-        auto control = KDControlBuiltins::all().find(name);
-        if (control != KDControlBuiltins::all().end()) table()[name] = control->second;
+        for (const auto* group : groups()) {
+            auto operation = group->find(name);
+            if (operation != group->end()) table()[name] = operation->second;
+        }
     }
 }
 

@@ -1,0 +1,31 @@
+// KDBuiltinArguments: reading the argument list of a built-in operation and making its result. An
+// argument is read at the end of its reference chain; a missing or null argument reads as the empty
+// value (text "", number 0, false). Results are new pooled values, autoreleased (the dispatcher
+// retains what a built-in returns). Main thread only.
+#pragma once
+#include <string>
+#include <vector>
+
+class KDProcessor;
+class KDValue;
+
+class KDBuiltinArguments {
+public:
+    using Arguments = std::vector<KDValue*>;
+
+    // The argument's final value, or null when there is none at that position.
+    static const KDValue* valueAt(const Arguments& arguments, size_t position);
+    static const std::string& textAt(const Arguments& arguments, size_t position);
+    static double numberAt(const Arguments& arguments, size_t position);
+    static bool truthAt(const Arguments& arguments, size_t position);
+
+    // A number result in its plain form (a value that is not finite stays empty).
+    static KDValue* number(double value);
+    // The number with its precise text (17 significant digits where needed).
+    static KDValue* preciseNumber(double value);
+    static KDValue* boolean(bool value);   // 1 or 0
+    static KDValue* text(const std::string& value);
+
+    // True when the script runs on the stage's own instance.
+    static bool isStageScript(const KDProcessor* script);
+};
