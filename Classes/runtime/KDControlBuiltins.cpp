@@ -1,8 +1,13 @@
 #include "runtime/KDControlBuiltins.h"
 
+#include <memory>
+
 #include <nlohmann/json.hpp>
 
+#include "engine/2d/Label.h"
 #include "engine/2d/Sprite.h"
+#include "engine/actions/RemoveSelf.h"
+#include "foundation/KDLog.h"
 #include "foundation/KDListenerManager.h"
 #include "foundation/KDRandom.h"
 #include "foundation/KDReferenceText.h"
@@ -15,6 +20,8 @@
 #include "runtime/KDProcessor.h"
 #include "runtime/KDProcessorStackState.h"
 #include "runtime/KDStarHost.h"
+#include "ui/KDInputBox.h"
+#include "ui/KDKeyboard.h"
 
 namespace {
 
@@ -160,9 +167,84 @@ KDValue* leaveStage(KDProcessor* script, const std::string&, Arguments&, Frame*)
     return nullptr;
 }
 
-// Drops the instance's pending question: it never answers, and its script waits until stopped.
+// Drops the instance's pending question (it never answers; its script waits until stopped and the
+// question's hold on it goes), hides the on-screen keyboard and removes the speech balloons.
 void dropQuestion(KDInstance* instance) {
-    if (instance) instance->m_askCompletion = nullptr;
+    if (!instance) return;
+    instance->m_askCompletion = nullptr;
+    KDKeyboard::hide(0.1f);
+    instance->removeSpeechBalloons();
+}
+
+KDValue* stopSaying(KDProcessor* script, const std::string&, Arguments&, Frame*) {
+    dropQuestion(script->instance);
+    return nullptr;
+}
+
+KDValue* say(KDProcessor* script, const std::string&, Arguments& arguments, Frame*) {
+    KDInstance* instance = script->instance;
+    if (!instance) return nullptr;
+    engine::Node* balloon = instance->addSpeechBalloon(instance->m_sprite, expandReferences(textAt(arguments, 0)));
+    KDInstance::runTimedBalloon(balloon, static_cast<float>(numberAt(arguments, 1)));
+    return nullptr;
+}
+
+// The hold a pending question keeps on its script: taken with the question, let go when the question
+// is answered, cancelled or dropped, whichever path destroys the completion.
+std::shared_ptr<KDProcessor> holdWhileAsking(KDProcessor* script) {
+    script->retain();
+    script->asking = true;
+    return std::shared_ptr<KDProcessor>(script, [](KDProcessor* held) {
+        held->asking = false;
+        held->release();
+    });
+}
+
+// Stores the answer in "answer", reports it as the block's result and lets the script go on; nothing
+// for a script that has stopped or finished meanwhile.
+void deliverAnswer(KDProcessor* script, const std::string& answer) {
+    if (!script->isLive() || script->stopped) return;
+    KDVariable* variable = script->findOrCreateLocalVariable("answer");
+    if (variable) {
+        variable->setString(answer);
+        if (Frame* frame = script->getCurrentFrame()) frame->setResult(variable);
+    }
+    script->setWaiting(false);
+    if (KDProcessor::closeEditorDialog) KDProcessor::closeEditorDialog();
+}
+
+// The question box at the bottom of the stage; its entry hands the text to the instance's pending
+// question and goes.
+void openQuestionBox(KDInstance* instance, KDStage* stage) {
+    const float width = stage->getContentSize().width;
+    KDInputBox* box = KDInputBox::create(stage, stage, engine::Size(width / 2, 48), 24, "");
+    if (!box) return;
+    box->setLocalZOrder(4);
+    box->setName("ask");
+    box->setPosition(engine::Vec2(width / 4, 24));
+    auto answer = instance->askAnswerHandler();
+    box->setCallback([box, answer] {
+        answer(box->textLabel ? box->textLabel->getString() : std::string());
+        box->runAction(engine::RemoveSelf::create(true));
+    });
+    stage->addChild(box);
+}
+
+// Waits until the question is answered. A script whose question cannot be put (another is pending, or
+// no balloon is made) waits until it is stopped, without a hold that nothing would let go of.
+KDValue* ask(KDProcessor* script, const std::string&, Arguments& arguments, Frame*) {
+    script->setWaiting(true);
+    KDInstance* instance = script->instance;
+    if (!instance) return nullptr;
+    if (instance->m_askCompletion) {
+        KDLog("waiting preceding question");
+        return nullptr;
+    }
+    if (!instance->addSpeechBalloon(instance->m_sprite, textAt(arguments, 0))) return nullptr;
+    std::shared_ptr<KDProcessor> hold = holdWhileAsking(script);
+    instance->m_askCompletion = [hold](const std::string& answer) { deliverAnswer(hold.get(), answer); };
+    if (KDStage* stage = instance->getStage()) openQuestionBox(instance, stage);
+    return nullptr;
 }
 
 KDValue* stopScripts(KDProcessor* script, const std::string&, Arguments& arguments, Frame*) {
@@ -211,6 +293,9 @@ KDValue* getStar(KDProcessor*, const std::string&, Arguments&, Frame*) { return 
 
 const std::map<std::string, KDBuiltinTable::Builtin>& KDControlBuiltins::all() {
     static const std::map<std::string, KDBuiltinTable::Builtin> builtins = {
+        {"@stopSaying", stopSaying},
+        {"@say", say},
+        {"@ask", ask},
         {"@sendMessage", broadcastMessage},
         {"@sendMessageAndWait", broadcastMessage},
         {"@sendMessage2", sendToTargets},

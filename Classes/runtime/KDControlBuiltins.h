@@ -1,6 +1,7 @@
 // KDControlBuiltins: the built-in operations that steer scripts and the project rather than compute
-// values: messages with and without waiting, clones, counting instances, leaving the stage, stopping
-// scripts, the script's own progress and the lesson's stars. KDBuiltinTable enters them at start-up.
+// values: speech balloons and questions, messages with and without waiting, clones, counting
+// instances, leaving the stage, stopping scripts, the script's own progress and the lesson's stars.
+// KDBuiltinTable enters them at start-up.
 // Main thread only.
 #pragma once
 #include <map>

@@ -203,6 +203,7 @@ void KDProcessor::stop() {
         stopTrackedAction(instance->m_scaleAction, tag);
         if (instance->m_sprite) instance->m_sprite->stopAllActionsByTag(tag);
         releaseExclusiveSection();
+        if (asking) instance->m_askCompletion = nullptr;
     }
     _waiting = true;
     stopped = true;

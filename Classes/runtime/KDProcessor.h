@@ -90,7 +90,8 @@ public:
     bool isLive() const;
     KDProcessorStackState* getCurrentFrame() const;
 
-    // Stops the script's engine actions and marks it stopped and waiting; once only.
+    // Stops the script's engine actions and marks it stopped and waiting; once only. A question of the
+    // script still pending on its instance is dropped, which lets go of the hold it keeps.
     void stop();
     // Starts the follow-up handlers, leaves the parent, lets the children go and leaves the live set
     // (autoreleased). The step loop calls it; a second call does nothing.
@@ -128,6 +129,8 @@ public:
     KDProcessor* parent = nullptr;    // not retained
     std::set<KDProcessor*> children;  // not retained
     uint32_t stepCount = 0;
+    // True while the instance's pending question is this script's; the question's hold clears it.
+    bool asking = false;
 
 protected:
     KDProcessor();

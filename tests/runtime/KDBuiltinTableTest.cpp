@@ -29,8 +29,7 @@ TEST_F(KDBuiltinTableTest, NamesAreRegisteredOnceInTheLanguagesOrder) {
     EXPECT_EQ(KDBuiltinTable::size(), size);
     EXPECT_NE(KDBuiltinTable::find("@return"), nullptr);
     EXPECT_NE(KDBuiltinTable::find("@sleep"), nullptr);
-    // Not built yet: left out, so calling it is a call of an unknown name.
-    EXPECT_EQ(KDBuiltinTable::find("@say"), nullptr);
+    EXPECT_NE(KDBuiltinTable::find("@say"), nullptr);
 }
 
 TEST_F(KDBuiltinTableTest, TheArgumentOrderTableReordersBeforeTheCall) {
