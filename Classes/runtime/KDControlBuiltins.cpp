@@ -17,6 +17,7 @@
 #include "model/KDCharacter.h"
 #include "model/KDInstance.h"
 #include "model/KDStage.h"
+#include "runtime/KDBuiltinArguments.h"
 #include "runtime/KDProcessor.h"
 #include "runtime/KDProcessorStackState.h"
 #include "runtime/KDStarHost.h"
@@ -30,22 +31,12 @@ using Frame = KDProcessorStackState;
 
 bool startsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
 
-const std::string& textAt(const Arguments& arguments, size_t position) {
-    static const std::string empty;
-    return position < arguments.size() && arguments[position] ? arguments[position]->finalValue()->getText()
-                                                               : empty;
-}
+const auto& textAt = KDBuiltinArguments::textAt;
+const auto& numberAt = KDBuiltinArguments::numberAt;
 
-double numberAt(const Arguments& arguments, size_t position) {
-    return position < arguments.size() && arguments[position] ? arguments[position]->finalValue()->getNumber()
-                                                               : 0.0;
-}
+KDValue* number(double value) { return KDBuiltinArguments::number(value); }
 
-KDValue* number(double value) { return KDValue::create()->setNumber(false, value); }
-
-bool isOwnStage(const KDProcessor* script) {
-    return script->instance && script->instance->getCharacter() && script->instance->getCharacter()->isStage;
-}
+bool isOwnStage(const KDProcessor* script) { return KDBuiltinArguments::isStageScript(script); }
 
 KDValue* broadcastMessage(KDProcessor* script, const std::string& name, Arguments& arguments, Frame*) {
     bool wait = name == "@sendMessageAndWait";
