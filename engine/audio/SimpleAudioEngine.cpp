@@ -34,7 +34,20 @@ std::string resolve(const char* path) {
 
 float clampUnit(float value) { return std::isfinite(value) ? std::clamp(value, 0.0f, 1.0f) : 0.0f; }
 
+std::mutex gObserverMutex;
+std::function<void(const std::string&, bool)> gPlayObserver;
+
+void notifyPlay(const std::string& file, bool music) {
+    std::lock_guard<std::mutex> lock(gObserverMutex);
+    if (gPlayObserver && !file.empty()) gPlayObserver(file, music);
+}
+
 }  // namespace
+
+void SimpleAudioEngine::setPlayObserver(std::function<void(const std::string& file, bool music)> observer) {
+    std::lock_guard<std::mutex> lock(gObserverMutex);
+    gPlayObserver = std::move(observer);
+}
 
 struct SimpleAudioEngine::Impl {
     // One play of an effect on a pooled source.
@@ -178,6 +191,7 @@ void SimpleAudioEngine::preloadBackgroundMusic(const char* path) {
 
 void SimpleAudioEngine::playBackgroundMusic(const char* path, bool loop) {
     const std::string file = resolve(path);
+    notifyPlay(file, true);
     if (file.empty()) return;
     std::shared_ptr<SoundBuffer> sound = _impl->soundFor(_impl->music, file, false);
     std::lock_guard<std::mutex> lock(_impl->mutex);
@@ -257,6 +271,7 @@ void SimpleAudioEngine::unloadEffect(const char* path) {
 
 unsigned int SimpleAudioEngine::playEffect(const char* path, bool loop, float pitch, float pan, float gain) {
     const std::string file = resolve(path);
+    notifyPlay(file, false);
     std::shared_ptr<SoundBuffer> sound;
     if (!file.empty()) sound = _impl->soundFor(_impl->effects, file, true);
     std::lock_guard<std::mutex> lock(_impl->mutex);

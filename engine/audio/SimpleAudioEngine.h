@@ -5,7 +5,9 @@
 // end() releases everything and must not race the other calls. Without an audio device it runs silent and
 // still answers. Relative paths are looked up in FileUtils' search paths.
 #pragma once
+#include <functional>
 #include <memory>
+#include <string>
 
 namespace engine {
 namespace audio {
@@ -14,6 +16,9 @@ class SimpleAudioEngine {
 public:
     static SimpleAudioEngine* getInstance();
     static void end();   // stops every sound and frees the engine; the next getInstance starts afresh
+    // Told of every play request (the file found for the path, true for background music) on the
+    // calling thread, so that a tool can report what a run played; null removes it. It outlives end().
+    static void setPlayObserver(std::function<void(const std::string& file, bool music)> observer);
 
     // Background music: one stream at a time.
     void preloadBackgroundMusic(const char* path);

@@ -219,13 +219,17 @@ void Scheduler::update(float dt) {
     }
     _inPass = false;
     compact();
+    performQueuedFunctions();
+}
 
+bool Scheduler::performQueuedFunctions() {
     std::vector<std::function<void()>> functions;
     {
         std::lock_guard<std::mutex> lock(_functionsMutex);
         functions.swap(_functionsToPerform);
     }
     for (auto& function : functions) function();
+    return !functions.empty();
 }
 
 void Scheduler::compact() {

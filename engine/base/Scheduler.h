@@ -55,6 +55,9 @@ public:
     // after the call (work posted while the queue runs waits for the following pass).
     void performFunctionInCocosThread(std::function<void()> function);
     void removeAllFunctionsToBePerformedInCocosThread();
+    // Main thread: runs the functions queued so far, outside a pass (a tool waiting for a worker's result
+    // without stepping a frame); true when there were any.
+    bool performQueuedFunctions();
 
     void update(float dt);                                   // one pass; called by the director
 

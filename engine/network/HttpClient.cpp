@@ -24,8 +24,11 @@ HttpClient* s_instance = nullptr;
 unsigned s_generation = 0;
 
 // What may be logged of a URL: query and fragment can carry signatures or tokens.
+// Only the scheme, host and port: paths and queries may carry tokens.
 std::string loggableUrl(const std::string& url) {
-    return url.substr(0, url.find_first_of("?#"));
+    size_t scheme = url.find("://");
+    size_t start = scheme == std::string::npos ? 0 : scheme + 3;
+    return url.substr(0, url.find_first_of("/?#", start));
 }
 
 }  // namespace
