@@ -1,6 +1,161 @@
 #include "runtime/KDOperatorBuiltins.h"
 
+#include <cmath>
+#include <cstdint>
+
+#include <nlohmann/json.hpp>
+
+#include "foundation/KDReferenceText.h"
+#include "foundation/KDValue.h"
+#include "runtime/KDBuiltinArguments.h"
+
+namespace {
+
+using Arguments = std::vector<KDValue*>;
+using Frame = KDProcessorStackState;
+using Args = KDBuiltinArguments;
+
+constexpr size_t kJoinedTextLimit = 1000000;
+
+KDValue* at(const Arguments& arguments, size_t position) {
+    return position < arguments.size() ? arguments[position] : nullptr;
+}
+
+// Truncated toward zero and held at the ends of the 32-bit range; not a number gives 0.
+int32_t integerAt(const Arguments& arguments, size_t position) {
+    const KDValue* value = Args::valueAt(arguments, position);
+    return value ? value->getInt() : 0;
+}
+
+// A choice input shows a translated label as its text and keeps the choice key as its JSON string:
+// the text counts when it is one of the words, else the key.
+std::string choiceAt(const Arguments& arguments, size_t position, std::initializer_list<const char*> words) {
+    const std::string& text = Args::textAt(arguments, position);
+    for (const char* word : words) {
+        if (text == word) return text;
+    }
+    const KDValue* value = Args::valueAt(arguments, position);
+    if (value && value->getJson().is_string()) return value->getJson().get<std::string>();
+    return text;
+}
+
+KDValue* cat(KDProcessor*, const std::string&, Arguments& arguments, Frame*) {
+    std::string joined;
+    for (size_t i = 0; i < arguments.size() && joined.size() <= kJoinedTextLimit; ++i) {
+        joined += expandReferences(Args::textAt(arguments, i));
+    }
+    return Args::text(joined);
+}
+
+using Binary = KDValue* (*)(const KDValue*, const KDValue*);
+using Unary = KDValue* (*)(const KDValue*);
+
+KDBuiltinTable::Builtin binary(Binary operation) {
+    return [operation](KDProcessor*, const std::string&, Arguments& arguments, Frame*) {
+        return operation(at(arguments, 0), at(arguments, 1));
+    };
+}
+
+KDBuiltinTable::Builtin unary(Unary operation) {
+    return [operation](KDProcessor*, const std::string&, Arguments& arguments, Frame*) {
+        return operation(at(arguments, 0));
+    };
+}
+
+// A comparison, minimum or maximum of the two numbers, read without a test of the numeric flag.
+template <typename Operation>
+KDBuiltinTable::Builtin numbers(Operation operation) {
+    return [operation](KDProcessor*, const std::string&, Arguments& arguments, Frame*) {
+        return operation(Args::numberAt(arguments, 0), Args::numberAt(arguments, 1));
+    };
+}
+
+template <typename Operation>
+KDBuiltinTable::Builtin bits(Operation operation) {
+    return [operation](KDProcessor*, const std::string&, Arguments& arguments, Frame*) {
+        return Args::number(operation(integerAt(arguments, 0), integerAt(arguments, 1)));
+    };
+}
+
+KDValue* equal(KDProcessor*, const std::string& name, Arguments& arguments, Frame*) {
+    bool same = KDValue::equals(at(arguments, 0), at(arguments, 1));
+    return Args::boolean(name == "@eq" ? same : !same);
+}
+
+KDValue* logicAnd(KDProcessor*, const std::string&, Arguments& arguments, Frame*) {
+    return Args::boolean(Args::truthAt(arguments, 0) && Args::truthAt(arguments, 1));
+}
+
+KDValue* logicOr(KDProcessor*, const std::string&, Arguments& arguments, Frame*) {
+    return Args::boolean(Args::truthAt(arguments, 0) || Args::truthAt(arguments, 1));
+}
+
+KDValue* logicNot(KDProcessor*, const std::string&, Arguments& arguments, Frame*) {
+    return Args::boolean(!Args::truthAt(arguments, 0));
+}
+
+KDValue* floorOf(KDProcessor*, const std::string&, Arguments& arguments, Frame*) {
+    return Args::number(std::floor(Args::numberAt(arguments, 0)));
+}
+
+KDValue* ceilOf(KDProcessor*, const std::string&, Arguments& arguments, Frame*) {
+    return Args::number(std::ceil(Args::numberAt(arguments, 0)));
+}
+
+KDValue* bitwiseNot(KDProcessor*, const std::string&, Arguments& arguments, Frame*) {
+    return Args::number(~integerAt(arguments, 0));
+}
+
+// The value rounded, ceiled or floored to the digits; a copy of it unchanged for any other mode.
+KDValue* roundValue(KDProcessor*, const std::string&, Arguments& arguments, Frame*) {
+    const std::string mode = choiceAt(arguments, 0, {"round", "ceil", "floor"});
+    const KDValue* value = Args::valueAt(arguments, 1);
+    if (!value || !value->isNumeric()) return nullptr;
+    KDValue* copy = value->clone();
+    int32_t digits = integerAt(arguments, 2);
+    if (mode == "round") copy->roundTo(digits);
+    else if (mode == "ceil") copy->ceilTo(digits);
+    else if (mode == "floor") copy->floorTo(digits);
+    return copy;
+}
+
+}  // namespace
+
 const std::map<std::string, KDBuiltinTable::Builtin>& KDOperatorBuiltins::all() {
-    static const std::map<std::string, KDBuiltinTable::Builtin> operations = {};
+    static const std::map<std::string, KDBuiltinTable::Builtin> operations = {
+        {"@cat", cat},
+        {"@add", binary(KDValue::add)},
+        {"@sub", binary(KDValue::subtract)},
+        {"@mult", binary(KDValue::multiply)},
+        {"@div", binary(KDValue::divide)},
+        {"@mod", binary(KDValue::modulo)},
+        {"@and", logicAnd},
+        {"@or", logicOr},
+        {"@eq", equal},
+        {"@ne", equal},
+        {"@gt", numbers([](double a, double b) { return Args::boolean(a > b); })},
+        {"@lt", numbers([](double a, double b) { return Args::boolean(a < b); })},
+        {"@gte", numbers([](double a, double b) { return Args::boolean(a >= b); })},
+        {"@lte", numbers([](double a, double b) { return Args::boolean(a <= b); })},
+        {"@min", numbers([](double a, double b) { return Args::number(b < a ? b : a); })},
+        {"@max", numbers([](double a, double b) { return Args::number(b > a ? b : a); })},
+        {"@floor", floorOf},
+        {"@ceil", ceilOf},
+        {"@round", roundValue},
+        {"@not", logicNot},
+        {"@bitwiseAnd", bits([](int32_t a, int32_t b) { return a & b; })},
+        {"@bitwiseNot", bitwiseNot},
+        {"@bitwiseOr", bits([](int32_t a, int32_t b) { return a | b; })},
+        {"@bitwiseXor", bits([](int32_t a, int32_t b) { return a ^ b; })},
+        {"@sqrt", unary(KDValue::sqrt)},
+        {"@abs", unary(KDValue::abs)},
+        {"@log", unary(KDValue::log)},
+        {"@log10", unary(KDValue::log10)},
+        {"@pow", binary(KDValue::pow)},
+        {"@sin", unary(KDValue::sin)},
+        {"@cos", unary(KDValue::cos)},
+        {"@tan", unary(KDValue::tan)},
+        {"@atan2", binary(KDValue::atan2)},
+    };
     return operations;
 }

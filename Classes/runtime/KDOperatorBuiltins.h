@@ -1,5 +1,7 @@
-// KDOperatorBuiltins: the built-in operations of joining texts, arithmetic, comparison, logic, bit operations, rounding and mathematical functions. KDBuiltinTable enters them at start-up.
-// Main thread only.
+// KDOperatorBuiltins: the value operations of the block language: joining texts, arithmetic,
+// comparison, logic, 32-bit bit operations, rounding and the mathematical functions. They are pure
+// functions of their arguments; the arithmetic hands over to KDValue and returns its answer unchanged
+// (nothing where the language has none). KDBuiltinTable enters them at start-up. Main thread only.
 #pragma once
 #include <map>
 #include <string>
