@@ -40,7 +40,9 @@ public:
     enum AttachPlace : int32_t { ATTACH_BEFORE = 1, ATTACH_INTO = 2, ATTACH_INTO_ELSE = 3, ATTACH_AFTER = 4,
                                  ATTACH_REPLACE = 5 };
     using Visitor = std::function<bool(KDBlock*)>;   // true stops the walk of the current chain
-    using Callback = std::function<void(KDProcessor*, KDBlock*)>;
+    // The break point of a block: asked when a script that is not stepping reaches the block; true
+    // stops the script there for stepping.
+    using Callback = std::function<bool(KDProcessor*, KDBlock*)>;
 
     // Sets "by object identity" are ordered by creation sequence, so that iteration (saving, ties of
     // the searches) is the same on every run.

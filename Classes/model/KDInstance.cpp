@@ -180,16 +180,7 @@ void KDInstance::leave() {
     m_labelEntryCompletion = nullptr;
     m_labelChoiceCompletion = nullptr;
     KDKeyboard::forgetDelegate(this);
-    if (m_penNode) {
-        m_penNode->clear();
-        m_penNode->removeAllChildren();
-        m_penSegments = 0;
-        if (!stageIsRunning(m_stage)) {
-            m_penNode->removeFromParentAndCleanup(true);
-            m_penNode->release();
-            m_penNode = nullptr;
-        }
-    }
+    clearPen();
     if (m_snapshot) {
         m_snapshot->copyVariablesFrom(this, true);
         m_snapshot->release();
@@ -214,6 +205,12 @@ void KDInstance::leaveAll() {
     std::vector<KDInstance*> standing;
     for (auto& entry : liveInstances) standing.push_back(entry.second);
     for (KDInstance* instance : standing) instance->leave();
+}
+
+void KDInstance::forgetStage(const KDStage* stage) {
+    for (KDInstance* instance : existingInstances) {
+        if (instance->m_stage == stage) instance->m_stage = nullptr;
+    }
 }
 
 KDInstance* KDInstance::duplicate(const KDInstance& source) {
@@ -289,8 +286,10 @@ bool KDInstance::setPoseIndex(int index) {
     m_pose = m_character->poses[index];
     if (!m_manualPose) {
         float fps = KDTimerManager::getInstance()->getFps();
-        int64_t frames = static_cast<int64_t>(fps * m_pose->duration);
-        m_nextPoseFrame = m_poseFrame + static_cast<uint32_t>(std::clamp<int64_t>(frames, 2, UINT32_MAX));
+        // Clamped before the conversion: a project's duration may be huge or not a number.
+        const double frames = double(fps) * double(m_pose->duration);
+        const double ahead = std::isnan(frames) ? 2.0 : std::max(std::trunc(frames), 2.0);
+        m_nextPoseFrame = static_cast<uint32_t>(std::min(double(m_poseFrame) + ahead, double(UINT32_MAX)));
     }
     applyPose();
     return true;

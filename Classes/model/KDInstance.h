@@ -68,6 +68,9 @@ public:
     static KDInstance* duplicate(const KDInstance& source);
     // leave for every live instance.
     static void leaveAll();
+    // Every instance that still exists, live or not (left ones waiting for release, snapshot twins),
+    // stops referring to the stage that is going away.
+    static void forgetStage(const KDStage* stage);
 
     const char* getClassName() const override;
     KDCharacter* getCharacter() const { return m_character; }
@@ -173,6 +176,9 @@ public:
     void drawText(const std::string& text, const engine::Vec2& position, float scale);
     void setPenZ(int z);
     void bringPenToFront();
+    // Empties the drawing (lines, texts and stamps) and restarts the joins; while the stage is not
+    // running the pen node also goes, so the next drawing starts on the back pen layer.
+    void clearPen();
     // A sprite of the image's texture (autoreleased), taking over the caller's reference to the image;
     // null without an image or texture.
     static engine::Sprite* createSpriteOfImage(KDImage* image);

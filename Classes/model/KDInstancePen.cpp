@@ -153,3 +153,14 @@ void KDInstance::bringPenToFront() {
     if (engine::Node* front = m_stage->getFrontPenLayer()) front->addChild(node);
     node->release();
 }
+
+void KDInstance::clearPen() {
+    if (!m_penNode) return;
+    m_penNode->clear();
+    m_penNode->removeAllChildren();
+    m_penSegments = 0;
+    if (m_stage && m_stage->running) return;
+    m_penNode->removeFromParentAndCleanup(true);
+    m_penNode->release();
+    m_penNode = nullptr;
+}

@@ -108,10 +108,9 @@ KDStage::~KDStage() {
         if (listener) _eventDispatcher->removeEventListener(listener);
     }
     if (touchedInstance) touchedInstance->release();
-    // Instances that outlive the stage (their characters still hold them) must not reach it any more.
-    for (auto& entry : liveInstances) {
-        if (entry.second->m_stage == this) entry.second->m_stage = nullptr;
-    }
+    // Instances that outlive the stage (their characters, snapshots, dialogs or scripts still hold them,
+    // live or not) must not reach it any more.
+    KDInstance::forgetStage(this);
     std::set<KDInstance*, KDCharacter::ByHandle> standing;
     standing.swap(instances);
     for (KDInstance* instance : standing) {
