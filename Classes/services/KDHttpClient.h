@@ -1,20 +1,73 @@
-// KDHttpClient: the one HTTP layer of every server call. So far it keeps the default headers that every
-// request carries (the application object sets "Accept-Language"). Singleton; main thread.
+// KDHttpClient: the one HTTP layer of every server call. It keeps the default headers that every request
+// carries ("Accept-Language", set by the application object, and the client description "X-Cookiez"
+// with the API token), hands requests to the engine's HTTP client, turns its replies into
+// KDHttpResponse objects and delivers each on the main thread; offline it answers with status -1.
+// Credentials ("X-Cookiez", and the token in reply headers "X-API-TOKEN") are exchanged only with the
+// API server, the origin of the setting "apiBaseUrl". Any other host is reached only over https (so a
+// URL named by a server reply cannot downgrade a transfer to plain http); a refused request completes
+// as if offline.
+// One instance, created on first use and kept for the run; main thread.
 #pragma once
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 
+class KDHttpDelegate;
+class KDHttpRequest;
+
+namespace engine {
+namespace network {
+class HttpResponse;
+}
+}  // namespace engine
+
 class KDHttpClient {
 public:
+    static constexpr const char* kCookieHeader = "X-Cookiez";
+
     static KDHttpClient* getInstance();
+
+    // Recomposes "X-Cookiez" from the app id, the device and application facts and the API token.
+    void rebuildCookie();
+    // With a server URL of at least three "/"-separated pieces: takes the app id, forgets the API token,
+    // rebuilds the cookie and gives the engine client the proxy of the settings. Otherwise nothing.
+    void setAppAndServer(const std::string& appId, const std::string& serverUrl);
+    // Server use is switched on with an API server configured, and the system has a connection.
+    bool isOnline() const;
+    // Sends with the time-out of the setting "connectTimeout"; the reply reaches the delegate's
+    // onHttpResponse unless the delegate is null or was destroyed meanwhile.
+    void send(KDHttpRequest* request, KDHttpDelegate* delegate);
 
     void setDefaultHeader(const std::string& name, const std::string& value);
     const std::map<std::string, std::string>& getDefaultHeaders() const { return _defaultHeaders; }
     // Forgets every default header (tests).
     void clearDefaultHeaders() { _defaultHeaders.clear(); }
 
+    // Whether the URL has the scheme, host and port of the setting "apiBaseUrl".
+    static bool isApiServerUrl(const std::string& url);
+    // An https URL with a host; plain http only to the loopback address while the test allowance is on.
+    static bool isSecureUrl(const std::string& url);
+    // Off by default: only tests against the local fake server switch it on.
+    static void setLoopbackHttpAllowed(bool allowed);
+    // How the connection is tested; null restores PlatformFunctions::isInternetConnected (tests answer here).
+    void setConnectionCheck(std::function<bool()> check) { _connectionCheck = std::move(check); }
+
+    // KDHttpRequest::send hands an online request over with its time-out in whole seconds.
+    void transmit(KDHttpRequest* request, int timeoutSeconds);
+    // The API server, or a URL that isSecureUrl accepts; other URLs are not requested.
+    static bool mayReach(const std::string& url);
+    // KDHttpRequest::send hands a request over that it does not send (offline, or a URL it may not
+    // reach): the completion gets status -1 at the next scheduler pass.
+    void completeUnsent(KDHttpRequest* request);
+
+    std::string appId;
+    std::string apiToken;
+
 private:
     KDHttpClient() = default;
+    void onReply(KDHttpRequest* request, uint32_t sendNumber, engine::network::HttpResponse* reply);
 
     std::map<std::string, std::string> _defaultHeaders;
+    std::function<bool()> _connectionCheck;
 };

@@ -47,6 +47,13 @@ std::vector<std::string> FakeHttpServer::Request::headerValues(const std::string
     return values;
 }
 
+const FakeHttpServer::FormPart* FakeHttpServer::Request::formPart(const std::string& name) const {
+    for (const FormPart& part : formParts) {
+        if (part.name == name) return &part;
+    }
+    return nullptr;
+}
+
 FakeHttpServer::FakeHttpServer() : _state(std::make_unique<State>()) {}
 
 FakeHttpServer::~FakeHttpServer() { stop(); }
@@ -58,6 +65,11 @@ void FakeHttpServer::route(const std::string& method, const std::string& pathPat
         request.method = in.method;
         request.path = in.path;
         request.body = in.body;
+        size_t question = in.target.find('?');
+        if (question != std::string::npos) request.query = in.target.substr(question + 1);
+        for (const auto& file : in.files) {
+            request.formParts.push_back({file.second.name, file.second.filename, file.second.content});
+        }
         for (const auto& header : in.headers) request.headers.emplace_back(header.first, header.second);
         {
             std::lock_guard<std::mutex> lock(state->mutex);

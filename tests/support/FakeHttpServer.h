@@ -15,12 +15,22 @@ class FakeHttpServer {
 public:
     using Header = std::pair<std::string, std::string>;
 
+    // One part of a multipart/form-data body.
+    struct FormPart {
+        std::string name;
+        std::string filename;
+        std::string content;
+    };
+
     struct Request {
         std::string method;
         std::string path;
+        std::string query;                // the raw text after "?", "" without one
         std::vector<Header> headers;   // same-name headers in the order they arrived
         std::string body;
+        std::vector<FormPart> formParts;   // grouped by name in name order, same names in body order
 
+        const FormPart* formPart(const std::string& name) const;   // the first of that name, or null
         std::vector<std::string> headerValues(const std::string& name) const;   // name without regard to case
     };
 
