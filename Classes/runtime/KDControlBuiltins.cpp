@@ -21,6 +21,8 @@
 #include "runtime/KDProcessor.h"
 #include "runtime/KDProcessorStackState.h"
 #include "runtime/KDStarHost.h"
+#include "ui/KDBaseScene.h"
+#include "ui/KDButton.h"
 #include "ui/KDInputBox.h"
 #include "ui/KDKeyboard.h"
 
@@ -282,6 +284,32 @@ KDValue* getStar(KDProcessor*, const std::string&, Arguments&, Frame*) { return 
 
 }  // namespace
 
+namespace {
+
+// "@startProject", "@stopProject": a tap on the running scene's run or stop button, exactly as by the
+// user (the buttons are made on first use).
+KDValue* tapRunButton(KDProcessor*, const std::string& name, Arguments&, Frame*) {
+    KDBaseScene* scene = KDBaseScene::getRunningScene();
+    if (!scene) return nullptr;
+    if (!scene->playButton || !scene->stopButton) scene->createRunButtons();
+    KDButton* button = name == "@startProject" ? scene->playButton : scene->stopButton;
+    if (button) button->notifyTapped();
+    return nullptr;
+}
+
+// "@openProject" (reference): the editor decides; a text without a project id does nothing.
+KDValue* openProject(KDProcessor* script, const std::string&, Arguments& arguments, Frame*) {
+    const std::string& reference = textAt(arguments, 0);
+    int32_t id = parseProjectRef(reference);
+    if (id == 0 || !KDControlBuiltins::openProjectHandler) return nullptr;
+    KDControlBuiltins::openProjectHandler(reference, id, script);
+    return nullptr;
+}
+
+}  // namespace
+
+std::function<void(const std::string&, int32_t, KDProcessor*)> KDControlBuiltins::openProjectHandler;
+
 const std::map<std::string, KDBuiltinTable::Builtin>& KDControlBuiltins::all() {
     static const std::map<std::string, KDBuiltinTable::Builtin> builtins = {
         {"@stopSaying", stopSaying},
@@ -301,6 +329,9 @@ const std::map<std::string, KDBuiltinTable::Builtin>& KDControlBuiltins::all() {
         {"@steps", countSteps},
         {"@setStar", setStar},
         {"@getStar", getStar},
+        {"@openProject", openProject},
+        {"@startProject", tapRunButton},
+        {"@stopProject", tapRunButton},
         {"@isProcessorAlmostFinished", isAlmostFinished},
     };
     return builtins;

@@ -1,16 +1,26 @@
 // KDControlBuiltins: the built-in operations that steer scripts and the project rather than compute
 // values: speech balloons and questions, messages with and without waiting, clones, counting
-// instances, leaving the stage, stopping scripts, the script's own progress and the lesson's stars.
+// instances, leaving the stage, stopping scripts, starting and stopping the project, opening another project,
+// the script's own progress and the lesson's stars.
 // KDBuiltinTable enters them at start-up.
 // Main thread only.
 #pragma once
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 
 #include "runtime/KDBuiltinTable.h"
 
+class KDProcessor;
+
 class KDControlBuiltins {
 public:
     // Every control operation by name.
     static const std::map<std::string, KDBuiltinTable::Builtin>& all();
+
+    // The open program editor installs this to open another project ("@openProject"): the reference
+    // text, its local project id (never 0) and the calling script, which the editor may make wait
+    // for the user's answer. Unset: nothing opens.
+    static std::function<void(const std::string& reference, int32_t id, KDProcessor* script)> openProjectHandler;
 };

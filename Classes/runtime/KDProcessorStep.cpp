@@ -71,6 +71,12 @@ KDProcessor::StepResult KDProcessor::step() {
     ++stepCount;
     StepResult result = None;
     if (Frame* frame = getCurrentFrame()) {
+        KDBlock* block = frame->current;
+        // A break point stops a script that is not stepping already; the block still runs in this step.
+        if (block && block->callback && !stepMode && block->callback(this, block)) {
+            stepMode = true;
+            result = Statement;
+        }
         if (frame->current) dispatch(frame);
     }
     if (Frame* top = getCurrentFrame()) {

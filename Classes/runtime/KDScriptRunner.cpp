@@ -12,11 +12,25 @@
 #include "foundation/KDVariable.h"
 #include "model/KDCharacter.h"
 #include "model/KDInstance.h"
+#include "model/KDStage.h"
 #include "runtime/KDProcessor.h"
 
 namespace {
 
 const char* const kTapMessage = "~onTap";
+
+std::vector<int32_t>& queuedKeyPresses() {
+    static std::vector<int32_t> keys;
+    return keys;
+}
+
+// Presses the queued keys on the current stage, in the order they were asked for.
+void pressQueuedKeys() {
+    std::vector<int32_t> keys;
+    keys.swap(queuedKeyPresses());
+    if (!currentStage) return;
+    for (int32_t key : keys) currentStage->onKeyPressed(static_cast<engine::EventKeyboard::KeyCode>(key), nullptr);
+}
 
 // A queued message's argument variables become argument locals of every script started for it: the very
 // objects, under their own names, shared by those scripts. Plain values (not variables) are copied into
@@ -46,15 +60,21 @@ KDScriptRunner::KDScriptRunner(Clock clock) : _clock(clock ? std::move(clock) : 
 void KDScriptRunner::runFrame() {
     KDTimerManager::getInstance()->tick();
     int64_t start = _clock();
+    pressQueuedKeys();
     deliverMessages();
     _sweepsLastFrame = 0;
+    _stepsLastFrame = 0;
     bool runnable = true;
     do {
         ++_sweepsLastFrame;
         runnable = sweep();
-    } while (runnable && _clock() - start < kBudgetMs);
+    } while (runnable && (_stepBudget > 0 ? _stepsLastFrame < _stepBudget : _clock() - start < _budgetMs));
     KDObject::drainAutoreleasePool();
 }
+
+void KDScriptRunner::queueKeyPress(int32_t keyCode) { queuedKeyPresses().push_back(keyCode); }
+
+size_t KDScriptRunner::queuedKeyPressCount() { return queuedKeyPresses().size(); }
 
 void KDScriptRunner::deliverMessages() {
     KDListenerManager* bus = KDListenerManager::getInstance();
@@ -112,6 +132,9 @@ bool KDScriptRunner::sweep() {
         }
         runnable.push_back(script);
     }
+    // A sweep that steps nothing (every script waits, or stands at a break point without a step
+    // granted) ends the frame's loop instead of spinning until the budget is spent.
+    if (runnable.empty()) return false;
     // Scripts started during the sweep are not in the list: they take their first step in the next one.
     for (KDProcessor* script : runnable) {
         if (script->stopped) {
@@ -119,6 +142,7 @@ bool KDScriptRunner::sweep() {
             continue;
         }
         KDProcessor::StepResult result = script->step();
+        ++_stepsLastFrame;
         if (script->stopped) {
             script->finish();
         } else if (!script->isWaiting()) {

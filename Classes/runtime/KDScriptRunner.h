@@ -4,6 +4,7 @@
 // sweeps (one step each per sweep) until every script waits or the frame's budget of 15 ms is spent,
 // and drains the autorelease set. The clock is injectable so that runs are repeatable. Main thread only.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 
@@ -25,10 +26,22 @@ public:
     void runFrame();
     // The phases of runFrame, for callers that need them apart.
     void deliverMessages();
-    // One sweep; true when a live script is left that does not wait.
+    // One sweep; true when it stepped a script and a live script is left that does not wait.
     bool sweep();
 
     int32_t getSweepsLastFrame() const { return _sweepsLastFrame; }
+
+    // A key press that a script asked for ("@pressKey"): the next runFrame hands it to the current
+    // stage before it delivers the queued messages, as if the key had been typed.
+    static void queueKeyPress(int32_t keyCode);
+    static size_t queuedKeyPressCount();
+    // Script steps taken by the last runFrame (and the sweeps after it).
+    int64_t getStepsLastFrame() const { return _stepsLastFrame; }
+    // The frame's time budget in milliseconds (kBudgetMs unless set).
+    void setBudgetMs(int64_t milliseconds) { _budgetMs = milliseconds; }
+    // With a positive count, a frame sweeps until at least that many steps were taken (or every script
+    // waits), whatever the clock says; 0 goes back to the time budget.
+    void setStepBudget(int64_t steps) { _stepBudget = steps; }
 
 private:
     void deliver(const KDMessageQueueItem& item);
@@ -37,4 +50,7 @@ private:
     Clock _clock;
     std::function<bool()> _tapBlockToPlay;
     int32_t _sweepsLastFrame = 0;
+    int64_t _stepsLastFrame = 0;
+    int64_t _budgetMs = kBudgetMs;
+    int64_t _stepBudget = 0;
 };

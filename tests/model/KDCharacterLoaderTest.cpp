@@ -194,7 +194,7 @@ TEST_F(KDCharacterLoaderTest, EveryFixtureProjectIsAFixedPointOfLoadAndSave) {
         std::string first = loadAndSave(copy);
         // A fixture's "saved.json" holds what its first save must give.
         std::string expected = engine::FileUtils::getInstance()->getStringFromFile(copy + "/saved.json");
-        if (!expected.empty()) EXPECT_EQ(first + "\n", expected) << entry.path();
+        if (!expected.empty()) { EXPECT_EQ(first + "\n", expected) << entry.path(); }
         writeFile(copy + "/project.json", first);
         EXPECT_EQ(loadAndSave(copy), first) << entry.path();
         ++checked;

@@ -1,11 +1,14 @@
 // Control built-ins: clones and their "~onClone" handlers, the clone limit, counting instances,
-// stopping scripts by mode and leaving the stage.
+// stopping scripts by mode, leaving the stage, running and stopping the project and opening another.
 #include "runtime/KDControlBuiltins.h"
 
 #include <gtest/gtest.h>
 
 #include "engine/2d/Label.h"
 #include "engine/2d/Layer.h"
+#include "engine/testing/HeadlessDirector.h"
+#include "ui/KDBaseScene.h"
+#include "ui/KDButton.h"
 #include "ui/KDDialogBox.h"
 #include "foundation/KDReferenceText.h"
 #include "foundation/KDVariable.h"
@@ -186,6 +189,50 @@ TEST_F(KDControlBuiltinsTest, AScriptIsAlmostFinishedAtTheLastBlockOfItsChainOrW
     script->stop();
     std::vector<KDValue*> none;
     EXPECT_EQ(callBuiltin(script, "@isProcessorAlmostFinished", none)->getNumber(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+class RunScreen : public KDBaseScene {
+public:
+    static engine::Scene* make(RunScreen*& screen) {
+        screen = new RunScreen();
+        return wrapInScene(screen);
+    }
+    bool init() override { return initWithSize(engine::Size(800, 431)); }
+};
+
+TEST_F(KDControlBuiltinsTest, StartAndStopProjectTapTheRunningScenesButtons) {
+    RunScreen* screen = nullptr;
+    engine::Director::getInstance()->replaceScene(RunScreen::make(screen));
+    engine::HeadlessDirector::stepFrames(2);
+    ASSERT_EQ(KDBaseScene::getRunningScene(), screen);
+    KDProcessor* script = KDProcessor::create();
+    callBuiltin(script, "@stopProject", {});   // the buttons are made on first use
+    ASSERT_NE(screen->playButton, nullptr);
+    std::vector<std::string> taps;
+    screen->playButton->setCallback([&](KDButton*) { taps.push_back("run"); });
+    screen->stopButton->setCallback([&](KDButton*) { taps.push_back("stop"); });
+    KDButton* play = screen->playButton;
+    callBuiltin(script, "@startProject", {});
+    callBuiltin(script, "@stopProject", {});
+    EXPECT_EQ(taps, (std::vector<std::string>{"run", "stop"}));
+    EXPECT_EQ(screen->playButton, play);   // the scene's own buttons, not new ones
+}
+
+TEST_F(KDControlBuiltinsTest, OpenProjectHandsAProjectReferenceToTheEditor) {
+    std::vector<std::pair<std::string, int32_t>> asked;
+    KDControlBuiltins::openProjectHandler = [&](const std::string& reference, int32_t id, KDProcessor*) {
+        asked.emplace_back(reference, id);
+    };
+    KDProcessor* script = KDProcessor::create();
+    for (const char* reference : {"@project:12", "@project:7:345", "@project:0", "hello", ""}) {
+        callBuiltin(script, "@openProject", {text(reference)});
+    }
+    KDControlBuiltins::openProjectHandler = nullptr;
+    EXPECT_EQ(asked, (std::vector<std::pair<std::string, int32_t>>{{"@project:12", 12}, {"@project:7:345", 7}}));
 }
 
 }  // namespace

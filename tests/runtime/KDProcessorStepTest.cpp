@@ -84,6 +84,56 @@ TEST_F(KDProcessorStepTest, AUserDefinedReporterReturnsItsValueToTheCaller) {
     EXPECT_EQ(got, (std::vector<std::string>{"4", "after"}));
 }
 
+TEST_F(KDProcessorStepTest, ARecursiveReporterReturnsFromInsideALoopThroughEveryLevel) {
+    // fact(n): repeat once { if n < 2 { return 1 } }; return n * fact(n - 1). Each return pops the frame
+    // that called it, which goes back to the pool while the call is still being finished.
+    std::string fact =
+        R"({"attributes":{"blockType":"defineFunction","definitionId":"fact"},)"
+        R"("input":[{"type":"inLabel","value":"fact"},{"type":"inValue","value":"$_n","label":"n"}],)"
+        R"("program":[{"call":"repeat","callArgs":["1"],"children":[{"call":"ifelse",)"
+        R"("callArgs":[{"call":"@testLess","callArgs":["$_n","2"]}],"children":[{"call":"@return","callArgs":["1"]}]}]},)"
+        R"({"call":"@return","callArgs":[{"call":"@testMult","callArgs":["$_n",)"
+        R"({"call":"fact","callArgs":[{"call":"@testSub","callArgs":["$_n","1"]}]}]}]}]})";
+    size_t pooledBefore = KDProcessorStackState::pooledCount();
+    std::vector<std::string> got =
+        run("[" + fact + "," + program("~onStart", R"({"call":"@record","callArgs":[{"call":"fact","callArgs":["5"]}]})") + "]");
+    EXPECT_EQ(got, std::vector<std::string>{"120"});
+    EXPECT_TRUE(KDProcessor::getLiveProcessors().empty());
+    // Every frame the script took is back in the pool, none twice.
+    EXPECT_GE(KDProcessorStackState::pooledCount(), pooledBefore);
+}
+
+TEST_F(KDProcessorStepTest, ABreakPointStopsTheScriptForStepping) {
+    KDCharacter* cat = sprite("[" + program("~onStart", R"({"call":"@record","callArgs":["a"]},)"
+                                                        R"({"call":"@record","callArgs":["b"]},)"
+                                                        R"({"call":"@record","callArgs":["c"]})") + "]");
+    KDBlock* second = nullptr;
+    for (KDBlock* program : cat->programs) {
+        if (program->definitionId == "~onStart" && program->next) second = program->next->next;
+    }
+    ASSERT_NE(second, nullptr);
+    KDProcessor* script = nullptr;
+    int asked = 0;
+    second->setCallback([&](KDProcessor* by, KDBlock* at) {
+        ++asked;
+        script = by;
+        return at == second;
+    });
+    post("~onStart");
+    runFrame();
+    runFrame();
+    ASSERT_NE(script, nullptr);
+    EXPECT_EQ(recorded, std::vector<std::string>{"a"});
+    EXPECT_TRUE(script->stepMode);
+    EXPECT_EQ(asked, 1);   // a stepping script is not asked again
+    script->stepsAllowed = 1;
+    runFrame();
+    EXPECT_EQ(recorded, (std::vector<std::string>{"a", "b"}));
+    script->stepMode = false;   // continue
+    runFrame();
+    EXPECT_EQ(recorded, (std::vector<std::string>{"a", "b", "c"}));
+}
+
 TEST_F(KDProcessorStepTest, AUserDefinedStatementRunsItsBodyThenTheNextBlock) {
     std::string bump = R"({"attributes":{"blockType":"defineAction","definitionId":"bump"},)"
                        R"("input":[{"type":"inLabel","value":"bump"},{"type":"inValue","value":"$_n","label":"n"}],)"

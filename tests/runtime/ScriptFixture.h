@@ -27,7 +27,8 @@
 
 namespace runtime_test {
 
-// Definitions every test sprite merges in. "@record", "@recordTwo" and "@testSub" are bound by the fixture.
+// Definitions every test sprite merges in. "@record", "@recordTwo" and the "@test..." reporters are bound by
+// the fixture.
 constexpr const char* kLibrary = R"([
 {"attributes":{"blockType":"defineEvent","definitionId":"~onStart"},"input":[{"type":"inLabel","value":"when started"}]},
 {"attributes":{"blockType":"defineEvent","definitionId":"~go"},"input":[{"type":"inLabel","value":"when go"}]},
@@ -50,6 +51,8 @@ constexpr const char* kLibrary = R"([
 {"attributes":{"blockType":"defineFunction","definitionId":"@isProcessorAlmostFinished"},"input":[{"type":"inLabel","value":"almost finished"}]},
 {"attributes":{"blockType":"defineAction","definitionId":"@leave"},"input":[{"type":"inLabel","value":"leave"}]},
 {"attributes":{"blockType":"defineFunction","definitionId":"@testSub","argumentOrder":["1","0"]},"input":[{"type":"inValue","value":"a"},{"type":"inLabel","value":"-"},{"type":"inValue","value":"b"}]},
+{"attributes":{"blockType":"defineFunction","definitionId":"@testMult"},"input":[{"type":"inValue","value":"a"},{"type":"inLabel","value":"*"},{"type":"inValue","value":"b"}]},
+{"attributes":{"blockType":"defineFunction","definitionId":"@testLess"},"input":[{"type":"inValue","value":"a"},{"type":"inLabel","value":"<"},{"type":"inValue","value":"b"}]},
 {"attributes":{"blockType":"defineFor","definitionId":"repeat"},"input":[{"type":"inLabel","value":"repeat"},{"type":"inValue","value":"n"}]},
 {"attributes":{"blockType":"defineWhile","definitionId":"while"},"input":[{"type":"inLabel","value":"while"},{"type":"inValue","value":"c"}]},
 {"attributes":{"blockType":"defineLoop","definitionId":"forever"},"input":[{"type":"inLabel","value":"forever"}]},
@@ -73,6 +76,16 @@ protected:
         };
         KDBuiltinTable::add("@record", record);
         KDBuiltinTable::add("@recordTwo", record);
+        KDBuiltinTable::add("@testMult", [](KDProcessor*, const std::string&, std::vector<KDValue*>& arguments,
+                                            KDProcessorStackState*) -> KDValue* {
+            return arguments.size() < 2 ? nullptr : KDValue::multiply(arguments[0], arguments[1]);
+        });
+        KDBuiltinTable::add("@testLess", [](KDProcessor*, const std::string&, std::vector<KDValue*>& arguments,
+                                            KDProcessorStackState*) -> KDValue* {
+            if (arguments.size() < 2) return nullptr;
+            bool less = arguments[0]->finalValue()->getNumber() < arguments[1]->finalValue()->getNumber();
+            return KDValue::create()->setNumber(false, less ? 1 : 0);
+        });
         KDBuiltinTable::add("@testSub", [](KDProcessor*, const std::string&, std::vector<KDValue*>& arguments,
                                            KDProcessorStackState*) -> KDValue* {
             if (arguments.size() < 2) return nullptr;
