@@ -38,6 +38,7 @@
 #include "home/HomeSceneShared.h"
 #include "home/HomeSceneSharedProject.h"
 #include "model/KDBlockMeasurers.h"
+#include "runtime/KDProgramHelper.h"
 #include "model/KDInstancePropertyTable.h"
 #include "platform/PlatformFunctions.h"
 #include "runtime/KDBuiltinTable.h"
@@ -133,6 +134,7 @@ AppDelegate::~AppDelegate() {
     KDLog("~AppDelegate");
     KDBaseScene::setWindowResizedHook(nullptr);
     KDBlockMeasurers::uninstall();
+    KDProgramHelper::currentUser = nullptr;
     KDSettingsHost::install(nullptr);
     settingsHost.reset();
     if (bgmManager) bgmManager->release();
@@ -237,6 +239,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
     settingsHost = std::make_unique<KDAppSettingsHost>(*this);
     KDSettingsHost::install(settingsHost.get());
     KDBlockMeasurers::install();
+    KDProgramHelper::currentUser = [] { return appInstance ? appInstance->getCurrentUser() : nullptr; };
 
     recordStep("frameRate");
     engine::Director* director = engine::Director::getInstance();

@@ -1,36 +1,218 @@
 #include "editor/KDProgramEditor.h"
 
-#include <vector>
+#include <cmath>
+#include <cstdlib>
 
+#include <nlohmann/json.hpp>
+
+#include "app/AppDelegate.h"
+#include "editor/KDProgramEditorHost.h"
+#include "editor/KodaraScene.h"
+#include "foundation/KDFileUtils.h"
+#include "foundation/KDJson.h"
 #include "foundation/KDListenerManager.h"
+#include "foundation/KDLog.h"
+#include "foundation/KDReferenceText.h"
+#include "foundation/KDTimeUtils.h"
+#include "foundation/KDTimerManager.h"
 #include "model/KDCharacter.h"
 #include "model/KDInstance.h"
+#include "model/KDPoseImage.h"
+#include "model/KDSound.h"
+#include "model/KDStage.h"
 #include "runtime/KDProcessor.h"
+#include "runtime/KDSynthesizer.h"
+#include "services/KDKpiManager.h"
+#include "services/KDUser.h"
+#include "store/KDProjectRef.h"
 
 KDProgramEditor* currentProgramEditor = nullptr;
 
-KDProgramEditor::KDProgramEditor() { currentProgramEditor = this; }
+namespace {
 
-KDProgramEditor::~KDProgramEditor() {
-    if (currentProgramEditor == this) currentProgramEditor = nullptr;
+void logUsage(const KDProgramEditor::ProjectRecord& record, const char* action, const int64_t* elapsed) {
+    KDUser* user = appInstance ? appInstance->getCurrentUser() : nullptr;
+    KDKpiManager* kpi = user ? user->getKpiManager() : nullptr;
+    if (!kpi) return;
+    std::map<std::string, std::string> fields{{"action", action},
+                                              {"project_id", std::to_string(record.id)},
+                                              {"original_project_id", std::to_string(record.originalProjectId)}};
+    if (elapsed) fields["time_elapsed"] = std::to_string(*elapsed);
+    kpi->logEvent(fields);
 }
 
-KDProgramEditor* KDProgramEditor::create() {
+}  // namespace
+
+KDProgramEditor::KDProgramEditor() : host(std::make_unique<KDProgramEditorHost>(this)), alive(std::make_shared<bool>(true)) {}
+
+KDProgramEditor::~KDProgramEditor() {
+    *alive = false;
+    KDInstance::leaveAll();
+    for (KDInstance* copy : snapshotCopies) copy->release();
+    snapshotCopies.clear();
+    if (libraryCharacter) libraryCharacter->release();
+    if (backgroundCharacter) backgroundCharacter->release();
+    libraryCharacter = backgroundCharacter = nullptr;
+    for (auto& [id, project] : projectRefs) project->release();
+    projectRefs.clear();
+    openRequest = OpenRequest();
+    KDSynthesizer::unloadAll();
+    removeAllChildren();
+    stage = nullptr;
+    host->uninstall();
+    if (KDProcessor::closeEditorDialog && currentProgramEditor == this) KDProcessor::closeEditorDialog = nullptr;
+    KDInstance::mediaFolders.clear();
+    if (currentProgramEditor == this) currentProgramEditor = nullptr;
+    KDListenerManager::getInstance()->clear();
+    KDTimerManager::getInstance()->reset();
+    int64_t elapsed = currentTimeSeconds() - openTime;
+    logUsage(record, "close_project", &elapsed);
+}
+
+KDProgramEditor* KDProgramEditor::create(KDProjectRef* project) {
+    ProjectRecord described;
+    std::string directory;
+    if (project) {
+        described.id = project->getId();
+        if (appInstance) directory = appInstance->getProjectDirectory(described.id, "projects");
+    }
+    return createWithFolder(directory, described);
+}
+
+KDProgramEditor* KDProgramEditor::createWithFolder(const std::string& projectDirectory, const ProjectRecord& record) {
+    poseIdCounter = 10000000;
+    soundIdCounter = 10000000;
     auto* editor = new KDProgramEditor();
     if (!editor->init()) {
         delete editor;
         return nullptr;
     }
+    editor->record = record;
+    editor->lock = record.locked;
+    editor->disableAllowRemix = record.disableAllowRemix;
+    editor->disableShare = record.disableShare;
+    editor->initPaths(projectDirectory);
+    editor->canScrap = record.contentKind == kContentSample || record.contentKind == kContentCollaboration;
+    editor->openTime = currentTimeSeconds();
     editor->autorelease();
+    logUsage(editor->record, "open_project", nullptr);
+    currentProgramEditor = editor;
+    editor->host->install();
+    KDProcessor::closeEditorDialog = [editor] { editor->closeDialog(); };
     return editor;
 }
 
-void KDProgramEditor::startEvent(const std::string& name) {
-    KDListenerManager::ListenersByCharacter listening = KDListenerManager::getInstance()->findListenersByName(name);
-    for (auto& [character, handlers] : listening) {
-        std::vector<KDInstance*> instances(character->instances.begin(), character->instances.end());
-        for (KDInstance* instance : instances) {
-            for (KDBlock* handler : handlers) KDProcessor::create(instance, handler, {});
+void KDProgramEditor::initPaths(const std::string& directory) {
+    projectDirectory = directory;
+    if (directory.empty()) return;
+    projectJsonPath = appInstance ? appInstance->findProjectJsonPath(directory) : AppDelegate::getProjectJsonPath(directory);
+    charactersDirectory = AppDelegate::getCharactersDirectory(directory);
+    backgroundsDirectory = AppDelegate::getBackgroundsDirectory(directory);
+    soundsDirectory = AppDelegate::getSoundsDirectory(directory);
+    KDInstance::mediaFolders = {directory, AppDelegate::getSaveDataDirectory(directory)};
+    setProjectDirectory(directory);
+}
+
+bool KDProgramEditor::loadProject(KodaraScene* codingScene, engine::Node* frame, engine::Node* content) {
+    scene = codingScene;
+    frameLayer = frame;
+    contentLayer = content;
+    engine::Size size = content ? content->getContentSize() : engine::Size(KDStage::kWidth, KDStage::kHeight);
+    setContentSize(size);
+    setAnchorPoint(engine::Vec2(0, 0));
+    setPosition(engine::Vec2(0, 0));
+    if (content) content->addChild(this);
+
+    stage = new KDStage(frameLayer);
+    stage->autorelease();
+    stage->setAnchorPoint(engine::Vec2(0, 0));
+    stage->setPosition(engine::Vec2(0, (size.height - KDStage::kHeight) / 2));
+    addChild(stage);
+
+    KDLog("loadProject=%s", projectJsonPath.c_str());
+    if (projectJsonPath.empty() || !KDFileUtils::isFileExist(projectJsonPath)) return failLoad("project not found");
+    std::string text;
+    if (!KDFileUtils::readFile(projectJsonPath, text)) return failLoad("project is unreadable");
+    if (text.empty()) return failLoad("project is empty");
+    nlohmann::json document = parseJson(text);
+    if (!document.is_object()) return failLoad("project is null");
+    // The raw document keeps the numbers and flags of members the editor does not produce as they were.
+    nlohmann::json raw = nlohmann::json::parse(text, nullptr, false);
+    loadedDocument = std::make_unique<nlohmann::json>(raw.is_object() ? std::move(raw) : document);
+
+    auto characters = document.find("characters");
+    if (characters == document.end() || !characters->is_array()) {
+        KDLog("project has no character");
+    } else {
+        auto attributes = document.find("attributes");
+        readProjectAttributes(attributes == document.end() ? nlohmann::json() : *attributes);
+        if (!libraryCharacter) {
+            libraryCharacter = KDCharacter::createFromIncludes({"default"}, projectDirectory + "/include/");
+            libraryCharacter->retain();
         }
+        if (libraryCharacter->definitions.empty()) return failLoad("project has no library");
+        readDocument(document);
     }
+    if (!watermark.empty()) stage->setInfoText(watermark);
+    if (resetInstancesOnStop) snapshotInstances();
+    characterList.loadBackup(appInstance ? appInstance->findBackupJsonPath(projectDirectory)
+                                         : AppDelegate::getBackupJsonPath(projectDirectory));
+    scheduleUpdate();
+    onProjectLoaded();
+    loadError.clear();
+    return true;
+}
+
+void KDProgramEditor::readDocument(const nlohmann::json& document) {
+    static const nlohmann::json absent;
+    auto entry = [&](const char* key) -> const nlohmann::json& {
+        auto found = document.find(key);
+        return found == document.end() ? absent : *found;
+    };
+    readMovies(entry("movies"));
+    readBackground(entry("background"));
+    readCharacters(entry("characters"));
+}
+
+bool KDProgramEditor::failLoad(const char* reason) {
+    KDLog("%s", reason);
+    loadError = reason;
+    if (scene) scene->requestLeave();
+    return false;
+}
+
+KDCharacter* KDProgramEditor::findCharacter(int32_t id) const {
+    for (KDCharacter* character : characterList.allCharacters) {
+        if (character->getId() == id) return character;
+    }
+    return nullptr;
+}
+
+int64_t KDProgramEditor::framesForSeconds(float seconds) {
+    return static_cast<int64_t>(std::llround(KDTimerManager::getInstance()->getFps() * seconds));
+}
+
+engine::Node* KDProgramEditor::getContentLayer() { return contentLayer; }
+
+engine::Node* KDProgramEditor::getFrameLayer() { return frameLayer; }
+
+void KDProgramEditor::requestOpenProject(const std::string& reference, KDProcessor* script) {
+    int32_t id = parseProjectRef(reference);
+    if (id == 0) return;
+    auto known = projectRefs.find(id);
+    if (known == projectRefs.end()) {
+        std::vector<std::string> parts;
+        size_t start = 0;
+        for (size_t colon; (colon = reference.find(':', start)) != std::string::npos; start = colon + 1) {
+            parts.push_back(reference.substr(start, colon - start));
+        }
+        parts.push_back(reference.substr(start));
+        if (parts.size() < 2) return;
+        KDProjectRef* project = KDProjectRef::create(id);
+        if (parts.size() > 2) project->setSharedProjectId(static_cast<int32_t>(std::strtol(parts[2].c_str(), nullptr, 10)));
+        project->retain();
+        known = projectRefs.emplace(id, project).first;
+    }
+    openRequest.project = known->second;
+    openRequest.scriptId = script ? script->getId() : 0;
 }

@@ -1,30 +1,254 @@
 // KDProgramEditor: the editor layer of the coding screen, a child node of the coding scene. One exists
-// while a project is open, reachable as `currentProgramEditor`. So far it holds the run mode and the
-// project attribute "tapBlockToPlay", and starts the handlers of an event on every instance that listens
-// to it; the step loop of the coding scene asks it whether tap handlers start a follow-up message.
-// Main thread only.
+// while a project is open, reachable as `currentProgramEditor`. It loads the project document of a
+// project folder into the stage character, the sprites with their programs and instances and the
+// project attributes; writes the document back when it changed; and runs and stops the programs (run
+// modes, instance resets, snapshots put back on stop, the start and stop events, preloading of sounds).
+// While it exists it answers the model's and the interpreter's questions about the open editor
+// (KDEditorContext, KDBlockViewContext, KDStarHost, the instances' media folders). The coding scene owns
+// it; the sprite list's data lives in its KDCharacterList. Main thread only.
 #pragma once
 #include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
+#include "editor/KDCharacterList.h"
 #include "engine/2d/Layer.h"
+#include "runtime/KDProgramHelper.h"
+#include "ui/KDDialogHelper.h"
 
-class KDProgramEditor : public engine::Layer {
+namespace engine {
+class Node;
+}
+class KDBlock;
+class KDCharacter;
+class KDInstance;
+class KDProgramEditorHost;
+class KDProcessor;
+class KDProjectRef;
+class KDStage;
+class KodaraScene;
+
+class KDProgramEditor : public engine::Layer, public KDProgramHelper, public KDDialogHelper {
 public:
     enum RunMode : int32_t { Idle = 0, FullRun = 1, TappedProgram = 2, SingleEvent = 3 };
 
-    static KDProgramEditor* create();
+    // What the editor knows of the project's record: the fields the document's attributes and a save
+    // read or update (the store keeps them with the project's entry).
+    struct ProjectRecord {
+        int32_t id = 0;
+        int32_t originalProjectId = 0;
+        int32_t sharedProjectId = 0;                // the project's shared copy on the server, 0 when none
+        int32_t contentKind = 0;                    // 0 mine, 2 sample, 3 school, 4 collaboration
+        std::map<std::string, std::string> names;   // language code ("" the application's) → name
+        bool locked = false;
+        int32_t star = 0;
+        int32_t lessonNumber = 0;
+        bool disableAllowRemix = false;
+        bool disableShare = false;
+        bool hasTeacherEdited = false;
+        bool newlyCreated = false;
+    };
+    static constexpr int32_t kContentMine = 0;
+    static constexpr int32_t kContentSample = 2;
+    static constexpr int32_t kContentSchool = 3;
+    static constexpr int32_t kContentCollaboration = 4;
 
-    // A script for every handler of the message on every live instance of every listening character.
+    // ---- creation and loading
+    // The editor of the record's project, in the current user's projects folder (no folder without an
+    // application object); autoreleased. With no record it has an empty one and no folder.
+    static KDProgramEditor* create(KDProjectRef* project = nullptr);
+    // The editor of the project in the folder, described by the record; autoreleased.
+    static KDProgramEditor* createWithFolder(const std::string& projectDirectory, const ProjectRecord& record);
+    // Reads the project document into the stage, the sprites and the attributes. The scene (may be null)
+    // is asked to leave when it fails; false then, with the reason in getLoadError. The editor takes the
+    // content layer's size and becomes its child; null layers give a stage-sized editor without a parent.
+    bool loadProject(KodaraScene* scene, engine::Node* frameLayer, engine::Node* contentLayer);
+    // "project not found", "project is unreadable", "project is empty", "project is null" (not a JSON
+    // object), "project has no library" (no library file gives the blocks); "" after a successful load.
+    const std::string& getLoadError() const { return loadError; }
+
+    // ---- the project document
+    // The readers of the document's four members; each skips a value of the wrong type. The attributes
+    // also build the library character from "default" and the named libraries.
+    void readProjectAttributes(const nlohmann::json& attributes);
+    void readMovies(const nlohmann::json& movies);
+    void readBackground(const nlohmann::json& background);
+    void readCharacters(const nlohmann::json& characters);
+    // The stage's character with its backdrop instance (one reference for the caller).
+    static KDCharacter* createBackgroundCharacter(KDStage* stage, const nlohmann::json& background,
+                                                  KDCharacter* library, const std::string& projectDirectory);
+    // The whole document as compact text; members of the loaded document that the editor does not
+    // produce are kept.
+    std::string writeProjectJson();
+    // Writes the document when it changed since the last write or load; true when something was stored.
+    bool saveProject();
+    // The last step of loading: the change-detection baseline and the "~onLoad" event.
+    void onProjectLoaded();
+
+    // ---- running and stopping
+    // False while something runs and, for a student, when no block is visible ("tapBlockToPlay" 1) or a
+    // sprite exceeds a block limit (a dialog tells which).
+    bool canStartPrograms();
+    // Saves, starts the synthesizer, sets the mode and the stage's running flag, attaches the bodies.
+    void enterRunMode(RunMode mode);
+    // The run button: the whole project runs ("~onStart" once the sounds are ready); false when refused.
+    bool runPrograms(bool hidePicker);
+    // A tap on a program block that counts as a run tap: idle, the program runs alone after preloading;
+    // while something runs, at once.
+    void tapToRun(KDBlock* program);
+    // "~onTapBlock", then the program on every instance of the current sprite.
+    void runTappedProgram(KDBlock* program);
+    // A script for every handler of the event on every live instance of every listening character.
     void startEvent(const std::string& name);
-    bool isTapBlockToPlay() const { return tapBlockToPlay != 0; }
+    // The instance's own handlers of the event while nothing runs; false when none started.
+    bool startInstanceEvent(const std::string& name, KDInstance* instance);
+    // Every live instance: angle, rotation 0, speed 4, alpha 255, contacts and pending input dropped,
+    // its frame outline hidden while running.
+    static void resetInstanceProperties(bool running);
+    // Replaces the snapshot copies with fresh ones of every live instance on the stage (pens discarded).
+    void snapshotInstances();
+    // Preloads the sounds and renders the notes the characters' programs use, then calls the completion
+    // (at once when nothing is missing, else from the main thread after the worker).
+    void preloadSounds(const std::vector<KDCharacter*>& characters, std::function<void()> completion);
+    // Ends every run: scripts stopped, pending input and operations ended, the stage put back.
+    void stopPrograms();
+    // Stops every sound of every character.
+    void stopAllSounds();
+    // A program asks to open another project ("@project:" id, optionally ":" and a shared id): the
+    // reference is looked up in, or added to, `projectRefs` and becomes the pending open request of
+    // the script (the confirmation answers it). A text with fewer than two parts does nothing.
+    void requestOpenProject(const std::string& reference, KDProcessor* script);
+    // The frame update: a single-event run ends with its last script.
+    void update(float dt) override;
 
+    // ---- what the project holds
+    KDStage* getStage() const { return stage; }   // null before loadProject
+    KDCharacter* getBackgroundCharacter() const { return backgroundCharacter; }   // the stage's character
+    KDCharacter* getLibraryCharacter() const { return libraryCharacter; }         // the library blocks
+    // Every character of the project, the stage's first, in document order.
+    const std::vector<KDCharacter*>& getCharacters() const { return characterList.allCharacters; }
+    // The character with the id among getCharacters, or null.
+    KDCharacter* findCharacter(int32_t id) const;
+    const ProjectRecord& getRecord() const { return record; }
+    const std::string& getProjectDirectory() const { return projectDirectory; }
+    const std::string& getProjectJsonPath() const { return projectJsonPath; }   // where saving writes
+    // Whether tap handlers end with the follow-up message (the attribute "tapBlockToPlay" is not 0).
+    bool isTapBlockToPlay() const { return tapBlockToPlay != 0; }
+    // Frames of the frames-per-second estimate for the seconds, rounded.
+    static int64_t framesForSeconds(float seconds);
+    // The layers given to loadProject; dialogs of the coding screen open in the frame layer.
+    engine::Node* getContentLayer() override;
+    engine::Node* getFrameLayer() override;
+    // The program helper's failure alerts open in the editor; its camera follows "cameraEnabled".
+    KDDialogHelper* dialogHost() override { return this; }
+    int32_t cameraPermission() const override { return cameraEnabled; }
+
+    // What a run asks of the synthesizer: started and stopped with the run, preparing its samples,
+    // rendering notes and loading drums on the preload worker (marked "worker"). `runServices` starts as
+    // synthesizerServices(); unset members do nothing, and without isPrepared, isNoteCached and
+    // isDrumLoaded everything counts as ready (tests and runs without sound).
+    struct RunServices {
+        std::function<void()> startSynthesizer;
+        std::function<void()> stopSynthesizer;
+        std::function<bool()> isPrepared;
+        std::function<bool(const std::string& instrument, float pitch, float seconds)> isNoteCached;
+        std::function<bool(const std::string& drum)> isDrumLoaded;
+        std::function<void()> prepare;                                                            // worker
+        std::function<void(const std::string& instrument, float pitch, float seconds)> renderNote;   // worker
+        std::function<void(const std::string& drum)> preloadDrum;                                 // worker
+        std::function<void()> stopAllSounds;   // at stop, after the characters' sounds: whatever else plays
+    };
+    static RunServices synthesizerServices();   // the shared KDSynthesizer
+    static RunServices runServices;
+    // Where a save hands the updated record to the project store; unset keeps it in the editor only.
+    std::function<void(const ProjectRecord&)> saveRecord;
+
+    // ---- state (attributes of the document and the editor's own)
     RunMode runMode = Idle;
-    int32_t tapBlockToPlay = 0;   // the project attribute
+    int32_t topZ = 1;
+    ProjectRecord record;
+    uint32_t pausedScriptId = 0;   // the script stopped at a break point, 0 when none
+    std::string contentColor;   // the colour of the lesson's entry in the content catalogue ("" none)
+    std::map<int32_t, KDProjectRef*> projectRefs;   // retained; the projects this one may open, by id
+    struct OpenRequest {
+        KDProjectRef* project = nullptr;   // in projectRefs
+        uint32_t scriptId = 0;             // the asking script, 0 when none
+    } openRequest;
+    std::string projectDirectory;
+    std::string projectJsonPath;
+    std::string charactersDirectory, backgroundsDirectory, soundsDirectory;
+    bool noThumbnailUpdate = false;
+    bool resetInstancesOnStop = false;
+    int32_t tapBlockToPlay = 0;
+    int32_t cameraEnabled = -1;
+    int32_t recorderEnabled = -1;
+    int32_t gridSize = 0;
+    int32_t star = 0;
+    bool lock = false;
+    int32_t maxInstances = 100;
+    std::string hiddenMessagePrefix = ".";
+    bool isLesson = false;
+    KodaraScene* scene = nullptr;
+    KDStage* stage = nullptr;                  // a child node
+    engine::Node* frameLayer = nullptr;
+    engine::Node* contentLayer = nullptr;
+    KDCharacterList characterList;
+    std::vector<std::string> includes;
+    std::vector<std::string> movies;
+    KDCharacter* libraryCharacter = nullptr;      // retained
+    KDCharacter* backgroundCharacter = nullptr;   // retained
+    KDCharacter* currentCharacter = nullptr;
+    std::vector<KDInstance*> snapshotCopies;      // retained
+    std::unique_ptr<nlohmann::json> showBlocks;   // the "showblocks" array, when the document had one
+    bool showBlocksHasSound = false;
+    bool showBlocksHasPose = false;
+    uint64_t lastSavedHash = 0;
+    uint64_t loadedHash = 0;
+    bool canScrap = false;
+    bool scrapped = false;
+    bool needsShare = false;
+    bool keepReviewStatus = true;
+    bool disableAllowRemix = false;
+    bool disableShare = false;
+    bool hasTeacherEdited = false;
+    bool leaving = false;           // the coding screen is being left: no fresh snapshot after a put-back
+    int64_t openTime = 0;
+    int32_t compatMode = 0;
+    std::string description;
+    std::string watermark;
+    std::function<void()> preloadCompletion;
+    int64_t framesSinceSave = 0;
+    int64_t hintIdleFrames = 0;
 
 protected:
     KDProgramEditor();
     ~KDProgramEditor() override;
+
+private:
+    // One note to render (pitch at least 0) or drum to load (pitch -1) before a run starts.
+    struct PreloadJob {
+        std::string name;
+        float pitch;
+        float duration;
+    };
+
+    void initPaths(const std::string& directory);
+    bool failLoad(const char* reason);
+    void readDocument(const nlohmann::json& document);
+    nlohmann::json writeAttributes();
+    void putSnapshotsBack();
+    void settleInstancesAfterStop();
+
+    std::unique_ptr<nlohmann::json> loadedDocument;   // members kept for the writer
+    std::unique_ptr<KDProgramEditorHost> host;
+    std::string loadError;
+    std::shared_ptr<bool> alive;   // cleared by the destructor; the preload step checks it
 };
 
 extern KDProgramEditor* currentProgramEditor;

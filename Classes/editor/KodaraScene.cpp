@@ -15,7 +15,11 @@ KodaraScene* currentKodaraScene = nullptr;
 
 KodaraScene::KodaraScene() {
     currentKodaraScene = this;
-    _scriptRunner.setTapBlockToPlay([this] { return _editor && _editor->isTapBlockToPlay(); });
+    // The open project's editor, also when it was loaded into the content layer without setEditor.
+    _scriptRunner.setTapBlockToPlay([this] {
+        KDProgramEditor* editor = _editor ? _editor : currentProgramEditor;
+        return editor && editor->isTapBlockToPlay();
+    });
 }
 
 KodaraScene::~KodaraScene() {

@@ -1,0 +1,296 @@
+// The project document of KDProgramEditor: its readers, its writer and the save with change detection.
+#include "editor/KDProgramEditor.h"
+
+#include <algorithm>
+
+#include <nlohmann/json.hpp>
+
+#include "app/AppDelegate.h"
+#include "foundation/KDFileUtils.h"
+#include "foundation/KDGlobals.h"
+#include "foundation/KDJson.h"
+#include "foundation/KDLog.h"
+#include "model/KDCharacter.h"
+#include "model/KDCharacterLoader.h"
+#include "model/KDInstance.h"
+#include "model/KDModelContext.h"
+#include "model/KDRecordRules.h"
+#include "model/KDStage.h"
+
+using nlohmann::json;
+
+namespace {
+
+constexpr int32_t kFirstLocalProjectId = 20000001;
+constexpr int32_t kLastLocalProjectId = 29999999;
+constexpr int32_t kLastOwnProjectId = 30000000;
+constexpr int32_t kHighestZ = 2000000000;
+
+// The members of "attributes" that the writer produces; every other member of the loaded document is
+// written back as it was read.
+const char* const kProducedAttributes[] = {
+    "include", "noThumbnailUpdate", "resetInstancesOnStop", "tapBlockToPlay", "cameraEnabled",
+    "recorderEnabled", "showblocks", "gridSize", "star", "maxInstances", "hiddenMessagePrefix", "canScrap",
+    "scrapped", "disableAllowRemix", "disableShare", "hasTeacherEdited", "description", "watermark", "name",
+    "lesson", "compatMode"};
+const char* const kProducedMembers[] = {"attributes", "background", "characters", "movies"};
+
+uint64_t fnv1a(const std::string& text) {
+    uint64_t hash = 14695981039346656037ull;
+    for (unsigned char byte : text) {
+        hash ^= byte;
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+
+bool startsWith(const std::string& text, const std::string& prefix) {
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+const std::string* textOf(const json& object, const char* key) { return recordText(object, key); }
+
+bool isOne(const json& object, const char* key, bool otherwise) {
+    const std::string* text = textOf(object, key);
+    return text ? *text == "1" : otherwise;
+}
+
+void readInteger(const json& object, const char* key, int32_t& field) {
+    if (const std::string* text = textOf(object, key)) field = recordInteger(*text);
+}
+
+std::string applicationLanguage() { return interfaceIsJapanese() ? "ja" : "en"; }
+
+bool isLocalProject(int32_t id) { return id >= kFirstLocalProjectId && id <= kLastLocalProjectId; }
+
+}  // namespace
+
+void KDProgramEditor::readProjectAttributes(const json& attributes) {
+    if (!attributes.is_object()) return;
+    includes = {"default"};
+    auto include = attributes.find("include");
+    if (include != attributes.end() && include->is_array()) {
+        for (const json& name : *include) {
+            if (name.is_string() && std::find(includes.begin(), includes.end(), name.get<std::string>()) == includes.end()) {
+                includes.push_back(name.get<std::string>());
+            }
+        }
+    }
+    if (libraryCharacter) libraryCharacter->release();
+    libraryCharacter = KDCharacter::createFromIncludes(includes, projectDirectory + "/include/");
+    if (libraryCharacter) libraryCharacter->retain();
+
+    if (isOne(attributes, "noThumbnailUpdate", false)) noThumbnailUpdate = true;
+    if (isOne(attributes, "resetInstancesOnStop", false)) resetInstancesOnStop = true;
+    readInteger(attributes, "tapBlockToPlay", tapBlockToPlay);
+    readInteger(attributes, "cameraEnabled", cameraEnabled);
+    readInteger(attributes, "recorderEnabled", recorderEnabled);
+
+    auto shown = attributes.find("showblocks");
+    if (shown != attributes.end() && shown->is_array()) {
+        showBlocks = std::make_unique<json>(*shown);
+        for (const json& element : *shown) {
+            if (showBlocksHasSound && showBlocksHasPose) break;
+            if (!element.is_string()) continue;
+            const std::string& id = element.get_ref<const std::string&>();
+            if (!showBlocksHasSound && id.find("Sound") != std::string::npos) showBlocksHasSound = true;
+            if (!showBlocksHasPose && (id.find("Pose") != std::string::npos || id.find("pose") != std::string::npos)) {
+                showBlocksHasPose = true;
+            }
+        }
+    }
+
+    readInteger(attributes, "gridSize", gridSize);
+    readInteger(attributes, "star", star);
+    readInteger(attributes, "maxInstances", maxInstances);
+    if (const std::string* prefix = textOf(attributes, "hiddenMessagePrefix")) hiddenMessagePrefix = *prefix;
+    if (record.id <= kLastOwnProjectId) canScrap = isOne(attributes, "canScrap", canScrap);
+    scrapped = isOne(attributes, "scrapped", scrapped);
+    disableAllowRemix = isOne(attributes, "disableAllowRemix", disableAllowRemix);
+    disableShare = isOne(attributes, "disableShare", disableShare);
+    hasTeacherEdited = isOne(attributes, "hasTeacherEdited", hasTeacherEdited);
+    if (const std::string* text = textOf(attributes, "description")) description = *text;
+    if (const std::string* text = textOf(attributes, "watermark")) watermark = *text;
+
+    std::string language = applicationLanguage();
+    auto name = attributes.find("name");
+    if (name != attributes.end() && record.names[language].empty()) {
+        if (name->is_string()) {
+            record.names[language] = name->get<std::string>();
+        } else if (name->is_object()) {
+            for (auto& [code, value] : name->items()) {
+                if (value.is_string()) record.names[code.empty() ? language : code] = value.get<std::string>();
+            }
+        }
+    }
+    lock = isOne(attributes, "lock", lock);
+    if (const std::string* lesson = textOf(attributes, "lesson")) {
+        isLesson = true;
+        record.lessonNumber = recordInteger(*lesson);
+    }
+    readInteger(attributes, "compatMode", compatMode);
+}
+
+void KDProgramEditor::readMovies(const json& list) {
+    movies.clear();
+    if (list.is_array()) {
+        for (const json& element : list) {
+            if (!element.is_string()) continue;
+            const std::string& text = element.get_ref<const std::string&>();
+            movies.push_back(startsWith(text, "http") ? text : customFolder + text);
+        }
+        return;
+    }
+    KDModelContext& user = KDModelContext::get();
+    bool lessonImages = user.userLessonNo() < 20 && !record.locked && record.contentKind == kContentMine &&
+                        record.originalProjectId >= 10000300 && record.originalProjectId <= 10000399 &&
+                        record.originalProjectId != 10000301;
+    if (!lessonImages) return;
+    bool japanese = interfaceIsJapanese();
+    movies.push_back(std::string(customFolder) + (japanese ? "help_0/lesson0-ja-2.png" : "help_0/lesson0-2.png"));
+    movies.push_back(std::string(customFolder) + (japanese ? "help_0/lesson0-ja-3.png" : "help_0/lesson0-3.png"));
+}
+
+KDCharacter* KDProgramEditor::createBackgroundCharacter(KDStage* onStage, const json& background,
+                                                        KDCharacter* library, const std::string& directory) {
+    KDCharacter* character = KDCharacterLoader::readStage(background, library, directory, onStage);
+    if (character) character->retain();
+    return character;
+}
+
+void KDProgramEditor::readBackground(const json& background) {
+    if (!background.is_object()) return;
+    KDCharacter* character = createBackgroundCharacter(stage, background, libraryCharacter, projectDirectory);
+    if (!character) return;
+    if (backgroundCharacter) backgroundCharacter->release();
+    backgroundCharacter = character;
+    bool student = KDModelContext::get().userIsStudent();
+    characterList.addCharacter(character, !(student && (cameraEnabled < 0 || character->invisibleOnPalet)));
+}
+
+void KDProgramEditor::readCharacters(const json& characters) {
+    if (!characters.is_array()) return;
+    bool student = KDModelContext::get().userIsStudent();
+    for (const json& element : characters) {
+        KDCharacter* character = KDCharacterLoader::readSprite(element, libraryCharacter, projectDirectory, stage);
+        if (!character) continue;
+        characterList.addCharacter(character, !(character->invisibleOnPalet && student));
+        for (KDInstance* instance : character->instances) {
+            if (instance->m_z >= topZ && instance->m_z <= kHighestZ) topZ = std::max(instance->m_z + 1, 1);
+        }
+    }
+}
+
+json KDProgramEditor::writeAttributes() {
+    json attributes = json::object();
+    if (loadedDocument && loadedDocument->contains("attributes") && (*loadedDocument)["attributes"].is_object()) {
+        attributes = (*loadedDocument)["attributes"];
+        for (const char* key : kProducedAttributes) attributes.erase(key);
+    }
+    if (!includes.empty()) attributes["include"] = includes;
+    if (noThumbnailUpdate) attributes["noThumbnailUpdate"] = "1";
+    if (resetInstancesOnStop) attributes["resetInstancesOnStop"] = "1";
+    if (tapBlockToPlay != 0) attributes["tapBlockToPlay"] = tapBlockToPlay;
+    if (cameraEnabled >= 0) attributes["cameraEnabled"] = cameraEnabled;
+    if (recorderEnabled >= 0) attributes["recorderEnabled"] = recorderEnabled;
+    if (showBlocks && showBlocks->is_array()) attributes["showblocks"] = *showBlocks;
+    if (gridSize != 0) attributes["gridSize"] = gridSize;
+    if (star != 0) attributes["star"] = std::to_string(star);
+    if (maxInstances != 100) attributes["maxInstances"] = std::to_string(maxInstances);
+    if (hiddenMessagePrefix != ".") attributes["hiddenMessagePrefix"] = hiddenMessagePrefix;
+    if (canScrap) {
+        attributes["canScrap"] = "1";
+    } else if (record.contentKind == kContentSample || record.contentKind == kContentSchool ||
+               record.contentKind == kContentCollaboration) {
+        attributes["canScrap"] = "0";
+    }
+    if (scrapped) attributes["scrapped"] = "1";
+    if (disableAllowRemix) attributes["disableAllowRemix"] = "1";
+    if (disableShare) attributes["disableShare"] = "1";
+    if (KDModelContext::get().userLevel() != KDUserLevel::Student && isLocalProject(record.id)) {
+        hasTeacherEdited = true;
+        record.hasTeacherEdited = true;
+    }
+    if (hasTeacherEdited) attributes["hasTeacherEdited"] = "1";
+    if (!description.empty()) attributes["description"] = description;
+    if (!watermark.empty()) attributes["watermark"] = watermark;
+    auto named = record.names.find(applicationLanguage());
+    if (named != record.names.end() && !named->second.empty()) {
+        json names = json::object();
+        for (const auto& [code, name] : record.names) {
+            if (!name.empty()) names[code] = name;
+        }
+        attributes["name"] = std::move(names);
+    }
+    if (isLesson) attributes["lesson"] = std::to_string(record.lessonNumber);
+    if (compatMode != 0) attributes["compatMode"] = std::to_string(compatMode);
+    return attributes;
+}
+
+std::string KDProgramEditor::writeProjectJson() {
+    json document = json::object();
+    if (loadedDocument && loadedDocument->is_object()) {
+        document = *loadedDocument;
+        for (const char* key : kProducedMembers) document.erase(key);
+    }
+    document["attributes"] = writeAttributes();
+    if (!movies.empty()) {
+        json list = json::array();
+        for (const std::string& movie : movies) {
+            list.push_back(startsWith(movie, customFolder) ? movie.substr(std::char_traits<char>::length(customFolder)) : movie);
+        }
+        document["movies"] = std::move(list);
+    }
+    bool omitMissingAssets = KDFileUtils::isDirectoryExist(projectDirectory + "/backgrounds/");
+    if (backgroundCharacter) {
+        json background = json::object();
+        document["background"] = backgroundCharacter->toJson(background, omitMissingAssets);
+    }
+    json characters = json::array();
+    for (KDCharacter* character : characterList.allCharacters) {
+        if (character->isStage) continue;
+        json entry = json::object();
+        characters.push_back(character->toJson(entry, omitMissingAssets));
+    }
+    document["characters"] = std::move(characters);
+    return serializeJson(document);
+}
+
+bool KDProgramEditor::saveProject() {
+    if (!backgroundCharacter) {
+        KDLog("ignore saveProject for empty project");
+        return false;
+    }
+    if (lock) {
+        if (record.locked == lock) {
+            KDLog("project.json is not changed");
+            return false;
+        }
+        record.locked = lock;
+        if (saveRecord) saveRecord(record);
+        return true;
+    }
+    std::string text = writeProjectJson();
+    uint64_t hash = fnv1a(text);
+    if (hash == lastSavedHash) {
+        KDLog("project.json is not changed");
+        return false;
+    }
+    KDLog("saveProject=%s", projectJsonPath.c_str());
+    if (text.empty() || projectJsonPath.empty() || !KDFileUtils::writeStringAtomically(projectJsonPath, text)) {
+        KDLog("saveProject failed=%s", projectJsonPath.c_str());
+        return false;
+    }
+    lastSavedHash = hash;
+    record.star = star;
+    record.locked = lock;
+    record.newlyCreated = false;
+    if (saveRecord) saveRecord(record);
+    needsShare = true;
+    return true;
+}
+
+void KDProgramEditor::onProjectLoaded() {
+    if (!lock) lastSavedHash = loadedHash = fnv1a(writeProjectJson());
+    startEvent("~onLoad");
+}

@@ -1,0 +1,171 @@
+#include "editor/KDProgramEditorHost.h"
+
+#include "app/AppDelegate.h"
+#include "editor/KDProgramEditor.h"
+#include "editor/KDStarDialog.h"
+#include "editor/KodaraScene.h"
+#include "engine/2d/Node.h"
+#include "foundation/KDGlobals.h"
+#include "foundation/KDLog.h"
+#include "foundation/KDTimeUtils.h"
+#include "runtime/KDControlBuiltins.h"
+#include "runtime/KDNetworkBuiltins.h"
+#include "runtime/KDProcessor.h"
+#include "services/KDKpiManager.h"
+#include "services/KDUser.h"
+#include "ui/KDButton.h"
+#include "ui/KDDialogBox.h"
+
+namespace {
+constexpr int kStopItemTag = 1103;
+}
+
+KDProgramEditorHost::KDProgramEditorHost(KDProgramEditor* editor) : _editor(editor) {}
+
+KDProgramEditorHost::~KDProgramEditorHost() { uninstall(); }
+
+void KDProgramEditorHost::install() {
+    KDEditorContext::install(this);
+    KDBlockViewContext::install(this);
+    KDStarHost::install(this);
+    KDTextBuiltins::installHost(this);
+    KDEditorBuiltins::install(this);
+    KDNetworkBuiltins::ProjectHooks& network = KDNetworkBuiltins::projectHooks();
+    network.projectIds = [editor = _editor](int32_t& id, int32_t& sharedId, int32_t& originalId) {
+        id = editor->record.id;
+        sharedId = editor->record.sharedProjectId;
+        originalId = editor->record.originalProjectId;
+    };
+    network.documentPath = [editor = _editor] { return editor->projectJsonPath; };
+    network.saveProject = [editor = _editor] { editor->saveProject(); };
+    KDProgramEditor* editor = _editor;
+    KDControlBuiltins::openProjectHandler = [editor](const std::string& reference, int32_t, KDProcessor* script) {
+        editor->requestOpenProject(reference, script);
+    };
+}
+
+void KDProgramEditorHost::uninstall() {
+    if (&KDEditorContext::get() == this) KDEditorContext::install(nullptr);
+    if (&KDBlockViewContext::get() == this) KDBlockViewContext::install(nullptr);
+    if (&KDStarHost::get() == this) KDStarHost::install(nullptr);
+    if (&KDEditorBuiltins::host() == this) {
+        KDEditorBuiltins::install(nullptr);
+        KDNetworkBuiltins::ProjectHooks& network = KDNetworkBuiltins::projectHooks();
+        network.projectIds = nullptr;
+        network.documentPath = nullptr;
+        network.saveProject = nullptr;
+    }
+    if (&KDTextBuiltins::host() == this) {
+        KDTextBuiltins::installHost(nullptr);
+        KDControlBuiltins::openProjectHandler = nullptr;
+    }
+}
+
+int32_t KDProgramEditorHost::maxInstances() const { return _editor->maxInstances; }
+
+int32_t KDProgramEditorHost::runMode() const { return _editor->runMode; }
+
+bool KDProgramEditorHost::isProjectLocked() const { return _editor->lock; }
+
+int32_t KDProgramEditorHost::gridSize() const { return _editor->gridSize; }
+
+int32_t KDProgramEditorHost::topZ() const { return _editor->topZ; }
+
+void KDProgramEditorHost::setTopZ(int32_t z) { _editor->topZ = z; }
+
+engine::Node* KDProgramEditorHost::dialogParent() const { return _editor->frameLayer; }
+
+void* KDProgramEditorHost::dialogOpener() const { return _editor; }
+
+void KDProgramEditorHost::onLimitDialogItem(engine::Ref* item) {
+    if (_limitDialog) _limitDialog->close(0);
+    _limitDialog = nullptr;
+    auto* node = dynamic_cast<engine::Node*>(item);
+    if (!node || node->getTag() != kStopItemTag) return;
+    _editor->stopPrograms();
+    _editor->startEvent("~onStop");
+}
+
+void KDProgramEditorHost::startInstanceEvent(const std::string& name, KDInstance* instance) {
+    _editor->startInstanceEvent(name, instance);
+}
+
+KDCharacter* KDProgramEditorHost::openCharacter() const { return _editor->currentCharacter; }
+
+std::vector<KDCharacter*> KDProgramEditorHost::projectCharacters() const { return _editor->getCharacters(); }
+
+int32_t KDProgramEditorHost::star() const { return _editor->star; }
+
+void KDProgramEditorHost::setStar(int32_t star) { _editor->star = star; }
+
+void KDProgramEditorHost::saveProject() { _editor->saveProject(); }
+
+int32_t KDProgramEditorHost::lessonNumber() const { return _editor->record.lessonNumber; }
+
+void KDProgramEditorHost::logStarEvent(int32_t star) {
+    KDUser* user = appInstance ? appInstance->getCurrentUser() : nullptr;
+    KDKpiManager* kpi = user ? user->getKpiManager() : nullptr;
+    if (!kpi) return;
+    kpi->logEvent({{"action", "set_star"},
+                   {"project_id", std::to_string(_editor->record.id)},
+                   {"star", std::to_string(star)},
+                   {"time_elapsed", std::to_string(currentTimeSeconds() - _editor->openTime)}});
+}
+
+bool KDProgramEditorHost::isStarDialogShowing() const { return KDStarDialog::find(_editor->frameLayer) != nullptr; }
+
+void KDProgramEditorHost::showStarDialog(int32_t star) {
+    if (!_editor->frameLayer) return;
+    KodaraScene* scene = _editor->scene;
+    KDStarDialog::show(_editor->frameLayer, _editor, star, _editor->contentColor, [scene] {
+        if (scene && scene->stopButton) scene->stopButton->notifyTapped();
+    });
+}
+
+std::string KDProgramEditorHost::projectTitle() const {
+    const auto& names = _editor->record.names;
+    auto name = names.find(interfaceIsJapanese() ? "ja" : "en");
+    if (name == names.end()) name = names.find("");
+    return name == names.end() ? std::string() : name->second;
+}
+
+int32_t KDProgramEditorHost::projectId() const { return _editor->record.id; }
+
+std::string KDProgramEditorHost::username() const { return appInstance ? appInstance->getUsername() : ""; }
+
+std::string KDProgramEditorHost::appId() const {
+    KDUser* user = appInstance ? appInstance->getCurrentUser() : nullptr;
+    return user ? user->getAppId() : "";
+}
+
+std::string KDProgramEditorHost::deviceId() const { return appInstance ? appInstance->getDeviceId() : ""; }
+
+KDDialogHelper* KDProgramEditorHost::dialogHelper() { return _editor; }
+
+void KDProgramEditorHost::stopPrograms() {
+    KodaraScene* scene = _editor->scene;
+    if (scene && scene->stopButton) scene->stopButton->notifyTapped();
+    else _editor->stopPrograms();
+}
+
+bool KDProgramEditorHost::onBreak(KDProcessor* script, KDBlock*) {
+    if (!script) return false;
+    if (_editor->pausedScriptId != 0 && _editor->pausedScriptId != script->getId() &&
+        KDProcessor::findLive(_editor->pausedScriptId)) {
+        KDLog("onBreak is busy");
+        return false;
+    }
+    _editor->pausedScriptId = script->getId();
+    script->onBreakEnd = [](KDProcessor* ended) {
+        if (currentProgramEditor && currentProgramEditor->pausedScriptId == ended->getId()) {
+            currentProgramEditor->pausedScriptId = 0;
+        }
+    };
+    return true;
+}
+
+bool KDProgramEditorHost::isScrapped() const { return _editor->scrapped; }
+
+engine::Node* KDProgramEditorHost::scene() const { return _editor->scene; }
+
+engine::Node* KDProgramEditorHost::frameLayer() const { return _editor->frameLayer; }

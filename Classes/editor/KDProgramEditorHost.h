@@ -1,0 +1,89 @@
+// KDProgramEditorHost: what the model and the interpreter reach of the open program editor: the
+// project's limits and run mode for the instances (KDEditorContext), the edited and listed characters for
+// block views (KDBlockViewContext), the stars of a lesson (KDStarHost), the project and user facts of the
+// query built-ins (KDTextBuiltins::Host), the editor built-ins (KDEditorBuiltins::Host) and the opening of
+// another project. The editor makes one,
+// installs it for its lifetime and takes it away before it goes. Main thread only.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "model/KDBlockViewContext.h"
+#include "model/KDEditorContext.h"
+#include "runtime/KDEditorBuiltins.h"
+#include "runtime/KDStarHost.h"
+#include "runtime/KDTextBuiltins.h"
+
+class KDProgramEditor;
+
+class KDProgramEditorHost : public KDEditorContext,
+                            public KDBlockViewContext,
+                            public KDStarHost,
+                            public KDTextBuiltins::Host,
+                            public KDEditorBuiltins::Host {
+public:
+    explicit KDProgramEditorHost(KDProgramEditor* editor);
+    ~KDProgramEditorHost() override;
+    KDProgramEditorHost(const KDProgramEditorHost&) = delete;
+    KDProgramEditorHost& operator=(const KDProgramEditorHost&) = delete;
+
+    // Installs this host as every context above and as the handler of "@openProject".
+    void install();
+    // Puts the empty contexts back, where this host is still the installed one.
+    void uninstall();
+
+    bool hasEditor() const override { return true; }
+
+    // KDEditorContext
+    int32_t maxInstances() const override;
+    int32_t runMode() const override;
+    bool isProjectLocked() const override;
+    int32_t gridSize() const override;
+    int32_t topZ() const override;
+    void setTopZ(int32_t z) override;
+    engine::Node* dialogParent() const override;
+    void* dialogOpener() const override;
+    KDDialogBox* limitDialog() const override { return _limitDialog; }
+    void setLimitDialog(KDDialogBox* dialog) override { _limitDialog = dialog; }
+    // "Stop" (1103) stops the programs as the stop button does; both items close the dialog.
+    void onLimitDialogItem(engine::Ref* item) override;
+    void startInstanceEvent(const std::string& name, KDInstance* instance) override;
+    void setDropOverlayVisible(bool visible) override { _dropOverlayVisible = visible; }
+    bool isDropOverlayVisible() const override { return _dropOverlayVisible; }
+
+    // KDBlockViewContext
+    KDCharacter* openCharacter() const override;
+    std::vector<KDCharacter*> projectCharacters() const override;
+
+    // KDStarHost
+    int32_t star() const override;
+    void setStar(int32_t star) override;
+    void saveProject() override;
+    int32_t lessonNumber() const override;
+    void logStarEvent(int32_t star) override;
+    bool isStarDialogShowing() const override;
+    // The award dialog; its stop button taps the coding scene's stop button.
+    void showStarDialog(int32_t star) override;
+
+    // KDTextBuiltins::Host
+    std::string projectTitle() const override;
+    int32_t projectId() const override;
+    std::string username() const override;
+    std::string appId() const override;
+    std::string deviceId() const override;
+
+    // KDEditorBuiltins::Host
+    KDDialogHelper* dialogHelper() override;
+    void stopPrograms() override;
+    // Stops the script at its break point unless another script is stopped at one ("onBreak is busy").
+    bool onBreak(KDProcessor* script, KDBlock* block) override;
+    bool isScrapped() const override;
+    engine::Node* scene() const override;
+    engine::Node* frameLayer() const override;
+
+private:
+    KDProgramEditor* _editor;   // owns this host
+    KDDialogBox* _limitDialog = nullptr;
+    bool _dropOverlayVisible = false;
+};

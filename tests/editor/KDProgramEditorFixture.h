@@ -1,0 +1,90 @@
+// KDProgramEditorFixture: the fixture of the program editor's tests: the interpreter fixture's library
+// and recording built-ins, a project folder of the test's own with that library in "include/", and
+// editors opened on documents written into it, shown in the running scene.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "editor/KDProgramEditor.h"
+#include "engine/base/AutoreleasePool.h"
+#include "foundation/KDFileUtils.h"
+#include "runtime/ScriptFixture.h"
+#include "support/FileFixtures.h"
+
+namespace editor_test {
+
+// Blocks the editor tests add to the interpreter fixture's library: a move, the events the editor starts
+// and the music blocks whose notes a run prepares.
+constexpr const char* kEditorLibrary = R"([
+{"attributes":{"blockType":"defineAction","definitionId":"@testMoveTo"},"input":[{"type":"inLabel","value":"go to"},{"type":"inValue","value":"x"}]},
+{"attributes":{"blockType":"defineEvent","definitionId":"~onStop"},"input":[{"type":"inLabel","value":"when stopped"}]},
+{"attributes":{"blockType":"defineEvent","definitionId":"~onLoad"},"input":[{"type":"inLabel","value":"when loaded"}]},
+{"attributes":{"blockType":"defineEvent","definitionId":"~onTapBlock"},"input":[{"type":"inLabel","value":"when a block is tapped"}]},
+{"attributes":{"blockType":"defineAction","definitionId":"@playNote"},"input":[{"type":"inLabel","value":"play note"},{"type":"inValue","value":"n"},{"type":"inValue","value":"beats"}]},
+{"attributes":{"blockType":"defineAction","definitionId":"setTempo"},"input":[{"type":"inLabel","value":"tempo"},{"type":"inValue","value":"t"}]}
+])";
+
+class KDProgramEditorFixture : public runtime_test::ScriptFixture {
+protected:
+    void SetUp() override {
+        ScriptFixture::SetUp();
+        testing_support::writeFile(folder + "/include/editor.json", kEditorLibrary);
+        KDBuiltinTable::add("@testMoveTo", [](KDProcessor* script, const std::string&, std::vector<KDValue*>& arguments,
+                                              KDProcessorStackState*) -> KDValue* {
+            if (!arguments.empty()) script->instance->setX(static_cast<float>(arguments[0]->finalValue()->getNumber()));
+            return nullptr;
+        });
+        documentPath = folder + "/project.json";
+        KDProgramEditor::runServices = {};   // no sound: everything counts as ready
+    }
+
+    void TearDown() override {
+        KDProgramEditor::runServices = {};   // the hooks may capture the test's locals
+        close();
+        KDProgramEditor::runServices = KDProgramEditor::synthesizerServices();
+        ScriptFixture::TearDown();
+    }
+
+    // Writes the document and opens an editor on the folder; the editor stands in the running scene.
+    KDProgramEditor* open(const std::string& document, const KDProgramEditor::ProjectRecord& record = {}) {
+        testing_support::writeFile(documentPath, document);
+        return reopen(record);
+    }
+    KDProgramEditor* reopen(const KDProgramEditor::ProjectRecord& record = {}) {
+        close();
+        editor = KDProgramEditor::createWithFolder(folder, record);
+        loaded = editor->loadProject(nullptr, scene, scene);
+        return editor;
+    }
+    void close() {
+        if (!editor) return;
+        KDProcessor::releaseAll();
+        editor->removeFromParent();
+        editor = nullptr;
+        engine::AutoreleasePool::getInstance()->clear();
+        KDObject::drainAutoreleasePool();
+    }
+
+    std::string fileText() const { return KDFileUtils::getStringFromFile(documentPath); }
+
+    // A document with a backdrop and one sprite "Cat" (id 10000001) whose programs are given; its single
+    // instance stands at x 10.
+    static std::string document(const std::string& programs, const std::string& attributes = "{}") {
+        return R"({"attributes":)" + attributes + R"(,"background":{"attributes":{"id":"1"},"id":"10000001"},)"
+               R"("characters":[{"attributes":{"id":"10000001","name":"Cat"},)"
+               R"("images":[{"id":"10000001","sizeX":"40","sizeY":"30"}],"programs":)" + programs +
+               R"(,"instances":[{"x":"10","y":"20","z":"3"}]}]})";
+    }
+
+    KDInstance* cat() const {
+        KDCharacter* character = editor->findCharacter(10000001);
+        return character && !character->instances.empty() ? *character->instances.begin() : nullptr;
+    }
+
+    KDProgramEditor* editor = nullptr;
+    bool loaded = false;
+    std::string documentPath;
+};
+
+}  // namespace editor_test
