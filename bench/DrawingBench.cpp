@@ -1,0 +1,53 @@
+// Drawing one frame of 200 sprites with pose pictures through the software renderer, the stage as the
+// editor lays it out.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+#include "BenchEngine.h"
+#include "BenchProjects.h"
+#include "editor/KDProgramEditor.h"
+#include "engine/2d/Scene.h"
+#include "engine/base/Director.h"
+#include "engine/renderer/Renderer.h"
+#include "engine/testing/HeadlessDirector.h"
+#include "foundation/KDObject.h"
+
+namespace {
+
+constexpr int kSprites = 200;
+
+void drawSprites(benchmark::State& state) {
+    BenchEngine engine;
+    KDProgramEditor* editor =
+        KDProgramEditor::createWithFolder(BenchProjects::drawnSprites(kSprites), KDProgramEditor::ProjectRecord());
+    if (!editor || !(editor->retain(), editor->loadProject(nullptr, nullptr, nullptr))) {
+        state.SkipWithError("the project did not load");
+        if (editor) editor->release();
+        return;
+    }
+    engine::Scene* scene = engine::Scene::create();
+    scene->addChild(editor);
+    engine::Director::getInstance()->runWithScene(scene);
+    engine::HeadlessDirector::stepFrames(1);
+    std::unique_ptr<engine::Renderer> renderer = engine::Renderer::createSoftware(800, 431);
+    if (!renderer) {
+        state.SkipWithError("no software renderer");
+    } else {
+        renderer->setViewport(engine::Size(800, 431), 1, 1, 0, 0);
+        renderer->makeCurrent();
+        renderer->renderScene(scene);   // textures made once, as after the first frame of a run
+        for (auto _ : state) renderer->renderScene(scene);
+        state.counters["sprites"] =
+            benchmark::Counter(double(kSprites) * double(state.iterations()), benchmark::Counter::kIsRate);
+    }
+    renderer.reset();
+    editor->removeFromParent();
+    editor->release();
+    KDObject::drainAutoreleasePool();
+}
+
+}  // namespace
+
+BENCHMARK(drawSprites)->Unit(benchmark::kMillisecond);

@@ -1,0 +1,68 @@
+// Loading and saving a large project: 200 sprites with 2000 blocks in all, read into the program editor
+// from its folder, and written back with the project writer.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "BenchEngine.h"
+#include "BenchProjects.h"
+#include "editor/KDProgramEditor.h"
+#include "foundation/KDFileUtils.h"
+#include "foundation/KDObject.h"
+
+namespace {
+
+constexpr int kSprites = 200;
+constexpr int kBlocksPerSprite = 10;
+
+KDProgramEditor* loadEditor(const std::string& folder) {
+    KDProgramEditor* editor = KDProgramEditor::createWithFolder(folder, KDProgramEditor::ProjectRecord());
+    if (!editor) return nullptr;
+    editor->retain();
+    if (editor->loadProject(nullptr, nullptr, nullptr) && editor->getCharacters().size() == kSprites + 1) return editor;
+    editor->release();
+    return nullptr;
+}
+
+void loadLargeProject(benchmark::State& state) {
+    BenchEngine engine;
+    const std::string folder = BenchProjects::largeProject(kSprites, kBlocksPerSprite);
+    for (auto _ : state) {
+        KDProgramEditor* editor = loadEditor(folder);
+        if (!editor) {
+            state.SkipWithError("the project did not load");
+            return;
+        }
+        editor->release();
+        KDObject::drainAutoreleasePool();
+    }
+    state.counters["blocks"] = benchmark::Counter(double(kSprites * kBlocksPerSprite) * double(state.iterations()),
+                                                  benchmark::Counter::kIsRate);
+}
+
+void saveLargeProject(benchmark::State& state) {
+    BenchEngine engine;
+    const std::string folder = BenchProjects::largeProject(kSprites, kBlocksPerSprite);
+    KDProgramEditor* editor = loadEditor(folder);
+    if (!editor) {
+        state.SkipWithError("the project did not load");
+        return;
+    }
+    size_t bytes = 0;
+    for (auto _ : state) {
+        const std::string text = editor->writeProjectJson();
+        if (text.empty() || !KDFileUtils::writeStringAtomically(folder + "/saved.json", text)) {
+            state.SkipWithError("the project was not written");
+            break;
+        }
+        bytes += text.size();
+    }
+    state.SetBytesProcessed(int64_t(bytes));
+    editor->release();
+    KDObject::drainAutoreleasePool();
+}
+
+}  // namespace
+
+BENCHMARK(loadLargeProject)->Unit(benchmark::kMillisecond);
+BENCHMARK(saveLargeProject)->Unit(benchmark::kMillisecond);

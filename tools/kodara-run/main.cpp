@@ -1,0 +1,45 @@
+// kodara-run PROJECT_DIR [options]: loads the project folder as the coding screen does, presses run,
+// steps frames headless and prints one JSON object describing the run (or writes it with --out).
+// Exit codes: 0 the project loaded and ran; 1 it ran but an output could not be written; 2 bad
+// options, or the project could not be loaded (nothing is written to its folder then).
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "editor/KDHeadlessRunner.h"
+#include "editor/KDRunnerOptions.h"
+
+namespace {
+
+// The resources folder beside the executable, as the application finds its own.
+std::string resourcesBesideExecutable() {
+    char path[PATH_MAX];
+    ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length <= 0) return "resources";
+    std::string executable(path, size_t(length));
+    return executable.substr(0, executable.rfind('/')) + "/resources";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    KDRunnerOptions options;
+    std::string error;
+    if (!KDRunnerOptions::parse(argc, argv, options, error)) {
+        std::fprintf(stderr, "kodara-run: %s\n%s", error.c_str(), KDRunnerOptions::usage());
+        return KDHeadlessRunner::kNotLoaded;
+    }
+    // No window, no sound card: the software renderer and the null audio device.
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    setenv("ALSOFT_DRIVERS", "null", 0);
+
+    KDHeadlessRunner runner(options, resourcesBesideExecutable());
+    const int code = runner.run();
+    if (!runner.getReport().empty() && options.outFile.empty()) std::printf("%s\n", runner.getReport().c_str());
+    if (code != KDHeadlessRunner::kLoaded) std::fprintf(stderr, "kodara-run: %s\n", runner.getError().c_str());
+    return code;
+}
