@@ -286,6 +286,11 @@ void KDProgramEditor::stopPrograms() {
     stopDeviceOperations();
     if (scene) scene->stopAllActionsByTag(kThrottleActionTag);
     for (KDInstance* instance : liveInstanceList()) instance->cancelInput(true);
+    // A pending request to open another project is forgotten; the script that asked goes on.
+    if (openRequest.project) {
+        if (KDProcessor* asking = KDProcessor::findLive(openRequest.scriptId)) asking->setWaiting(false);
+        openRequest = OpenRequest();
+    }
 
     RunMode before = runMode;
     std::vector<KDProcessor*> scripts(KDProcessor::getLiveProcessors().begin(), KDProcessor::getLiveProcessors().end());

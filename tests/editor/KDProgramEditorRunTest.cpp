@@ -7,6 +7,8 @@
 #include <thread>
 
 #include "editor/KDProgramEditorFixture.h"
+#include "editor/KDStarDialog.h"
+#include "store/KDProjectRef.h"
 #include "engine/base/Director.h"
 #include "engine/base/Scheduler.h"
 #include "engine/2d/DrawNode.h"
@@ -185,6 +187,48 @@ TEST_F(KDProgramEditorRunTest, ARunTapOnAProgramRunsItOnTheCurrentSprite) {
     EXPECT_FALSE(editor->runPrograms(false));   // a tapped program ends only by stopping
     editor->stopPrograms();
     EXPECT_EQ(editor->runMode, KDProgramEditor::Idle);
+}
+
+}  // namespace
+
+namespace {
+
+class KDProgramEditorRequestTest : public KDProgramEditorFixture {
+protected:
+    void call(KDProcessor* script, const std::string& name, std::vector<KDValue*> arguments) {
+        const KDBuiltinTable::Builtin* builtin = KDBuiltinTable::find(name);
+        ASSERT_NE(builtin, nullptr) << name;
+        (*builtin)(script, name, arguments, script->getCurrentFrame());
+    }
+    static KDValue* text(const std::string& value) { return KDValue::create()->setString(value); }
+};
+
+TEST_F(KDProgramEditorRequestTest, OpenProjectRequestsAreKeptByIdAndForgottenAtStop) {
+    open(document("[]"));
+    ASSERT_TRUE(loaded);
+    KDProcessor* script = KDProcessor::create();
+    call(script, "@openProject", {text("@project:12:345")});
+    ASSERT_EQ(editor->projectRefs.count(12), 1u);
+    KDProjectRef* twelve = editor->projectRefs[12];
+    EXPECT_EQ(twelve->getSharedProjectId(), 345);
+    EXPECT_EQ(editor->openRequest.project, twelve);
+    EXPECT_EQ(editor->openRequest.scriptId, script->getId());
+    call(script, "@openProject", {text("@project:12")});   // known: the same record
+    EXPECT_EQ(editor->projectRefs.size(), 1u);
+    call(script, "@openProject", {text("@project:0")});
+    EXPECT_EQ(editor->openRequest.project, twelve);
+    editor->stopPrograms();
+    EXPECT_EQ(editor->openRequest.project, nullptr);
+    EXPECT_EQ(editor->projectRefs.size(), 1u);
+}
+
+TEST_F(KDProgramEditorRequestTest, AStarAwardShowsItsDialogOnTheFrameLayer) {
+    open(document("[]"));
+    ASSERT_TRUE(loaded);
+    KDProcessor* script = KDProcessor::create();
+    call(script, "@setStar", {KDValue::create()->setNumber(false, 2)});
+    EXPECT_EQ(editor->star, 2);
+    EXPECT_NE(KDStarDialog::find(editor->frameLayer), nullptr);
 }
 
 }  // namespace
