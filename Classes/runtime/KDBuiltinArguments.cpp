@@ -1,5 +1,6 @@
 #include "runtime/KDBuiltinArguments.h"
 
+#include "foundation/KDReferenceText.h"
 #include "foundation/KDValue.h"
 #include "model/KDCharacter.h"
 #include "model/KDInstance.h"
@@ -36,4 +37,15 @@ KDValue* KDBuiltinArguments::text(const std::string& value) { return KDValue::cr
 bool KDBuiltinArguments::isStageScript(const KDProcessor* script) {
     return script && script->instance && script->instance->getCharacter() &&
            script->instance->getCharacter()->isStage;
+}
+
+KDCharacter* KDBuiltinArguments::characterNamed(const std::string& reference) {
+    if (reference.rfind(kCharacterRefPrefix, 0) == 0) {
+        return KDProcessor::findCharacterById(parseCharacterRef(reference));
+    }
+    if (reference.rfind(kInstanceRefPrefix, 0) == 0) {
+        KDInstance* instance = parseInstanceRef(reference);
+        return instance ? instance->getCharacter() : nullptr;
+    }
+    return nullptr;
 }

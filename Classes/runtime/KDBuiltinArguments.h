@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+class KDCharacter;
 class KDProcessor;
 class KDValue;
 
@@ -26,6 +27,9 @@ public:
     static KDValue* boolean(bool value);   // 1 or 0
     static KDValue* text(const std::string& value);
 
+    // The character a reference text names: "@character:" by id, "@instance:" by the live instance's
+    // character; null for any other text and for a dead instance.
+    static KDCharacter* characterNamed(const std::string& reference);
     // True when the script runs on the stage's own instance.
     static bool isStageScript(const KDProcessor* script);
 };

@@ -55,15 +55,7 @@ KDValue* sendToTargets(KDProcessor* script, const std::string& name, Arguments& 
     return nullptr;
 }
 
-// The character a clone target names: "@character:" by id, "@instance:" by the live instance's character.
-KDCharacter* cloneTarget(const std::string& target) {
-    if (startsWith(target, kCharacterRefPrefix)) return KDProcessor::findCharacterById(parseCharacterRef(target));
-    if (startsWith(target, kInstanceRefPrefix)) {
-        KDInstance* instance = parseInstanceRef(target);
-        return instance ? instance->getCharacter() : nullptr;
-    }
-    return nullptr;
-}
+KDCharacter* cloneTarget(const std::string& reference) { return KDBuiltinArguments::characterNamed(reference); }
 
 // Places the clone at a random place of the stage that does not collide with the caller, in at most
 // 100 tries (the last one is kept). A stage without width or height has one place: its centre.

@@ -181,15 +181,7 @@ KDValue* resetStopwatch(KDProcessor*, const std::string&, Arguments&, Frame*) {
     return nullptr;
 }
 
-// The character a reference names; null for any other text and for a dead instance.
-KDCharacter* characterNamed(const std::string& text) {
-    if (startsWith(text, kCharacterRefPrefix)) return KDProcessor::findCharacterById(parseCharacterRef(text));
-    if (startsWith(text, kInstanceRefPrefix)) {
-        KDInstance* instance = parseInstanceRef(text);
-        return instance ? instance->getCharacter() : nullptr;
-    }
-    return nullptr;
-}
+KDCharacter* characterNamed(const std::string& reference) { return KDBuiltinArguments::characterNamed(reference); }
 
 KDValue* isCharacter(KDProcessor*, const std::string&, Arguments& arguments, Frame*) {
     return KDBuiltinArguments::boolean(characterNamed(textAt(arguments, 0)) == characterNamed(textAt(arguments, 1)));

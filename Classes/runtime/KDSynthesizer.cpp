@@ -1,12 +1,9 @@
 #include "runtime/KDSynthesizer.h"
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-parameter"
 #include <Envelope.h>
 #include <FileWvIn.h>
 #include <FileWvOut.h>
 #include <Stk.h>
-#pragma GCC diagnostic pop
 
 #include <algorithm>
 #include <cmath>
