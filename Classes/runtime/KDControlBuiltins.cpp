@@ -55,8 +55,6 @@ KDValue* sendToTargets(KDProcessor* script, const std::string& name, Arguments& 
     return nullptr;
 }
 
-KDCharacter* cloneTarget(const std::string& reference) { return KDBuiltinArguments::characterNamed(reference); }
-
 // Places the clone at a random place of the stage that does not collide with the caller, in at most
 // 100 tries (the last one is kept). A stage without width or height has one place: its centre.
 void placeAtRandom(KDProcessor* script, KDInstance* clone, KDStage* stage) {
@@ -85,7 +83,7 @@ void placeAtRandom(KDProcessor* script, KDInstance* clone, KDStage* stage) {
 KDValue* cloneCharacter(KDProcessor* script, const std::string& name, Arguments& arguments, Frame*) {
     KDInstance* caller = script->instance;
     if (!caller) return nullptr;
-    KDCharacter* character = name == "@clone" ? caller->getCharacter() : cloneTarget(textAt(arguments, 0));
+    KDCharacter* character = name == "@clone" ? caller->getCharacter() : KDBuiltinArguments::characterNamed(textAt(arguments, 0));
     KDStage* stage = caller->getStage();
     if (!character || character->isStage || !stage) return nullptr;
     KDInstance* made = KDInstance::create(character, stage);

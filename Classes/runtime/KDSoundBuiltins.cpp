@@ -181,10 +181,9 @@ KDValue* resetStopwatch(KDProcessor*, const std::string&, Arguments&, Frame*) {
     return nullptr;
 }
 
-KDCharacter* characterNamed(const std::string& reference) { return KDBuiltinArguments::characterNamed(reference); }
-
 KDValue* isCharacter(KDProcessor*, const std::string&, Arguments& arguments, Frame*) {
-    return KDBuiltinArguments::boolean(characterNamed(textAt(arguments, 0)) == characterNamed(textAt(arguments, 1)));
+    const auto& named = KDBuiltinArguments::characterNamed;
+    return KDBuiltinArguments::boolean(named(textAt(arguments, 0)) == named(textAt(arguments, 1)));
 }
 
 // Only files of the open project, the caches and the resources play.
