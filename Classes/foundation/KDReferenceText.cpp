@@ -94,8 +94,8 @@ int32_t parseProjectRef(const std::string& text) {
 }
 
 std::string makeProjectRef(const KDProjectRef& project) {
-    std::string text = kProjectRefPrefix + std::to_string(project.getId());
-    if (project.getSharedProjectId() != 0) text += ":" + std::to_string(project.getSharedProjectId());
+    std::string text = kProjectRefPrefix + std::to_string(project.id);
+    if (project.sharedProjectId != 0) text += ":" + std::to_string(project.sharedProjectId);
     return text;
 }
 

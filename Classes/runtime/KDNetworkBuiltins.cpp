@@ -43,7 +43,7 @@ KDUser* currentUser() { return Helper::currentUser ? Helper::currentUser() : nul
 bool isSignedIn(const KDUser* user) { return user && user->signedIn; }
 
 int64_t uploadLimit(const KDUser* user) {
-    return static_cast<int64_t>(user ? user->uploadLimitMegabytes : kDefaultUploadLimitMegabytes) * kMegabyte;
+    return static_cast<int64_t>(user ? user->maxUploadMbytes : kDefaultUploadLimitMegabytes) * kMegabyte;
 }
 
 int64_t fileSize(const std::string& path) {

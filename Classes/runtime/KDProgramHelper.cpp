@@ -521,7 +521,7 @@ void KDProgramHelper::onImageSaved(const std::string& path) {
     }
     recompressPng(path);
     KDUser* current = user();
-    const int64_t limit = static_cast<int64_t>(current ? current->uploadLimitMegabytes : kDefaultUploadLimitMegabytes) *
+    const int64_t limit = static_cast<int64_t>(current ? current->maxUploadMbytes : kDefaultUploadLimitMegabytes) *
                           1048576;
     if (directorySize(saveDataDirectory) > limit) {
         KDFileUtils::removePath(path);

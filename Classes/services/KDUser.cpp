@@ -1,16 +1,57 @@
 #include "services/KDUser.h"
 
+#include <nlohmann/json.hpp>
+
 #include "app/AppDelegate.h"
+#include "foundation/I18N.h"
 #include "foundation/KDFileUtils.h"
+#include "foundation/KDJson.h"
 #include "foundation/KDLog.h"
+#include "foundation/KDNumberUtils.h"
+#include "foundation/KDPathUtils.h"
 #include "foundation/Settings.h"
+#include "services/KDHttpClient.h"
 #include "services/KDKpiManager.h"
 #include "services/KDProductDatabase.h"
 #include "services/KDUsageManager.h"
 #include "store/KDAttachmentDatabase.h"
 #include "store/KDProjectManager.h"
 
-KDUser::KDUser(const std::string& userName) : name(userName) {}
+namespace {
+
+constexpr int32_t kDefaultPerPageAssignments = 100;
+constexpr int32_t kDefaultPerPageMyWorks = 100;
+constexpr int32_t kDefaultPerPageQuest = 10;
+
+// The settings file's scalars arrive as texts: a key of any other kind leaves its field as it was.
+const std::string* textMember(const nlohmann::json& object, const char* key) {
+    auto it = object.find(key);
+    return it != object.end() && it->is_string() ? &it->get_ref<const std::string&>() : nullptr;
+}
+
+const nlohmann::json* objectMember(const nlohmann::json& object, const char* key) {
+    auto it = object.find(key);
+    return it != object.end() && it->is_object() ? &*it : nullptr;
+}
+
+void readInteger(const nlohmann::json& object, const char* key, int32_t& field) {
+    if (const std::string* text = textMember(object, key)) field = toInt(*text);
+}
+
+void readFlag(const nlohmann::json& object, const char* key, bool& field) {
+    if (const std::string* text = textMember(object, key)) field = *text == "1";
+}
+
+const char* flagText(bool value) { return value ? "1" : "0"; }
+
+std::string serverOrDefault(const std::string& server) {
+    return server.empty() ? Settings::getInstance()->apiBaseUrl : server;
+}
+
+}  // namespace
+
+KDUser::KDUser(const std::string& userName)
+    : name(userName), nickname(userName), serverValues(std::make_unique<nlohmann::json>(nlohmann::json::object())) {}
 
 KDUser::~KDUser() {
     delete usageManager;
@@ -20,10 +61,161 @@ KDUser::~KDUser() {
     if (kpiManager) kpiManager->release();
 }
 
+// ---- Settings file ----
+
+// Not the application's getUserDirectory: that reads an empty name as the current user's and would put
+// a user's folder at the file system's root while the users folder is unknown.
+std::string KDUser::getUserDataDirectory() const {
+    if (appInstance == nullptr) return "";
+    if (name.empty()) return appInstance->userDataDirectory;
+    if (appInstance->usersDirectory.empty() || makeSafeFileName(name) != name) return "";
+    return appInstance->usersDirectory + "/" + name + "/userdata";
+}
+
+std::string KDUser::getSettingsPath() const {
+    std::string directory = getUserDataDirectory();
+    return directory.empty() ? "" : directory + "/settings.json";
+}
+
 bool KDUser::loadSettings() {
     appId = Settings::getInstance()->appId;
+    std::string path = getSettingsPath();
+    if (path.empty() || !KDFileUtils::isFileExist(path)) return true;
+    nlohmann::json settings = parseJson(KDFileUtils::getStringFromFile(path));
+    if (!settings.is_object()) return true;
+
+    readInteger(settings, "timeOverInSec", timeOverInSec);
+    readFlag(settings, "allowSharing", allowSharing);
+    readInteger(settings, "allowTieUp", allowTieUp);
+    readFlag(settings, "useCustomizedCamera", useCustomizedCamera);
+    readFlag(settings, "autoPopupRecommend", autoPopupRecommend);
+    readInteger(settings, "homeAccessCount", homeAccessCount);
+    readInteger(settings, "lessonNo", lessonNo);
+    readFlag(settings, "showVAList", showVAList);
+    readFlag(settings, "makeLocalVariable", makeLocalVariable);
+    // An empty id would leave the server without an application to answer for.
+    if (const std::string* text = textMember(settings, "appId"); text && !text->empty()) appId = *text;
+    if (const nlohmann::json* ids = objectMember(settings, "ids")) {
+        for (auto it = ids->begin(); it != ids->end(); ++it) {
+            if (it->is_string()) setServerUserId(it->get<std::string>(), it.key());
+        }
+    }
+    if (const nlohmann::json* values = objectMember(settings, "serverValues")) *serverValues = *values;
+    readInteger(settings, "perPageAssignments", perPageAssignments);
+    readInteger(settings, "perPageMyWorks", perPageMyWorks);
+    readInteger(settings, "perPageQuest", perPageQuest);
+    if (const std::string* text = textMember(settings, "nickname")) nickname = *text;
     return true;
 }
+
+bool KDUser::saveSettings() {
+    std::string path = getSettingsPath();
+    if (path.empty()) return false;
+    nlohmann::json settings = nlohmann::json::object();
+    settings["timeOverInSec"] = timeOverInSec;
+    settings["allowSharing"] = flagText(allowSharing);
+    settings["allowTieUp"] = allowTieUp;
+    if (useCustomizedCamera) settings["useCustomizedCamera"] = "1";
+    settings["homeAccessCount"] = homeAccessCount;
+    settings["autoPopupRecommend"] = flagText(autoPopupRecommend);
+    settings["lessonNo"] = lessonNo;
+    settings["showVAList"] = flagText(showVAList);
+    settings["makeLocalVariable"] = flagText(makeLocalVariable);
+    if (appId != Settings::getInstance()->appId) settings["appId"] = appId;
+    settings["serverValues"] = serverValues->is_object() ? *serverValues : nlohmann::json::object();
+    if (perPageAssignments != kDefaultPerPageAssignments) settings["perPageAssignments"] = perPageAssignments;
+    if (perPageMyWorks != kDefaultPerPageMyWorks) settings["perPageMyWorks"] = perPageMyWorks;
+    if (perPageQuest != kDefaultPerPageQuest) settings["perPageQuest"] = perPageQuest;
+    settings["nickname"] = nickname;
+
+    // A new user's folder may not exist yet: its settings would otherwise be lost.
+    if (!KDFileUtils::createDirectory(getUserDataDirectory()) ||
+        !KDFileUtils::writeStringAtomically(path, serializeJson(settings))) {
+        KDLog("KDUser::saveSettings: cannot write %s", path.c_str());
+        return false;
+    }
+    return true;
+}
+
+// ---- Per-server values ----
+
+std::string KDUser::getServerValue(const std::string& key, const std::string& server) const {
+    auto entry = serverValues->find(serverOrDefault(server));
+    if (entry == serverValues->end() || !entry->is_object()) return "";
+    const std::string* text = textMember(*entry, key.c_str());
+    return text ? *text : "";
+}
+
+bool KDUser::setServerValue(const std::string& key, const std::string& value, const std::string& server) {
+    if (!serverValues->is_object()) *serverValues = nlohmann::json::object();
+    nlohmann::json& entry = (*serverValues)[serverOrDefault(server)];
+    if (entry.is_object()) {
+        const std::string* text = textMember(entry, key.c_str());
+        if (text && *text == value) return false;
+        entry[key] = value;
+        return true;
+    }
+    entry = nlohmann::json::object({{key, value}});
+    return true;
+}
+
+std::string KDUser::getServerUserId(const std::string& server) const { return getServerValue("id", server); }
+
+void KDUser::setServerUserId(const std::string& id, const std::string& server) { setServerValue("id", id, server); }
+
+void KDUser::setAnalysisLastUpdated(const std::string& value, const std::string& server) {
+    if (setServerValue("analysisLastUpdated", value, server)) saveSettings();
+}
+
+// ---- Derived queries ----
+
+std::string KDUser::getAppId() const {
+    const std::string& parental = Settings::getInstance()->parentalControl.app_id;
+    if (!parental.empty()) return parental;
+    return serverAppId.empty() ? appId : serverAppId;
+}
+
+void KDUser::setAppId(const std::string& id) {
+    if (id.empty()) return;
+    appId = id;
+    saveSettings();
+    KDHttpClient* client = KDHttpClient::getInstance();
+    client->appId = id;
+    client->rebuildCookie();
+}
+
+std::string KDUser::getTimeOverText() const {
+    int32_t parental = Settings::getInstance()->parentalControl.time_over_in_sec;
+    int32_t limit = parental >= 0 ? parental : timeOverInSec;
+    return limit > 0 ? std::to_string(limit / 60) : translate("Unlimited");
+}
+
+bool KDUser::isTieUpAllowed() const {
+    const Settings* settings = Settings::getInstance();
+    if (settings->parentalControl.allow_tie_up >= 0) return settings->parentalControl.allow_tie_up > 0;
+    if (allowTieUp >= 0) return allowTieUp > 0;
+    return settings->allowTieUp > 0;
+}
+
+void KDUser::setShowVAList(bool show) {
+    if (showVAList == show) return;
+    showVAList = show;
+    saveSettings();
+}
+
+void KDUser::setMakeLocalVariable(bool make) {
+    if (makeLocalVariable == make) return;
+    makeLocalVariable = make;
+    saveSettings();
+}
+
+void KDUser::clearScrollPosition(const std::string& listName) { scrollPositions.erase(listName); }
+
+void KDUser::onMoviesFinished() {}
+
+void KDUser::onMovieStarted(const std::string& movieName) { startedMovies.insert(movieName); }
+
+// ---- Stores ----
 
 bool KDUser::hasUsers() {
     if (appInstance == nullptr || appInstance->usersDirectory.empty()) return false;
@@ -32,8 +224,7 @@ bool KDUser::hasUsers() {
 
 KDUsageManager* KDUser::getUsageManager() {
     if (usageManager) return usageManager;
-    if (appInstance == nullptr) return nullptr;
-    std::string folder = appInstance->getUserDirectory(name);
+    std::string folder = getUserDataDirectory();
     if (folder.empty()) return nullptr;
     auto* manager = new KDUsageManager();
     if (!manager->open(folder)) {
@@ -46,8 +237,7 @@ KDUsageManager* KDUser::getUsageManager() {
 
 KDKpiManager* KDUser::getKpiManager() {
     if (kpiManager) return kpiManager;
-    if (appInstance == nullptr) return nullptr;
-    std::string folder = appInstance->getUserDirectory(name);
+    std::string folder = getUserDataDirectory();
     if (folder.empty()) return nullptr;
     auto* manager = new KDKpiManager();
     if (!manager->open(folder)) {
@@ -60,8 +250,7 @@ KDKpiManager* KDUser::getKpiManager() {
 
 KDProductDatabase* KDUser::getProductDatabase() {
     if (productDatabase) return productDatabase;
-    if (appInstance == nullptr) return nullptr;
-    std::string folder = appInstance->getUserDirectory(name);
+    std::string folder = getUserDataDirectory();
     if (folder.empty()) return nullptr;
     auto* database = new KDProductDatabase();
     if (!database->open(folder)) {
@@ -73,13 +262,9 @@ KDProductDatabase* KDUser::getProductDatabase() {
 }
 
 KDProjectManager* KDUser::getProjectManager() {
-    if (projectManager == nullptr) projectManager = new KDProjectManager();
+    if (projectManager == nullptr) projectManager = new KDProjectManager(getUserDataDirectory());
     return projectManager;
 }
-
-void KDUser::onMoviesFinished() { KDLog("KDUser::onMoviesFinished"); }
-
-void KDUser::onMovieStarted(const std::string& movieName) { KDLog("KDUser::onMovieStarted: %s", movieName.c_str()); }
 
 KDAttachmentDatabase* KDUser::getAttachmentDatabase() {
     if (attachmentDatabase) return attachmentDatabase;
@@ -91,10 +276,4 @@ KDAttachmentDatabase* KDUser::getAttachmentDatabase() {
     }
     attachmentDatabase = database;
     return attachmentDatabase;
-}
-
-std::string KDUser::getAppId() const {
-    const std::string& parental = Settings::getInstance()->parentalControl.app_id;
-    if (!parental.empty()) return parental;
-    return serverAppId.empty() ? appId : serverAppId;
 }

@@ -2,6 +2,101 @@
 
 #include <sqlite3.h>
 
+#include <cmath>
+#include <ctime>
+
+#include <nlohmann/json.hpp>
+
+#include "app/AppDelegate.h"
+#include "foundation/KDFileUtils.h"
+#include "foundation/KDJson.h"
+#include "foundation/KDLog.h"
+#include "foundation/KDNumberUtils.h"
+#include "foundation/KDTimeUtils.h"
+
+namespace {
+
+constexpr const char* sequenceName = "project";
+
+void bindText(sqlite3_stmt* statement, int index, const std::string& text) {
+    sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+}
+
+// name, selector_id, original_id, star, shared_id, liked, contest_barcode, project_token from the index on.
+void bindRowColumns(sqlite3_stmt* statement, int first, const KDProjectDatabase::Project& project) {
+    bindText(statement, first, project.name);
+    sqlite3_bind_int(statement, first + 1, project.selector_id);
+    sqlite3_bind_int(statement, first + 2, project.original_id);
+    sqlite3_bind_int(statement, first + 3, project.star);
+    sqlite3_bind_int(statement, first + 4, project.shared_id);
+    sqlite3_bind_int(statement, first + 5, project.liked);
+    bindText(statement, first + 6, project.contest_barcode);
+    bindText(statement, first + 7, project.project_token);
+}
+
+std::string columnText(sqlite3_stmt* statement, int index) {
+    const unsigned char* text = sqlite3_column_text(statement, index);
+    if (text == nullptr) return std::string();
+    const auto length = static_cast<size_t>(sqlite3_column_bytes(statement, index));
+    return std::string(reinterpret_cast<const char*>(text), length);
+}
+
+// original_id, shared_id, liked, contest_barcode, project_token from the column on.
+void readLinkColumns(sqlite3_stmt* statement, int first, KDProjectDatabase::Project& project) {
+    project.original_id = sqlite3_column_int(statement, first);
+    project.shared_id = sqlite3_column_int(statement, first + 1);
+    project.liked = sqlite3_column_int(statement, first + 2);
+    project.contest_barcode = columnText(statement, first + 3);
+    project.project_token = columnText(statement, first + 4);
+}
+
+// The local calendar date of the moment as year * 10000 + month * 100 + day.
+int32_t localDate(int64_t seconds) {
+    std::time_t moment = static_cast<std::time_t>(seconds);
+    std::tm local{};
+    if (localtime_r(&moment, &local) == nullptr) return 0;
+    return (local.tm_year + 1900) * 10000 + (local.tm_mon + 1) * 100 + local.tm_mday;
+}
+
+int32_t today() { return localDate(currentTimeSeconds()); }
+
+// A list entry the rows can be built from: an object whose "id" is a text and whose "name" is a text or
+// an object of texts by language.
+bool isUsableEntry(const nlohmann::json& entry) {
+    if (!entry.is_object()) return false;
+    auto id = entry.find("id");
+    auto name = entry.find("name");
+    return id != entry.end() && id->is_string() && name != entry.end() && (name->is_string() || name->is_object());
+}
+
+int32_t entryNumber(const nlohmann::json& entry, const char* key) {
+    auto found = entry.find(key);
+    return found != entry.end() && found->is_string() ? toInt(found->get<std::string>()) : 0;
+}
+
+std::string entryText(const nlohmann::json& entry, const char* key) {
+    auto found = entry.find(key);
+    return found != entry.end() && found->is_string() ? found->get<std::string>() : std::string();
+}
+
+// The first column of the first row of a sum over an id range; 0 without rows.
+int32_t sumInRange(const char* tag, sqlite3* db, const char* sql, int32_t first, int32_t last) {
+    int32_t sum = 0;
+    KDDatabase::exec(
+        tag, db, sql,
+        [first, last](sqlite3_stmt* statement) {
+            sqlite3_bind_int(statement, 1, first);
+            sqlite3_bind_int(statement, 2, last);
+        },
+        [&sum](sqlite3_stmt* statement) {
+            sum = sqlite3_column_int(statement, 0);
+            return true;
+        });
+    return sum;
+}
+
+}  // namespace
+
 KDProjectDatabase* KDProjectDatabase::create(const std::string& folder) {
     auto* database = new KDProjectDatabase();
     if (!database->open(folder)) {
@@ -72,10 +167,416 @@ std::vector<KDDatabase::Migration> KDProjectDatabase::getMigrations() {
     };
 }
 
+int32_t KDProjectDatabase::daysAgoToDate(int32_t value) {
+    if (value > 19700000) return value;
+    return localDate(currentTimeSeconds() - static_cast<int64_t>(value) * 86400);
+}
+
+// ---- list files
+
+const nlohmann::json& KDProjectDatabase::getProjectsArray(const nlohmann::json& list) {
+    static const nlohmann::json emptyJsonArray = nlohmann::json::array();
+    if (list.is_array()) return list;
+    if (list.is_object()) {
+        auto projects = list.find("projects");
+        if (projects != list.end() && projects->is_array()) return *projects;
+    }
+    return emptyJsonArray;
+}
+
+nlohmann::json KDProjectDatabase::setProjectsArray(const nlohmann::json& list, const nlohmann::json& projects) {
+    if (!list.is_object()) return projects;
+    nlohmann::json replaced = list;
+    replaced["projects"] = projects;
+    return replaced;
+}
+
+void KDProjectDatabase::sync(const std::map<std::string, std::string>& lists) {
+    const char* tag = "KDProjectDatabase::sync";
+    beginTransaction(tag);
+    for (const auto& [selector, path] : lists) syncList(selector, path);
+    endTransaction(tag, true);
+}
+
+void KDProjectDatabase::syncList(const std::string& selector, const std::string& path) {
+    if (!KDFileUtils::isFileExist(path)) return;
+    int32_t selectorId = ensureSelectorId(selector);
+    if (selectorId == 0) return;
+    nlohmann::json list = parseJson(KDFileUtils::getStringFromFile(path));
+    const nlohmann::json& entries = getProjectsArray(list);
+    if (entries.empty()) return;
+
+    bool removed = false;
+    nlohmann::json kept = nlohmann::json::array();
+    for (const nlohmann::json& entry : entries) {
+        if (!isUsableEntry(entry)) {
+            removed = true;
+            continue;
+        }
+        Project project;
+        project.id = toInt(entry["id"].get<std::string>());
+        // Without a known folder (no application, or a user name that cannot be a folder) the entry is
+        // kept: only a folder that is known to be gone drops it.
+        std::string folder = appInstance ? appInstance->getProjectDirectory(project.id, selector) : std::string();
+        if (!folder.empty() && !KDFileUtils::isDirectoryExist(folder)) {
+            removed = true;
+            continue;
+        }
+        kept.push_back(entry);
+        project.name = localizedJsonText(entry, "name");
+        project.selector_id = selectorId;
+        project.original_id = entryNumber(entry, "originalProjectId");
+        project.star = entryNumber(entry, "star");
+        project.shared_id = entryNumber(entry, "sharedProjectId");
+        project.liked = entryNumber(entry, "liked");
+        project.contest_barcode = entryText(entry, "contestBarcode");
+        project.project_token = entryText(entry, "project_token");
+        if (findProjectById(project.id).id != project.id) {
+            insertProject(project);
+        } else {
+            updateProject(project);
+        }
+    }
+    if (removed) KDFileUtils::writeStringAtomically(path, serializeJson(setProjectsArray(list, kept)));
+}
+
+void KDProjectDatabase::syncContent(const std::vector<std::string>& names) {
+    std::map<std::string, std::string> lists;
+    for (const std::string& name : names) lists[name] = directory + "/" + name + ".json";
+    sync(lists);
+}
+
+// ---- selectors
+
+bool KDProjectDatabase::insertSelector(const std::string& name) {
+    return exec("KDProjectDatabase::insertSelector", db, "INSERT INTO selectors (name) VALUES(?)",
+                [&name](sqlite3_stmt* statement) { bindText(statement, 1, name); });
+}
+
+std::string KDProjectDatabase::findSelectorNameById(int32_t id) {
+    std::string name;
+    exec("KDProjectDatabase::findSelectorNameById", db, "SELECT name FROM selectors where id = ? LIMIT 1",
+         [id](sqlite3_stmt* statement) { sqlite3_bind_int(statement, 1, id); },
+         [&name](sqlite3_stmt* statement) {
+             name = columnText(statement, 0);
+             return true;
+         });
+    return name;
+}
+
+int32_t KDProjectDatabase::findSelectorIdByName(const std::string& name) {
+    {
+        std::lock_guard<std::mutex> lock(selectorIdsMutex);
+        auto cached = selectorIds.find(name);
+        if (cached != selectorIds.end()) return cached->second;
+    }
+    int32_t id = 0;
+    exec("KDProjectDatabase::findSelectorIdByName", db, "SELECT id FROM selectors where name = ? LIMIT 1",
+         [&name](sqlite3_stmt* statement) { bindText(statement, 1, name); },
+         [&id](sqlite3_stmt* statement) {
+             id = sqlite3_column_int(statement, 0);
+             return true;
+         });
+    if (id != 0) {
+        std::lock_guard<std::mutex> lock(selectorIdsMutex);
+        selectorIds[name] = id;
+    }
+    return id;
+}
+
+int32_t KDProjectDatabase::ensureSelectorId(const std::string& name) {
+    int32_t id = findSelectorIdByName(name);
+    if (id != 0) return id;
+    if (!insertSelector(name)) return 0;
+    return findSelectorIdByName(name);
+}
+
+int32_t KDProjectDatabase::countSelectors() {
+    int32_t count = 0;
+    exec("KDProjectDatabase::countSelectors", db, "SELECT count(id) FROM selectors", nullptr,
+         [&count](sqlite3_stmt* statement) {
+             count = sqlite3_column_int(statement, 0);
+             return true;
+         });
+    return count;
+}
+
+// ---- projects
+
+int32_t KDProjectDatabase::findProjectsInSelector(const std::string& name,
+                                                  const std::function<void(Project*)>& callback) {
+    int32_t selectorId = findSelectorIdByName(name);
+    if (selectorId < 1) return 0;
+    int32_t count = 0;
+    exec("KDProjectDatabase::findProjectsInSelector", db,
+         "SELECT id,name,original_id,shared_id,liked,contest_barcode,project_token FROM projects WHERE selector_id = ?",
+         [selectorId](sqlite3_stmt* statement) { sqlite3_bind_int(statement, 1, selectorId); },
+         [&](sqlite3_stmt* statement) {
+             Project project;
+             project.id = sqlite3_column_int(statement, 0);
+             project.name = columnText(statement, 1);
+             project.selector_id = selectorId;
+             readLinkColumns(statement, 2, project);
+             ++count;
+             if (callback) callback(&project);
+             return false;
+         });
+    return count;
+}
+
+int32_t KDProjectDatabase::findLikedProjects(const std::function<void(Project*)>& callback) {
+    int32_t count = 0;
+    exec("KDProjectDatabase::findLikedProjects", db, "SELECT id,name,liked FROM projects WHERE 0 < liked", nullptr,
+         [&](sqlite3_stmt* statement) {
+             Project project;
+             project.id = sqlite3_column_int(statement, 0);
+             project.name = columnText(statement, 1);
+             project.liked = sqlite3_column_int(statement, 2);
+             ++count;
+             if (callback) callback(&project);
+             return false;
+         });
+    return count;
+}
+
+std::vector<KDProjectDatabase::Project> KDProjectDatabase::getProjectsInSelector(const std::string& name) {
+    std::vector<Project> projects;
+    int32_t selectorId = findSelectorIdByName(name);
+    if (selectorId < 1) return projects;
+    exec("KDProjectDatabase::getProjectsInSelector", db,
+         "SELECT id,name,star,original_id,shared_id,liked,contest_barcode,project_token FROM projects "
+         "WHERE selector_id = ?",
+         [selectorId](sqlite3_stmt* statement) { sqlite3_bind_int(statement, 1, selectorId); },
+         [&](sqlite3_stmt* statement) {
+             Project project;
+             project.id = sqlite3_column_int(statement, 0);
+             project.name = columnText(statement, 1);
+             project.star = sqlite3_column_int(statement, 2);
+             readLinkColumns(statement, 3, project);
+             project.selector_id = selectorId;
+             projects.push_back(project);
+             return false;
+         });
+    return projects;
+}
+
+KDProjectDatabase::Project KDProjectDatabase::findProjectById(int32_t id) {
+    Project project;
+    exec("KDProjectDatabase::findProjectById", db,
+         "SELECT name,star,original_id,shared_id,liked,contest_barcode,project_token,selector_id FROM projects "
+         "WHERE id = ?",
+         [id](sqlite3_stmt* statement) { sqlite3_bind_int(statement, 1, id); },
+         [&](sqlite3_stmt* statement) {
+             project.id = id;
+             project.name = columnText(statement, 0);
+             project.star = sqlite3_column_int(statement, 1);
+             readLinkColumns(statement, 2, project);
+             project.selector_id = sqlite3_column_int(statement, 7);
+             return true;
+         });
+    return project;
+}
+
+bool KDProjectDatabase::insertProject(const Project& project) {
+    return exec("KDProjectDatabase::insertProject", db,
+                "INSERT INTO projects (id,name,selector_id,original_id,star,shared_id,liked,contest_barcode,"
+                "project_token,date) VALUES(?,?,?,?,?,?,?,?,?,?)",
+                [&project](sqlite3_stmt* statement) {
+                    sqlite3_bind_int(statement, 1, project.id);
+                    bindRowColumns(statement, 2, project);
+                    sqlite3_bind_int(statement, 10, today());
+                });
+}
+
+bool KDProjectDatabase::updateProject(const Project& project) {
+    return exec("KDProjectDatabase::updateProject", db,
+                "UPDATE projects SET name=?,selector_id=?,original_id=?,star=?,shared_id=?,liked=?,contest_barcode=?,"
+                "project_token=?,date=? WHERE id=?",
+                [&project](sqlite3_stmt* statement) {
+                    bindRowColumns(statement, 1, project);
+                    sqlite3_bind_int(statement, 9, today());
+                    sqlite3_bind_int(statement, 10, project.id);
+                });
+}
+
+bool KDProjectDatabase::deleteProject(int32_t id) {
+    return exec("KDProjectDatabase::deleteProject", db, "DELETE FROM projects WHERE id = ?",
+                [id](sqlite3_stmt* statement) { sqlite3_bind_int(statement, 1, id); });
+}
+
 bool KDProjectDatabase::deleteProjectsInRange(int32_t first, int32_t last) {
     return exec("KDProjectDatabase::deleteProjectsInRange", db, "DELETE FROM projects WHERE ?<=id AND id<=?",
                 [first, last](sqlite3_stmt* statement) {
                     sqlite3_bind_int(statement, 1, first);
                     sqlite3_bind_int(statement, 2, last);
+                });
+}
+
+bool KDProjectDatabase::updateProjectDate(int32_t id, int32_t daysAgo) {
+    return exec("KDProjectDatabase::updateProjectDate", db, "UPDATE projects SET date=? WHERE id=?",
+                [id, daysAgo](sqlite3_stmt* statement) {
+                    sqlite3_bind_int(statement, 1, daysAgoToDate(daysAgo));
+                    sqlite3_bind_int(statement, 2, id);
+                });
+}
+
+bool KDProjectDatabase::updateProjectKbytes(int32_t id, int64_t bytes) {
+    const auto kbytes = static_cast<int32_t>(std::lround(static_cast<double>(bytes) / 1024.0));
+    return exec("KDProjectDatabase::updateProjectKbytes", db, "UPDATE projects SET kbytes=?,date=? WHERE id=?",
+                [id, kbytes](sqlite3_stmt* statement) {
+                    sqlite3_bind_int(statement, 1, kbytes);
+                    sqlite3_bind_int(statement, 2, today());
+                    sqlite3_bind_int(statement, 3, id);
+                });
+}
+
+int32_t KDProjectDatabase::countStarsInRange(int32_t first, int32_t last) {
+    return sumInRange("KDProjectDatabase::countStarsInRange", db,
+                      "SELECT sum(star) FROM projects WHERE ?<=id AND id<=?", first, last);
+}
+
+int32_t KDProjectDatabase::countStarsInSelector(const std::string& name) {
+    int32_t selectorId = findSelectorIdByName(name);
+    if (selectorId < 1) return 0;
+    int32_t sum = 0;
+    exec("KDProjectDatabase::countStarsInSelector", db, "SELECT sum(star) FROM projects WHERE selector_id = ?",
+         [selectorId](sqlite3_stmt* statement) { sqlite3_bind_int(statement, 1, selectorId); },
+         [&sum](sqlite3_stmt* statement) {
+             sum = sqlite3_column_int(statement, 0);
+             return true;
+         });
+    return sum;
+}
+
+int32_t KDProjectDatabase::countKbytesInRange(int32_t first, int32_t last) {
+    return sumInRange("KDProjectDatabase::countKbytesInRange", db,
+                      "SELECT sum(kbytes) FROM projects WHERE ?<=id AND id<=?", first, last);
+}
+
+std::vector<KDProjectDatabase::Project> KDProjectDatabase::getProjectsOlderThanInRange(int32_t daysAgo, int32_t first,
+                                                                                       int32_t last, int32_t limit) {
+    std::vector<Project> projects;
+    exec("KDProjectDatabase::getProjectsOlderThanInRange", db,
+         "SELECT id FROM projects WHERE date<? AND ?<=id AND id<=? LIMIT ?",
+         [=](sqlite3_stmt* statement) {
+             sqlite3_bind_int(statement, 1, daysAgoToDate(daysAgo));
+             sqlite3_bind_int(statement, 2, first);
+             sqlite3_bind_int(statement, 3, last);
+             sqlite3_bind_int(statement, 4, limit);
+         },
+         [&projects](sqlite3_stmt* statement) {
+             Project project;
+             project.id = sqlite3_column_int(statement, 0);
+             projects.push_back(project);
+             return false;
+         });
+    return projects;
+}
+
+// ---- the local id sequence
+
+int32_t KDProjectDatabase::incrementNewProjectId(int32_t delta) {
+    bool found = false;
+    int32_t id = -1;
+    exec("KDProjectDatabase::incrementNewProjectId", db, "SELECT id FROM sequences WHERE name = ?",
+         [](sqlite3_stmt* statement) { bindText(statement, 1, sequenceName); },
+         [&](sqlite3_stmt* statement) {
+             found = true;
+             id = sqlite3_column_int(statement, 0);
+             return true;
+         });
+    if (!found || id < 0) return id;
+    const int32_t next = id + delta;
+    exec("KDProjectDatabase::incrementNewProjectId", db, "UPDATE sequences SET id=? WHERE name = ?",
+         [next](sqlite3_stmt* statement) {
+             sqlite3_bind_int(statement, 1, next);
+             bindText(statement, 2, sequenceName);
+         });
+    return next;
+}
+
+bool KDProjectDatabase::insertNewProjectId(int32_t id) {
+    return exec("KDProjectDatabase::insertNewProjectId", db, "INSERT INTO sequences (name,id) VALUES(?,?)",
+                [id](sqlite3_stmt* statement) {
+                    bindText(statement, 1, sequenceName);
+                    sqlite3_bind_int(statement, 2, id);
+                });
+}
+
+// ---- classroom assignments and classrooms
+
+int32_t KDProjectDatabase::findProjectIdByAssignmentId(const std::string& assignmentId) {
+    int32_t projectId = -1;
+    exec("KDProjectDatabase::findProjectIdByAssignmentId", db, "SELECT project_id FROM assignments WHERE id = ?",
+         [&assignmentId](sqlite3_stmt* statement) { bindText(statement, 1, assignmentId); },
+         [&projectId](sqlite3_stmt* statement) {
+             projectId = sqlite3_column_int(statement, 0);
+             return true;
+         });
+    return projectId;
+}
+
+bool KDProjectDatabase::insertAssignment(const Assignment& assignment) {
+    return exec("KDProjectDatabase::insertAssignment", db,
+                "INSERT INTO assignments (id,project_id,classroom_id) VALUES(?,?,?)",
+                [&assignment](sqlite3_stmt* statement) {
+                    bindText(statement, 1, assignment.id);
+                    sqlite3_bind_int(statement, 2, assignment.project_id);
+                    bindText(statement, 3, assignment.classroom_id);
+                });
+}
+
+bool KDProjectDatabase::deleteAssignment(const std::string& assignmentId) {
+    return exec("KDProjectDatabase::deleteAssignment", db, "DELETE FROM assignments WHERE id = ?",
+                [&assignmentId](sqlite3_stmt* statement) { bindText(statement, 1, assignmentId); });
+}
+
+KDProjectDatabase::Classroom KDProjectDatabase::findClassroomById(const std::string& id) {
+    Classroom classroom;
+    exec("KDProjectDatabase::findClassroomById", db, "SELECT name,description FROM classrooms WHERE id = ?",
+         [&id](sqlite3_stmt* statement) { bindText(statement, 1, id); },
+         [&](sqlite3_stmt* statement) {
+             classroom.id = id;
+             classroom.name = columnText(statement, 0);
+             classroom.description = columnText(statement, 1);
+             return true;
+         });
+    return classroom;
+}
+
+bool KDProjectDatabase::insertClassroom(const Classroom& classroom) {
+    return exec("KDProjectDatabase::insertClassroom", db, "INSERT INTO classrooms (id,name,description) VALUES(?,?,?)",
+                [&classroom](sqlite3_stmt* statement) {
+                    bindText(statement, 1, classroom.id);
+                    bindText(statement, 2, classroom.name);
+                    bindText(statement, 3, classroom.description);
+                });
+}
+
+bool KDProjectDatabase::updateClassroom(const Classroom& classroom) {
+    return exec("KDProjectDatabase::updateClassroom", db, "UPDATE classrooms SET name=?,description=? WHERE id=?",
+                [&classroom](sqlite3_stmt* statement) {
+                    bindText(statement, 1, classroom.name);
+                    bindText(statement, 2, classroom.description);
+                    bindText(statement, 3, classroom.id);
+                });
+}
+
+int64_t KDProjectDatabase::getClassroomUpdatedAt(const std::string& id) {
+    int32_t updatedAt = 0;
+    exec("KDProjectDatabase::getClassroomUpdatedAt", db, "SELECT updated_at FROM classrooms WHERE id = ?",
+         [&id](sqlite3_stmt* statement) { bindText(statement, 1, id); },
+         [&updatedAt](sqlite3_stmt* statement) {
+             updatedAt = sqlite3_column_int(statement, 0);
+             return true;
+         });
+    return updatedAt;
+}
+
+bool KDProjectDatabase::setClassroomUpdatedAt(const std::string& id, int64_t updatedAt) {
+    return exec("KDProjectDatabase::setClassroomUpdatedAt", db, "UPDATE classrooms SET updated_at=? WHERE id=?",
+                [&id, updatedAt](sqlite3_stmt* statement) {
+                    sqlite3_bind_int(statement, 1, static_cast<int32_t>(updatedAt));
+                    bindText(statement, 2, id);
                 });
 }

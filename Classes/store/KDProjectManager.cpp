@@ -1,8 +1,67 @@
 #include "store/KDProjectManager.h"
 
-KDProjectManager::KDProjectManager() { copyContents(); }
+#include <nlohmann/json.hpp>
+
+#include "app/AppDelegate.h"
+#include "foundation/I18N.h"
+#include "foundation/KDFileUtils.h"
+#include "foundation/KDGlobals.h"
+#include "foundation/KDJson.h"
+#include "foundation/KDLog.h"
+#include "foundation/KDNumberUtils.h"
+#include "services/KDUser.h"
+#include "store/KDProjectDatabase.h"
+#include "store/KDProjectRef.h"
+
+namespace {
+
+constexpr int32_t localProjectBase = 20000000;
+constexpr int32_t firstDownloadedWorkId = 30000000;
+constexpr int32_t lastContentProjectId = 19999999;
+
+// A list entry that names the project: an object whose "id" text reads as the id.
+bool entryHasId(const nlohmann::json& entry, int32_t id) {
+    if (!entry.is_object()) return false;
+    auto found = entry.find("id");
+    return found != entry.end() && found->is_string() && toInt(found->get<std::string>()) == id;
+}
+
+// Compact, atomically: a failed write leaves the old file as it was.
+bool writeJsonFile(const std::string& path, const nlohmann::json& value) {
+    return KDFileUtils::writeStringAtomically(path, serializeJson(value));
+}
+
+// The project document at the path, or null (logged) when it is missing or no object.
+nlohmann::json readProjectDocument(const std::string& path) {
+    nlohmann::json document = path.empty() ? nlohmann::json() : parseJson(KDFileUtils::getStringFromFile(path));
+    if (!document.is_object()) {
+        KDLog("project is null");
+        return nlohmann::json();
+    }
+    return document;
+}
+
+void setOrErase(nlohmann::json& entry, const char* key, bool keep, const std::string& value) {
+    if (keep) {
+        entry[key] = value;
+    } else {
+        entry.erase(key);
+    }
+}
+
+}  // namespace
+
+KDProjectManager::KDProjectManager(const std::string& directory) : userDataDirectory(directory) {
+    if (!directory.empty()) projectDatabase = KDProjectDatabase::create(directory);
+    copyContents();
+    setSelector(projectsKind);
+}
+
+KDProjectManager::~KDProjectManager() { delete projectDatabase; }
 
 const char* KDProjectManager::getClassName() const { return "KDProjectManager"; }
+
+// ---- contents and the query stack
 
 void KDProjectManager::reloadContents() {
     Settings::getInstance()->loadContents();
@@ -12,4 +71,332 @@ void KDProjectManager::reloadContents() {
 void KDProjectManager::copyContents() {
     contents.clear();
     for (const Settings::Content& entry : Settings::getInstance()->contents) contents[entry.name] = entry;
+}
+
+KDProjectManager::Query& KDProjectManager::currentQuery() {
+    if (queries.empty()) queries.emplace_back();
+    return queries.back();
+}
+
+void KDProjectManager::pushQuery(uint32_t kind) {
+    Query copy = currentQuery();
+    if (kind == 3 && copy.kind == 3) return;
+    copy.kind = kind;
+    queries.push_back(copy);
+}
+
+void KDProjectManager::popQuery() {
+    if (!queries.empty()) queries.pop_back();
+}
+
+void KDProjectManager::setSelector(const std::string& name) {
+    Query& query = currentQuery();
+    if (name == query.selector) return;
+    if (contents.count(name) != 0) query.selector = name;
+    query.sortOrder = 0;
+    query.reviewIndex = 0;
+    query.currentPage[0] = query.currentPage[1] = 1;
+    query.totalPages[0] = query.totalPages[1] = 1;
+    query.searchParameters.clear();
+}
+
+const Settings::Content& KDProjectManager::getContent(const std::string& name) {
+    static const Settings::Content none;
+    auto found = contents.find(name);
+    if (found == contents.end()) found = contents.find(currentQuery().selector);
+    return found == contents.end() ? none : found->second;
+}
+
+std::vector<KDProjectDatabase*> KDProjectManager::getProjectDatabases(const std::string& name) {
+    const std::string selector = name.empty() ? currentQuery().selector : name;
+    std::vector<KDProjectDatabase*> databases;
+    if (projectDatabase) databases.push_back(projectDatabase);
+    if (AppDelegate::isPublicKind(selector) && appInstance) {
+        KDProjectDatabase* shared = appInstance->getSharedProjectDatabase();
+        if (shared && shared != projectDatabase) databases.push_back(shared);
+    }
+    return databases;
+}
+
+std::string KDProjectManager::getListPath(const std::string& name) {
+    if (appInstance == nullptr) return std::string();
+    return appInstance->getProjectListPath(name.empty() ? currentQuery().selector : name);
+}
+
+void KDProjectManager::syncListToDatabases(const std::string& name) {
+    const std::string selector = name.empty() ? currentQuery().selector : name;
+    if (AppDelegate::isPublicKind(selector) && appInstance) {
+        KDProjectDatabase* shared = appInstance->getSharedProjectDatabase();
+        std::string path = getListPath(selector);
+        if (shared && !path.empty()) shared->sync({{selector, path}});
+    }
+    if (projectDatabase) projectDatabase->syncContent({selector});
+}
+
+// ---- records, rows and list entries
+
+KDProjectRef* KDProjectManager::findProjectRef(int32_t id) {
+    if (id == 0) return nullptr;
+    KDProjectDatabase::Project row;
+    for (KDProjectDatabase* database : getProjectDatabases("")) {
+        row = database->findProjectById(id);
+        if (row.id == id) break;
+    }
+    if (row.id != id) return nullptr;
+
+    KDProjectRef* project = KDProjectRef::create(id, row.name);
+    project->originalProjectId = row.original_id;
+    project->sharedProjectId = row.shared_id;
+    project->star = row.star;
+    auto works = contents.find(worksKind);
+    const Settings::Content& content =
+        id >= firstDownloadedWorkId && works != contents.end() ? works->second : getContent("");
+    if (!content.name.empty()) project->setContent(&content);
+    return project;
+}
+
+bool KDProjectManager::updateDatabaseRow(KDProjectRef* project) {
+    const std::string list = project->getSelectorName();
+    for (KDProjectDatabase* database : getProjectDatabases("")) {
+        KDProjectDatabase::Project row;
+        row.id = project->id;
+        row.name = project->getName();
+        row.selector_id = database->findSelectorIdByName(list);
+        row.original_id = project->originalProjectId;
+        row.star = project->star;
+        row.shared_id = project->sharedProjectId;
+        row.liked = project->liked ? 1 : 0;
+        row.contest_barcode = project->contestBarcode;
+        row.project_token = project->projectToken;
+        if (database->findProjectById(project->id).id == project->id) {
+            database->updateProject(row);
+        } else {
+            database->insertProject(row);
+        }
+    }
+    return true;
+}
+
+void KDProjectManager::writeRefToAttributes(KDProjectRef* project, nlohmann::json& entry) {
+    if (project->getName().empty()) project->setName(makeDefaultProjectName(project->id));
+    entry["name"] = project->getLocalizedNames();
+    if (project->originalProjectId > 0) entry["originalProjectId"] = std::to_string(project->originalProjectId);
+    const std::pair<const char*, bool> flags[] = {{"disableAllowRemix", project->disableAllowRemix},
+                                                  {"disableShare", project->disableShare},
+                                                  {"hasTeacherEdited", project->hasTeacherEdited},
+                                                  {"allowPeel", project->allowPeel}};
+    for (const auto& [key, set] : flags) {
+        if (set) entry[key] = "1";
+    }
+    if (project->startAt != 0) entry["start_at"] = std::to_string(project->startAt);
+    if (project->endAt != 0) entry["end_at"] = std::to_string(project->endAt);
+    const std::pair<const char*, const std::string*> texts[] = {{"assignmentId", &project->assignmentId},
+                                                                {"submissionId", &project->submissionId},
+                                                                {"submissionState", &project->submissionState},
+                                                                {"submissionUrl", &project->submissionUrl}};
+    for (const auto& [key, text] : texts) {
+        if (!text->empty()) entry[key] = *text;
+    }
+}
+
+void KDProjectManager::writeRefToListEntry(KDProjectRef* project, nlohmann::json& entry) {
+    if (!entry.is_object()) return;
+    const nlohmann::json before = entry;
+    setOrErase(entry, "star", project->star >= 1, std::to_string(project->star));
+    auto name = project->names.find(KDProjectRef::applicationLanguageCode());
+    if (name != project->names.end() && !name->second.empty()) entry["name"] = project->getLocalizedNames();
+    if (project->originalProjectId > 0) entry["originalProjectId"] = std::to_string(project->originalProjectId);
+    if (project->sharedProjectId < 1) {
+        entry.erase("sharedProjectId");
+    } else {
+        entry["sharedProjectId"] = std::to_string(project->sharedProjectId);
+        entry["view"] = std::to_string(project->view);
+        entry["like"] = std::to_string(project->like);
+        entry["remix"] = std::to_string(project->remix);
+        entry["liked"] = project->liked ? "1" : "0";
+    }
+    setOrErase(entry, "project_token", !project->projectToken.empty(), project->projectToken);
+    if (project->contestBarcode.empty()) entry.erase("contestBarcode");
+    setOrErase(entry, "review_status", project->reviewStatus != -1, std::to_string(project->reviewStatus));
+    setOrErase(entry, "review_reason", project->reviewReason != -1, std::to_string(project->reviewReason));
+    setOrErase(entry, "lock", project->lock, "1");
+    setOrErase(entry, "hasTeacherEdited", project->hasTeacherEdited, "1");
+    if (!project->submissionState.empty()) entry["submissionState"] = project->submissionState;
+    if (entry != before) entry["dirty"] = "1";
+}
+
+bool KDProjectManager::saveRefToList(KDProjectRef* project, const std::function<void(Result)>& completion) {
+    const std::string list = project->getSelectorName();
+    const bool rowWritten = updateDatabaseRow(project);
+    const bool entryWritten = prependListEntry(
+        project->id, list, [this, project](nlohmann::json& entry) { writeRefToAttributes(project, entry); });
+    const bool saved = rowWritten && entryWritten;
+    if (completion) completion(saved ? Success : Error);
+    return saved;
+}
+
+bool KDProjectManager::prependListEntry(int32_t id, const std::string& listName,
+                                        const std::function<void(nlohmann::json&)>& fill) {
+    const std::string path = getListPath(listName);
+    if (path.empty()) return false;
+    nlohmann::json entry = nlohmann::json::object();
+    entry["id"] = std::to_string(id);
+    if (fill) fill(entry);
+
+    nlohmann::json document;
+    nlohmann::json entries = nlohmann::json::array({entry});
+    std::string text;
+    if (KDFileUtils::readFile(path, text) && text.find_first_not_of(" \t\r\n") != std::string::npos) {
+        document = parseJson(text);
+        // A file that holds no list is left alone rather than replaced by a list of one entry.
+        bool isList = document.is_array() ||
+                      (document.is_object() && document.contains("projects") && document["projects"].is_array());
+        if (!isList) return false;
+        for (const nlohmann::json& existing : KDProjectDatabase::getProjectsArray(document)) {
+            if (!entryHasId(existing, id)) entries.push_back(existing);
+        }
+    }
+    return writeJsonFile(path, KDProjectDatabase::setProjectsArray(document, entries));
+}
+
+bool KDProjectManager::editListEntry(int32_t id, const std::string& listName,
+                                     const std::function<bool(nlohmann::json&)>& edit) {
+    const std::string path = getListPath(listName);
+    if (path.empty() || !KDFileUtils::isFileExist(path)) return false;
+    nlohmann::json document = parseJson(KDFileUtils::getStringFromFile(path));
+    nlohmann::json entries = KDProjectDatabase::getProjectsArray(document);
+    bool matched = false;
+    for (nlohmann::json& entry : entries) {
+        if (!entry.is_object() || (id != 0 && !entryHasId(entry, id))) continue;
+        matched = true;
+        if (edit && edit(entry)) break;
+    }
+    if (!matched) return false;
+    return writeJsonFile(path, KDProjectDatabase::setProjectsArray(document, entries));
+}
+
+bool KDProjectManager::saveProjectRef(KDProjectRef* project, const std::function<void(Result)>& completion) {
+    const std::string list = project->getSelectorName();
+    const bool rowWritten = updateDatabaseRow(project);
+    const bool entryWritten = editListEntry(project->id, list, [this, project](nlohmann::json& entry) {
+        writeRefToListEntry(project, entry);
+        return true;
+    });
+
+    if (project->id >= 1 && project->id <= lastContentProjectId) {
+        if (toInt(readProjectName(project->id, "star")) != project->star) {
+            writeProjectAttribute(project->id, "star", std::to_string(project->star));
+        }
+        KDUser* user = appInstance ? appInstance->getCurrentUser() : nullptr;
+        if (project->star > 0 && user) {
+            const int32_t parentalLevel = Settings::getInstance()->parentalControl.level;
+            const int32_t base = parentalLevel >= 1 ? parentalLevel : user->lessonNo;
+            if (project->lesson > base && project->lesson != user->lessonNo) {
+                user->lessonNo = project->lesson;
+                user->saveSettings();
+            }
+        }
+    }
+
+    const bool saved = rowWritten && entryWritten;
+    if (completion) completion(saved ? Success : Error);
+    return saved;
+}
+
+bool KDProjectManager::setAllProjectsAttribute(const std::string& key, const std::string& value,
+                                               const std::function<void(Result)>& completion) {
+    const std::map<std::string, std::string> attributes = {{key, value}};
+    const int32_t star = key == "star" ? toInt(value) : -1;
+    const std::string path = getListPath("");
+    bool written = true;
+    if (!path.empty() && KDFileUtils::isFileExist(path)) {
+        nlohmann::json document = parseJson(KDFileUtils::getStringFromFile(path));
+        nlohmann::json entries = KDProjectDatabase::getProjectsArray(document);
+        bool changed = false;
+        for (nlohmann::json& entry : entries) {
+            auto idText = entry.is_object() ? entry.find("id") : entry.end();
+            if (!entry.is_object() || idText == entry.end() || !idText->is_string()) continue;
+            const int32_t id = toInt(idText->get<std::string>());
+            writeProjectAttributes(id, attributes);
+            if (star < 0) continue;
+            if (projectDatabase) {
+                KDProjectDatabase::Project row = projectDatabase->findProjectById(id);
+                if (row.id == id) {
+                    row.star = star;
+                    projectDatabase->updateProject(row);
+                } else {
+                    row.id = id;
+                    row.name = localizedJsonText(entry, "name");
+                    row.selector_id = projectDatabase->ensureSelectorId(currentQuery().selector);
+                    row.star = star;
+                    projectDatabase->insertProject(row);
+                }
+            }
+            entry["star"] = std::to_string(star);
+            changed = true;
+        }
+        if (changed) written = writeJsonFile(path, KDProjectDatabase::setProjectsArray(document, entries));
+    }
+    if (completion) completion(Success);
+    return written;
+}
+
+bool KDProjectManager::ensureProjectBackup(KDProjectRef* project) {
+    if (appInstance == nullptr) return false;
+    const std::string folder = appInstance->getProjectDirectory(project->id, currentQuery().selector);
+    if (folder.empty()) return false;
+    const std::string code = KDProjectRef::applicationLanguageCode();
+    std::string document = AppDelegate::getLocalizedProjectJsonPath(folder, code);
+    std::string backup = AppDelegate::getLocalizedBackupJsonPath(folder, code);
+    if (!KDFileUtils::isFileExist(document)) {
+        document = AppDelegate::getProjectJsonPath(folder);
+        backup = AppDelegate::getBackupJsonPath(folder);
+    }
+    if (!KDFileUtils::isFileExist(document)) return false;
+    if (!KDFileUtils::isFileExist(backup)) KDFileUtils::copyFile(document, backup);
+    return true;
+}
+
+// ---- attributes in the project document
+
+std::string KDProjectManager::projectDocumentPath(int32_t id, const std::string& selector) {
+    if (appInstance == nullptr) return std::string();
+    const std::string kind = selector.empty() ? currentQuery().selector : selector;
+    const std::string folder = appInstance->getProjectDirectory(id, kind);
+    return folder.empty() ? std::string() : appInstance->findProjectJsonPath(folder);
+}
+
+std::string KDProjectManager::readProjectName(int32_t id, const std::string& key, const std::string& selector) {
+    const nlohmann::json document = readProjectDocument(projectDocumentPath(id, selector));
+    if (document.is_null()) return std::string();
+    auto attributes = document.find("attributes");
+    std::string value =
+        attributes != document.end() && attributes->is_object() ? localizedJsonText(*attributes, key) : std::string();
+    if (!value.empty()) return value;
+    return key == "name" ? makeDefaultProjectName(id) : std::string();
+}
+
+bool KDProjectManager::writeProjectAttribute(int32_t id, const std::string& key, const std::string& value) {
+    return writeProjectAttributes(id, {{key, value}});
+}
+
+bool KDProjectManager::writeProjectAttributes(int32_t id, const std::map<std::string, std::string>& attributes,
+                                              const std::string& selector) {
+    const std::string path = projectDocumentPath(id, selector);
+    nlohmann::json document = readProjectDocument(path);
+    if (document.is_null()) return false;
+    auto stored = document.find("attributes");
+    if (stored == document.end() || !stored->is_object()) return false;
+    bool changed = false;
+    for (const auto& [key, value] : attributes) {
+        auto current = stored->find(key);
+        if (current != stored->end() && current->is_string() && current->get<std::string>() == value) continue;
+        (*stored)[key] = value;
+        changed = true;
+    }
+    return !changed || writeJsonFile(path, document);
+}
+
+std::string KDProjectManager::makeDefaultProjectName(int32_t id) {
+    return translate("project") + std::to_string(id >= localProjectBase ? id - localProjectBase : id);
 }

@@ -75,7 +75,7 @@ TEST_F(KDReferenceTextTest, IdReferences) {
 TEST_F(KDReferenceTextTest, ProjectReferencesCarryTheSharedId) {
     KDProjectRef* project = KDProjectRef::create(20000005);
     EXPECT_EQ(makeProjectRef(*project), "@project:20000005");
-    project->setSharedProjectId(30000012);
+    project->sharedProjectId = 30000012;
     EXPECT_EQ(makeProjectRef(*project), "@project:20000005:30000012");
     EXPECT_EQ(parseProjectRef(makeProjectRef(*project)), 20000005);
 }

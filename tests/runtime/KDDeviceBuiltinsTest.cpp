@@ -71,7 +71,7 @@ TEST_F(KDDeviceBuiltinsTest, CapturedStageIsWrittenOnAndSavedAsAPaletteImage) {
     EXPECT_EQ(openDialog(), "");
 
     // A save that brings the folder over the user's limit is removed again.
-    user->uploadLimitMegabytes = 0;
+    user->maxUploadMbytes = 0;
     callBuiltin(capturing, "@saveImage", {text("big")});
     ASSERT_TRUE(framesUntil([&] { return !openDialog().empty(); }));
     EXPECT_EQ(openDialog(), "Error|Size too large.");

@@ -224,7 +224,7 @@ TEST_F(KDNetworkBuiltinsTest, UploadRefusalsShowTheFailureAlert) {
                           Case{picture, false, 20, "Server error"}}) {
         SCOPED_TRACE(c.path + " " + c.message);
         connected = c.connected;
-        user->uploadLimitMegabytes = c.limit;
+        user->maxUploadMbytes = c.limit;
         KDProcessor* running = fresh();
         callBuiltin(running, "@uploadFile", {text(c.path), text("cat")});
         waitForDialog();
@@ -282,12 +282,12 @@ TEST_F(KDNetworkBuiltinsTest, SavedDataKeepsOneFilePerNameWithinTheLimit) {
     EXPECT_EQ(saved("my/../score"), "<none>");
 
     // Over the limit: nothing changes and the alert says so; a path outside the project is refused.
-    user->uploadLimitMegabytes = 0;
+    user->maxUploadMbytes = 0;
     callBuiltin(fresh(), "@saveData", {text(picture), text("big")});
     EXPECT_EQ(openDialog(), "Error|Size too large.");
     EXPECT_FALSE(KDFileUtils::isFileExist(helper->saveDataDirectory + "/big.png"));
     screen->closeDialog();
-    user->uploadLimitMegabytes = 20;
+    user->maxUploadMbytes = 20;
     callBuiltin(fresh(), "@saveData", {text("/etc/hostname"), text("host")});
     EXPECT_EQ(openDialog(), "Error|Canceled");
     screen->closeDialog();

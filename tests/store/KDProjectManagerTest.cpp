@@ -8,6 +8,9 @@
 #include "engine/platform/FileUtils.h"
 #include "foundation/KDGlobals.h"
 #include "foundation/Settings.h"
+#include "StoreFixture.h"
+#include "services/KDUser.h"
+#include "store/KDProjectRef.h"
 #include "support/FileFixtures.h"
 #include "support/TestPaths.h"
 
@@ -74,4 +77,395 @@ TEST_F(ProjectManagerContentsTest, ReloadReadsTheCatalogueAgainInTheInterfaceLan
     writeCatalogue("not a catalogue");
     manager->reloadContents();
     EXPECT_TRUE(manager->contents.empty());
+}
+
+// ---- the query stack, selection and the databases of a list
+
+namespace {
+
+class ProjectManagerTest : public store_test::StoreFixture {
+protected:
+    std::string listPath(const std::string& name) { return userDirectory + "/" + name + ".json"; }
+    KDProjectDatabase* shared() { return app->getSharedProjectDatabase(); }
+    KDProjectDatabase* own() { return manager->projectDatabase; }
+
+    // The record of a course project with the list entry and row a list shows.
+    KDProjectRef* courseProject(int32_t id) {
+        manager->setSelector("course1");
+        KDProjectRef* project = KDProjectRef::create(id, "Lesson");
+        project->setContent(&manager->contents.at("course1"));
+        return project;
+    }
+};
+
+}  // namespace
+
+TEST_F(ProjectManagerTest, ANewManagerOpensTheUsersDatabaseAndShowsTheOwnWorks) {
+    ASSERT_NE(own(), nullptr);
+    EXPECT_TRUE(KDFileUtils::isFileExist(userDirectory + "/projects.db"));
+    EXPECT_EQ(manager->currentQuery().selector, "projects");
+    EXPECT_EQ(manager->queries.size(), 1u);
+
+    const std::string blocked = scratch + "/blocked";
+    write(blocked, "a file where the folder should be");
+    KDProjectManager* without = new KDProjectManager(blocked);
+    EXPECT_EQ(without->projectDatabase, nullptr);
+    EXPECT_TRUE(without->getProjectDatabases("projects").empty());
+    without->release();
+}
+
+TEST_F(ProjectManagerTest, PushingAnEditorQueryOnAnEditorQueryStacksNothing) {
+    manager->currentQuery().currentPage[0] = 4;
+    manager->pushQuery(3);
+    ASSERT_EQ(manager->queries.size(), 2u);
+    EXPECT_EQ(manager->currentQuery().kind, 3u);
+    EXPECT_EQ(manager->currentQuery().currentPage[0], 4);   // a copy of the query below
+    manager->pushQuery(3);
+    EXPECT_EQ(manager->queries.size(), 2u);
+    manager->pushQuery(4);
+    EXPECT_EQ(manager->queries.size(), 3u);
+    manager->popQuery();
+    manager->popQuery();
+    EXPECT_EQ(manager->currentQuery().kind, 0u);
+    manager->popQuery();
+    EXPECT_EQ(manager->currentQuery().selector, "");   // a default query comes back
+}
+
+TEST_F(ProjectManagerTest, SelectingAnotherListResetsPagesAndSearch) {
+    KDProjectManager::Query& query = manager->currentQuery();
+    auto dirty = [&query] {
+        query.sortOrder = 2;
+        query.reviewIndex = 1;
+        query.currentPage[1] = 3;
+        query.totalPages[0] = 9;
+        query.searchParameters["title"] = "cat";
+    };
+    dirty();
+    manager->setSelector("projects");
+    EXPECT_EQ(query.currentPage[1], 3);
+    EXPECT_EQ(query.searchParameters.size(), 1u);
+
+    manager->setSelector("course1");
+    EXPECT_EQ(query.selector, "course1");
+    EXPECT_EQ(query.sortOrder, 0);
+    EXPECT_EQ(query.reviewIndex, 0);
+    EXPECT_EQ(query.currentPage[1], 1);
+    EXPECT_EQ(query.totalPages[0], 1);
+    EXPECT_TRUE(query.searchParameters.empty());
+
+    dirty();
+    query.kind = 4;
+    manager->setSelector("no such content");
+    EXPECT_EQ(query.selector, "course1");
+    EXPECT_EQ(query.currentPage[1], 1);
+    EXPECT_TRUE(query.searchParameters.empty());
+    EXPECT_EQ(query.kind, 4u);
+
+    EXPECT_EQ(manager->getContent("").name, "course1");
+    EXPECT_EQ(manager->getContent("works").type, Settings::SHARED);
+    EXPECT_EQ(manager->getContent("unknown").name, "course1");
+}
+
+TEST_F(ProjectManagerTest, PublicListsAlsoUseTheSharedDatabase) {
+    ASSERT_NE(shared(), nullptr);
+    EXPECT_EQ(manager->getProjectDatabases(""), (std::vector<KDProjectDatabase*>{own()}));
+    EXPECT_EQ(manager->getProjectDatabases("works"), (std::vector<KDProjectDatabase*>{own(), shared()}));
+    EXPECT_EQ(manager->getProjectDatabases("featured").size(), 2u);
+    EXPECT_EQ(manager->getProjectDatabases("course1").size(), 1u);
+
+    EXPECT_EQ(manager->getListPath(""), listPath("projects"));
+    EXPECT_EQ(manager->getListPath("works"), listPath("works"));
+    EXPECT_EQ(manager->getListPath("../escape"), "");
+}
+
+TEST_F(ProjectManagerTest, SyncingAPublicListFillsBothDatabases) {
+    makeProject(30000001, "works");
+    makeProject(20000001, "projects");
+    write(listPath("works"), R"({"projects":[{"id":"30000001","name":"Shared"}]})");
+    write(listPath("projects"), R"([{"id":"20000001","name":"Mine"}])");
+
+    manager->syncListToDatabases("works");
+    EXPECT_EQ(own()->findProjectById(30000001).name, "Shared");
+    EXPECT_EQ(shared()->findProjectById(30000001).name, "Shared");
+
+    manager->syncListToDatabases("projects");
+    EXPECT_EQ(own()->findProjectById(20000001).name, "Mine");
+    EXPECT_EQ(shared()->findProjectById(20000001).id, 0);
+}
+
+// ---- records, rows and list entries
+
+TEST_F(ProjectManagerTest, FindsARecordInTheDatabasesOfTheCurrentList) {
+    EXPECT_EQ(manager->findProjectRef(20000001), nullptr);
+    KDProjectDatabase::Project row;
+    row.id = 20000001;
+    row.name = "Mine";
+    row.original_id = 10000300;
+    row.shared_id = 77;
+    row.star = 2;
+    ASSERT_TRUE(own()->insertProject(row));
+    KDProjectRef* project = manager->findProjectRef(20000001);
+    ASSERT_NE(project, nullptr);
+    EXPECT_EQ(project->getName(), "Mine");
+    EXPECT_EQ(project->originalProjectId, 10000300);
+    EXPECT_EQ(project->sharedProjectId, 77);
+    EXPECT_EQ(project->star, 2);
+    EXPECT_EQ(project->getSelectorName(), "projects");
+
+    // A downloaded work is known only to the shared database, and only while a public list is shown.
+    row.id = 30000009;
+    row.name = "Shared";
+    ASSERT_TRUE(shared()->insertProject(row));
+    EXPECT_EQ(manager->findProjectRef(30000009), nullptr);
+    manager->setSelector("works");
+    project = manager->findProjectRef(30000009);
+    ASSERT_NE(project, nullptr);
+    EXPECT_EQ(project->getSelectorName(), "works");
+}
+
+TEST_F(ProjectManagerTest, TheRowOfARecordIsInsertedThenUpdatedUnderItsSelector) {
+    manager->setSelector("works");
+    ASSERT_TRUE(own()->insertSelector("works"));
+    ASSERT_TRUE(shared()->insertSelector("works"));
+    KDProjectRef* project = KDProjectRef::create(30000002, "Work");
+    project->setContent(&manager->contents.at("works"));
+    project->sharedProjectId = 12;
+    project->liked = true;
+    project->projectToken = "tok";
+    EXPECT_TRUE(manager->updateDatabaseRow(project));
+    for (KDProjectDatabase* database : {own(), shared()}) {
+        KDProjectDatabase::Project row = database->findProjectById(30000002);
+        EXPECT_EQ(row.name, "Work");
+        EXPECT_EQ(row.liked, 1);
+        EXPECT_EQ(row.project_token, "tok");
+        EXPECT_EQ(row.selector_id, database->findSelectorIdByName("works"));
+        EXPECT_GT(row.selector_id, 0);
+    }
+    project->setName("Renamed");
+    project->liked = false;
+    EXPECT_TRUE(manager->updateDatabaseRow(project));
+    EXPECT_EQ(shared()->findProjectById(30000002).name, "Renamed");
+    EXPECT_EQ(own()->findProjectById(30000002).liked, 0);
+}
+
+TEST_F(ProjectManagerTest, AnEntryIsMarkedDirtyOnlyWhenTheRecordChangesIt) {
+    KDProjectRef* project = KDProjectRef::create(20000001, "Mine");
+    project->star = 2;
+    project->sharedProjectId = 5;
+    project->view = 10;
+    project->like = 3;
+    project->remix = 1;
+    project->liked = true;
+    project->reviewStatus = 3;
+    project->lock = true;
+    nlohmann::json entry = parseJson(
+        R"({"id":"20000001","name":{"en":"Mine"},"star":"2","sharedProjectId":"5","view":"10","like":"3",)"
+        R"("remix":"1","liked":"1","review_status":"3","lock":"1","thumbnail":"/t.png"})");
+    const nlohmann::json unchanged = entry;
+    manager->writeRefToListEntry(project, entry);
+    EXPECT_EQ(entry, unchanged);
+
+    project->star = 3;
+    manager->writeRefToListEntry(project, entry);
+    EXPECT_EQ(entry["star"], "3");
+    EXPECT_EQ(entry["dirty"], "1");
+    EXPECT_EQ(entry["thumbnail"], "/t.png");
+
+    project->star = 0;
+    project->sharedProjectId = 0;
+    project->reviewStatus = -1;
+    project->lock = false;
+    manager->writeRefToListEntry(project, entry);
+    EXPECT_FALSE(entry.contains("star"));
+    EXPECT_FALSE(entry.contains("sharedProjectId"));
+    EXPECT_FALSE(entry.contains("review_status"));
+    EXPECT_FALSE(entry.contains("lock"));
+    EXPECT_EQ(entry["view"], "10");
+    EXPECT_EQ(entry["liked"], "1");
+    EXPECT_EQ(entry["remix"], "1");
+}
+
+TEST_F(ProjectManagerTest, ANewEntryCarriesOnlyTheSetAttributes) {
+    KDProjectRef* project = KDProjectRef::create(20000012);
+    project->originalProjectId = 10000300;
+    project->allowPeel = true;
+    project->endAt = 1700000000123;
+    project->submissionState = "CREATED";
+    nlohmann::json entry = nlohmann::json::object();
+    manager->writeRefToAttributes(project, entry);
+    EXPECT_EQ(serializeJson(entry), R"({"allowPeel":"1","end_at":"1700000000123","name":{"en":"project12"},)"
+                                    R"("originalProjectId":"10000300","submissionState":"CREATED"})");
+}
+
+TEST_F(ProjectManagerTest, EditingEntriesWritesTheListOnlyWhenOneMatched) {
+    EXPECT_FALSE(manager->editListEntry(1, "course1", [](nlohmann::json&) { return true; }));
+    write(listPath("course1"),
+          R"({"title":"t","projects":[{"id":"1","n":"a"},{"id":"2","n":"b"},{"id":"1","n":"c"}]})");
+
+    std::vector<std::string> visited;
+    EXPECT_TRUE(manager->editListEntry(0, "course1", [&visited](nlohmann::json& entry) {
+        visited.push_back(entry["n"]);
+        entry["seen"] = "1";
+        return entry["n"] == "b";
+    }));
+    EXPECT_EQ(visited, (std::vector<std::string>{"a", "b"}));
+    nlohmann::json list = readJson(listPath("course1"));
+    EXPECT_EQ(list["title"], "t");
+    EXPECT_EQ(list["projects"][1]["seen"], "1");
+    EXPECT_FALSE(list["projects"][2].contains("seen"));
+
+    EXPECT_TRUE(manager->editListEntry(1, "course1", [](nlohmann::json& entry) {
+        entry["n"] = "edited";
+        return false;
+    }));
+    list = readJson(listPath("course1"));
+    EXPECT_EQ(list["projects"][0]["n"], "edited");
+    EXPECT_EQ(list["projects"][2]["n"], "edited");
+
+    const std::string before = read(listPath("course1"));
+    EXPECT_FALSE(manager->editListEntry(3, "course1", [](nlohmann::json&) { return true; }));
+    EXPECT_EQ(read(listPath("course1")), before);
+}
+
+TEST_F(ProjectManagerTest, PrependingMovesTheProjectToTheHeadAndNeverReplacesAnUnreadableList) {
+    auto fill = [](const char* name) {
+        return [name](nlohmann::json& entry) { entry["name"] = name; };
+    };
+    EXPECT_TRUE(manager->prependListEntry(20000001, "projects", fill("one")));
+    EXPECT_EQ(read(listPath("projects")), R"([{"id":"20000001","name":"one"}])");
+    EXPECT_TRUE(manager->prependListEntry(20000002, "projects", fill("two")));
+    EXPECT_TRUE(manager->prependListEntry(20000001, "projects", fill("again")));
+    EXPECT_EQ(read(listPath("projects")),
+              R"([{"id":"20000001","name":"again"},{"id":"20000002","name":"two"}])");
+
+    write(listPath("course1"), R"({"current_page":"1","projects":[{"id":"5","name":"x"},{"name":"no id"}]})");
+    EXPECT_TRUE(manager->prependListEntry(6, "course1", fill("y")));
+    EXPECT_EQ(read(listPath("course1")),
+              R"({"current_page":"1","projects":[{"id":"6","name":"y"},{"id":"5","name":"x"},{"name":"no id"}]})");
+
+    const std::string broken = R"([{"id":"20000001","name":"half)";
+    write(listPath("projects"), broken);
+    EXPECT_FALSE(manager->prependListEntry(20000003, "projects", fill("three")));
+    EXPECT_EQ(read(listPath("projects")), broken);
+}
+
+TEST_F(ProjectManagerTest, SavingANewRecordAddsItsRowAndEntry) {
+    KDProjectRef* project = KDProjectRef::create(20000004, "Fresh");
+    project->originalProjectId = 10000300;
+    std::vector<KDProjectManager::Result> results;
+    EXPECT_TRUE(manager->saveRefToList(project, [&results](KDProjectManager::Result r) { results.push_back(r); }));
+    EXPECT_EQ(results, (std::vector<KDProjectManager::Result>{KDProjectManager::Success}));
+    EXPECT_EQ(read(listPath("projects")),
+              R"([{"id":"20000004","name":{"en":"Fresh"},"originalProjectId":"10000300"}])");
+    EXPECT_EQ(own()->findProjectById(20000004).original_id, 10000300);
+}
+
+TEST_F(ProjectManagerTest, SavingARecordWritesItsRowEntryAndLessonStar) {
+    KDUser* user = app->getCurrentUser();
+    ASSERT_NE(user, nullptr);
+    user->lessonNo = 3;
+    const std::string folder = makeProject(1005, "course1", R"({"attributes":{"name":"Lesson","star":"0"}})");
+    write(listPath("course1"), R"([{"id":"1005","name":"Lesson"}])");
+    KDProjectRef* project = courseProject(1005);
+    project->star = 1;
+    project->lesson = 5;
+
+    std::vector<KDProjectManager::Result> results;
+    EXPECT_TRUE(manager->saveProjectRef(project, [&results](KDProjectManager::Result r) { results.push_back(r); }));
+    EXPECT_EQ(results, (std::vector<KDProjectManager::Result>{KDProjectManager::Success}));
+    EXPECT_EQ(readJson(listPath("course1"))[0]["star"], "1");
+    EXPECT_EQ(readJson(listPath("course1"))[0]["dirty"], "1");
+    EXPECT_EQ(own()->findProjectById(1005).star, 1);
+    EXPECT_EQ(readJson(folder + "/project.json")["attributes"]["star"], "1");
+    EXPECT_EQ(user->lessonNo, 5);
+
+    // A parental level above the lesson keeps the user's lesson number.
+    Settings::getInstance()->parentalControl.level = 7;
+    user->lessonNo = 3;
+    project->lesson = 6;
+    EXPECT_TRUE(manager->saveProjectRef(project, nullptr));
+    EXPECT_EQ(user->lessonNo, 3);
+}
+
+TEST_F(ProjectManagerTest, SavingARecordWithoutAListEntryReportsAnError) {
+    KDProjectRef* project = courseProject(1006);
+    std::vector<KDProjectManager::Result> results;
+    EXPECT_FALSE(manager->saveProjectRef(project, [&results](KDProjectManager::Result r) { results.push_back(r); }));
+    EXPECT_EQ(results, (std::vector<KDProjectManager::Result>{KDProjectManager::Error}));
+    EXPECT_EQ(own()->findProjectById(1006).id, 1006);   // the row is written all the same
+}
+
+TEST_F(ProjectManagerTest, ResettingTheStarsOfAListReachesEntriesRowsAndDocuments) {
+    manager->setSelector("course1");
+    std::vector<std::string> folders;
+    for (int32_t id : {1001, 1002}) {
+        folders.push_back(makeProject(id, "course1", R"({"attributes":{"star":"3"}})"));
+    }
+    write(listPath("course1"), R"([{"id":"1001","name":"A","star":"3"},{"id":"1002","name":{"en":"B"},"star":"2"}])");
+    KDProjectDatabase::Project row;
+    row.id = 1001;
+    row.name = "A";
+    row.star = 3;
+    ASSERT_TRUE(own()->insertProject(row));
+
+    bool completed = false;
+    EXPECT_TRUE(manager->setAllProjectsAttribute("star", "0", [&completed](KDProjectManager::Result r) {
+        completed = r == KDProjectManager::Success;
+    }));
+    EXPECT_TRUE(completed);
+    nlohmann::json list = readJson(listPath("course1"));
+    EXPECT_EQ(list[0]["star"], "0");
+    EXPECT_EQ(list[1]["star"], "0");
+    EXPECT_EQ(own()->findProjectById(1001).star, 0);
+    EXPECT_EQ(own()->findProjectById(1002).name, "B");
+    EXPECT_EQ(own()->findProjectById(1002).selector_id, own()->findSelectorIdByName("course1"));
+    for (const std::string& folder : folders) {
+        EXPECT_EQ(readJson(folder + "/project.json")["attributes"]["star"], "0");
+    }
+}
+
+// ---- attributes in the project document
+
+TEST_F(ProjectManagerTest, ReadsAttributesInTheLanguageWithADefaultName) {
+    makeProject(20000012, "projects", R"({"attributes":{"star":"2","title":{"en":"Hello","ja":"Konnichiwa"}}})");
+    EXPECT_EQ(manager->readProjectName(20000012, "name"), "project12");
+    EXPECT_EQ(manager->readProjectName(20000012, "star"), "2");
+    EXPECT_EQ(manager->readProjectName(20000012, "title"), "Hello");
+    setInterfaceLanguage(languageCodeJapanese);
+    EXPECT_EQ(manager->readProjectName(20000012, "title"), "Konnichiwa");
+    EXPECT_EQ(manager->readProjectName(20000099, "star"), "");
+    EXPECT_EQ(KDProjectManager::makeDefaultProjectName(1234), "project1234");
+}
+
+TEST_F(ProjectManagerTest, WritesAnAttributeOnlyWhenItChanges) {
+    const std::string folder = makeProject(20000001, "projects", R"({"attributes":{"star":"2"},"characters":[]})");
+    const std::string path = folder + "/project.json";
+    auto before = std::filesystem::last_write_time(path);
+    EXPECT_TRUE(manager->writeProjectAttribute(20000001, "star", "2"));
+    EXPECT_EQ(std::filesystem::last_write_time(path), before);
+    EXPECT_EQ(read(path), R"({"attributes":{"star":"2"},"characters":[]})");
+
+    EXPECT_TRUE(manager->writeProjectAttributes(20000001, {{"star", "4"}, {"lock", "1"}}));
+    EXPECT_EQ(read(path), R"({"attributes":{"lock":"1","star":"4"},"characters":[]})");
+
+    const std::string bare = makeProject(20000002, "projects", R"({"characters":[]})") + "/project.json";
+    EXPECT_FALSE(manager->writeProjectAttribute(20000002, "star", "1"));
+    EXPECT_EQ(read(bare), R"({"characters":[]})");
+    EXPECT_FALSE(manager->writeProjectAttribute(20000003, "star", "1"));
+}
+
+TEST_F(ProjectManagerTest, TheBackupIsMadeOnceFromTheDocumentOfTheLanguage) {
+    KDProjectRef* project = KDProjectRef::create(20000001, "Mine");
+    EXPECT_FALSE(manager->ensureProjectBackup(project));
+
+    const std::string folder = makeProject(20000001, "projects", R"({"v":1})");
+    EXPECT_TRUE(manager->ensureProjectBackup(project));
+    EXPECT_EQ(read(folder + "/project_backup.json"), R"({"v":1})");
+    write(folder + "/project.json", R"({"v":2})");
+    EXPECT_TRUE(manager->ensureProjectBackup(project));
+    EXPECT_EQ(read(folder + "/project_backup.json"), R"({"v":1})");
+
+    write(folder + "/project-en.json", R"({"v":"en"})");
+    EXPECT_TRUE(manager->ensureProjectBackup(project));
+    EXPECT_EQ(read(folder + "/project_backup-en.json"), R"({"v":"en"})");
 }

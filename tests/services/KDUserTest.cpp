@@ -1,0 +1,408 @@
+#include "services/KDUser.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "app/AppDelegate.h"
+#include "foundation/KDFileUtils.h"
+#include "foundation/KDJson.h"
+#include "foundation/Settings.h"
+#include "services/KDHttpClient.h"
+#include "support/FileFixtures.h"
+#include "support/TestPaths.h"
+
+namespace {
+
+using testing_support::writeFile;
+
+constexpr const char* kServer = "https://api.kodara.test";
+
+// An application object with its users and shared data folders in the test's scratch folder, and
+// fresh application settings that name an API server.
+class KDUserTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        scratch = testing_support::scratchDir();
+        Settings::destroyInstance();
+        settings = Settings::getInstance();
+        settings->apiBaseUrl = kServer;
+        app = std::make_unique<AppDelegate>();
+        appInstance = app.get();
+        app->setUsersDirectory(scratch + "/users");
+        app->setUserDataDirectory(scratch + "/userdata");
+    }
+
+    void TearDown() override {
+        for (KDUser* user : made) user->release();
+        app.reset();
+        KDHttpClient* client = KDHttpClient::getInstance();
+        client->appId.clear();
+        client->clearDefaultHeaders();
+        Settings::destroyInstance();
+    }
+
+    // A user as the application object makes one: constructed, then loaded.
+    KDUser* user(const std::string& name = "taro") {
+        auto* made = new KDUser(name);
+        EXPECT_TRUE(made->loadSettings());
+        this->made.push_back(made);
+        return made;
+    }
+
+    std::string settingsPath(const std::string& name = "taro") const {
+        return scratch + "/users/" + name + "/userdata/settings.json";
+    }
+    KDUser* userWithFile(const std::string& text) {
+        writeFile(settingsPath(), text);
+        return user();
+    }
+    std::string savedText() const { return KDFileUtils::getStringFromFile(settingsPath()); }
+
+    std::string scratch;
+    Settings* settings = nullptr;
+    std::unique_ptr<AppDelegate> app;
+    std::vector<KDUser*> made;
+};
+
+void expectDefaults(const KDUser* user) {
+    EXPECT_EQ(user->nickname, user->name);
+    EXPECT_EQ(user->timeOverInSec, 0);
+    EXPECT_TRUE(user->allowSharing);
+    EXPECT_EQ(user->allowTieUp, -1);
+    EXPECT_FALSE(user->useCustomizedCamera);
+    EXPECT_EQ(user->homeAccessCount, 0);
+    EXPECT_EQ(user->lessonNo, 1);
+    EXPECT_TRUE(user->autoPopupRecommend);
+    EXPECT_FALSE(user->showVAList);
+    EXPECT_FALSE(user->makeLocalVariable);
+    EXPECT_EQ(user->perPageAssignments, 100);
+    EXPECT_EQ(user->perPageMyWorks, 100);
+    EXPECT_EQ(user->perPageQuest, 10);
+    EXPECT_EQ(*user->serverValues, nlohmann::json::object());
+}
+
+}  // namespace
+
+// ---- Folders ----
+
+TEST_F(KDUserTest, SettingsLiveInTheUsersDataFolderOrTheSharedOneForTheAnonymousUser) {
+    EXPECT_EQ(user("taro")->getSettingsPath(), settingsPath("taro"));
+    EXPECT_EQ(user("taro")->getUserDataDirectory(), scratch + "/users/taro/userdata");
+    EXPECT_EQ(user("")->getSettingsPath(), scratch + "/userdata/settings.json");
+}
+
+TEST_F(KDUserTest, ANameThatCannotBeAFolderHasNoSettingsFile) {
+    for (const char* name : {"..", "a/b", "."}) {
+        KDUser* odd = user(name);
+        EXPECT_EQ(odd->getSettingsPath(), "") << name;
+        EXPECT_FALSE(odd->saveSettings()) << name;
+        EXPECT_EQ(odd->appId, settings->appId) << name;
+    }
+    EXPECT_FALSE(std::filesystem::exists(scratch + "/users/settings.json"));
+    EXPECT_FALSE(std::filesystem::exists(scratch + "/settings.json"));
+}
+
+// ---- Loading ----
+
+TEST_F(KDUserTest, ANewUserHasTheInitialValuesAndTheApplicationsAppId) {
+    settings->appId = "com.kodakuvo.school";
+    KDUser* taro = user();
+    EXPECT_EQ(taro->name, "taro");
+    expectDefaults(taro);
+    EXPECT_EQ(taro->appId, "com.kodakuvo.school");
+    EXPECT_EQ(taro->level, 0);
+    EXPECT_FALSE(taro->signedIn);
+    EXPECT_EQ(taro->maxUploadMbytes, 20);
+    EXPECT_DOUBLE_EQ(taro->remixShareThreshold, 0.5);
+    EXPECT_FALSE(std::filesystem::exists(settingsPath()));
+}
+
+TEST_F(KDUserTest, TheApplicationObjectLoadsTheSettingsOfTheUsersItMakes) {
+    writeFile(settingsPath(), R"({"lessonNo": "4"})");
+    KDUser* taro = app->getUser("taro");
+    ASSERT_NE(taro, nullptr);
+    EXPECT_EQ(taro->lessonNo, 4);
+    EXPECT_EQ(taro->getSettingsPath(), settingsPath());
+}
+
+TEST_F(KDUserTest, AFileThatIsNoObjectLeavesTheInitialValuesButTheAppIdIsTheApplications) {
+    settings->appId = "com.kodakuvo.school";
+    for (const char* text : {"", "{\"lessonNo\": 4", "[1, 2]", "\"text\"", "null"}) {
+        writeFile(settingsPath(), text);
+        KDUser* taro = user();
+        expectDefaults(taro);
+        EXPECT_EQ(taro->appId, "com.kodakuvo.school") << text;
+    }
+}
+
+TEST_F(KDUserTest, ScalarsAreReadFromTextsWhateverKindAnOlderVersionWrote) {
+    KDUser* taro = userWithFile(R"({"timeOverInSec": "600", "allowSharing": "0", "allowTieUp": 1,
+        "useCustomizedCamera": true, "autoPopupRecommend": 0, "homeAccessCount": "  +12x", "lessonNo": "1.5",
+        "showVAList": "1", "makeLocalVariable": 1, "appId": "com.school", "perPageAssignments": 20,
+        "perPageMyWorks": "-3", "perPageQuest": "abc", "nickname": "Taro T."})");
+    EXPECT_EQ(taro->timeOverInSec, 600);
+    EXPECT_FALSE(taro->allowSharing);
+    EXPECT_EQ(taro->allowTieUp, 1);
+    EXPECT_TRUE(taro->useCustomizedCamera);
+    EXPECT_FALSE(taro->autoPopupRecommend);
+    EXPECT_EQ(taro->homeAccessCount, 12);
+    EXPECT_EQ(taro->lessonNo, 1);
+    EXPECT_TRUE(taro->showVAList);
+    EXPECT_TRUE(taro->makeLocalVariable);
+    EXPECT_EQ(taro->appId, "com.school");
+    EXPECT_EQ(taro->perPageAssignments, 20);
+    EXPECT_EQ(taro->perPageMyWorks, -3);
+    EXPECT_EQ(taro->perPageQuest, 0);
+    EXPECT_EQ(taro->nickname, "Taro T.");
+
+    EXPECT_EQ(userWithFile(R"({"timeOverInSec": 600, "allowSharing": true})")->timeOverInSec, 600);
+    EXPECT_TRUE(userWithFile(R"({"allowSharing": 1})")->allowSharing);
+    EXPECT_FALSE(userWithFile(R"({"allowSharing": "yes"})")->allowSharing);
+    EXPECT_EQ(userWithFile(R"({"lessonNo": "99999999999"})")->lessonNo, INT32_MAX);
+}
+
+TEST_F(KDUserTest, AKeyOfAnotherKindLeavesItsFieldUnchanged) {
+    KDUser* taro = userWithFile(R"({"timeOverInSec": [600], "allowSharing": {"v": "0"}, "allowTieUp": [],
+        "lessonNo": {}, "showVAList": ["1"], "appId": ["x"], "serverValues": "none", "ids": [1],
+        "perPageQuest": [5], "nickname": {"ja": "たろう"}})");
+    expectDefaults(taro);
+    EXPECT_EQ(taro->appId, settings->appId);
+    EXPECT_EQ(userWithFile(R"({"appId": ""})")->appId, settings->appId);
+}
+
+TEST_F(KDUserTest, IdsOfAnOlderVersionSurviveOnlyWithoutServerValues) {
+    KDUser* alone = userWithFile(R"({"ids": {"S": "42", "T": 7, "U": ["9"]}})");
+    EXPECT_EQ(alone->getServerUserId("S"), "42");
+    EXPECT_EQ(alone->getServerUserId("T"), "7");  // a number arrives as text
+    EXPECT_EQ(alone->getServerUserId("U"), "");
+
+    KDUser* both = userWithFile(R"({"ids": {"S": "42"}, "serverValues": {}})");
+    EXPECT_EQ(both->getServerUserId("S"), "");
+
+    KDUser* replaced = userWithFile(R"({"ids": {"S": "42"}, "serverValues": {"S": {"id": "43", "reportToken": "r"}}})");
+    EXPECT_EQ(replaced->getServerUserId("S"), "43");
+    EXPECT_EQ(replaced->getServerValue("reportToken", "S"), "r");
+}
+
+// ---- Saving ----
+
+TEST_F(KDUserTest, SavingTheInitialValuesWritesTheKeysThatAreAlwaysKept) {
+    ASSERT_TRUE(user()->saveSettings());
+    EXPECT_EQ(savedText(), R"({"allowSharing":"1","allowTieUp":-1,"autoPopupRecommend":"1","homeAccessCount":0,)"
+                           R"("lessonNo":1,"makeLocalVariable":"0","nickname":"taro","serverValues":{},)"
+                           R"("showVAList":"0","timeOverInSec":0})");
+}
+
+TEST_F(KDUserTest, SavedSettingsLoadBackIntoANewUserObject) {
+    KDUser* taro = user();
+    taro->nickname = "Taro \"T\"";
+    taro->timeOverInSec = 5400;
+    taro->allowSharing = false;
+    taro->allowTieUp = 0;
+    taro->useCustomizedCamera = true;
+    taro->homeAccessCount = 3;
+    taro->lessonNo = 12;
+    taro->autoPopupRecommend = false;
+    taro->showVAList = true;
+    taro->makeLocalVariable = true;
+    taro->appId = "com.school";
+    taro->perPageAssignments = 50;
+    taro->perPageMyWorks = 25;
+    taro->perPageQuest = 30;
+    taro->setServerUserId("42");
+    taro->setServerValue("reportToken", "rt", "https://other.test");
+    taro->level = 1;
+    taro->appToken = "secret";
+    ASSERT_TRUE(taro->saveSettings());
+
+    nlohmann::json saved = parseJson(savedText());
+    EXPECT_EQ(saved["appId"], "com.school");
+    EXPECT_EQ(saved["useCustomizedCamera"], "1");
+    EXPECT_EQ(saved["perPageQuest"], "30");
+    EXPECT_FALSE(saved.contains("level"));
+    EXPECT_EQ(savedText().find("secret"), std::string::npos);
+
+    KDUser* again = user();
+    EXPECT_EQ(again->nickname, "Taro \"T\"");
+    EXPECT_EQ(again->timeOverInSec, 5400);
+    EXPECT_FALSE(again->allowSharing);
+    EXPECT_EQ(again->allowTieUp, 0);
+    EXPECT_TRUE(again->useCustomizedCamera);
+    EXPECT_EQ(again->homeAccessCount, 3);
+    EXPECT_EQ(again->lessonNo, 12);
+    EXPECT_FALSE(again->autoPopupRecommend);
+    EXPECT_TRUE(again->showVAList);
+    EXPECT_TRUE(again->makeLocalVariable);
+    EXPECT_EQ(again->appId, "com.school");
+    EXPECT_EQ(again->perPageAssignments, 50);
+    EXPECT_EQ(again->perPageMyWorks, 25);
+    EXPECT_EQ(again->perPageQuest, 30);
+    EXPECT_EQ(again->getServerUserId(), "42");
+    EXPECT_EQ(again->getServerValue("reportToken", "https://other.test"), "rt");
+    EXPECT_EQ(again->level, 0);
+}
+
+TEST_F(KDUserTest, TheAppIdIsSavedOnlyWhenItDiffersFromTheApplications) {
+    KDUser* taro = user();
+    taro->appId = settings->appId;
+    ASSERT_TRUE(taro->saveSettings());
+    EXPECT_FALSE(parseJson(savedText()).contains("appId"));
+
+    // Saved while the application had another id, it stays the user's own.
+    settings->appId = "com.kodakuvo.partner";
+    ASSERT_TRUE(taro->saveSettings());
+    EXPECT_EQ(user()->appId, "com.kodakuvo");
+}
+
+TEST_F(KDUserTest, SavingReplacesTheWholeFile) {
+    writeFile(settingsPath(), std::string(4096, ' ') + R"({"lessonNo": "7"})");
+    KDUser* taro = user();
+    EXPECT_EQ(taro->lessonNo, 7);
+    taro->lessonNo = 8;
+    ASSERT_TRUE(taro->saveSettings());
+    EXPECT_EQ(parseJson(savedText())["lessonNo"], "8");
+    EXPECT_EQ(KDFileUtils::listDirectory(scratch + "/users/taro/userdata"), std::vector<std::string>{"settings.json"});
+}
+
+TEST_F(KDUserTest, AFailedSaveKeepsTheValuesInMemory) {
+    // A folder where the user data folder belongs: nothing can be written below it.
+    writeFile(scratch + "/users/taro", "not a folder");
+    KDUser* taro = user();
+    taro->lessonNo = 5;
+    EXPECT_FALSE(taro->saveSettings());
+    EXPECT_EQ(taro->lessonNo, 5);
+}
+
+TEST_F(KDUserTest, SettersSaveOnlyWhenTheValueChanges) {
+    KDUser* taro = user();
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        bool saves;
+    };
+    const Case cases[] = {
+        {"server value", [taro] { taro->setServerValue("reportToken", "r"); }, false},
+        {"empty app id", [taro] { taro->setAppId(""); }, false},
+        {"showVAList off again", [taro] { taro->setShowVAList(false); }, false},
+        {"showVAList on", [taro] { taro->setShowVAList(true); }, true},
+        {"makeLocalVariable off again", [taro] { taro->setMakeLocalVariable(false); }, false},
+        {"makeLocalVariable on", [taro] { taro->setMakeLocalVariable(true); }, true},
+        {"analysis date", [taro] { taro->setAnalysisLastUpdated("20261215"); }, true},
+        {"same analysis date", [taro] { taro->setAnalysisLastUpdated("20261215"); }, false},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(settingsPath());
+        c.change();
+        EXPECT_EQ(std::filesystem::exists(settingsPath()), c.saves) << c.what;
+    }
+    EXPECT_TRUE(taro->showVAList);
+    EXPECT_TRUE(taro->makeLocalVariable);
+    EXPECT_EQ(taro->getServerValue("analysisLastUpdated"), "20261215");
+}
+
+// ---- Per-server values ----
+
+TEST_F(KDUserTest, ServerValuesAreKeptPerServerAndTheEmptyServerIsTheApiServer) {
+    KDUser* taro = user();
+    EXPECT_TRUE(taro->setServerValue("id", "42"));
+    EXPECT_FALSE(taro->setServerValue("id", "42"));
+    EXPECT_FALSE(taro->setServerValue("id", "42", kServer));
+    EXPECT_TRUE(taro->setServerValue("id", "43", "https://other.test"));
+    EXPECT_EQ(taro->getServerUserId(), "42");
+    EXPECT_EQ(taro->getServerUserId(kServer), "42");
+    EXPECT_EQ(taro->getServerUserId("https://other.test"), "43");
+    EXPECT_EQ(taro->getServerValue("reportToken"), "");
+    EXPECT_EQ(taro->getServerValue("id", "https://unknown.test"), "");
+    taro->setServerUserId("44");
+    EXPECT_EQ(taro->getServerValue("id"), "44");
+}
+
+TEST_F(KDUserTest, AServerEntryThatIsNoObjectIsReplacedAndValuesThatAreNoTextReadAsEmpty) {
+    KDUser* taro = userWithFile(R"({"serverValues": {"https://api.kodara.test": "42",
+        "https://other.test": {"id": ["43"], "reportToken": "r"}}})");
+    EXPECT_EQ(taro->getServerUserId(), "");
+    EXPECT_EQ(taro->getServerUserId("https://other.test"), "");
+    EXPECT_TRUE(taro->setServerValue("id", "42"));
+    EXPECT_EQ((*taro->serverValues)[kServer], nlohmann::json({{"id", "42"}}));
+    EXPECT_TRUE(taro->setServerValue("id", "43", "https://other.test"));
+    EXPECT_EQ(taro->getServerValue("reportToken", "https://other.test"), "r");
+}
+
+// ---- Derived queries ----
+
+TEST_F(KDUserTest, TheEffectiveAppIdPrefersTheParentalRecordThenTheServers) {
+    KDUser* taro = user();
+    EXPECT_EQ(taro->getAppId(), settings->appId);
+    taro->serverAppId = "com.server";
+    EXPECT_EQ(taro->getAppId(), "com.server");
+    settings->parentalControl.app_id = "com.parental";
+    EXPECT_EQ(taro->getAppId(), "com.parental");
+}
+
+TEST_F(KDUserTest, SettingTheAppIdSavesItAndTellsTheHttpClient) {
+    KDUser* taro = user();
+    taro->setAppId("com.school");
+    EXPECT_EQ(taro->appId, "com.school");
+    EXPECT_EQ(KDHttpClient::getInstance()->appId, "com.school");
+    EXPECT_EQ(KDHttpClient::getInstance()->getDefaultHeaders().at(KDHttpClient::kCookieHeader).rfind("app=com.school&", 0),
+              0u);
+    EXPECT_EQ(user()->appId, "com.school");
+}
+
+TEST_F(KDUserTest, TheDailyLimitTextInWholeMinutes) {
+    struct Case {
+        int32_t parental;
+        int32_t own;
+        const char* text;
+    };
+    for (const Case& c : {Case{-1, 59, "0"}, Case{-1, 90, "1"}, Case{-1, 3600, "60"}, Case{-1, 0, "Unlimited"},
+                          Case{-1, -30, "Unlimited"}, Case{120, 0, "2"}, Case{0, 600, "Unlimited"},
+                          Case{-5, 600, "10"}}) {
+        settings->parentalControl.time_over_in_sec = c.parental;
+        KDUser* taro = user();
+        taro->timeOverInSec = c.own;
+        EXPECT_EQ(taro->getTimeOverText(), c.text) << c.parental << " " << c.own;
+    }
+}
+
+TEST_F(KDUserTest, TieUpFollowsTheParentalRecordThenTheUserThenTheApplication) {
+    struct Case {
+        int32_t parental;
+        int32_t own;
+        int32_t application;
+        bool allowed;
+    };
+    for (const Case& c : {Case{-1, -1, 0, false}, Case{-1, -1, 1, true}, Case{-1, 0, 1, false}, Case{-1, 2, 0, true},
+                          Case{0, 1, 1, false}, Case{1, 0, 0, true}}) {
+        settings->parentalControl.allow_tie_up = c.parental;
+        settings->allowTieUp = c.application;
+        KDUser* taro = user();
+        taro->allowTieUp = c.own;
+        EXPECT_EQ(taro->isTieUpAllowed(), c.allowed) << c.parental << " " << c.own << " " << c.application;
+    }
+}
+
+TEST_F(KDUserTest, StartedMoviesScrollPositionsAndLevel) {
+    KDUser* taro = user();
+    taro->onMovieStarted("intro");
+    taro->onMovieStarted("intro");
+    taro->onMoviesFinished();
+    EXPECT_EQ(taro->startedMovies, std::set<std::string>{"intro"});
+
+    taro->scrollPositions = {{"projects", 120.0f}, {"samples", 4.0f}};
+    taro->clearScrollPosition("projects");
+    taro->clearScrollPosition("missing");
+    EXPECT_EQ(taro->scrollPositions, (std::map<std::string, float>{{"samples", 4.0f}}));
+
+    EXPECT_TRUE(taro->isStudent());
+    taro->level = 1;
+    EXPECT_FALSE(taro->isStudent());
+}

@@ -1,0 +1,103 @@
+// StoreFixture: the fixture of the project store's tests: an application object over a scratch
+// documents folder with the current user "alice", a content catalogue of the user's own works, the
+// shared works, a course and a collaboration, and the user's project manager made on that user's folder.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <memory>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "app/AppDelegate.h"
+#include "engine/base/AutoreleasePool.h"
+#include "engine/platform/FileUtils.h"
+#include "foundation/KDFileUtils.h"
+#include "foundation/KDGlobals.h"
+#include "foundation/KDJson.h"
+#include "foundation/KDObject.h"
+#include "foundation/Settings.h"
+#include "store/KDProjectDatabase.h"
+#include "store/KDProjectManager.h"
+#include "support/FileFixtures.h"
+#include "support/TestPaths.h"
+
+namespace store_test {
+
+constexpr const char* kCatalogue = R"([
+{"name":"projects","type":"MINE","title":{"en":"Mine","ja":"Mine"},"unzip":[]},
+{"name":"works","type":"SHARED","title":{"en":"Works","ja":"Works"},"unzip":[]},
+{"name":"course1","type":"COURSE","title":{"en":"Course","ja":"Course"},"unzip":[],"lesson":"3"},
+{"name":"together","type":"COLLABORATION","title":{"en":"Together","ja":"Together"},"unzip":[]}
+])";
+
+class StoreFixture : public ::testing::Test {
+public:
+    static std::string read(const std::string& path) { return KDFileUtils::getStringFromFile(path); }
+    static nlohmann::json readJson(const std::string& path) { return parseJson(read(path)); }
+    static void write(const std::string& path, const std::string& text) { testing_support::writeFile(path, text); }
+
+    // The first column of the first row of the query, as text ("" without a row or for NULL).
+    static std::string queryText(KDDatabase* database, const std::string& sql) {
+        std::string text;
+        KDDatabase::exec("test", database->db, sql, nullptr, [&text](sqlite3_stmt* statement) {
+            const unsigned char* value = sqlite3_column_text(statement, 0);
+            text = value ? reinterpret_cast<const char*>(value) : "";
+            return true;
+        });
+        return text;
+    }
+
+protected:
+    void SetUp() override {
+        scratch = testing_support::scratchDir();
+        documents = scratch + "/Documents/";
+        KDFileUtils::createDirectory(scratch + "/resources");
+        KDFileUtils::createDirectory(scratch + "/writable");
+        engine::FileUtils* files = engine::FileUtils::getInstance();
+        files->setDefaultResourceRootPath(scratch + "/resources/");
+        files->setWritablePath(scratch + "/writable/");
+        setInterfaceLanguage(languageCodeEnglish);
+        Settings::destroyInstance();
+        Settings::setDocumentsDirectory(documents);
+        testing_support::writeFile(documents + "contents.json", kCatalogue);
+        Settings::getInstance()->loadContents();
+
+        app = std::make_unique<AppDelegate>();
+        appInstance = app.get();
+        app->setUsersDirectory(documents + "users");
+        app->setUserDataDirectory(documents + "userdata");
+        app->setUsername("alice");
+        userDirectory = app->getUserDirectory("alice");
+        manager = new KDProjectManager(userDirectory);
+    }
+
+    void TearDown() override {
+        if (manager) manager->release();
+        engine::AutoreleasePool::getInstance()->clear();
+        KDObject::drainAutoreleasePool();
+        app.reset();
+        Settings::destroyInstance();
+        Settings::setDocumentsDirectory("");
+        engine::FileUtils::destroyInstance();
+        setInterfaceLanguage(languageCodeEnglish);
+    }
+
+    // Makes the project's folder in the list's place, with a document when one is given.
+    std::string makeProject(int32_t id, const std::string& kind, const std::string& document = "") {
+        std::string folder = app->getProjectDirectory(id, kind);
+        KDFileUtils::createDirectory(folder);
+        if (!document.empty()) testing_support::writeFile(folder + "/project.json", document);
+        return folder;
+    }
+
+    std::string scratch;
+    std::string documents;
+    std::string userDirectory;
+    std::unique_ptr<AppDelegate> app;
+    KDProjectManager* manager = nullptr;
+};
+
+}  // namespace store_test
