@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "app/KDAppModelContext.h"
 #include "app/KDAppSettingsHost.h"
 #include "app/KDDesktopHost.h"
 #include "app/KDFontDigest.h"
@@ -39,6 +40,7 @@
 #include "home/HomeSceneSharedProject.h"
 #include "model/KDBlockMeasurers.h"
 #include "runtime/KDProgramHelper.h"
+#include "runtime/KDSynthesizer.h"
 #include "model/KDInstancePropertyTable.h"
 #include "platform/PlatformFunctions.h"
 #include "runtime/KDBuiltinTable.h"
@@ -123,11 +125,12 @@ std::string hardwareAddressOf(const std::string& text) {
 
 }  // namespace
 
-AppDelegate::AppDelegate(KDAppHost* host) : _host(host) {
+AppDelegate::AppDelegate(KDAppHost* host) : _host(host), _modelContext(std::make_unique<KDAppModelContext>(*this)) {
     if (_host == nullptr) {
         _desktopHost = std::make_unique<KDDesktopHost>();
         _host = _desktopHost.get();
     }
+    KDModelContext::install(_modelContext.get());
 }
 
 AppDelegate::~AppDelegate() {
@@ -135,6 +138,7 @@ AppDelegate::~AppDelegate() {
     KDBaseScene::setWindowResizedHook(nullptr);
     KDBlockMeasurers::uninstall();
     KDProgramHelper::currentUser = nullptr;
+    if (&KDModelContext::get() == _modelContext.get()) KDModelContext::install(nullptr);
     KDSettingsHost::install(nullptr);
     settingsHost.reset();
     if (bgmManager) bgmManager->release();
@@ -210,6 +214,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
     recordStep("tables");
     KDBuiltinTable::registerBuiltins();
     KDInstancePropertyTable::registerProperties();
+    KDSynthesizer::installHooks();
 
     recordStep("userFolders");
     setUsersDirectory(PlatformFunctions::documentsPath("/users"));
@@ -351,17 +356,23 @@ engine::Scene* AppDelegate::createFirstScene() {
 // ---- Users ----
 
 KDUser* AppDelegate::getUser(const std::string& name) {
-    std::lock_guard<std::mutex> lock(_usersMutex);
-    auto it = users.find(name);
-    if (it != users.end()) return it->second;
+    {
+        std::lock_guard<std::mutex> lock(_usersMutex);
+        auto it = users.find(name);
+        if (it != users.end()) return it->second;
+    }
+    // Reading the settings asks the application for the user's folders, so it runs outside the lock.
     auto* user = new KDUser(name);
     if (!user->loadSettings()) {
         user->release();
         return nullptr;
     }
-    // The map keeps the first reference; the object may be made on a worker job, away from the pool.
-    users.emplace(name, user);
-    return user;
+    // The map keeps the first reference; the object may be made on a worker job, away from the pool. A
+    // job that made the same user meanwhile wins.
+    std::lock_guard<std::mutex> lock(_usersMutex);
+    auto made = users.emplace(name, user);
+    if (!made.second) user->release();
+    return made.first->second;
 }
 
 KDUser* AppDelegate::getCurrentUser() { return getUser(getUsername()); }
@@ -465,12 +476,12 @@ std::string AppDelegate::deviceIdFromInterfaces(const std::string& netFolder) {
 bool AppDelegate::isSafePathName(const std::string& name) {
     if (name.empty() || name == "." || name == "..") return false;
     {
-        std::lock_guard<std::mutex> lock(_usersMutex);
+        std::lock_guard<std::mutex> lock(_safeNamesMutex);
         auto it = _safeNames.find(name);
         if (it != _safeNames.end()) return it->second;
     }
     bool safe = makeSafeFileName(name) == name;
-    std::lock_guard<std::mutex> lock(_usersMutex);
+    std::lock_guard<std::mutex> lock(_safeNamesMutex);
     _safeNames[name] = safe;
     return safe;
 }
@@ -591,10 +602,18 @@ std::string AppDelegate::getSaveDataDirectory(const std::string& projectDirector
     return projectDirectory + "/savedata/";
 }
 
+KDProjectDatabase* AppDelegate::getSharedProjectDatabase() {
+    if (sharedProjectDatabase == nullptr && !userDataDirectory.empty()) {
+        sharedProjectDatabase = KDProjectDatabase::create(userDataDirectory);
+    }
+    return sharedProjectDatabase;
+}
+
 void AppDelegate::clearDownloadedWorks() {
     PlatformFunctions::removePath(getProjectsDirectory(worksKind));
-    if (sharedProjectDatabase == nullptr) sharedProjectDatabase = KDProjectDatabase::create(userDataDirectory);
-    if (sharedProjectDatabase) sharedProjectDatabase->deleteProjectsInRange(firstDownloadedWorkId, lastProjectId);
+    if (KDProjectDatabase* shared = getSharedProjectDatabase()) {
+        shared->deleteProjectsInRange(firstDownloadedWorkId, lastProjectId);
+    }
 }
 
 // ---- Scenes and application events ----
@@ -611,8 +630,8 @@ bool AppDelegate::switchToScene(engine::Scene* scene) {
         director->replaceScene(scene);
         return true;
     }
-    currentKodaraScene->setReturnScene(scene);
-    if (!currentKodaraScene->isLeaveRequested()) currentKodaraScene->requestLeave();
+    currentKodaraScene->setNextScene(scene);
+    currentKodaraScene->exitRequested = true;
     return true;
 }
 

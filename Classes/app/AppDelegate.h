@@ -24,6 +24,7 @@ class Scene;
 }
 
 class KDAppHost;
+class KDAppModelContext;
 class KDBgmManager;
 class KDProjectDatabase;
 class KDProjectManager;
@@ -106,6 +107,9 @@ public:
     static std::string getCharactersDirectory(const std::string& projectDirectory);
     static std::string getSoundsDirectory(const std::string& projectDirectory);
     static std::string getSaveDataDirectory(const std::string& projectDirectory);
+    // The projects database of the downloaded public works in the shared data folder, opened on first
+    // need; null when it cannot be opened (the next call tries again).
+    KDProjectDatabase* getSharedProjectDatabase();
     // Forgets every downloaded public work: its folders and its rows in the shared projects database.
     void clearDownloadedWorks();
 
@@ -152,8 +156,10 @@ private:
 
     KDAppHost* _host;
     std::unique_ptr<KDAppHost> _desktopHost;
+    std::unique_ptr<KDAppModelContext> _modelContext;   // installed while the object lives
     std::string _username;
-    mutable std::mutex _usersMutex;      // users, _username, _safeNames
+    mutable std::mutex _usersMutex;      // users, _username
+    std::mutex _safeNamesMutex;          // _safeNames
     std::map<std::string, bool> _safeNames;
     std::vector<std::string> _startupSteps;
 };

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "AppTestFixture.h"
+#include "support/AppTestFixture.h"
 #include "engine/base/Director.h"
 #include "engine/testing/HeadlessDirector.h"
 #include "foundation/Settings.h"

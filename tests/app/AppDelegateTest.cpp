@@ -7,7 +7,7 @@
 #include <cctype>
 #include <filesystem>
 
-#include "AppTestFixture.h"
+#include "support/AppTestFixture.h"
 #include "asseteditors/CharacterEditorScene.h"
 #include "editor/KodaraScene.h"
 #include "engine/2d/Scene.h"
@@ -22,6 +22,7 @@
 #include "foundation/Settings.h"
 #include "home/HomeScene.h"
 #include "model/KDInstancePropertyTable.h"
+#include "model/KDModelContext.h"
 #include "platform/PlatformFunctions.h"
 #include "runtime/KDBuiltinTable.h"
 #include "scenes/AgreementScene.h"
@@ -326,6 +327,29 @@ TEST_F(AppTest, OneUserObjectPerNameAndTheStoredUsername) {
     EXPECT_EQ(defaults()->getStringForKey("username"), "taro");
 }
 
+TEST_F(AppTest, TheBlockModelSeesTheCurrentUser) {
+    useDocuments(scratch);
+    const KDModelContext& context = KDModelContext::get();
+    addUserFolder("taro");
+    app->setUsername("taro");
+    KDUser* taro = app->getCurrentUser();
+    ASSERT_NE(taro, nullptr);
+    taro->level = 1;
+    taro->lessonNo = 4;
+    taro->showVAList = true;
+    EXPECT_TRUE(context.hasUser());
+    EXPECT_EQ(context.userLevel(), KDUserLevel::Teacher);
+    EXPECT_EQ(context.userLessonNo(), 4);
+    EXPECT_TRUE(context.userFlag("showVAList"));
+    EXPECT_FALSE(context.userFlag("makeLocalVariable"));
+    EXPECT_EQ(context.userDirectory() + "/", app->getUserDirectory("taro") + "/");
+    EXPECT_FALSE(context.hasEditor());
+
+    // Without the application object the model has no user again.
+    app.reset();
+    EXPECT_FALSE(KDModelContext::get().hasUser());
+}
+
 TEST_F(AppTest, SettingTheLanguage) {
     app->setLanguage(0);
     EXPECT_EQ(defaults()->getStringForKey("lang"), "");
@@ -532,8 +556,8 @@ TEST_F(AppTest, SwitchingWhileAnEditorRunsIsDeferredToTheCodingScene) {
     engine::Scene* second = HomeScene::createScene();
     EXPECT_TRUE(app->switchToScene(first));
     EXPECT_TRUE(app->switchToScene(second));
-    EXPECT_EQ(currentKodaraScene->getReturnScene(), second);
-    EXPECT_TRUE(currentKodaraScene->isLeaveRequested());
+    EXPECT_EQ(currentKodaraScene->nextScene, second);
+    EXPECT_TRUE(currentKodaraScene->exitRequested);
 
     engine::HeadlessDirector::stepFrames(3);
     EXPECT_EQ(engine::Director::getInstance()->getRunningScene(), second);

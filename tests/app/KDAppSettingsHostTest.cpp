@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/AppTestFixture.h"
+#include "support/AppTestFixture.h"
 #include "engine/2d/Scene.h"
 #include "foundation/Settings.h"
 #include "scenes/SettingSceneAbout.h"

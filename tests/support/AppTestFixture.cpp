@@ -1,4 +1,4 @@
-#include "AppTestFixture.h"
+#include "support/AppTestFixture.h"
 
 #include "engine/2d/Scene.h"
 #include "engine/base/Director.h"
