@@ -21,7 +21,7 @@ constexpr int kSprites = 200;
 void drawSprites(benchmark::State& state) {
     BenchEngine engine;
     KDProgramEditor* editor =
-        KDProgramEditor::createWithFolder(BenchProjects::drawnSprites(kSprites), KDProgramEditor::ProjectRecord());
+        KDProgramEditor::createWithFolder(BenchProjects::drawnSprites(kSprites), nullptr);
     if (!editor || !(editor->retain(), editor->loadProject(nullptr, nullptr, nullptr))) {
         state.SkipWithError("the project did not load");
         if (editor) editor->release();

@@ -16,7 +16,7 @@ constexpr int kSprites = 200;
 constexpr int kBlocksPerSprite = 10;
 
 KDProgramEditor* loadEditor(const std::string& folder) {
-    KDProgramEditor* editor = KDProgramEditor::createWithFolder(folder, KDProgramEditor::ProjectRecord());
+    KDProgramEditor* editor = KDProgramEditor::createWithFolder(folder, nullptr);
     if (!editor) return nullptr;
     editor->retain();
     if (editor->loadProject(nullptr, nullptr, nullptr) && editor->getCharacters().size() == kSprites + 1) return editor;

@@ -2,11 +2,20 @@
 
 #include "app/AppDelegate.h"
 #include "engine/2d/Scene.h"
+#include "model/KDCharacter.h"
 
-CharacterEditorScene::CharacterEditorScene() = default;
+CharacterEditorScene::CharacterEditorScene(KDCharacter* edited, const std::string& folder, bool posesEditable)
+    : character(edited), directory(folder), poseEditingAllowed(posesEditable) {
+    if (character) character->retain();
+}
 
-engine::Scene* CharacterEditorScene::createScene() {
-    return wrapInScene(new CharacterEditorScene());
+CharacterEditorScene::~CharacterEditorScene() {
+    if (character) character->release();
+}
+
+engine::Scene* CharacterEditorScene::createScene(KDCharacter* character, const std::string& directory,
+                                                 bool poseEditingAllowed) {
+    return wrapInScene(new CharacterEditorScene(character, directory, poseEditingAllowed));
 }
 
 const char* CharacterEditorScene::getSceneName() const { return "CharacterEditorScene"; }

@@ -235,10 +235,11 @@ int KDHeadlessRunner::runSession(Session& session) {
     director->runWithScene(scene);
     session.coding = coding;
 
-    KDProgramEditor* editor = KDProgramEditor::createWithFolder(_options.projectDir, KDProgramEditor::ProjectRecord());
+    KDProgramEditor* editor = KDProgramEditor::createWithFolder(_options.projectDir, nullptr);
     if (!editor) return fail(kNotLoaded, "cannot make the program editor");
     editor->retain();
     session.editor = editor;
+    coding->setEditor(editor);
     if (!editor->loadProject(coding, coding->getFrameLayer(), coding->getContentLayer())) {
         return fail(kNotLoaded, "cannot load " + editor->getProjectJsonPath() + ": " + editor->getLoadError());
     }

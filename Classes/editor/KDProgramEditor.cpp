@@ -24,13 +24,14 @@
 #include "runtime/KDSynthesizer.h"
 #include "services/KDKpiManager.h"
 #include "services/KDUser.h"
+#include "store/KDProjectManager.h"
 #include "store/KDProjectRef.h"
 
 KDProgramEditor* currentProgramEditor = nullptr;
 
 namespace {
 
-void logUsage(const KDProgramEditor::ProjectRecord& record, const char* action, const int64_t* elapsed) {
+void logUsage(const KDProjectRef& record, const char* action, const int64_t* elapsed) {
     KDUser* user = appInstance ? appInstance->getCurrentUser() : nullptr;
     KDKpiManager* kpi = user ? user->getKpiManager() : nullptr;
     if (!kpi) return;
@@ -53,9 +54,9 @@ KDProgramEditor::~KDProgramEditor() {
     if (libraryCharacter) libraryCharacter->release();
     if (backgroundCharacter) backgroundCharacter->release();
     libraryCharacter = backgroundCharacter = nullptr;
+    releasePendingOpen();
     for (auto& [id, project] : projectRefs) project->release();
     projectRefs.clear();
-    openRequest = OpenRequest();
     KDSynthesizer::unloadAll();
     removeAllChildren();
     stage = nullptr;
@@ -65,21 +66,19 @@ KDProgramEditor::~KDProgramEditor() {
     if (currentProgramEditor == this) currentProgramEditor = nullptr;
     KDListenerManager::getInstance()->clear();
     KDTimerManager::getInstance()->reset();
+    if (!projectRef) return;   // init failed before the record was kept
     int64_t elapsed = currentTimeSeconds() - openTime;
-    logUsage(record, "close_project", &elapsed);
+    logUsage(*projectRef, "close_project", &elapsed);
+    projectRef->release();
 }
 
 KDProgramEditor* KDProgramEditor::create(KDProjectRef* project) {
-    ProjectRecord described;
     std::string directory;
-    if (project) {
-        described.id = project->getId();
-        if (appInstance) directory = appInstance->getProjectDirectory(described.id, "projects");
-    }
-    return createWithFolder(directory, described);
+    if (project && appInstance) directory = appInstance->getProjectDirectory(project->id, project->getSelectorName());
+    return createWithFolder(directory, project);
 }
 
-KDProgramEditor* KDProgramEditor::createWithFolder(const std::string& projectDirectory, const ProjectRecord& record) {
+KDProgramEditor* KDProgramEditor::createWithFolder(const std::string& projectDirectory, KDProjectRef* project) {
     poseIdCounter = 10000000;
     soundIdCounter = 10000000;
     auto* editor = new KDProgramEditor();
@@ -87,15 +86,17 @@ KDProgramEditor* KDProgramEditor::createWithFolder(const std::string& projectDir
         delete editor;
         return nullptr;
     }
-    editor->record = record;
-    editor->lock = record.locked;
-    editor->disableAllowRemix = record.disableAllowRemix;
-    editor->disableShare = record.disableShare;
+    editor->projectRef = project ? project : KDProjectRef::create(0);
+    editor->projectRef->retain();
+    editor->lock = editor->projectRef->lock;
+    editor->disableAllowRemix = editor->projectRef->disableAllowRemix;
+    editor->disableShare = editor->projectRef->disableShare;
     editor->initPaths(projectDirectory);
-    editor->canScrap = record.contentKind == kContentSample || record.contentKind == kContentCollaboration;
+    int32_t kind = editor->contentKind();
+    editor->canScrap = kind == Settings::SAMPLE || kind == Settings::COLLABORATION;
     editor->openTime = currentTimeSeconds();
     editor->autorelease();
-    logUsage(editor->record, "open_project", nullptr);
+    logUsage(*editor->projectRef, "open_project", nullptr);
     currentProgramEditor = editor;
     editor->host->install();
     KDProcessor::closeEditorDialog = [editor] { editor->closeDialog(); };
@@ -155,6 +156,11 @@ bool KDProgramEditor::loadProject(KodaraScene* codingScene, engine::Node* frame,
     }
     if (!watermark.empty()) stage->setInfoText(watermark);
     if (resetInstancesOnStop) snapshotInstances();
+    if (contentKind() == Settings::SCHOOL) {
+        if (KDProjectManager* store = appInstance ? appInstance->getProjectManager() : nullptr) {
+            store->ensureProjectBackup(projectRef);
+        }
+    }
     characterList.loadBackup(appInstance ? appInstance->findBackupJsonPath(projectDirectory)
                                          : AppDelegate::getBackupJsonPath(projectDirectory));
     scheduleUpdate();
@@ -177,8 +183,12 @@ void KDProgramEditor::readDocument(const nlohmann::json& document) {
 bool KDProgramEditor::failLoad(const char* reason) {
     KDLog("%s", reason);
     loadError = reason;
-    if (scene) scene->requestLeave();
+    if (scene) scene->checkShareUpdate(false, keepReviewStatus);
     return false;
+}
+
+int32_t KDProgramEditor::contentKind() const {
+    return projectRef->content ? projectRef->content->type : Settings::MINE;
 }
 
 KDCharacter* KDProgramEditor::findCharacter(int32_t id) const {
@@ -195,24 +205,3 @@ int64_t KDProgramEditor::framesForSeconds(float seconds) {
 engine::Node* KDProgramEditor::getContentLayer() { return contentLayer; }
 
 engine::Node* KDProgramEditor::getFrameLayer() { return frameLayer; }
-
-void KDProgramEditor::requestOpenProject(const std::string& reference, KDProcessor* script) {
-    int32_t id = parseProjectRef(reference);
-    if (id == 0) return;
-    auto known = projectRefs.find(id);
-    if (known == projectRefs.end()) {
-        std::vector<std::string> parts;
-        size_t start = 0;
-        for (size_t colon; (colon = reference.find(':', start)) != std::string::npos; start = colon + 1) {
-            parts.push_back(reference.substr(start, colon - start));
-        }
-        parts.push_back(reference.substr(start));
-        if (parts.size() < 2) return;
-        KDProjectRef* project = KDProjectRef::create(id);
-        if (parts.size() > 2) project->setSharedProjectId(static_cast<int32_t>(std::strtol(parts[2].c_str(), nullptr, 10)));
-        project->retain();
-        known = projectRefs.emplace(id, project).first;
-    }
-    openRequest.project = known->second;
-    openRequest.scriptId = script ? script->getId() : 0;
-}

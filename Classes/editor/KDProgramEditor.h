@@ -28,6 +28,7 @@ class Node;
 class KDBlock;
 class KDCharacter;
 class KDInstance;
+class KDPoseImage;
 class KDProgramEditorHost;
 class KDProcessor;
 class KDProjectRef;
@@ -38,36 +39,17 @@ class KDProgramEditor : public engine::Layer, public KDProgramHelper, public KDD
 public:
     enum RunMode : int32_t { Idle = 0, FullRun = 1, TappedProgram = 2, SingleEvent = 3 };
 
-    // What the editor knows of the project's record: the fields the document's attributes and a save
-    // read or update (the store keeps them with the project's entry).
-    struct ProjectRecord {
-        int32_t id = 0;
-        int32_t originalProjectId = 0;
-        int32_t sharedProjectId = 0;                // the project's shared copy on the server, 0 when none
-        int32_t contentKind = 0;                    // 0 mine, 2 sample, 3 school, 4 collaboration
-        std::map<std::string, std::string> names;   // language code ("" the application's) → name
-        bool locked = false;
-        int32_t star = 0;
-        int32_t lessonNumber = 0;
-        bool disableAllowRemix = false;
-        bool disableShare = false;
-        bool hasTeacherEdited = false;
-        bool newlyCreated = false;
-    };
-    static constexpr int32_t kContentMine = 0;
-    static constexpr int32_t kContentSample = 2;
-    static constexpr int32_t kContentSchool = 3;
-    static constexpr int32_t kContentCollaboration = 4;
-
     // ---- creation and loading
-    // The editor of the record's project, in the current user's projects folder (no folder without an
-    // application object); autoreleased. With no record it has an empty one and no folder.
+    // The editor of the record's project, in the current user's folder of the record's content (no
+    // folder without an application object); autoreleased. With no record it has a fresh one (id 0) and
+    // no folder. The record is retained.
     static KDProgramEditor* create(KDProjectRef* project = nullptr);
-    // The editor of the project in the folder, described by the record; autoreleased.
-    static KDProgramEditor* createWithFolder(const std::string& projectDirectory, const ProjectRecord& record);
-    // Reads the project document into the stage, the sprites and the attributes. The scene (may be null)
-    // is asked to leave when it fails; false then, with the reason in getLoadError. The editor takes the
-    // content layer's size and becomes its child; null layers give a stage-sized editor without a parent.
+    // The editor of the project in the folder, described by the record (null: a fresh one); autoreleased.
+    static KDProgramEditor* createWithFolder(const std::string& projectDirectory, KDProjectRef* project);
+    // Reads the project document into the stage, the sprites and the attributes; a school project gets
+    // its backup document. The scene (may be null) is told the load failed (no share question); false
+    // then, with the reason in getLoadError. The editor takes the content layer's size and becomes its
+    // child; null layers give a stage-sized editor without a parent.
     bool loadProject(KodaraScene* scene, engine::Node* frameLayer, engine::Node* contentLayer);
     // "project not found", "project is unreadable", "project is empty", "project is null" (not a JSON
     // object), "project has no library" (no library file gives the blocks); "" after a successful load.
@@ -84,10 +66,15 @@ public:
     static KDCharacter* createBackgroundCharacter(KDStage* stage, const nlohmann::json& background,
                                                   KDCharacter* library, const std::string& projectDirectory);
     // The whole document as compact text; members of the loaded document that the editor does not
-    // produce are kept.
+    // produce are kept. For a local project, project references first take their records' shared ids.
     std::string writeProjectJson();
     // Writes the document when it changed since the last write or load; true when something was stored.
+    // A write updates the record (star, lock, no longer unsaved) and hands it to the current user's
+    // project store; a locked project only hands over its record when it became locked.
     bool saveProject();
+    // The label that names a project of `projectRefs` in questions and messages: its id and its name in
+    // the application language ("" for an id not in the table).
+    std::string projectLabel(int32_t projectId);
     // The last step of loading: the change-detection baseline and the "~onLoad" event.
     void onProjectLoaded();
 
@@ -120,10 +107,39 @@ public:
     void stopPrograms();
     // Stops every sound of every character.
     void stopAllSounds();
-    // A program asks to open another project ("@project:" id, optionally ":" and a shared id): the
-    // reference is looked up in, or added to, `projectRefs` and becomes the pending open request of
-    // the script (the confirmation answers it). A text with fewer than two parts does nothing.
-    void requestOpenProject(const std::string& reference, KDProcessor* script);
+    // ---- editor events (KDProgramEditorEvents.cpp)
+    // "@openProject": the record of `projectRefs` with the id, else a new one (with the shared id)
+    // stored there, asked to open.
+    void requestOpenProjectById(int32_t id, int32_t sharedProjectId, KDProcessor* script);
+    // A program asks to open the project. Within the editor's first second the "Open" question comes
+    // first ("Yes" asks again a second later); a local project whose folder exists is recorded on the
+    // coding scene, to be opened at its next frame (and run when this one runs in full); otherwise the
+    // "Error" dialog. While a dialog asks, the script waits ("skip open project" for a second request).
+    void requestOpenProject(KDProjectRef* project, KDProcessor* script);
+    // The "Error" dialog "Failed to open %s1"; the script waits for "OK" or the stop button.
+    void showOpenFailed(KDProjectRef* project, KDProcessor* script);
+    // Only while no request is pending: the project and the script are held and the script waits.
+    void setPendingOpen(KDProjectRef* project, KDProcessor* script);
+    // The script goes on; both are let go.
+    void releasePendingOpen();
+    // The pose editor (or the stage editor) closed, a pose was deleted (no image, quiet) or the poses
+    // were reordered (quiet): an edit (an image, not quiet) marks the project changed; a sprite of the
+    // project gives its pose-less instances their first pose; a new sprite joins the project when its
+    // picture was saved, else its files are removed. The project is saved.
+    void onCharacterImagesChanged(KDCharacter* sprite, KDPoseImage* image, bool quiet);
+    // The pose editor for the sprite, or for a new sprite (null; it joins the project on the way back),
+    // opened 0.1 s later above the coding scene.
+    void addCharacter(KDCharacter* sprite);
+    // Whether the pose editor may edit the sprite's poses.
+    bool canEditPoses(KDCharacter* sprite) const;
+    // "Align programs": the programs the user sees, highest first, in one column from (20, -20), 20
+    // apart; the sprite's editor geometry covers them.
+    void rearrangePrograms(KDCharacter* sprite);
+    // The block-limit question's "Yes": the sprite's programs aligned and the sprite made current.
+    void alignProgramsAndSelect(KDCharacter* sprite);
+    // A black overlay over the coding screen (none for a negative level) and a frame rate that follow
+    // the level, 0 darkest and slowest, 1 clear at 60 frames per second.
+    void applyBrightness(float level) override;
     // The frame update: a single-event run ends with its last script.
     void update(float dt) override;
 
@@ -135,7 +151,9 @@ public:
     const std::vector<KDCharacter*>& getCharacters() const { return characterList.allCharacters; }
     // The character with the id among getCharacters, or null.
     KDCharacter* findCharacter(int32_t id) const;
-    const ProjectRecord& getRecord() const { return record; }
+    KDProjectRef* getProjectRef() const { return projectRef; }   // never null
+    // The content kind of the record's catalogue entry (Settings::ContentKind), MINE without one.
+    int32_t contentKind() const;
     const std::string& getProjectDirectory() const { return projectDirectory; }
     const std::string& getProjectJsonPath() const { return projectJsonPath; }   // where saving writes
     // Whether tap handlers end with the follow-up message (the attribute "tapBlockToPlay" is not 0).
@@ -166,20 +184,16 @@ public:
     };
     static RunServices synthesizerServices();   // the shared KDSynthesizer
     static RunServices runServices;
-    // Where a save hands the updated record to the project store; unset keeps it in the editor only.
-    std::function<void(const ProjectRecord&)> saveRecord;
 
     // ---- state (attributes of the document and the editor's own)
     RunMode runMode = Idle;
     int32_t topZ = 1;
-    ProjectRecord record;
+    KDProjectRef* projectRef = nullptr;   // retained; the open project's record
     uint32_t pausedScriptId = 0;   // the script stopped at a break point, 0 when none
     std::string contentColor;   // the colour of the lesson's entry in the content catalogue ("" none)
     std::map<int32_t, KDProjectRef*> projectRefs;   // retained; the projects this one may open, by id
-    struct OpenRequest {
-        KDProjectRef* project = nullptr;   // in projectRefs
-        uint32_t scriptId = 0;             // the asking script, 0 when none
-    } openRequest;
+    KDProjectRef* pendingOpenProject = nullptr;   // retained; the project a waiting script asked to open
+    KDProcessor* pendingOpenScript = nullptr;     // retained; that script
     std::string projectDirectory;
     std::string projectJsonPath;
     std::string charactersDirectory, backgroundsDirectory, soundsDirectory;
@@ -238,10 +252,15 @@ private:
         float duration;
     };
 
+    // The open request's dialog in the primary slot; it holds the request until it closes.
+    void showOpenDialog(const std::string& title, const std::string& message, const std::vector<std::string>& labels,
+                        KDProjectRef* project, KDProcessor* script, bool confirming);
     void initPaths(const std::string& directory);
     bool failLoad(const char* reason);
     void readDocument(const nlohmann::json& document);
     nlohmann::json writeAttributes();
+    // References to projects of `projectRefs` in value blocks take the records' current shared ids.
+    void refreshProjectReferences();
     void putSnapshotsBack();
     void settleInstancesAfterStop();
 

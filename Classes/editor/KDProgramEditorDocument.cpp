@@ -10,12 +10,16 @@
 #include "foundation/KDGlobals.h"
 #include "foundation/KDJson.h"
 #include "foundation/KDLog.h"
+#include "foundation/KDReferenceText.h"
 #include "model/KDCharacter.h"
 #include "model/KDCharacterLoader.h"
 #include "model/KDInstance.h"
 #include "model/KDModelContext.h"
 #include "model/KDRecordRules.h"
 #include "model/KDStage.h"
+#include "services/KDUser.h"
+#include "store/KDProjectManager.h"
+#include "store/KDProjectRef.h"
 
 using nlohmann::json;
 
@@ -26,13 +30,13 @@ constexpr int32_t kLastLocalProjectId = 29999999;
 constexpr int32_t kLastOwnProjectId = 30000000;
 constexpr int32_t kHighestZ = 2000000000;
 
-// The members of "attributes" that the writer produces; every other member of the loaded document is
-// written back as it was read.
+// The members of "attributes" that the writer produces or drops (the user settings); every other member
+// of the loaded document is written back as it was read.
 const char* const kProducedAttributes[] = {
-    "include", "noThumbnailUpdate", "resetInstancesOnStop", "tapBlockToPlay", "cameraEnabled",
-    "recorderEnabled", "showblocks", "gridSize", "star", "maxInstances", "hiddenMessagePrefix", "canScrap",
-    "scrapped", "disableAllowRemix", "disableShare", "hasTeacherEdited", "description", "watermark", "name",
-    "lesson", "compatMode"};
+    "showVAList", "makeLocalVariable", "include", "noThumbnailUpdate", "resetInstancesOnStop", "tapBlockToPlay",
+    "cameraEnabled", "recorderEnabled", "showblocks", "gridSize", "star", "maxInstances", "hiddenMessagePrefix",
+    "canScrap", "scrapped", "disableAllowRemix", "disableShare", "hasTeacherEdited", "description", "watermark",
+    "name", "lesson", "compatMode"};
 const char* const kProducedMembers[] = {"attributes", "background", "characters", "movies"};
 
 uint64_t fnv1a(const std::string& text) {
@@ -59,14 +63,22 @@ void readInteger(const json& object, const char* key, int32_t& field) {
     if (const std::string* text = textOf(object, key)) field = recordInteger(*text);
 }
 
-std::string applicationLanguage() { return interfaceIsJapanese() ? "ja" : "en"; }
-
 bool isLocalProject(int32_t id) { return id >= kFirstLocalProjectId && id <= kLastLocalProjectId; }
+
+// The current user's project store for the record; null without an application object, a user or a
+// project (id 0: an editor opened on a bare folder).
+KDProjectManager* projectStore(const KDProjectRef& project) {
+    return appInstance && project.id != 0 ? appInstance->getProjectManager() : nullptr;
+}
 
 }  // namespace
 
 void KDProgramEditor::readProjectAttributes(const json& attributes) {
     if (!attributes.is_object()) return;
+    if (KDUser* user = appInstance ? appInstance->getCurrentUser() : nullptr) {
+        if (const std::string* text = textOf(attributes, "showVAList")) user->setShowVAList(*text == "1");
+        if (const std::string* text = textOf(attributes, "makeLocalVariable")) user->setMakeLocalVariable(*text == "1");
+    }
     includes = {"default"};
     auto include = attributes.find("include");
     if (include != attributes.end() && include->is_array()) {
@@ -104,7 +116,7 @@ void KDProgramEditor::readProjectAttributes(const json& attributes) {
     readInteger(attributes, "star", star);
     readInteger(attributes, "maxInstances", maxInstances);
     if (const std::string* prefix = textOf(attributes, "hiddenMessagePrefix")) hiddenMessagePrefix = *prefix;
-    if (record.id <= kLastOwnProjectId) canScrap = isOne(attributes, "canScrap", canScrap);
+    if (projectRef->id <= kLastOwnProjectId) canScrap = isOne(attributes, "canScrap", canScrap);
     scrapped = isOne(attributes, "scrapped", scrapped);
     disableAllowRemix = isOne(attributes, "disableAllowRemix", disableAllowRemix);
     disableShare = isOne(attributes, "disableShare", disableShare);
@@ -112,21 +124,20 @@ void KDProgramEditor::readProjectAttributes(const json& attributes) {
     if (const std::string* text = textOf(attributes, "description")) description = *text;
     if (const std::string* text = textOf(attributes, "watermark")) watermark = *text;
 
-    std::string language = applicationLanguage();
     auto name = attributes.find("name");
-    if (name != attributes.end() && record.names[language].empty()) {
+    if (name != attributes.end() && projectRef->getName().empty()) {
         if (name->is_string()) {
-            record.names[language] = name->get<std::string>();
+            projectRef->setName(name->get<std::string>());
         } else if (name->is_object()) {
             for (auto& [code, value] : name->items()) {
-                if (value.is_string()) record.names[code.empty() ? language : code] = value.get<std::string>();
+                if (value.is_string()) projectRef->setName(value.get<std::string>(), code);
             }
         }
     }
     lock = isOne(attributes, "lock", lock);
     if (const std::string* lesson = textOf(attributes, "lesson")) {
         isLesson = true;
-        record.lessonNumber = recordInteger(*lesson);
+        projectRef->lesson = recordInteger(*lesson);
     }
     readInteger(attributes, "compatMode", compatMode);
 }
@@ -142,9 +153,9 @@ void KDProgramEditor::readMovies(const json& list) {
         return;
     }
     KDModelContext& user = KDModelContext::get();
-    bool lessonImages = user.userLessonNo() < 20 && !record.locked && record.contentKind == kContentMine &&
-                        record.originalProjectId >= 10000300 && record.originalProjectId <= 10000399 &&
-                        record.originalProjectId != 10000301;
+    bool lessonImages = user.userLessonNo() < 20 && !projectRef->lock && contentKind() == Settings::MINE &&
+                        projectRef->originalProjectId >= 10000300 && projectRef->originalProjectId <= 10000399 &&
+                        projectRef->originalProjectId != 10000301;
     if (!lessonImages) return;
     bool japanese = interfaceIsJapanese();
     movies.push_back(std::string(customFolder) + (japanese ? "help_0/lesson0-ja-2.png" : "help_0/lesson0-2.png"));
@@ -200,31 +211,42 @@ json KDProgramEditor::writeAttributes() {
     if (hiddenMessagePrefix != ".") attributes["hiddenMessagePrefix"] = hiddenMessagePrefix;
     if (canScrap) {
         attributes["canScrap"] = "1";
-    } else if (record.contentKind == kContentSample || record.contentKind == kContentSchool ||
-               record.contentKind == kContentCollaboration) {
+    } else if (int32_t kind = contentKind();
+               kind == Settings::SAMPLE || kind == Settings::SCHOOL || kind == Settings::COLLABORATION) {
         attributes["canScrap"] = "0";
     }
     if (scrapped) attributes["scrapped"] = "1";
     if (disableAllowRemix) attributes["disableAllowRemix"] = "1";
     if (disableShare) attributes["disableShare"] = "1";
-    if (KDModelContext::get().userLevel() != KDUserLevel::Student && isLocalProject(record.id)) {
+    if (KDModelContext::get().userLevel() != KDUserLevel::Student && isLocalProject(projectRef->id)) {
         hasTeacherEdited = true;
-        record.hasTeacherEdited = true;
+        projectRef->hasTeacherEdited = true;
     }
     if (hasTeacherEdited) attributes["hasTeacherEdited"] = "1";
     if (!description.empty()) attributes["description"] = description;
     if (!watermark.empty()) attributes["watermark"] = watermark;
-    auto named = record.names.find(applicationLanguage());
-    if (named != record.names.end() && !named->second.empty()) {
-        json names = json::object();
-        for (const auto& [code, name] : record.names) {
-            if (!name.empty()) names[code] = name;
+    if (!projectRef->getName().empty()) {
+        json names = projectRef->getLocalizedNames();
+        for (auto entry = names.begin(); entry != names.end();) {
+            entry = entry->get_ref<const std::string&>().empty() ? names.erase(entry) : std::next(entry);
         }
         attributes["name"] = std::move(names);
     }
-    if (isLesson) attributes["lesson"] = std::to_string(record.lessonNumber);
+    if (isLesson) attributes["lesson"] = std::to_string(projectRef->lesson);
     if (compatMode != 0) attributes["compatMode"] = std::to_string(compatMode);
     return attributes;
+}
+
+void KDProgramEditor::refreshProjectReferences() {
+    for (KDCharacter* character : characterList.allCharacters) {
+        for (const auto& [programId, block] : character->blocksByProgramId) {
+            if (block->type != KDBlockType::VALUE || !block->value) continue;
+            const std::string& text = block->value->getText();
+            if (!isProjectRef(text)) continue;
+            auto known = projectRefs.find(parseProjectRef(text));
+            if (known != projectRefs.end()) block->value->setString(makeProjectRef(*known->second));
+        }
+    }
 }
 
 std::string KDProgramEditor::writeProjectJson() {
@@ -234,6 +256,7 @@ std::string KDProgramEditor::writeProjectJson() {
         for (const char* key : kProducedMembers) document.erase(key);
     }
     document["attributes"] = writeAttributes();
+    if (isLocalProject(projectRef->id)) refreshProjectReferences();
     if (!movies.empty()) {
         json list = json::array();
         for (const std::string& movie : movies) {
@@ -262,12 +285,12 @@ bool KDProgramEditor::saveProject() {
         return false;
     }
     if (lock) {
-        if (record.locked == lock) {
+        if (projectRef->lock == lock) {
             KDLog("project.json is not changed");
             return false;
         }
-        record.locked = lock;
-        if (saveRecord) saveRecord(record);
+        projectRef->lock = lock;
+        if (KDProjectManager* store = projectStore(*projectRef)) store->saveProjectRef(projectRef, nullptr);
         return true;
     }
     std::string text = writeProjectJson();
@@ -282,12 +305,17 @@ bool KDProgramEditor::saveProject() {
         return false;
     }
     lastSavedHash = hash;
-    record.star = star;
-    record.locked = lock;
-    record.newlyCreated = false;
-    if (saveRecord) saveRecord(record);
+    projectRef->star = star;
+    projectRef->lock = lock;
+    if (KDProjectManager* store = projectStore(*projectRef)) store->saveProjectRef(projectRef, nullptr);
+    projectRef->neverSaved = false;
     needsShare = true;
     return true;
+}
+
+std::string KDProgramEditor::projectLabel(int32_t projectId) {
+    auto known = projectRefs.find(projectId);
+    return projectRefLabel(projectId, known == projectRefs.end() ? std::string() : known->second->getName());
 }
 
 void KDProgramEditor::onProjectLoaded() {

@@ -5,7 +5,6 @@
 #include "editor/KDStarDialog.h"
 #include "editor/KodaraScene.h"
 #include "engine/2d/Node.h"
-#include "foundation/KDGlobals.h"
 #include "foundation/KDLog.h"
 #include "foundation/KDTimeUtils.h"
 #include "runtime/KDControlBuiltins.h"
@@ -13,6 +12,7 @@
 #include "runtime/KDProcessor.h"
 #include "services/KDKpiManager.h"
 #include "services/KDUser.h"
+#include "store/KDProjectRef.h"
 #include "ui/KDButton.h"
 #include "ui/KDDialogBox.h"
 
@@ -32,15 +32,15 @@ void KDProgramEditorHost::install() {
     KDEditorBuiltins::install(this);
     KDNetworkBuiltins::ProjectHooks& network = KDNetworkBuiltins::projectHooks();
     network.projectIds = [editor = _editor](int32_t& id, int32_t& sharedId, int32_t& originalId) {
-        id = editor->record.id;
-        sharedId = editor->record.sharedProjectId;
-        originalId = editor->record.originalProjectId;
+        id = editor->projectRef->id;
+        sharedId = editor->projectRef->sharedProjectId;
+        originalId = editor->projectRef->originalProjectId;
     };
     network.documentPath = [editor = _editor] { return editor->projectJsonPath; };
     network.saveProject = [editor = _editor] { editor->saveProject(); };
     KDProgramEditor* editor = _editor;
-    KDControlBuiltins::openProjectHandler = [editor](const std::string& reference, int32_t, KDProcessor* script) {
-        editor->requestOpenProject(reference, script);
+    KDControlBuiltins::openProjectHandler = [editor](int32_t id, int32_t sharedProjectId, KDProcessor* script) {
+        editor->requestOpenProjectById(id, sharedProjectId, script);
     };
 }
 
@@ -100,14 +100,14 @@ void KDProgramEditorHost::setStar(int32_t star) { _editor->star = star; }
 
 void KDProgramEditorHost::saveProject() { _editor->saveProject(); }
 
-int32_t KDProgramEditorHost::lessonNumber() const { return _editor->record.lessonNumber; }
+int32_t KDProgramEditorHost::lessonNumber() const { return _editor->projectRef->lesson; }
 
 void KDProgramEditorHost::logStarEvent(int32_t star) {
     KDUser* user = appInstance ? appInstance->getCurrentUser() : nullptr;
     KDKpiManager* kpi = user ? user->getKpiManager() : nullptr;
     if (!kpi) return;
     kpi->logEvent({{"action", "set_star"},
-                   {"project_id", std::to_string(_editor->record.id)},
+                   {"project_id", std::to_string(_editor->projectRef->id)},
                    {"star", std::to_string(star)},
                    {"time_elapsed", std::to_string(currentTimeSeconds() - _editor->openTime)}});
 }
@@ -123,13 +123,10 @@ void KDProgramEditorHost::showStarDialog(int32_t star) {
 }
 
 std::string KDProgramEditorHost::projectTitle() const {
-    const auto& names = _editor->record.names;
-    auto name = names.find(interfaceIsJapanese() ? "ja" : "en");
-    if (name == names.end()) name = names.find("");
-    return name == names.end() ? std::string() : name->second;
+    return _editor->projectRef->getName();
 }
 
-int32_t KDProgramEditorHost::projectId() const { return _editor->record.id; }
+int32_t KDProgramEditorHost::projectId() const { return _editor->projectRef->id; }
 
 std::string KDProgramEditorHost::username() const { return appInstance ? appInstance->getUsername() : ""; }
 

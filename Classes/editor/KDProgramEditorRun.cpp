@@ -111,7 +111,10 @@ bool KDProgramEditor::canStartPrograms() {
         const auto& [limited, limit] = *exceeded.begin();
         std::string title = I18N::format(translate("The Code of \"%s1\""), {character->getName()});
         std::string message = I18N::format(translate("\"%s1\" must be at most %d2.\nAlign programs?"), {limited, limit});
-        showDialog(title, message, [this](int) { closeDialog(); }, {translate("Yes"), translate("No")}, 600, 24, 20);
+        showDialog(title, message, [this, character](int button) {
+            closeDialog();
+            if (button == 0) alignProgramsAndSelect(character);
+        }, {translate("Yes"), translate("No")}, 600, 24, 20);
         return false;
     }
     return true;
@@ -286,11 +289,7 @@ void KDProgramEditor::stopPrograms() {
     stopDeviceOperations();
     if (scene) scene->stopAllActionsByTag(kThrottleActionTag);
     for (KDInstance* instance : liveInstanceList()) instance->cancelInput(true);
-    // A pending request to open another project is forgotten; the script that asked goes on.
-    if (openRequest.project) {
-        if (KDProcessor* asking = KDProcessor::findLive(openRequest.scriptId)) asking->setWaiting(false);
-        openRequest = OpenRequest();
-    }
+    releasePendingOpen();   // a request to open another project is forgotten; its script goes on
 
     RunMode before = runMode;
     std::vector<KDProcessor*> scripts(KDProcessor::getLiveProcessors().begin(), KDProcessor::getLiveProcessors().end());

@@ -1,11 +1,13 @@
-// KodaraScene: the coding screen. There is at most one, `currentKodaraScene`. While it is on screen it
+// KodaraScene: the coding screen on which one project is edited and run. There is at most one,
+// `currentKodaraScene`. It creates the program editor for its project and, while it is on screen,
 // installs the director's two frame hooks: before drawing it clears the touch owner, after drawing it
-// hands a frame to a running screen recording and runs the step loop of the project's scripts. A scene
-// change asked for while it runs is deferred: the change becomes its return scene and sets its leave
-// request, and the scene replaces itself with the return scene at the end of its next frame step, after
-// the scripts of that frame. Its update counts the frame for the scripts' timers and checks the daily
-// time limit. It owns the program editor (a child node). Main thread only.
+// hands a frame to a running screen recording, runs the step loop of the project's scripts and then
+// carries out a scene request. Nobody else replaces it: a wanted scene change is recorded (the scene to
+// go to as `nextScene` with `exitRequested`, or another project to open as `projectToOpen`) and the next
+// after-draw hook performs it after that frame's scripts, waiting while a capture of the scene runs. Its
+// update counts the frame for the scripts' timers and checks the daily time limit. Main thread only.
 #pragma once
+#include <cstdint>
 #include <string>
 
 #include "platform/KDMovieDelegate.h"
@@ -16,42 +18,62 @@ namespace engine {
 class Scene;
 }
 class KDProgramEditor;
+class KDProjectRef;
 
 class KodaraScene : public KDBaseScene, public KDMovieDelegate {
 public:
-    static engine::Scene* createScene();
+    // The engine scene (physics world without gravity) holding the coding screen of the project. With a
+    // project it records today as the project's date and loads the editor; without one the screen starts
+    // empty (tests add an editor with setEditor).
+    static engine::Scene* createScene(KDProjectRef* project = nullptr);
 
     const char* getSceneName() const override;
     engine::Color4B getWindowColor() const override;
+    engine::Color4B getContentColor() const override;
     bool initWithSize(const engine::Size& size) override;
     void onEnter() override;
     void onExit() override;
     void update(float dt) override;
+    // Loads the same project again at the next frame.
+    void reloadScene() override;
 
-    engine::Scene* getReturnScene() const { return _returnScene; }
-    // Retains the scene and releases the previous one.
-    void setReturnScene(engine::Scene* scene);
-    bool isLeaveRequested() const { return _leaveRequested; }
-    void requestLeave() { _leaveRequested = true; }
-
-    // The after-draw step: a frame for the screen recording, the scripts' step loop, then, when asked
-    // to leave, every script released and the return scene put in its place.
+    // The after-draw step: a frame for the screen recording, the scripts' step loop, then the scene
+    // request: another project opened in place, or the screen left.
     void runtimeFrameHook();
+    // Leaves the coding screen: to `nextScene` when one is recorded, else back to the project's content
+    // (through the application object, which records the scene here for the next frame).
+    void exitToHome();
+    // The run button: the whole project runs (from the snapshots when instances reset on stop).
+    void onRunTapped();
+    // The stop button: every run ends and "~onStop" starts; pressed while idle it first brings sprites
+    // lying wholly outside the stage back in and makes every sprite opaque.
+    void onStopTapped();
+    // The last step of leaving: asks to leave at the next frame (once).
+    void checkShareUpdate(bool saved, bool keepReviewStatus);
     KDScriptRunner& getScriptRunner() { return _scriptRunner; }
     // The editor becomes a child of the scene; the previous one is removed.
     void setEditor(KDProgramEditor* editor);
-    KDProgramEditor* getEditor() const { return _editor; }
+    KDProgramEditor* getEditor() const { return editor; }
 
     void onMoviesFinished() override;
     void onMovieStarted(const std::string& movieName) override;
 
-private:
-    KodaraScene();
-    ~KodaraScene() override;
+    KDProjectRef* project = nullptr;     // retained; replaced when another project opens
+    KDProgramEditor* editor = nullptr;   // a child node; null while a project is being reopened
+    bool exitRequested = false;
+    bool capturing = false;              // a capture of the scene runs: requests wait
+    int32_t projectToOpen = 0;           // opened in place at the next frame; 0 none
+    bool runAfterOpen = false;           // run the programs once that project is loaded
+    bool backRequested = false;          // left with the back button: the home screen opens loudly
 
-    engine::Scene* _returnScene = nullptr;   // retained
-    bool _leaveRequested = false;
-    KDProgramEditor* _editor = nullptr;   // a child node
+private:
+    explicit KodaraScene(KDProjectRef* project);
+    ~KodaraScene() override;
+    // Creates and loads the editor of `project` into the scene's layers; false when it cannot be loaded.
+    bool openEditor();
+    void installRunButtons();
+    void openRequestedProject();
+
     KDScriptRunner _scriptRunner;
 };
 

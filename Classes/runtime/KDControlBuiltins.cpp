@@ -1,5 +1,6 @@
 #include "runtime/KDControlBuiltins.h"
 
+#include <cstdlib>
 #include <memory>
 
 #include <nlohmann/json.hpp>
@@ -287,18 +288,26 @@ KDValue* tapRunButton(KDProcessor*, const std::string& name, Arguments&, Frame*)
     return nullptr;
 }
 
-// "@openProject" (reference): the editor decides; a text without a project id does nothing.
+// "@openProject" ("@project:" id, optionally ":" and a shared id): the editor decides; a text without
+// a project id does nothing.
 KDValue* openProject(KDProcessor* script, const std::string&, Arguments& arguments, Frame*) {
     const std::string& reference = textAt(arguments, 0);
     int32_t id = parseProjectRef(reference);
     if (id == 0 || !KDControlBuiltins::openProjectHandler) return nullptr;
-    KDControlBuiltins::openProjectHandler(reference, id, script);
+    int32_t sharedProjectId = 0;
+    size_t idEnd = reference.find(':', reference.find(':') + 1);
+    if (idEnd != std::string::npos) {
+        std::string shared = reference.substr(idEnd + 1);
+        shared = shared.substr(0, shared.find(':'));
+        sharedProjectId = static_cast<int32_t>(std::strtol(shared.c_str(), nullptr, 10));
+    }
+    KDControlBuiltins::openProjectHandler(id, sharedProjectId, script);
     return nullptr;
 }
 
 }  // namespace
 
-std::function<void(const std::string&, int32_t, KDProcessor*)> KDControlBuiltins::openProjectHandler;
+std::function<void(int32_t, int32_t, KDProcessor*)> KDControlBuiltins::openProjectHandler;
 
 const std::map<std::string, KDBuiltinTable::Builtin>& KDControlBuiltins::all() {
     static const std::map<std::string, KDBuiltinTable::Builtin> builtins = {

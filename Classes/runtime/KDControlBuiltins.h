@@ -19,8 +19,8 @@ public:
     // Every control operation by name.
     static const std::map<std::string, KDBuiltinTable::Builtin>& all();
 
-    // The open program editor installs this to open another project ("@openProject"): the reference
-    // text, its local project id (never 0) and the calling script, which the editor may make wait
-    // for the user's answer. Unset: nothing opens.
-    static std::function<void(const std::string& reference, int32_t id, KDProcessor* script)> openProjectHandler;
+    // The open program editor installs this to open another project ("@openProject"): the project id of
+    // the reference (never 0), the shared project id its third part names (0 without one) and the
+    // calling script, which the editor may make wait for the user's answer. Unset: nothing opens.
+    static std::function<void(int32_t id, int32_t sharedProjectId, KDProcessor* script)> openProjectHandler;
 };

@@ -1,14 +1,23 @@
 // The program editor's project document: loading failures, the attribute rules of the readers and the
-// writer, the form of the written text, unknown members kept, and saving only what changed.
+// writer, the form of the written text, unknown members kept, saving only what changed, and what the
+// document hands to the signed-in user: the saved record to the store, the user settings, the backup of
+// a school project.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 
 #include <nlohmann/json.hpp>
 
+#include "app/AppDelegate.h"
 #include "editor/KDProgramEditorFixture.h"
 #include "foundation/KDJson.h"
+#include "foundation/KDReferenceText.h"
 #include "model/KDPoseImage.h"
+#include "services/KDUser.h"
+#include "store/KDProjectDatabase.h"
+#include "store/KDProjectManager.h"
+#include "support/AppTestFixture.h"
 
 using editor_test::KDProgramEditorFixture;
 using nlohmann::json;
@@ -28,6 +37,7 @@ protected:
     }
 
     json writtenAttributes() { return json::parse(editor->writeProjectJson())["attributes"]; }
+    static std::string fileTextAt(const std::string& path) { return KDFileUtils::getStringFromFile(path); }
 };
 
 uint64_t fnv1a(const std::string& text) {
@@ -83,7 +93,7 @@ TEST_F(KDProgramEditorDocumentTest, AttributesFollowTheirReadAndWriteRules) {
     EXPECT_TRUE(editor->showBlocksHasSound);
     EXPECT_TRUE(editor->showBlocksHasPose);
     EXPECT_TRUE(editor->isLesson);
-    EXPECT_EQ(editor->getRecord().lessonNumber, 4);
+    EXPECT_EQ(editor->getProjectRef()->lesson, 4);
     EXPECT_FALSE(editor->snapshotCopies.empty());   // a project reset on stop keeps the loaded stage
 
     json attributes = writtenAttributes();
@@ -117,15 +127,16 @@ TEST_F(KDProgramEditorDocumentTest, ScrapAndNameFollowTheRecord) {
         const char* canScrap;   // the document's member
         const char* written;    // null: absent
     };
-    for (const Case& c : {Case{KDProgramEditor::kContentMine, nullptr, nullptr},
-                          Case{KDProgramEditor::kContentSample, "0", "0"},
-                          Case{KDProgramEditor::kContentSample, nullptr, "1"},
-                          Case{KDProgramEditor::kContentSchool, nullptr, "0"},
-                          Case{KDProgramEditor::kContentMine, "1", "1"}}) {
+    Settings::Content content;   // the catalogue entry of every record below
+    for (const Case& c : {Case{Settings::MINE, nullptr, nullptr},
+                          Case{Settings::SAMPLE, "0", "0"},
+                          Case{Settings::SAMPLE, nullptr, "1"},
+                          Case{Settings::SCHOOL, nullptr, "0"},
+                          Case{Settings::MINE, "1", "1"}}) {
         SCOPED_TRACE(c.contentKind);
-        KDProgramEditor::ProjectRecord record;
-        record.id = 20000001;
-        record.contentKind = c.contentKind;
+        content.type = c.contentKind;
+        KDProjectRef* record = KDProjectRef::create(20000001);
+        record->content = &content;
         open(document("[]", c.canScrap ? std::string(R"({"canScrap":")") + c.canScrap + "\"}" : "{}"), record);
         json attributes = writtenAttributes();
         if (c.written) {
@@ -136,8 +147,8 @@ TEST_F(KDProgramEditorDocumentTest, ScrapAndNameFollowTheRecord) {
     }
 
     // A record that has a name keeps it; an unnamed one takes the document's.
-    KDProgramEditor::ProjectRecord named;
-    named.names["en"] = "Mine";
+    KDProjectRef* named = KDProjectRef::create(0);
+    named->names["en"] = "Mine";
     open(document("[]", R"({"name":"Theirs"})"), named);
     EXPECT_EQ(writtenAttributes()["name"], json::parse(R"({"en":"Mine"})"));
     open(document("[]", R"({"name":{"en":"Theirs","ja":"Sore"}})"));
@@ -175,7 +186,7 @@ TEST_F(KDProgramEditorDocumentTest, TheWrittenTextIsCompactSortedAndKeepsUnknown
     EXPECT_EQ(attributes["start_at"], "2026-01-05");
     EXPECT_EQ(attributes["assignmentId"], 7);
     EXPECT_EQ(attributes["submissionState"], "sent");
-    EXPECT_EQ(attributes["showVAList"], "1");
+    EXPECT_FALSE(attributes.contains("showVAList"));   // a user setting, not the project's
     EXPECT_EQ(attributes["allowPeel"], true);
 
     // Saving, reopening and saving again gives the same bytes, programs and instances in creation order.
@@ -192,9 +203,7 @@ TEST_F(KDProgramEditorDocumentTest, TheWrittenTextIsCompactSortedAndKeepsUnknown
 
 TEST_F(KDProgramEditorDocumentTest, SavingWritesOnlyWhatChanged) {
     captureLog();
-    std::vector<KDProgramEditor::ProjectRecord> stored;
     open(document("[]"));
-    editor->saveRecord = [&stored](const KDProgramEditor::ProjectRecord& record) { stored.push_back(record); };
     std::string original = fileText();
     EXPECT_EQ(editor->lastSavedHash, editor->loadedHash);
     uint64_t loadedHash = editor->loadedHash;
@@ -202,7 +211,6 @@ TEST_F(KDProgramEditorDocumentTest, SavingWritesOnlyWhatChanged) {
     EXPECT_FALSE(editor->saveProject());   // just opened: unchanged
     EXPECT_TRUE(logged("project.json is not changed"));
     EXPECT_EQ(fileText(), original);
-    EXPECT_TRUE(stored.empty());
 
     editor->star = 2;
     ASSERT_TRUE(editor->saveProject());
@@ -211,10 +219,8 @@ TEST_F(KDProgramEditorDocumentTest, SavingWritesOnlyWhatChanged) {
     EXPECT_EQ(editor->lastSavedHash, fnv1a(saved));
     EXPECT_EQ(editor->loadedHash, loadedHash);
     EXPECT_TRUE(editor->needsShare);
-    ASSERT_EQ(stored.size(), 1u);
-    EXPECT_EQ(stored[0].star, 2);
+    EXPECT_EQ(editor->getProjectRef()->star, 2);
     EXPECT_FALSE(editor->saveProject());
-    EXPECT_EQ(stored.size(), 1u);
 }
 
 TEST_F(KDProgramEditorDocumentTest, AFailedWriteKeepsTheGoodFileAndTheHash) {
@@ -236,25 +242,20 @@ TEST_F(KDProgramEditorDocumentTest, AFailedWriteKeepsTheGoodFileAndTheHash) {
 }
 
 TEST_F(KDProgramEditorDocumentTest, ALockedProjectIsNeverWritten) {
-    std::vector<KDProgramEditor::ProjectRecord> stored;
     open(document("[]", R"({"lock":"1"})"));
-    editor->saveRecord = [&stored](const KDProgramEditor::ProjectRecord& record) { stored.push_back(record); };
     std::string original = fileText();
     editor->star = 3;
     EXPECT_TRUE(editor->saveProject());   // the unlocked record becomes locked once
-    ASSERT_EQ(stored.size(), 1u);
-    EXPECT_TRUE(stored[0].locked);
+    EXPECT_TRUE(editor->getProjectRef()->lock);
     EXPECT_FALSE(editor->saveProject());
     EXPECT_EQ(fileText(), original);
 }
 
 TEST_F(KDProgramEditorDocumentTest, ATeacherOpeningALocalProjectMarksItEdited) {
     user.level = KDUserLevel::Teacher;
-    KDProgramEditor::ProjectRecord record;
-    record.id = 20000005;
-    open(document("[]"), record);
+    open(document("[]"), KDProjectRef::create(20000005));
     EXPECT_TRUE(editor->hasTeacherEdited);
-    EXPECT_TRUE(editor->getRecord().hasTeacherEdited);
+    EXPECT_TRUE(editor->getProjectRef()->hasTeacherEdited);
     EXPECT_EQ(json::parse(fileText())["attributes"].count("hasTeacherEdited"), 0u);
     editor->star = 1;
     ASSERT_TRUE(editor->saveProject());
@@ -283,6 +284,167 @@ TEST_F(KDProgramEditorDocumentTest, LoadingBuildsTheStageTheSpritesAndTheTopZ) {
     EXPECT_EQ(poseIdCounter, 10000009);
     open(R"({"attributes":{},"characters":[{"attributes":{"id":"10000001"},"images":[{"id":"10000003"}]}]})");
     EXPECT_EQ(poseIdCounter, 10000003);
+}
+
+TEST_F(KDProgramEditorDocumentTest, ProjectReferencesOfALocalProjectTakeTheSharedIdOnWrite) {
+    std::string programs = "[" + program("~onStart", call("@record", R"("@project:20000007")") + "," +
+                                                         call("@record", R"("@project:20000008")")) + "]";
+    for (int32_t id : {20000001, 30000001}) {
+        SCOPED_TRACE(id);
+        open(document(programs), KDProjectRef::create(id));
+        KDProjectRef* known = KDProjectRef::create(20000007, "Dog");
+        known->sharedProjectId = 555;
+        known->retain();
+        editor->projectRefs[known->id] = known;
+        std::string text = editor->writeProjectJson();
+        bool local = id == 20000001;
+        EXPECT_EQ(text.find("\"@project:20000007:555\"") != std::string::npos, local);
+        EXPECT_EQ(text.find("\"@project:20000007\"") != std::string::npos, !local);
+        EXPECT_NE(text.find("\"@project:20000008\""), std::string::npos);   // not in the table: unchanged
+    }
+}
+
+TEST_F(KDProgramEditorDocumentTest, AProjectIsLabelledWithItsNameFromTheTable) {
+    open(document("[]"));
+    KDProjectRef* known = KDProjectRef::create(20000007, "Dog");
+    known->retain();
+    editor->projectRefs[known->id] = known;
+    EXPECT_EQ(editor->projectLabel(20000007), projectRefLabel(20000007, "Dog"));
+    EXPECT_EQ(editor->projectLabel(20000009), projectRefLabel(20000009, ""));
+}
+
+TEST_F(KDProgramEditorDocumentTest, TheRecordGivesTheLockAndTheSharingFlags) {
+    KDProjectRef* record = KDProjectRef::create(20000001);
+    record->lock = true;
+    record->disableAllowRemix = true;
+    record->disableShare = true;
+    record->retain();
+    open(document("[]"), record);
+    EXPECT_EQ(editor->getProjectRef(), record);
+    EXPECT_TRUE(editor->lock);
+    EXPECT_TRUE(editor->disableAllowRemix);
+    EXPECT_TRUE(editor->disableShare);
+    editor->star = 2;
+    EXPECT_FALSE(editor->saveProject());   // locked and already locked in the record: nothing to store
+    close();
+    EXPECT_EQ(record->getReferenceCount(), 1u);   // the editor let go of its reference
+    record->release();
+}
+
+// An application with a signed-in user, whose project store a save reaches.
+class KDProgramEditorUserTest : public KDProgramEditorDocumentTest {
+protected:
+    void SetUp() override {
+        KDProgramEditorDocumentTest::SetUp();
+        app = std::make_unique<AppDelegate>(&appHost);
+        app->setUserDataDirectory(testing_support::scratchDir() + "/userdata");
+        appInstance = app.get();
+        store = app->getProjectManager();
+        ASSERT_NE(store, nullptr);
+        ASSERT_NE(store->projectDatabase, nullptr);
+    }
+    void TearDown() override {
+        close();
+        appInstance = nullptr;
+        app.reset();
+        KDProgramEditorDocumentTest::TearDown();
+    }
+
+    KDUser* currentUser() { return app->getCurrentUser(); }
+    // The record's editor in the user's own folder of the record's content, as the coding scene opens it.
+    KDProgramEditor* openInStore(KDProjectRef* record, const std::string& text) {
+        std::string projectFolder = app->getProjectDirectory(record->id, record->getSelectorName());
+        testing_support::writeFile(projectFolder + "/project.json", text);
+        testing_support::writeFile(projectFolder + "/include/editor.json", editor_test::kEditorLibrary);
+        record->retain();   // closing drains the pool the record may stand in
+        close();
+        editor = KDProgramEditor::create(record);
+        record->release();
+        loaded = editor->loadProject(nullptr, scene, scene);
+        return editor;
+    }
+
+    FakeAppHost appHost;
+    std::unique_ptr<AppDelegate> app;
+    KDProjectManager* store = nullptr;
+};
+
+TEST_F(KDProgramEditorUserTest, ASaveHandsTheRecordToTheUsersStore) {
+    KDProjectRef* record = KDProjectRef::create(20000003, "Cat project");
+    record->neverSaved = true;
+    testing_support::writeFile(store->getListPath("projects"),
+                               R"({"projects":[{"id":"20000003","name":{"en":"Cat project"}}]})");
+    openInStore(record, document("[]"));
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(editor->getProjectDirectory(), app->getProjectDirectory(20000003, "projects"));
+    EXPECT_EQ(store->projectDatabase->findProjectById(20000003).id, 0);   // opening stores nothing
+
+    editor->star = 2;
+    ASSERT_TRUE(editor->saveProject());
+    EXPECT_FALSE(record->neverSaved);
+    EXPECT_EQ(record->star, 2);
+    KDProjectDatabase::Project row = store->projectDatabase->findProjectById(20000003);
+    EXPECT_EQ(row.id, 20000003);
+    EXPECT_EQ(row.star, 2);
+    EXPECT_EQ(row.name, "Cat project");
+    json entry = json::parse(KDFileUtils::getStringFromFile(store->getListPath("projects")))["projects"][0];
+    EXPECT_EQ(entry["star"], "2");
+
+    // Locking in the editor stores the record once; the document stays as it was.
+    std::string saved = fileTextAt(editor->getProjectJsonPath());
+    editor->lock = true;
+    editor->star = 3;
+    ASSERT_TRUE(editor->saveProject());
+    entry = json::parse(KDFileUtils::getStringFromFile(store->getListPath("projects")))["projects"][0];
+    EXPECT_EQ(entry["lock"], "1");
+    EXPECT_FALSE(editor->saveProject());
+    EXPECT_EQ(fileTextAt(editor->getProjectJsonPath()), saved);
+
+    // An editor without a project (id 0) has nothing to store: the list's entries keep their own records.
+    std::string list = fileTextAt(store->getListPath("projects"));
+    openInStore(KDProjectRef::create(0), document("[]"));
+    editor->star = 1;
+    ASSERT_TRUE(editor->saveProject());
+    EXPECT_EQ(fileTextAt(store->getListPath("projects")), list);
+}
+
+TEST_F(KDProgramEditorUserTest, TheUserSettingsOfTheDocumentGoToTheUser) {
+    open(document("[]", R"({"showVAList":true,"makeLocalVariable":"1"})"));
+    EXPECT_TRUE(currentUser()->showVAList);
+    EXPECT_TRUE(currentUser()->makeLocalVariable);
+    json attributes = writtenAttributes();
+    EXPECT_FALSE(attributes.contains("showVAList"));
+    EXPECT_FALSE(attributes.contains("makeLocalVariable"));
+
+    open(document("[]", R"({"showVAList":"0"})"));   // an absent setting is left alone
+    EXPECT_FALSE(currentUser()->showVAList);
+    EXPECT_TRUE(currentUser()->makeLocalVariable);
+    open(document("[]", R"({"makeLocalVariable":"yes"})"));
+    EXPECT_FALSE(currentUser()->makeLocalVariable);
+}
+
+TEST_F(KDProgramEditorUserTest, ASchoolProjectGetsItsBackupDocumentWhenOpened) {
+    static Settings::Content school;
+    school.name = "school";
+    school.type = Settings::SCHOOL;
+    static Settings::Content mine;
+    mine.name = "projects";
+    mine.type = Settings::MINE;
+    store->currentQuery().selector = "school";   // the list the project is opened from
+    for (const Settings::Content* content : {&mine, &school}) {
+        SCOPED_TRACE(content->name);
+        KDProjectRef* record = KDProjectRef::create(20000004);
+        record->setContent(content);
+        std::string text = document("[]");
+        openInStore(record, text);
+        ASSERT_TRUE(loaded);
+        std::string backup = AppDelegate::getBackupJsonPath(editor->getProjectDirectory());
+        if (content == &school) {
+            EXPECT_EQ(fileTextAt(backup), text);
+        } else {
+            EXPECT_FALSE(KDFileUtils::isFileExist(backup));
+        }
+    }
 }
 
 }  // namespace

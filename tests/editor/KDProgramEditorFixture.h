@@ -10,6 +10,7 @@
 #include "engine/base/AutoreleasePool.h"
 #include "foundation/KDFileUtils.h"
 #include "runtime/ScriptFixture.h"
+#include "store/KDProjectRef.h"
 #include "support/FileFixtures.h"
 
 namespace editor_test {
@@ -47,13 +48,16 @@ protected:
     }
 
     // Writes the document and opens an editor on the folder; the editor stands in the running scene.
-    KDProgramEditor* open(const std::string& document, const KDProgramEditor::ProjectRecord& record = {}) {
+    // The record (null: a fresh one) is the editor's to retain.
+    KDProgramEditor* open(const std::string& document, KDProjectRef* record = nullptr) {
         testing_support::writeFile(documentPath, document);
         return reopen(record);
     }
-    KDProgramEditor* reopen(const KDProgramEditor::ProjectRecord& record = {}) {
+    KDProgramEditor* reopen(KDProjectRef* record = nullptr) {
+        if (record) record->retain();   // closing drains the pool the record may stand in
         close();
         editor = KDProgramEditor::createWithFolder(folder, record);
+        if (record) record->release();
         loaded = editor->loadProject(nullptr, scene, scene);
         return editor;
     }

@@ -203,25 +203,6 @@ protected:
     static KDValue* text(const std::string& value) { return KDValue::create()->setString(value); }
 };
 
-TEST_F(KDProgramEditorRequestTest, OpenProjectRequestsAreKeptByIdAndForgottenAtStop) {
-    open(document("[]"));
-    ASSERT_TRUE(loaded);
-    KDProcessor* script = KDProcessor::create();
-    call(script, "@openProject", {text("@project:12:345")});
-    ASSERT_EQ(editor->projectRefs.count(12), 1u);
-    KDProjectRef* twelve = editor->projectRefs[12];
-    EXPECT_EQ(twelve->getSharedProjectId(), 345);
-    EXPECT_EQ(editor->openRequest.project, twelve);
-    EXPECT_EQ(editor->openRequest.scriptId, script->getId());
-    call(script, "@openProject", {text("@project:12")});   // known: the same record
-    EXPECT_EQ(editor->projectRefs.size(), 1u);
-    call(script, "@openProject", {text("@project:0")});
-    EXPECT_EQ(editor->openRequest.project, twelve);
-    editor->stopPrograms();
-    EXPECT_EQ(editor->openRequest.project, nullptr);
-    EXPECT_EQ(editor->projectRefs.size(), 1u);
-}
-
 TEST_F(KDProgramEditorRequestTest, AStarAwardShowsItsDialogOnTheFrameLayer) {
     open(document("[]"));
     ASSERT_TRUE(loaded);

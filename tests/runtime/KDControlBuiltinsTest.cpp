@@ -222,17 +222,21 @@ TEST_F(KDControlBuiltinsTest, StartAndStopProjectTapTheRunningScenesButtons) {
     EXPECT_EQ(screen->playButton, play);   // the scene's own buttons, not new ones
 }
 
-TEST_F(KDControlBuiltinsTest, OpenProjectHandsAProjectReferenceToTheEditor) {
-    std::vector<std::pair<std::string, int32_t>> asked;
-    KDControlBuiltins::openProjectHandler = [&](const std::string& reference, int32_t id, KDProcessor*) {
-        asked.emplace_back(reference, id);
+TEST_F(KDControlBuiltinsTest, OpenProjectHandsTheProjectAndSharedIdsToTheEditor) {
+    std::vector<std::pair<int32_t, int32_t>> asked;
+    KDProcessor* caller = nullptr;
+    KDControlBuiltins::openProjectHandler = [&](int32_t id, int32_t sharedProjectId, KDProcessor* script) {
+        asked.emplace_back(id, sharedProjectId);
+        caller = script;
     };
     KDProcessor* script = KDProcessor::create();
-    for (const char* reference : {"@project:12", "@project:7:345", "@project:0", "hello", ""}) {
+    for (const char* reference : {"@project:12", "@project:7:345", "@project:8:30000009:extra", "@project:9:",
+                                  "@project:0", "@project:0:345", "hello", "", "@character:12"}) {
         callBuiltin(script, "@openProject", {text(reference)});
     }
     KDControlBuiltins::openProjectHandler = nullptr;
-    EXPECT_EQ(asked, (std::vector<std::pair<std::string, int32_t>>{{"@project:12", 12}, {"@project:7:345", 7}}));
+    EXPECT_EQ(asked, (std::vector<std::pair<int32_t, int32_t>>{{12, 0}, {7, 345}, {8, 30000009}, {9, 0}}));
+    EXPECT_EQ(caller, script);
 }
 
 }  // namespace

@@ -1,0 +1,293 @@
+// What KDProgramEditor does when something outside ordinary editing happens: a program asks to open
+// another project (with its confirmation, its failure dialog and the request a waiting script holds),
+// the pose editor comes back with changed images or a new sprite, a sprite's programs are aligned in one
+// column, and the brightness overlay of the program helper.
+#include "editor/KDProgramEditor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "app/AppDelegate.h"
+#include "asseteditors/CharacterEditorScene.h"
+#include "editor/KDProgramEditorHost.h"
+#include "editor/KodaraScene.h"
+#include "engine/2d/LayerColor.h"
+#include "engine/2d/Scene.h"
+#include "engine/actions/CallFunc.h"
+#include "engine/actions/DelayTime.h"
+#include "engine/actions/Sequence.h"
+#include "engine/base/Director.h"
+#include "engine/base/Scheduler.h"
+#include "foundation/I18N.h"
+#include "foundation/KDFileUtils.h"
+#include "foundation/KDLog.h"
+#include "foundation/KDTimeUtils.h"
+#include "foundation/KDTimerManager.h"
+#include "foundation/Settings.h"
+#include "model/KDBlock.h"
+#include "model/KDCharacter.h"
+#include "model/KDInstance.h"
+#include "model/KDModelContext.h"
+#include "model/KDPoseImage.h"
+#include "runtime/KDProcessor.h"
+#include "services/KDUser.h"
+#include "store/KDProjectRef.h"
+#include "ui/KDButton.h"
+#include "ui/KDDialogBox.h"
+
+namespace {
+
+constexpr int32_t kLastLocalProjectId = 30000000;   // larger ids name works on the server
+constexpr int kBrightnessTag = 2004;
+constexpr int kBrightnessZ = 2001;
+constexpr float kPoseEditorDelay = 0.1f;
+
+// One reference to a reference-counted object for as long as a callback keeps the holder.
+template <class T>
+std::shared_ptr<T> hold(T* object) {
+    if (object) object->retain();
+    return std::shared_ptr<T>(object, [](T* held) {
+        if (held) held->release();
+    });
+}
+
+// Sharing is what the parental control says when it says anything, else the user's own setting; it
+// also needs a signed-in user.
+bool maySignedInUserShare() {
+    KDUser* user = appInstance ? appInstance->getCurrentUser() : nullptr;
+    if (!user || !user->signedIn) return false;
+    int32_t parental = Settings::getInstance()->parentalControl.allow_sharing;
+    return parental >= 0 ? parental > 0 : user->allowSharing;
+}
+
+bool showsBlockOfPoses(KDCharacter* sprite, KDCharacter* library) {
+    if (!sprite || !library) return false;
+    for (KDBlock* shown : sprite->showBlocks) {
+        KDBlock* definition = library->findDefinition(shown->definitionId);
+        if (!definition) continue;
+        const std::string& id = definition->definitionId;
+        if (id.find("Pose") != std::string::npos || id.find("pose") != std::string::npos) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+// ---- opening another project
+
+void KDProgramEditor::requestOpenProjectById(int32_t id, int32_t sharedProjectId, KDProcessor* script) {
+    if (id == 0) return;
+    auto known = projectRefs.find(id);
+    if (known == projectRefs.end()) {
+        KDProjectRef* project = KDProjectRef::create(id);
+        project->sharedProjectId = sharedProjectId;
+        project->retain();
+        known = projectRefs.emplace(id, project).first;
+    }
+    requestOpenProject(known->second, script);
+}
+
+void KDProgramEditor::requestOpenProject(KDProjectRef* project, KDProcessor* script) {
+    if (!project) return;
+    if (pendingOpenProject) {
+        KDLog("skip open project");
+        return;
+    }
+    const int32_t target = project->id;
+    const int32_t current = projectRef ? projectRef->id : 0;
+    if (currentTimeSeconds() - openTime <= 0) {
+        // Within the editor's first second the program may have started with the project: ask first.
+        showOpenDialog(translate("Open"), I18N::format(translate("Are you sure to open %s1?"), {projectLabel(target)}),
+                       {translate("Yes"), translate("No")}, project, script, true);
+        return;
+    }
+    if (target <= kLastLocalProjectId && current <= kLastLocalProjectId) {
+        std::string directory = appInstance ? appInstance->getProjectDirectory(target, project->getSelectorName()) : "";
+        if (scene && !directory.empty() && KDFileUtils::isDirectoryExist(directory)) {
+            scene->projectToOpen = target;
+            scene->runAfterOpen = runMode == FullRun;
+        } else {
+            showOpenFailed(project, script);
+        }
+        return;
+    }
+    if (!maySignedInUserShare()) {
+        showOpenFailed(project, script);
+        return;
+    }
+    // A work on the server has to be downloaded (and the open project shared first when it still needs
+    // sharing), which the project manager cannot do yet; until then such a request fails.
+    KDLog("open project: downloading %d is not available", target);
+    showOpenFailed(project, script);
+}
+
+void KDProgramEditor::showOpenFailed(KDProjectRef* project, KDProcessor* script) {
+    if (!project) return;
+    showOpenDialog(translate("Error"), I18N::format(translate("Failed to open %s1"), {projectLabel(project->id)}),
+                   {translate("OK")}, project, script, false);
+}
+
+void KDProgramEditor::setPendingOpen(KDProjectRef* project, KDProcessor* script) {
+    if (pendingOpenProject || pendingOpenScript || !project || !script) return;
+    project->retain();
+    script->retain();
+    pendingOpenProject = project;
+    pendingOpenScript = script;
+    script->setWaiting(true);
+}
+
+void KDProgramEditor::releasePendingOpen() {
+    KDProjectRef* project = pendingOpenProject;
+    KDProcessor* script = pendingOpenScript;
+    pendingOpenProject = nullptr;
+    pendingOpenScript = nullptr;
+    if (script) {
+        script->setWaiting(false);
+        script->release();
+    }
+    if (project) project->release();
+}
+
+void KDProgramEditor::showOpenDialog(const std::string& title, const std::string& message,
+                                     const std::vector<std::string>& labels, KDProjectRef* project,
+                                     KDProcessor* script, bool confirming) {
+    std::shared_ptr<KDProjectRef> asked = hold(project);
+    std::shared_ptr<KDProcessor> asking = hold(script);
+    auto answer = [this, asked, asking, confirming](int button) {
+        closeDialog();   // which lets go of the request
+        if (!confirming || button != 0) return;
+        --openTime;
+        requestOpenProject(asked.get(), asking.get());
+    };
+    if (!showDialog(title, message, answer, labels, 400, 24, 20)) return;
+    KDDialogBox* box = primaryDialog;
+    setPendingOpen(project, script);
+    std::shared_ptr<bool> editorAlive = alive;
+    // Whatever closes the dialog (an answer, another script's completion closing the editor's dialog)
+    // lets the script go on; a request it no longer holds is left alone.
+    box->onClose = [this, editorAlive, project, script, closed = std::move(box->onClose)] {
+        if (closed) closed();
+        if (*editorAlive && pendingOpenProject == project && pendingOpenScript == script) releasePendingOpen();
+    };
+    box->setStopButton([this, editorAlive, box](KDButton*) {
+        releasePendingOpen();
+        host->stopPrograms();
+        engine::Director::getInstance()->getScheduler()->performFunctionInCocosThread([this, editorAlive, box] {
+            if (*editorAlive && primaryDialog == box) closeDialog();
+        });
+    });
+}
+
+// ---- images, new sprites and aligned programs
+
+void KDProgramEditor::onCharacterImagesChanged(KDCharacter* sprite, KDPoseImage* image, bool quiet) {
+    if (!sprite) return;
+    if (image && !quiet) {
+        keepReviewStatus = false;
+        const int64_t now = currentTimeSeconds();
+        sprite->updatedAt = static_cast<uint64_t>(now);
+        image->updatedAt = now;
+    }
+    if (findCharacter(sprite->getId())) {
+        std::vector<KDInstance*> instances(sprite->instances.begin(), sprite->instances.end());
+        for (KDInstance* instance : instances) {
+            if (!instance->m_pose) instance->setFirstPose();
+        }
+        saveProject();
+        return;
+    }
+    // A new sprite joins the project only when its picture was saved; otherwise it leaves nothing behind
+    // and goes with the pose editor that holds it.
+    if (image) image->updateExists();
+    if (image && image->exists()) {
+        characterList.addCharacter(sprite, true);
+        if (libraryCharacter) sprite->addIncludedBlocks(libraryCharacter);
+    } else if (image) {
+        image->removeFiles();
+    }
+    saveProject();
+}
+
+bool KDProgramEditor::canEditPoses(KDCharacter* sprite) const {
+    const KDUserLevel level = KDModelContext::get().userLevel();
+    const bool student = level == KDUserLevel::Student;
+    const bool mayUseCamera = !lock && cameraEnabled != 2 && (!student || cameraEnabled > 0);
+    const bool allowed = mayUseCamera || level == KDUserLevel::Developer;
+    const bool posesShown = showBlocksHasPose || !student || showsBlockOfPoses(sprite, libraryCharacter);
+    return allowed && posesShown;
+}
+
+void KDProgramEditor::addCharacter(KDCharacter* sprite) {
+    if (!sprite) {
+        int32_t id = characterList.nextSpriteId();
+        KDLog("add_character=%d", id);
+        sprite = KDCharacter::create(id, "");
+        sprite->manualPose = true;
+        KDPoseImage* pose = KDPoseImage::createNew(charactersDirectory);
+        pose->canFlipX = true;
+        sprite->addPose(pose);
+    }
+    const std::string& directory = sprite->isStage ? backgroundsDirectory : charactersDirectory;
+    engine::Scene* editorScene = CharacterEditorScene::createScene(sprite, directory, canEditPoses(sprite));
+    if (!editorScene) return;
+    std::shared_ptr<engine::Scene> opening = hold(editorScene);
+    runAction(engine::Sequence::create(engine::DelayTime::create(kPoseEditorDelay), engine::CallFunc::create([opening] {
+        engine::Director::getInstance()->pushScene(opening.get());
+    })));
+}
+
+void KDProgramEditor::rearrangePrograms(KDCharacter* sprite) {
+    if (!sprite) return;
+    KDLog("rearrangePrograms: %s", sprite->getName().c_str());
+    const int32_t visibleLevel = KDModelContext::get().userIsStudent() ? 0 : 1;
+    std::vector<KDBlock*> programs;
+    for (KDBlock* program : sprite->programs) {
+        if (program->hideLevel <= visibleLevel) programs.push_back(program);
+    }
+    std::stable_sort(programs.begin(), programs.end(),
+                     [](const KDBlock* a, const KDBlock* b) { return a->position.y > b->position.y; });
+    float y = -20;
+    int32_t z = 0;
+    float width = 0;
+    for (KDBlock* program : programs) {
+        // A program whose sprite's code was never shown has not been sized yet.
+        bool inRow = program->type == KDBlockType::FUNCTION || program->type == KDBlockType::VARIABLE;
+        program->updateSizeTree(inRow);
+        program->moveTo(engine::Vec2(20, y));
+        program->hasPosition = true;
+        z = program->layout(z + 1);
+        KDBlock* last = program->getLast();
+        y = last->position.y - last->size.height - 20;
+        width = std::max({width, program->size.width, last->size.width});
+    }
+    auto geometry = std::make_unique<KDCharacter::EditorGeometry>();
+    geometry->scrollX = 0;
+    geometry->scrollY = getContentSize().height;   // the block area is as tall as the editor
+    geometry->scale = 1;
+    geometry->width = width;
+    geometry->height = y;
+    sprite->editorGeometry = std::move(geometry);
+}
+
+void KDProgramEditor::alignProgramsAndSelect(KDCharacter* sprite) {
+    const std::vector<KDCharacter*>& known = characterList.allCharacters;
+    if (!sprite || std::find(known.begin(), known.end(), sprite) == known.end()) return;
+    rearrangePrograms(sprite);
+    if (currentCharacter == sprite) return;
+    characterList.selectCharacter(sprite);
+    currentCharacter = sprite;
+}
+
+// ---- brightness
+
+void KDProgramEditor::applyBrightness(float level) {
+    if (!frameLayer) return;
+    if (engine::Node* overlay = frameLayer->getChildByTag(kBrightnessTag)) overlay->removeFromParent();
+    if (!(level >= 0)) return;
+    const engine::Size& size = frameLayer->getContentSize();
+    const auto alpha = static_cast<uint8_t>(std::floor((1 - std::min(level, 1.0f)) * 220));
+    engine::LayerColor* overlay = engine::LayerColor::create(engine::Color4B(0, 0, 0, alpha), size.width, size.height);
+    frameLayer->addChild(overlay, kBrightnessZ, kBrightnessTag);
+    KDTimerManager::getInstance()->setFps(std::max(std::min(level * 50 + 10, 60.0f), 4.0f));
+}
