@@ -11,6 +11,7 @@
 #include "engine/2d/Scene.h"
 #include "engine/base/Director.h"
 #include "engine/testing/HeadlessDirector.h"
+#include "engine/testing/SceneCapture.h"
 #include "foundation/KDFileUtils.h"
 #include "foundation/KDValue.h"
 #include "foundation/KDVariable.h"
@@ -25,6 +26,7 @@
 #include "store/KDProjectRef.h"
 #include "support/AppTestFixture.h"
 #include "support/FileFixtures.h"
+#include "support/TestPaths.h"
 #include "ui/KDButton.h"
 #include "ui/KDTouchOwner.h"
 
@@ -157,6 +159,19 @@ TEST_F(KodaraSceneTest, TheRunAndStopButtonsRunAndStopTheProject) {
     coding->exitRequested = true;
     coding->playButton->notifyTapped();
     EXPECT_EQ(coding->editor->runMode, KDProgramEditor::Idle);
+}
+
+TEST_F(KodaraSceneTest, Screenshot) {
+    engine::SceneCapture capture(1600, 862);
+    ASSERT_TRUE(capture.isValid());
+    KodaraScene* coding = open(kFirst);
+    ASSERT_NE(coding, nullptr);
+    step(2);
+    ASSERT_TRUE(capture.grab());
+    ASSERT_TRUE(capture.writePNG(testing_support::scratchDir() + "/coding-scene.png"));
+    // The run button stands in its corner over the screen's grey.
+    engine::Vec2 corner = coding->playButton->getParent()->convertToWorldSpace(coding->playButton->getPosition());
+    EXPECT_FALSE(engine::SceneCapture::near(capture.pixelAtPoint(corner), engine::Color4B(237, 237, 237, 255), 10));
 }
 
 TEST_F(KodaraSceneTest, AnotherProjectOpensInPlaceAndRunsWhenAskedDuringARun) {
