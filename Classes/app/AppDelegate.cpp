@@ -52,6 +52,7 @@
 #include "services/KDUsageManager.h"
 #include "services/KDUser.h"
 #include "store/KDProjectDatabase.h"
+#include "store/KDProjectRef.h"
 #include "ui/KDBaseScene.h"
 #include "ui/KDBgmManager.h"
 #include "ui/KDScaleFactors.h"
@@ -67,7 +68,6 @@ std::unique_ptr<KDAppSettingsHost> settingsHost;
 
 constexpr const char* interfaceSounds[] = {"se/connected.m4a", "se/broken.m4a", "se/cancel.m4a", "se/clone.m4a",
                                            "se/execute.m4a", "se/put.m4a", "se/star.m4a"};
-constexpr int32_t firstDownloadedWorkId = 30000000;
 constexpr int32_t lastProjectId = 2147483647;
 
 // The identifier cache lives as long as the process: the hardware does not change under it.
@@ -612,7 +612,7 @@ KDProjectDatabase* AppDelegate::getSharedProjectDatabase() {
 void AppDelegate::clearDownloadedWorks() {
     PlatformFunctions::removePath(getProjectsDirectory(worksKind));
     if (KDProjectDatabase* shared = getSharedProjectDatabase()) {
-        shared->deleteProjectsInRange(firstDownloadedWorkId, lastProjectId);
+        shared->deleteProjectsInRange(KDProjectRef::SHARED_ID_BASE, lastProjectId);
     }
 }
 

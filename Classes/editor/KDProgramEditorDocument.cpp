@@ -27,7 +27,6 @@ namespace {
 
 constexpr int32_t kFirstLocalProjectId = 20000001;
 constexpr int32_t kLastLocalProjectId = 29999999;
-constexpr int32_t kLastOwnProjectId = 30000000;
 constexpr int32_t kHighestZ = 2000000000;
 
 // The members of "attributes" that the writer produces or drops (the user settings); every other member
@@ -116,7 +115,7 @@ void KDProgramEditor::readProjectAttributes(const json& attributes) {
     readInteger(attributes, "star", star);
     readInteger(attributes, "maxInstances", maxInstances);
     if (const std::string* prefix = textOf(attributes, "hiddenMessagePrefix")) hiddenMessagePrefix = *prefix;
-    if (projectRef->id <= kLastOwnProjectId) canScrap = isOne(attributes, "canScrap", canScrap);
+    if (projectRef->id <= KDProjectRef::SHARED_ID_BASE) canScrap = isOne(attributes, "canScrap", canScrap);
     scrapped = isOne(attributes, "scrapped", scrapped);
     disableAllowRemix = isOne(attributes, "disableAllowRemix", disableAllowRemix);
     disableShare = isOne(attributes, "disableShare", disableShare);

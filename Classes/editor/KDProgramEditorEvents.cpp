@@ -38,7 +38,6 @@
 
 namespace {
 
-constexpr int32_t kLastLocalProjectId = 30000000;   // larger ids name works on the server
 constexpr int kBrightnessTag = 2004;
 constexpr int kBrightnessZ = 2001;
 constexpr float kPoseEditorDelay = 0.1f;
@@ -102,7 +101,7 @@ void KDProgramEditor::requestOpenProject(KDProjectRef* project, KDProcessor* scr
                        {translate("Yes"), translate("No")}, project, script, true);
         return;
     }
-    if (target <= kLastLocalProjectId && current <= kLastLocalProjectId) {
+    if (target <= KDProjectRef::SHARED_ID_BASE && current <= KDProjectRef::SHARED_ID_BASE) {
         std::string directory = appInstance ? appInstance->getProjectDirectory(target, project->getSelectorName()) : "";
         if (scene && !directory.empty() && KDFileUtils::isDirectoryExist(directory)) {
             scene->projectToOpen = target;

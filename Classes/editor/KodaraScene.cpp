@@ -170,8 +170,7 @@ void KodaraScene::onExit() {
 void KodaraScene::update(float dt) {
     KDBaseScene::update(dt);
     if (!editor) return;
-    KDTimerManager::getInstance()->advanceFrame(dt);
-    editor->update(dt);
+    KDTimerManager::getInstance()->advanceFrame(dt);   // the editor's own update is scheduled by the editor
     if (appInstance) appInstance->checkTimeLimit();
 }
 

@@ -102,10 +102,10 @@ std::string makeProjectRef(const KDProjectRef& project) {
 std::string projectRefLabel(int32_t projectId, const std::string& name) {
     int64_t number = projectId;
     std::string format;
-    if (projectId > 30000000) {
-        number -= 30000000;
+    if (projectId > KDProjectRef::SHARED_ID_BASE) {
+        number -= KDProjectRef::SHARED_ID_BASE;
         format = translate("Shared \"%s1\"");
-    } else if (projectId > 20000000 && projectId < 30000000) {
+    } else if (projectId > 20000000 && projectId < KDProjectRef::SHARED_ID_BASE) {
         number -= 20000000;
         format = translate("My \"%s1\"");
     } else {

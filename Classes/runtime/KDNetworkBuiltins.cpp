@@ -21,6 +21,7 @@
 #include "services/KDHttpRequest.h"
 #include "services/KDUser.h"
 #include "store/KDAttachmentDatabase.h"
+#include "store/KDProjectRef.h"
 #include "ui/KDDialogHelper.h"
 #include "ui/KDSpriteUtils.h"
 
@@ -32,7 +33,6 @@ using Helper = KDProgramHelper;
 using TextCompletion = KDProgramHelper::TextCompletion;
 
 constexpr int64_t kMegabyte = 1048576;
-constexpr int32_t kFirstServerWorkId = 30000000;
 constexpr int32_t kDefaultUploadLimitMegabytes = 20;
 constexpr const char* kSaveDataFolder = "/savedata/";
 
@@ -81,7 +81,7 @@ void currentProjectIds(std::string& current, std::string& original) {
     int32_t originalId = 0;
     const KDNetworkBuiltins::ProjectHooks& hooks = KDNetworkBuiltins::projectHooks();
     if (hooks.projectIds) hooks.projectIds(id, sharedId, originalId);
-    const int32_t shown = id > kFirstServerWorkId ? id : (sharedId != 0 ? sharedId : id);
+    const int32_t shown = id > KDProjectRef::SHARED_ID_BASE ? id : (sharedId != 0 ? sharedId : id);
     current = std::to_string(shown);
     original = originalId != 0 ? std::to_string(originalId) : "";
 }

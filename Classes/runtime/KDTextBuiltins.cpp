@@ -23,6 +23,7 @@
 #include "platform/PlatformFunctions.h"
 #include "runtime/KDBuiltinArguments.h"
 #include "runtime/KDScriptRunner.h"
+#include "store/KDProjectRef.h"
 
 namespace {
 
@@ -34,9 +35,6 @@ const auto& numberAt = KDBuiltinArguments::numberAt;
 
 KDValue* number(double value) { return KDBuiltinArguments::number(value); }
 KDValue* text(const std::string& value) { return KDBuiltinArguments::text(value); }
-
-// Ids above this one are works that came from the server.
-constexpr int32_t kLastLocalProjectId = 30000000;
 
 KDTextBuiltins::Host emptyHost;
 KDTextBuiltins::Host* installedHost = nullptr;
@@ -127,7 +125,7 @@ KDValue* centimetresToPixels(KDProcessor*, const std::string&, Arguments& argume
 }
 
 KDValue* isSharedWork(KDProcessor*, const std::string&, Arguments&, Frame*) {
-    return KDBuiltinArguments::boolean(KDTextBuiltins::host().projectId() > kLastLocalProjectId);
+    return KDBuiltinArguments::boolean(KDTextBuiltins::host().projectId() > KDProjectRef::SHARED_ID_BASE);
 }
 
 KDValue* encodeWithPrefix(const char* prefix, const Arguments& arguments) { return text(prefix + textAt(arguments, 0)); }

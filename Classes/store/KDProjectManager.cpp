@@ -16,7 +16,6 @@
 namespace {
 
 constexpr int32_t localProjectBase = 20000000;
-constexpr int32_t firstDownloadedWorkId = 30000000;
 constexpr int32_t lastContentProjectId = 19999999;
 
 // A list entry that names the project: an object whose "id" text reads as the id.
@@ -150,7 +149,7 @@ KDProjectRef* KDProjectManager::findProjectRef(int32_t id) {
     project->star = row.star;
     auto works = contents.find(worksKind);
     const Settings::Content& content =
-        id >= firstDownloadedWorkId && works != contents.end() ? works->second : getContent("");
+        id >= KDProjectRef::SHARED_ID_BASE && works != contents.end() ? works->second : getContent("");
     if (!content.name.empty()) project->setContent(&content);
     return project;
 }

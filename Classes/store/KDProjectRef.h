@@ -17,6 +17,10 @@
 
 class KDProjectRef : public engine::Ref {
 public:
+    // Works on the server have ids above this base; the range of downloaded works starts at it. Ids up to
+    // it are the projects of this computer (lessons, templates, the user's own works).
+    static constexpr int32_t SHARED_ID_BASE = 30000000;
+
     // A record with every field at its default and the name stored under the application language.
     static KDProjectRef* create(int32_t id, const std::string& name = std::string());   // autoreleased
 
