@@ -2,6 +2,7 @@
 # Installs what is missing, builds Kodara with AddressSanitizer and UndefinedBehaviorSanitizer, and runs every test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+bash tools/check-layers.sh
 bash tools/setup.sh
 jobs=$(nproc)
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKODARA_SANITIZE=ON -DKODARA_TESTS=ON >/dev/null

@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/AppDelegate.h"
+#include "foundation/KDAppContext.h"
 #include "foundation/KDFileUtils.h"
 #include "foundation/KDGlobals.h"
 #include "foundation/KDJson.h"
@@ -67,14 +67,14 @@ bool isLocalProject(int32_t id) { return id >= kFirstLocalProjectId && id <= kLa
 // The current user's project store for the record; null without an application object, a user or a
 // project (id 0: an editor opened on a bare folder).
 KDProjectManager* projectStore(const KDProjectRef& project) {
-    return appInstance && project.id != 0 ? appInstance->getProjectManager() : nullptr;
+    return project.id != 0 ? KDProjectManager::current() : nullptr;
 }
 
 }  // namespace
 
 void KDProgramEditor::readProjectAttributes(const json& attributes) {
     if (!attributes.is_object()) return;
-    if (KDUser* user = appInstance ? appInstance->getCurrentUser() : nullptr) {
+    if (KDUser* user = KDAppContext::get().getCurrentUser()) {
         if (const std::string* text = textOf(attributes, "showVAList")) user->setShowVAList(*text == "1");
         if (const std::string* text = textOf(attributes, "makeLocalVariable")) user->setMakeLocalVariable(*text == "1");
     }

@@ -1,6 +1,6 @@
 #include "editor/KDProgramEditorHost.h"
 
-#include "app/AppDelegate.h"
+#include "foundation/KDAppContext.h"
 #include "editor/KDProgramEditor.h"
 #include "editor/KDStarDialog.h"
 #include "editor/KodaraScene.h"
@@ -10,6 +10,7 @@
 #include "runtime/KDControlBuiltins.h"
 #include "runtime/KDNetworkBuiltins.h"
 #include "runtime/KDProcessor.h"
+#include "runtime/KDTimerManager.h"
 #include "services/KDKpiManager.h"
 #include "services/KDUser.h"
 #include "store/KDProjectRef.h"
@@ -67,6 +68,8 @@ int32_t KDProgramEditorHost::runMode() const { return _editor->runMode; }
 
 bool KDProgramEditorHost::isProjectLocked() const { return _editor->lock; }
 
+float KDProgramEditorHost::framesPerSecond() const { return KDTimerManager::getInstance()->getFps(); }
+
 int32_t KDProgramEditorHost::gridSize() const { return _editor->gridSize; }
 
 int32_t KDProgramEditorHost::topZ() const { return _editor->topZ; }
@@ -103,7 +106,7 @@ void KDProgramEditorHost::saveProject() { _editor->saveProject(); }
 int32_t KDProgramEditorHost::lessonNumber() const { return _editor->projectRef->lesson; }
 
 void KDProgramEditorHost::logStarEvent(int32_t star) {
-    KDUser* user = appInstance ? appInstance->getCurrentUser() : nullptr;
+    KDUser* user = KDAppContext::get().getCurrentUser();
     KDKpiManager* kpi = user ? user->getKpiManager() : nullptr;
     if (!kpi) return;
     kpi->logEvent({{"action", "set_star"},
@@ -128,14 +131,14 @@ std::string KDProgramEditorHost::projectTitle() const {
 
 int32_t KDProgramEditorHost::projectId() const { return _editor->projectRef->id; }
 
-std::string KDProgramEditorHost::username() const { return appInstance ? appInstance->getUsername() : ""; }
+std::string KDProgramEditorHost::username() const { return KDAppContext::get().getUsername(); }
 
 std::string KDProgramEditorHost::appId() const {
-    KDUser* user = appInstance ? appInstance->getCurrentUser() : nullptr;
+    KDUser* user = KDAppContext::get().getCurrentUser();
     return user ? user->getAppId() : "";
 }
 
-std::string KDProgramEditorHost::deviceId() const { return appInstance ? appInstance->getDeviceId() : ""; }
+std::string KDProgramEditorHost::deviceId() const { return KDAppContext::get().getDeviceId(); }
 
 KDDialogHelper* KDProgramEditorHost::dialogHelper() { return _editor; }
 

@@ -39,6 +39,7 @@ public:
     int32_t maxInstances() const override;
     int32_t runMode() const override;
     bool isProjectLocked() const override;
+    float framesPerSecond() const override;
     int32_t gridSize() const override;
     int32_t topZ() const override;
     void setTopZ(int32_t z) override;

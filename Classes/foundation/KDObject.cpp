@@ -22,6 +22,8 @@ KDObject::~KDObject() {
     forgetPendingReleases();
 }
 
+std::string KDObject::describe() const { return std::string(); }
+
 bool KDObject::recycle() {
     return false;
 }

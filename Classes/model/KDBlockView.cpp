@@ -10,7 +10,7 @@
 #include "engine/actions/Action.h"
 #include "engine/base/Rect.h"
 #include "engine/ui/Scale9Sprite.h"
-#include "foundation/KDListenerManager.h"
+#include "model/KDListenerManager.h"
 #include "foundation/KDReferenceText.h"
 #include "foundation/KDValue.h"
 #include "foundation/KDVariable.h"

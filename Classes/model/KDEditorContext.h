@@ -1,5 +1,5 @@
 // KDEditorContext: what instances and the stage need of the program editor, which lives in a layer above
-// the model: the project's limits and settings (live-instance limit, lock, grid), the editor's run mode,
+// the model: the project's limits and settings (live-instance limit, lock, grid), the frame rate, the editor's run mode,
 // its view mode and top z, its live-instance limit dialog, the events it starts itself and the sprite
 // list's drop overlay. The editor installs its implementation while it is open; until then (and in tests
 // that install none) there is no editor and every answer is "none". Not owned by the model; main thread.
@@ -34,6 +34,9 @@ public:
     // 0 normal, 1 the layout re-applied on relayout, 2 while the sprite list slides out.
     virtual int32_t viewMode() const { return 0; }
     virtual bool isProjectLocked() const { return false; }
+    // The frames-per-second estimate of the running project's frame loop; without an editor, the
+    // director's frame rate.
+    virtual float framesPerSecond() const;
     virtual int32_t gridSize() const { return 0; }
     // The z that the instance brought to the front last took.
     virtual int32_t topZ() const { return 0; }

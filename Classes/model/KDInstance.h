@@ -73,6 +73,8 @@ public:
     static void forgetStage(const KDStage* stage);
 
     const char* getClassName() const override;
+    // The character's name; "" without a character.
+    std::string describe() const override;
     KDCharacter* getCharacter() const { return m_character; }
     KDStage* getStage() const { return m_stage; }
     uint64_t getHandle() const { return m_handle; }
@@ -258,3 +260,6 @@ private:
     KDInstance* m_snapshot = nullptr;                 // retained
     uint64_t m_handle;
 };
+
+// The live instance that an "@instance:" text names by its handle; null for a stale or other text.
+KDInstance* parseInstanceRef(const std::string& text);

@@ -9,7 +9,7 @@
 #include "engine/2d/Sprite.h"
 #include "engine/actions/RemoveSelf.h"
 #include "foundation/KDLog.h"
-#include "foundation/KDListenerManager.h"
+#include "model/KDListenerManager.h"
 #include "foundation/KDRandom.h"
 #include "foundation/KDReferenceText.h"
 #include "foundation/KDValue.h"

@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/AppDelegate.h"
+#include "foundation/KDAppContext.h"
 #include "foundation/I18N.h"
 #include "foundation/KDFileUtils.h"
 #include "foundation/KDLog.h"
@@ -55,7 +55,7 @@ int64_t fileSize(const std::string& path) {
 std::string userRootDirectory(const std::string& name) {
     const KDNetworkBuiltins::ProjectHooks& hooks = KDNetworkBuiltins::projectHooks();
     if (hooks.userRootDirectory) return hooks.userRootDirectory(name);
-    return appInstance ? appInstance->getUserRootDirectory(name) : std::string();
+    return KDAppContext::get().getUserRootDirectory(name);
 }
 
 // The project folder the helper was set up with ("<project>/savedata/" less its last part).
@@ -96,7 +96,7 @@ KDHttpRequest* createRequest(uint32_t method, const std::string& url) {
 
 // The offline look-up: the row of exactly that user and name, as a path below that user's root folder.
 void findLocalAttachment(Helper* helper, KDUser* user, const std::string& owner, const std::string& name) {
-    KDAttachmentDatabase* database = user ? user->getAttachmentDatabase() : nullptr;
+    KDAttachmentDatabase* database = KDAttachmentDatabase::forUser(user);
     KDAttachmentDatabase::Attachment row;
     if (database) row = database->findAttachment(owner, name);
     const std::string root = row.nickname == owner && row.title == name ? userRootDirectory(owner) : "";
@@ -219,7 +219,7 @@ void sendUpload(Helper* helper, const KDUser* user, const std::string& path, con
 // The offline upload: a copy in the saved data, remembered under (the user's name, the attachment name).
 void storeLocalAttachment(Helper* helper, KDUser* user, const std::string& path, const std::string& name) {
     const std::string root = user ? userRootDirectory(user->name) : "";
-    KDAttachmentDatabase* database = user ? user->getAttachmentDatabase() : nullptr;
+    KDAttachmentDatabase* database = KDAttachmentDatabase::forUser(user);
     KDFileUtils::createDirectory(helper->saveDataDirectory);
     const std::string dest = helper->saveDataDirectory + "/" + makeSafeFileName(fileNameOf(path));
     // A copy outside the user's folder could not be found again from the stored relative path.

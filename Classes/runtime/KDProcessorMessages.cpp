@@ -4,7 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/2d/Sprite.h"
-#include "foundation/KDListenerManager.h"
+#include "model/KDListenerManager.h"
 #include "foundation/KDReferenceText.h"
 #include "foundation/KDValue.h"
 #include "foundation/KDVariable.h"

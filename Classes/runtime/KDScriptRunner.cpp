@@ -4,11 +4,11 @@
 #include <vector>
 
 #include "engine/2d/Sprite.h"
-#include "foundation/KDListenerManager.h"
-#include "foundation/KDMessageQueueItem.h"
+#include "model/KDListenerManager.h"
+#include "model/KDMessageQueueItem.h"
 #include "foundation/KDObject.h"
 #include "foundation/KDTimeUtils.h"
-#include "foundation/KDTimerManager.h"
+#include "runtime/KDTimerManager.h"
 #include "foundation/KDVariable.h"
 #include "model/KDCharacter.h"
 #include "model/KDInstance.h"

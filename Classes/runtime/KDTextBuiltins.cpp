@@ -16,7 +16,7 @@
 #include "foundation/KDReferenceText.h"
 #include "foundation/KDTextUtils.h"
 #include "foundation/KDTimeUtils.h"
-#include "foundation/KDTimerManager.h"
+#include "runtime/KDTimerManager.h"
 #include "foundation/KDValue.h"
 #include "foundation/Settings.h"
 #include "model/KDModelContext.h"

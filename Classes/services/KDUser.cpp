@@ -2,20 +2,20 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/AppDelegate.h"
+#include "foundation/KDAppContext.h"
 #include "foundation/I18N.h"
+#include "foundation/KDDatabase.h"
 #include "foundation/KDFileUtils.h"
 #include "foundation/KDJson.h"
 #include "foundation/KDLog.h"
 #include "foundation/KDNumberUtils.h"
+#include "foundation/KDObject.h"
 #include "foundation/KDPathUtils.h"
 #include "foundation/Settings.h"
 #include "services/KDHttpClient.h"
 #include "services/KDKpiManager.h"
 #include "services/KDProductDatabase.h"
 #include "services/KDUsageManager.h"
-#include "store/KDAttachmentDatabase.h"
-#include "store/KDProjectManager.h"
 
 namespace {
 
@@ -66,10 +66,10 @@ KDUser::~KDUser() {
 // Not the application's getUserDirectory: that reads an empty name as the current user's and would put
 // a user's folder at the file system's root while the users folder is unknown.
 std::string KDUser::getUserDataDirectory() const {
-    if (appInstance == nullptr) return "";
-    if (name.empty()) return appInstance->userDataDirectory;
-    if (appInstance->usersDirectory.empty() || makeSafeFileName(name) != name) return "";
-    return appInstance->usersDirectory + "/" + name + "/userdata";
+    const KDAppContext& app = KDAppContext::get();
+    if (name.empty()) return app.userDataDirectory;
+    if (app.usersDirectory.empty() || makeSafeFileName(name) != name) return "";
+    return app.usersDirectory + "/" + name + "/userdata";
 }
 
 std::string KDUser::getSettingsPath() const {
@@ -218,8 +218,8 @@ void KDUser::onMovieStarted(const std::string& movieName) { startedMovies.insert
 // ---- Stores ----
 
 bool KDUser::hasUsers() {
-    if (appInstance == nullptr || appInstance->usersDirectory.empty()) return false;
-    return !KDFileUtils::listDirectory(appInstance->usersDirectory).empty();
+    const std::string& users = KDAppContext::get().usersDirectory;
+    return !users.empty() && !KDFileUtils::listDirectory(users).empty();
 }
 
 KDUsageManager* KDUser::getUsageManager() {
@@ -261,19 +261,3 @@ KDProductDatabase* KDUser::getProductDatabase() {
     return productDatabase;
 }
 
-KDProjectManager* KDUser::getProjectManager() {
-    if (projectManager == nullptr) projectManager = new KDProjectManager(getUserDataDirectory());
-    return projectManager;
-}
-
-KDAttachmentDatabase* KDUser::getAttachmentDatabase() {
-    if (attachmentDatabase) return attachmentDatabase;
-    if (appInstance == nullptr || appInstance->userDataDirectory.empty()) return nullptr;
-    auto* database = new KDAttachmentDatabase();
-    if (!database->open(appInstance->userDataDirectory)) {
-        delete database;
-        return nullptr;
-    }
-    attachmentDatabase = database;
-    return attachmentDatabase;
-}

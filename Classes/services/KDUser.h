@@ -17,10 +17,10 @@
 #include "platform/KDMovieDelegate.h"
 #include "engine/base/Ref.h"
 
-class KDAttachmentDatabase;
+class KDDatabase;
 class KDKpiManager;
 class KDProductDatabase;
-class KDProjectManager;
+class KDObject;
 class KDUsageManager;
 
 class KDUser : public engine::Ref, public KDMovieDelegate {
@@ -79,14 +79,9 @@ public:
     // The usage log, opened on first use in the user's data folder; null when it cannot be opened (the
     // next call tries again).
     KDKpiManager* getKpiManager();
-    // The user's project manager, made on first use.
-    KDProjectManager* getProjectManager();
     // The product catalogue ("products.db" in the user's data folder), opened on first use; null when it
     // cannot be opened (the next call tries again).
     KDProductDatabase* getProductDatabase();
-    // The attachments store ("attachments.db" in the application's shared data folder), opened on first
-    // use; null when it cannot be opened (the next call tries again).
-    KDAttachmentDatabase* getAttachmentDatabase();
 
     // The hints viewer: the names of started movies are kept until the next sign-in.
     void onMoviesFinished() override;
@@ -127,9 +122,11 @@ public:
     std::function<void()> withdrawCallback;
     bool signedIn = false;              // a sign-in reply succeeded and no sign-out followed
     KDUsageManager* usageManager = nullptr;   // owned
-    KDProjectManager* projectManager = nullptr;   // one reference held
+    // The stores of the project layer, made there on first use (KDProjectManager::forUser,
+    // KDAttachmentDatabase::forUser) and owned here.
+    KDObject* projectManager = nullptr;   // one reference held
     KDKpiManager* kpiManager = nullptr;   // one reference held
-    KDAttachmentDatabase* attachmentDatabase = nullptr;   // owned
+    KDDatabase* attachmentDatabase = nullptr;   // owned
     KDProductDatabase* productDatabase = nullptr;   // owned
     std::string classroomId;
     std::string classroomName;

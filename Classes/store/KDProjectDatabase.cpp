@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/AppDelegate.h"
+#include "foundation/KDAppContext.h"
 #include "foundation/KDFileUtils.h"
 #include "foundation/KDJson.h"
 #include "foundation/KDLog.h"
@@ -217,7 +217,7 @@ void KDProjectDatabase::syncList(const std::string& selector, const std::string&
         project.id = toInt(entry["id"].get<std::string>());
         // Without a known folder (no application, or a user name that cannot be a folder) the entry is
         // kept: only a folder that is known to be gone drops it.
-        std::string folder = appInstance ? appInstance->getProjectDirectory(project.id, selector) : std::string();
+        std::string folder = KDAppContext::get().getProjectDirectory(project.id, selector);
         if (!folder.empty() && !KDFileUtils::isDirectoryExist(folder)) {
             removed = true;
             continue;

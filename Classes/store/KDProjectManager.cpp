@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/AppDelegate.h"
+#include "foundation/KDAppContext.h"
 #include "foundation/I18N.h"
 #include "foundation/KDFileUtils.h"
 #include "foundation/KDGlobals.h"
@@ -60,6 +60,14 @@ KDProjectManager::~KDProjectManager() { delete projectDatabase; }
 
 const char* KDProjectManager::getClassName() const { return "KDProjectManager"; }
 
+KDProjectManager* KDProjectManager::forUser(KDUser* user) {
+    if (user == nullptr) return nullptr;
+    if (user->projectManager == nullptr) user->projectManager = new KDProjectManager(user->getUserDataDirectory());
+    return static_cast<KDProjectManager*>(user->projectManager);
+}
+
+KDProjectManager* KDProjectManager::current() { return forUser(KDAppContext::get().getCurrentUser()); }
+
 // ---- contents and the query stack
 
 void KDProjectManager::reloadContents() {
@@ -110,22 +118,21 @@ std::vector<KDProjectDatabase*> KDProjectManager::getProjectDatabases(const std:
     const std::string selector = name.empty() ? currentQuery().selector : name;
     std::vector<KDProjectDatabase*> databases;
     if (projectDatabase) databases.push_back(projectDatabase);
-    if (AppDelegate::isPublicKind(selector) && appInstance) {
-        KDProjectDatabase* shared = appInstance->getSharedProjectDatabase();
+    if (KDAppContext::isPublicKind(selector)) {
+        KDProjectDatabase* shared = KDAppContext::get().getSharedProjectDatabase();
         if (shared && shared != projectDatabase) databases.push_back(shared);
     }
     return databases;
 }
 
 std::string KDProjectManager::getListPath(const std::string& name) {
-    if (appInstance == nullptr) return std::string();
-    return appInstance->getProjectListPath(name.empty() ? currentQuery().selector : name);
+    return KDAppContext::get().getProjectListPath(name.empty() ? currentQuery().selector : name);
 }
 
 void KDProjectManager::syncListToDatabases(const std::string& name) {
     const std::string selector = name.empty() ? currentQuery().selector : name;
-    if (AppDelegate::isPublicKind(selector) && appInstance) {
-        KDProjectDatabase* shared = appInstance->getSharedProjectDatabase();
+    if (KDAppContext::isPublicKind(selector)) {
+        KDProjectDatabase* shared = KDAppContext::get().getSharedProjectDatabase();
         std::string path = getListPath(selector);
         if (shared && !path.empty()) shared->sync({{selector, path}});
     }
@@ -286,7 +293,7 @@ bool KDProjectManager::saveProjectRef(KDProjectRef* project, const std::function
         if (toInt(readProjectName(project->id, "star")) != project->star) {
             writeProjectAttribute(project->id, "star", std::to_string(project->star));
         }
-        KDUser* user = appInstance ? appInstance->getCurrentUser() : nullptr;
+        KDUser* user = KDAppContext::get().getCurrentUser();
         if (project->star > 0 && user) {
             const int32_t parentalLevel = Settings::getInstance()->parentalControl.level;
             const int32_t base = parentalLevel >= 1 ? parentalLevel : user->lessonNo;
@@ -341,15 +348,14 @@ bool KDProjectManager::setAllProjectsAttribute(const std::string& key, const std
 }
 
 bool KDProjectManager::ensureProjectBackup(KDProjectRef* project) {
-    if (appInstance == nullptr) return false;
-    const std::string folder = appInstance->getProjectDirectory(project->id, currentQuery().selector);
+    const std::string folder = KDAppContext::get().getProjectDirectory(project->id, currentQuery().selector);
     if (folder.empty()) return false;
     const std::string code = KDProjectRef::applicationLanguageCode();
-    std::string document = AppDelegate::getLocalizedProjectJsonPath(folder, code);
-    std::string backup = AppDelegate::getLocalizedBackupJsonPath(folder, code);
+    std::string document = KDAppContext::getLocalizedProjectJsonPath(folder, code);
+    std::string backup = KDAppContext::getLocalizedBackupJsonPath(folder, code);
     if (!KDFileUtils::isFileExist(document)) {
-        document = AppDelegate::getProjectJsonPath(folder);
-        backup = AppDelegate::getBackupJsonPath(folder);
+        document = KDAppContext::getProjectJsonPath(folder);
+        backup = KDAppContext::getBackupJsonPath(folder);
     }
     if (!KDFileUtils::isFileExist(document)) return false;
     if (!KDFileUtils::isFileExist(backup)) KDFileUtils::copyFile(document, backup);
@@ -359,10 +365,9 @@ bool KDProjectManager::ensureProjectBackup(KDProjectRef* project) {
 // ---- attributes in the project document
 
 std::string KDProjectManager::projectDocumentPath(int32_t id, const std::string& selector) {
-    if (appInstance == nullptr) return std::string();
     const std::string kind = selector.empty() ? currentQuery().selector : selector;
-    const std::string folder = appInstance->getProjectDirectory(id, kind);
-    return folder.empty() ? std::string() : appInstance->findProjectJsonPath(folder);
+    const std::string folder = KDAppContext::get().getProjectDirectory(id, kind);
+    return folder.empty() ? std::string() : KDAppContext::get().findProjectJsonPath(folder);
 }
 
 std::string KDProjectManager::readProjectName(int32_t id, const std::string& key, const std::string& selector) {

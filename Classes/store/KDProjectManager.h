@@ -1,6 +1,6 @@
 // KDProjectManager: one user's store of projects: the content catalogue, the projects database, the
 // query stack that says which list is being shown, and the records kept in step with their database
-// rows and list entries. The user object makes it on first use and owns it. Fetching, the project tasks
+// rows and list entries. Made on first use for a user object (forUser), which owns it. Fetching, the project tasks
 // on worker threads and sharing are still to come. Main thread, and one worker task at
 // a time for the operations that say so.
 #pragma once
@@ -17,6 +17,7 @@
 
 class KDProjectDatabase;
 class KDProjectRef;
+class KDUser;
 
 class KDProjectManager : public KDObject {
 public:
@@ -48,6 +49,11 @@ public:
     explicit KDProjectManager(const std::string& userDataDirectory = std::string());
     ~KDProjectManager() override;
     const char* getClassName() const override;
+
+    // The user's manager, made on first use and owned by the user object; null for a null user.
+    static KDProjectManager* forUser(KDUser* user);
+    // The current user's manager; null when there is no current user.
+    static KDProjectManager* current();
 
     // ---- contents and the query stack
     // Reads the settings' content catalogue again (its texts follow the interface language), then

@@ -1,8 +1,10 @@
 #include "store/KDProjectRef.h"
 
+#include "foundation/KDReferenceText.h"
+
 #include <nlohmann/json.hpp>
 
-#include "app/AppDelegate.h"
+#include "foundation/KDAppContext.h"
 #include "foundation/KDGlobals.h"
 
 KDProjectRef::KDProjectRef(int32_t projectId) : id(projectId) {}
@@ -15,7 +17,7 @@ KDProjectRef* KDProjectRef::create(int32_t id, const std::string& name) {
 }
 
 std::string KDProjectRef::applicationLanguageCode() {
-    if (appInstance) return appInstance->getLanguageCode();
+    if (KDAppContext::hasApplication()) return KDAppContext::get().getLanguageCode();
     return interfaceIsJapanese() ? "ja" : "en";
 }
 
@@ -61,3 +63,5 @@ bool KDProjectRef::isTurnedIn() const {
 bool KDProjectRef::isReturned() const {
     return !assignmentId.empty() && !submissionId.empty() && submissionState == "RETURNED";
 }
+
+std::string makeProjectRef(const KDProjectRef& project) { return makeProjectRef(project.id, project.sharedProjectId); }

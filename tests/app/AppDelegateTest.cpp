@@ -7,7 +7,7 @@
 #include <cctype>
 #include <filesystem>
 
-#include "support/AppTestFixture.h"
+#include "app/AppTestFixture.h"
 #include "asseteditors/CharacterEditorScene.h"
 #include "editor/KodaraScene.h"
 #include "engine/2d/Scene.h"

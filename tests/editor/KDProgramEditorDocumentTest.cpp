@@ -9,7 +9,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/AppDelegate.h"
 #include "editor/KDProgramEditorFixture.h"
 #include "foundation/KDJson.h"
 #include "foundation/KDReferenceText.h"
@@ -17,7 +16,7 @@
 #include "services/KDUser.h"
 #include "store/KDProjectDatabase.h"
 #include "store/KDProjectManager.h"
-#include "support/AppTestFixture.h"
+#include "support/TestAppContext.h"
 
 using editor_test::KDProgramEditorFixture;
 using nlohmann::json;
@@ -336,16 +335,14 @@ class KDProgramEditorUserTest : public KDProgramEditorDocumentTest {
 protected:
     void SetUp() override {
         KDProgramEditorDocumentTest::SetUp();
-        app = std::make_unique<AppDelegate>(&appHost);
+        app = std::make_unique<TestAppContext>();
         app->setUserDataDirectory(testing_support::scratchDir() + "/userdata");
-        appInstance = app.get();
-        store = app->getProjectManager();
+        store = KDProjectManager::forUser(app->getCurrentUser());
         ASSERT_NE(store, nullptr);
         ASSERT_NE(store->projectDatabase, nullptr);
     }
     void TearDown() override {
         close();
-        appInstance = nullptr;
         app.reset();
         KDProgramEditorDocumentTest::TearDown();
     }
@@ -364,8 +361,7 @@ protected:
         return editor;
     }
 
-    FakeAppHost appHost;
-    std::unique_ptr<AppDelegate> app;
+    std::unique_ptr<TestAppContext> app;
     KDProjectManager* store = nullptr;
 };
 
@@ -438,7 +434,7 @@ TEST_F(KDProgramEditorUserTest, ASchoolProjectGetsItsBackupDocumentWhenOpened) {
         std::string text = document("[]");
         openInStore(record, text);
         ASSERT_TRUE(loaded);
-        std::string backup = AppDelegate::getBackupJsonPath(editor->getProjectDirectory());
+        std::string backup = KDAppContext::getBackupJsonPath(editor->getProjectDirectory());
         if (content == &school) {
             EXPECT_EQ(fileTextAt(backup), text);
         } else {

@@ -18,7 +18,7 @@
 #include "engine/testing/HeadlessDirector.h"
 #include "engine/testing/SceneCapture.h"
 #include "engine/ui/Scale9Sprite.h"
-#include "foundation/KDListenerManager.h"
+#include "model/KDListenerManager.h"
 #include "foundation/KDReferenceText.h"
 #include "model/KDBlockMeasurers.h"
 #include "model/KDBlockViewContext.h"

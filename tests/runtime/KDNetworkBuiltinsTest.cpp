@@ -63,8 +63,9 @@ protected:
         // The test's scratch folder ("kid"'s root, holding the project); asking for it again would empty it.
         root = directoryOf(folder);
         user->signedIn = true;
-        user->attachmentDatabase = new KDAttachmentDatabase();
-        ASSERT_TRUE(user->attachmentDatabase->open(root + "/userdata"));
+        attachments = new KDAttachmentDatabase();
+        user->attachmentDatabase = attachments;   // the user object owns it
+        ASSERT_TRUE(attachments->open(root + "/userdata"));
 
         // "kid" keeps the project below its folder; "amy" is another local user.
         KDNetworkBuiltins::ProjectHooks& hooks = KDNetworkBuiltins::projectHooks();
@@ -130,6 +131,7 @@ protected:
     FakeHttpServer storage;
     bool connected = true;
     std::string root;
+    KDAttachmentDatabase* attachments = nullptr;   // owned by the user
     std::string picture;
     std::string attachmentList = R"([{"name":"map"},{"url":"/files/map.png"}])";
     std::string uploadReply = R"({"url":"/attachments/7"})";
@@ -242,12 +244,12 @@ TEST_F(KDNetworkBuiltinsTest, OfflineAttachmentsLiveInTheSavedDataAndTheLocalSto
     const std::string copy = helper->saveDataDirectory + "/cat.png";
     EXPECT_EQ(local(running, "uploadedUrl"), copy);
     EXPECT_EQ(KDFileUtils::getStringFromFile(copy), "PNGDATA");
-    EXPECT_EQ(user->attachmentDatabase->findAttachment("kid", "cat").path, copy.substr(root.size()));
+    EXPECT_EQ(attachments->findAttachment("kid", "cat").path, copy.substr(root.size()));
     // A second upload of the name replaces the stored path.
     const std::string other = folder + "/characters/dog.png";
     write(other, "DOG");
     run("@uploadFile", {other, "cat"});
-    EXPECT_EQ(user->attachmentDatabase->findAttachment("kid", "cat").path,
+    EXPECT_EQ(attachments->findAttachment("kid", "cat").path,
               (helper->saveDataDirectory + "/dog.png").substr(root.size()));
 
     running = run("@downloadFile", {"kid", "cat"});
@@ -258,7 +260,7 @@ TEST_F(KDNetworkBuiltinsTest, OfflineAttachmentsLiveInTheSavedDataAndTheLocalSto
         EXPECT_EQ(local(running, "serverError"), "1") << owner;
     }
     // A stored path that climbs out of its owner's folder is not handed out.
-    ASSERT_TRUE(user->attachmentDatabase->insertAttachment({"amy", "secret", "/../project/savedata//dog.png"}));
+    ASSERT_TRUE(attachments->insertAttachment({"amy", "secret", "/../project/savedata//dog.png"}));
     EXPECT_EQ(local(run("@downloadFile", {"amy", "secret"}), "serverError"), "1");
     EXPECT_TRUE(api.requests().empty());
 }

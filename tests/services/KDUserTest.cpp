@@ -11,12 +11,12 @@
 #include <set>
 #include <vector>
 
-#include "app/AppDelegate.h"
 #include "foundation/KDFileUtils.h"
 #include "foundation/KDJson.h"
 #include "foundation/Settings.h"
 #include "services/KDHttpClient.h"
 #include "support/FileFixtures.h"
+#include "support/TestAppContext.h"
 #include "support/TestPaths.h"
 
 namespace {
@@ -25,7 +25,7 @@ using testing_support::writeFile;
 
 constexpr const char* kServer = "https://api.kodara.test";
 
-// An application object with its users and shared data folders in the test's scratch folder, and
+// An application context with its users and shared data folders in the test's scratch folder, and
 // fresh application settings that name an API server.
 class KDUserTest : public ::testing::Test {
 protected:
@@ -34,8 +34,7 @@ protected:
         Settings::destroyInstance();
         settings = Settings::getInstance();
         settings->apiBaseUrl = kServer;
-        app = std::make_unique<AppDelegate>();
-        appInstance = app.get();
+        app = std::make_unique<TestAppContext>();
         app->setUsersDirectory(scratch + "/users");
         app->setUserDataDirectory(scratch + "/userdata");
     }
@@ -68,7 +67,7 @@ protected:
 
     std::string scratch;
     Settings* settings = nullptr;
-    std::unique_ptr<AppDelegate> app;
+    std::unique_ptr<TestAppContext> app;
     std::vector<KDUser*> made;
 };
 

@@ -1,4 +1,4 @@
-// StoreFixture: the fixture of the project store's tests: an application object over a scratch
+// StoreFixture: the fixture of the project store's tests: an application context over a scratch
 // documents folder with the current user "alice", a content catalogue of the user's own works, the
 // shared works, a course and a collaboration, and the user's project manager made on that user's folder.
 #pragma once
@@ -11,7 +11,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/AppDelegate.h"
 #include "engine/base/AutoreleasePool.h"
 #include "engine/platform/FileUtils.h"
 #include "foundation/KDFileUtils.h"
@@ -22,9 +21,23 @@
 #include "store/KDProjectDatabase.h"
 #include "store/KDProjectManager.h"
 #include "support/FileFixtures.h"
+#include "support/TestAppContext.h"
 #include "support/TestPaths.h"
 
 namespace store_test {
+
+// The test context with the shared projects database of downloaded works, as the application has it.
+class StoreAppContext : public TestAppContext {
+public:
+    ~StoreAppContext() override { delete sharedProjectDatabase; }
+    KDProjectDatabase* getSharedProjectDatabase() override {
+        if (sharedProjectDatabase == nullptr && !userDataDirectory.empty()) {
+            sharedProjectDatabase = KDProjectDatabase::create(userDataDirectory);
+        }
+        return sharedProjectDatabase;
+    }
+    KDProjectDatabase* sharedProjectDatabase = nullptr;   // owned
+};
 
 constexpr const char* kCatalogue = R"([
 {"name":"projects","type":"MINE","title":{"en":"Mine","ja":"Mine"},"unzip":[]},
@@ -65,8 +78,7 @@ protected:
         testing_support::writeFile(documents + "contents.json", kCatalogue);
         Settings::getInstance()->loadContents();
 
-        app = std::make_unique<AppDelegate>();
-        appInstance = app.get();
+        app = std::make_unique<StoreAppContext>();
         app->setUsersDirectory(documents + "users");
         app->setUserDataDirectory(documents + "userdata");
         app->setUsername("alice");
@@ -96,7 +108,7 @@ protected:
     std::string scratch;
     std::string documents;
     std::string userDirectory;
-    std::unique_ptr<AppDelegate> app;
+    std::unique_ptr<StoreAppContext> app;
     KDProjectManager* manager = nullptr;
 };
 
