@@ -16,6 +16,7 @@
 #include "services/KDKpiManager.h"
 #include "services/KDProductDatabase.h"
 #include "services/KDUsageManager.h"
+#include "services/KDUserBlockReportManager.h"
 
 namespace {
 
@@ -54,11 +55,10 @@ KDUser::KDUser(const std::string& userName)
     : name(userName), nickname(userName), serverValues(std::make_unique<nlohmann::json>(nlohmann::json::object())) {}
 
 KDUser::~KDUser() {
-    delete usageManager;
+    resetLoginState();
+    KDAppContext::get().removeMovieDelegate(this);
     delete productDatabase;
     delete attachmentDatabase;
-    if (projectManager) projectManager->release();
-    if (kpiManager) kpiManager->release();
 }
 
 // ---- Settings file ----
@@ -248,6 +248,19 @@ KDKpiManager* KDUser::getKpiManager() {
     return kpiManager;
 }
 
+KDUserBlockReportManager* KDUser::getUserBlockReportManager() {
+    if (userBlockReportManager) return userBlockReportManager;
+    std::string folder = getUserDataDirectory();
+    if (folder.empty()) return nullptr;
+    auto* manager = new KDUserBlockReportManager();
+    if (!manager->open(folder)) {
+        delete manager;
+        return nullptr;
+    }
+    userBlockReportManager = manager;
+    return userBlockReportManager;
+}
+
 KDProductDatabase* KDUser::getProductDatabase() {
     if (productDatabase) return productDatabase;
     std::string folder = getUserDataDirectory();
@@ -261,3 +274,34 @@ KDProductDatabase* KDUser::getProductDatabase() {
     return productDatabase;
 }
 
+
+void KDUser::resetLoginState() {
+    if (usageManager) {
+        usageManager->endTime();
+        delete usageManager;
+        usageManager = nullptr;
+    }
+    delete userBlockReportManager;
+    userBlockReportManager = nullptr;
+    if (kpiManager) {
+        kpiManager->release();
+        kpiManager = nullptr;
+    }
+    if (projectManager) {
+        projectManager->release();
+        projectManager = nullptr;
+    }
+    signedIn = false;
+    level = 0;
+    serverLevel = 0;
+    scrollPositions.clear();
+    questScrollPositions.clear();
+    startedMovies.clear();
+}
+
+void KDUser::finishSignOut() {
+    std::function<void()> completion = std::move(signOutCallback);
+    signOutCallback = nullptr;
+    if (completion) completion();
+    resetLoginState();
+}

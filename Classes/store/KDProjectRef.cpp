@@ -10,9 +10,14 @@
 KDProjectRef::KDProjectRef(int32_t projectId) : id(projectId) {}
 
 KDProjectRef* KDProjectRef::create(int32_t id, const std::string& name) {
+    KDProjectRef* project = createHeld(id, name);
+    project->autorelease();
+    return project;
+}
+
+KDProjectRef* KDProjectRef::createHeld(int32_t id, const std::string& name) {
     auto* project = new KDProjectRef(id);
     project->setName(name);
-    project->autorelease();
     return project;
 }
 

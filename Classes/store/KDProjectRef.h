@@ -24,6 +24,9 @@ public:
 
     // A record with every field at its default and the name stored under the application language.
     static KDProjectRef* create(int32_t id, const std::string& name = std::string());   // autoreleased
+    // The same record holding one reference for the caller instead of an autoreleased one: for worker
+    // threads, which must not touch the engine's autorelease pool.
+    static KDProjectRef* createHeld(int32_t id, const std::string& name = std::string());
 
     // "ja" while the application speaks Japanese, "en" for every other language.
     static std::string applicationLanguageCode();

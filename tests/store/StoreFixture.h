@@ -1,18 +1,23 @@
 // StoreFixture: the fixture of the project store's tests: an application context over a scratch
 // documents folder with the current user "alice", a content catalogue of the user's own works, the
 // shared works, a course and a collaboration, and the user's project manager made on that user's folder.
+// StoreTaskFixture adds a headless director for the work that reaches the main thread through the engine.
 #pragma once
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/base/AutoreleasePool.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/testing/HeadlessDirector.h"
 #include "foundation/KDFileUtils.h"
 #include "foundation/KDGlobals.h"
 #include "foundation/KDJson.h"
@@ -110,6 +115,30 @@ protected:
     std::string userDirectory;
     std::unique_ptr<StoreAppContext> app;
     KDProjectManager* manager = nullptr;
+};
+
+// Tasks on worker threads and calls posted to the main thread: a headless director whose frames run them.
+class StoreTaskFixture : public StoreFixture {
+protected:
+    void SetUp() override {
+        engine::HeadlessDirector::setUp();
+        StoreFixture::SetUp();
+    }
+    void TearDown() override {
+        StoreFixture::TearDown();
+        engine::HeadlessDirector::reset();
+    }
+
+    // Runs frames until the condition holds; false when it does not within 20 seconds.
+    static bool runFramesUntil(const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            engine::HeadlessDirector::stepFrames(1);
+            std::this_thread::yield();
+        }
+        return true;
+    }
 };
 
 }  // namespace store_test
