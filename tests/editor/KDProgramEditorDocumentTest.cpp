@@ -286,6 +286,25 @@ TEST_F(KDProgramEditorDocumentTest, LoadingBuildsTheStageTheSpritesAndTheTopZ) {
     EXPECT_EQ(poseIdCounter, 10000003);
 }
 
+TEST_F(KDProgramEditorDocumentTest, EverySavedInstanceLoadsAndSavesBeyondTheLiveLimit) {
+    // The live-instance limit is for clones made while programs run: 150 saved instances of a project whose
+    // limit is 7 all come back and are all written again.
+    std::string instances;
+    for (int i = 0; i < 150; ++i) {
+        instances += std::string(i ? "," : "") + R"({"x":")" + std::to_string(i) + R"(","y":"0","z":"1"})";
+    }
+    open(R"({"attributes":{"maxInstances":"7"},"background":{"attributes":{"id":"1"}},"characters":[)"
+         R"({"attributes":{"id":"10000002","name":"Dog"},"instances":[)" + instances + "]}]}");
+    ASSERT_TRUE(loaded);
+    EXPECT_NE(editor->getStage()->backdropInstance, nullptr);
+    EXPECT_EQ(editor->findCharacter(10000002)->instances.size(), 150u);
+    editor->star = 2;
+    ASSERT_TRUE(editor->saveProject());
+    EXPECT_EQ(json::parse(fileText())["characters"][0]["instances"].size(), 150u);
+    reopen();
+    EXPECT_EQ(editor->findCharacter(10000002)->instances.size(), 150u);
+}
+
 TEST_F(KDProgramEditorDocumentTest, ProjectReferencesOfALocalProjectTakeTheSharedIdOnWrite) {
     std::string programs = "[" + program("~onStart", call("@record", R"("@project:20000007")") + "," +
                                                          call("@record", R"("@project:20000008")")) + "]";
