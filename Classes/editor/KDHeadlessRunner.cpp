@@ -134,6 +134,8 @@ struct KDHeadlessRunner::Session {
         files->setWritablePath(scratch + "/");
         PlatformFunctions::setCachesDirectory(scratch + "/Caches/");
         PlatformFunctions::setDocumentsDirectory(scratch + "/Documents/");
+        documents = Settings::documentsDirectory();
+        Settings::setDocumentsDirectory(scratch + "/Documents/");   // the synthesizer's instruments and notes
         KDFileUtils::createDirectory(scratch + "/Caches/");
         KDFileUtils::createDirectory(scratch + "/Documents/user");
         if (options.seed) {
@@ -170,6 +172,8 @@ struct KDHeadlessRunner::Session {
         engine::HeadlessDirector::reset();
         KDObject::drainAutoreleasePool();
         KDSynthesizer::unloadAll();
+        KDSynthesizer::unprepare();   // its folders were in the scratch folder
+        Settings::setDocumentsDirectory(documents);
         KDProcessor::musicScheduler = nullptr;
         KDSynthesizerSettings::shared().startScheduler = nullptr;
         KDListenerManager::getInstance()->clear();
@@ -189,6 +193,7 @@ struct KDHeadlessRunner::Session {
     RunnerUser user;
     KDProgramEditor::RunServices services;   // put back afterwards
     int64_t mockTime = 0;
+    std::string documents;   // the settings' documents folder, put back afterwards
     KDRunnerReport report;
     KDRunnerEvents events;
     KodaraScene* coding = nullptr;

@@ -272,7 +272,8 @@ TEST_F(KDHeadlessRunnerTest, ScriptedTapsKeysAndAnswersReachThePrograms) {
 }
 
 TEST_F(KDHeadlessRunnerTest, SoundsPlayedDuringTheRunAreListed) {
-    // A tap on the counter plays a drum, named by its resource path.
+    // A tap on the counter plays a note, rendered from the instrument samples, and a drum, named by its
+    // resource path.
     writeText(scratch + "/tap.json", R"([{"frame":2,"type":"tap","x":400,"y":200}])");
     ASSERT_EQ(run({project("notes"), "--frames", "6", "--events", scratch + "/tap.json"}), KDHeadlessRunner::kLoaded)
         << error_;
@@ -280,6 +281,10 @@ TEST_F(KDHeadlessRunnerTest, SoundsPlayedDuringTheRunAreListed) {
                         nlohmann::json{{"file", "drums/01-snare.m4a"}, {"music", false}}),
               report["sounds"].end())
         << report["sounds"].dump();
+    EXPECT_TRUE(std::any_of(report["sounds"].begin(), report["sounds"].end(), [](const nlohmann::json& sound) {
+        const std::string file = sound["file"];
+        return file.size() > 4 && file.compare(file.size() - 4, 4, ".wav") == 0;
+    })) << report["sounds"].dump();
 }
 
 TEST(KDRunnerOptions, ReadsEveryOptionAndRefusesBadOnes) {
