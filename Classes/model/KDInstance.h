@@ -213,7 +213,7 @@ public:
     std::function<void(const std::string&)> m_askCompletion;
     std::function<void(const std::string&)> m_labelEntryCompletion;
     std::function<void(const std::string&)> m_labelChoiceCompletion;
-    std::unordered_map<std::string, uint32_t> m_callCounts;
+    std::unordered_map<std::string, uint64_t> m_callCounts;
     engine::DrawNode* m_penNode = nullptr;            // retained
     bool m_penDown = false;
     int32_t m_penSegments = 0;

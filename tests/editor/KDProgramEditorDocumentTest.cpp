@@ -427,6 +427,35 @@ TEST_F(KDProgramEditorUserTest, ASaveHandsTheRecordToTheUsersStore) {
     EXPECT_EQ(fileTextAt(store->getListPath("projects")), list);
 }
 
+TEST_F(KDProgramEditorUserTest, AfterLoadingTheProjectsOfItsListAndTheLikedOnesCanBeOpenedByName) {
+    KDProjectDatabase* rows = store->projectDatabase;
+    const int32_t selector = rows->ensureSelectorId("projects");
+    for (const auto& [id, name] : std::vector<std::pair<int32_t, std::string>>{
+             {20000003, "Cat project"}, {20000004, "Dog project"}, {10000350, "Lesson"}}) {
+        KDProjectDatabase::Project row;
+        row.id = id;
+        row.name = name;
+        row.selector_id = selector;
+        ASSERT_TRUE(rows->insertProject(row));
+    }
+    KDProjectDatabase::Project liked;
+    liked.id = 30000009;
+    liked.name = "Liked work";
+    liked.selector_id = rows->ensureSelectorId("works");
+    liked.liked = 1;
+    ASSERT_TRUE(rows->insertProject(liked));
+    currentUser()->signedIn = true;
+
+    openInStore(KDProjectRef::create(20000003, "Cat project"), document("[]"));
+    ASSERT_TRUE(loaded);
+    std::vector<int32_t> ids;
+    for (const auto& entry : editor->projectRefs) ids.push_back(entry.first);
+    EXPECT_EQ(ids, (std::vector<int32_t>{20000004, 30000009}));   // not the open one, not a lesson
+    EXPECT_NE(editor->projectLabel(20000004).find("Dog project"), std::string::npos);
+    EXPECT_TRUE(editor->projectRefs.at(30000009)->liked);
+    EXPECT_FALSE(editor->projectRefs.at(20000004)->liked);
+}
+
 TEST_F(KDProgramEditorUserTest, TheUserSettingsOfTheDocumentGoToTheUser) {
     open(document("[]", R"({"showVAList":true,"makeLocalVariable":"1"})"));
     EXPECT_TRUE(currentUser()->showVAList);
