@@ -201,6 +201,24 @@ TEST_F(KDProgramEditorDocumentTest, TheWrittenTextIsCompactSortedAndKeepsUnknown
     EXPECT_LT(first.find("\"a\""), first.find("\"b\""));
 }
 
+TEST_F(KDProgramEditorDocumentTest, ASavedDocumentMeansWhatItDidAndASecondSaveGivesTheSameBytes) {
+    // No pinch scaling, a definition whose group name is unknown, and a pickable list of no valid id.
+    open(R"({"attributes":{},"background":{"attributes":{"id":"1"}},"characters":[)"
+         R"({"attributes":{"id":"10000001","name":"Cat","manualScale":"0","pickableCharacters":["x"]},)"
+         R"("images":[{"id":"10000001","sizeX":"40","sizeY":"30"}],)"
+         R"("programs":[{"attributes":{"blockType":"defineAction","definitionId":"@hop","group":"no such group"},)"
+         R"("input":[{"type":"inLabel","value":"hop"}]}],)"
+         R"("instances":[{"x":"10","y":"20","z":"3"}]}]})");
+    ASSERT_TRUE(loaded);
+    const std::string first = editor->writeProjectJson();
+    testing_support::writeFile(documentPath, first);
+    reopen();
+    KDCharacter* cat = editor->findCharacter(10000001);
+    ASSERT_NE(cat, nullptr);
+    EXPECT_EQ(cat->manualScale, 0);
+    EXPECT_EQ(editor->writeProjectJson(), first);
+}
+
 TEST_F(KDProgramEditorDocumentTest, SavingWritesOnlyWhatChanged) {
     captureLog();
     open(document("[]"));
