@@ -259,6 +259,19 @@ TEST_F(KDProgramEditorDocumentTest, AFailedWriteKeepsTheGoodFileAndTheHash) {
     EXPECT_NE(fileText(), original);
 }
 
+TEST_F(KDProgramEditorDocumentTest, LoadingRemovesTheTemporaryFilesOfASaveThatWasCutShort) {
+    testing_support::writeFile(folder + "/.project.json.tmp-a1B2c3", "{\"half");   // killed before the rename
+    testing_support::writeFile(folder + "/project.json.tmp-Zz9yX8", "{");
+    testing_support::writeFile(folder + "/.notes.txt.tmp-a1B2c3", "another file's");
+    testing_support::writeFile(folder + "/.project.json.tmp-long-name", "not the writer's");
+    open(document("[]"));
+    ASSERT_TRUE(loaded);
+    EXPECT_FALSE(std::filesystem::exists(folder + "/.project.json.tmp-a1B2c3"));
+    EXPECT_FALSE(std::filesystem::exists(folder + "/project.json.tmp-Zz9yX8"));
+    EXPECT_TRUE(std::filesystem::exists(folder + "/.notes.txt.tmp-a1B2c3"));
+    EXPECT_TRUE(std::filesystem::exists(folder + "/.project.json.tmp-long-name"));
+}
+
 TEST_F(KDProgramEditorDocumentTest, ALockedProjectIsNeverWritten) {
     open(document("[]", R"({"lock":"1"})"));
     std::string original = fileText();
