@@ -269,6 +269,21 @@ TEST_F(KDHeadlessRunnerTest, ScriptedTapsKeysAndAnswersReachThePrograms) {
         << error_;
     const nlohmann::json expected = {{"tapped", "yes"}, {"key", "space"}, {"name", "Mika"}};
     EXPECT_EQ(instancesOf("Cat").at(0)["variables"], expected);
+
+    // Unanswered, the question is among the report's dialogs.
+    writeText(scratch + "/events.json", R"([{"frame":5,"type":"key","key":"Space"}])");
+    ASSERT_EQ(run({folder, "--frames", "12", "--events", scratch + "/events.json"}), KDHeadlessRunner::kLoaded);
+    EXPECT_EQ(report["dialogs"],
+              (nlohmann::json::array({{{"question", true}, {"character", "Cat"}, {"message", "Your name?"}}})));
+}
+
+TEST_F(KDHeadlessRunnerTest, ValuesAreReportedAsTheProgramHoldsThem) {
+    ASSERT_EQ(run({project("values"), "--frames", "3"}), KDHeadlessRunner::kLoaded) << error_;
+    const nlohmann::json variables = instancesOf("Keeper").at(0)["variables"];
+    // Texts stay texts, integral numbers have no fraction (compared as text: 2 and 2.0 are equal JSON).
+    EXPECT_EQ(variables["list"].dump(), R"([2,"1.5","text"])");
+    EXPECT_EQ(variables["sum"].dump(), "2");
+    EXPECT_EQ(variables["zero"].dump(), R"("-0")");
 }
 
 TEST_F(KDHeadlessRunnerTest, SoundsPlayedDuringTheRunAreListed) {
