@@ -183,9 +183,13 @@ void KDProgramEditor::readBackground(const json& background) {
 void KDProgramEditor::readCharacters(const json& characters) {
     if (!characters.is_array()) return;
     bool student = KDModelContext::get().userIsStudent();
-    for (const json& element : characters) {
+    for (size_t index = 0; index < characters.size(); ++index) {
+        const json& element = characters[index];
         KDCharacter* character = KDCharacterLoader::readSprite(element, libraryCharacter, projectDirectory, stage);
-        if (!character) continue;
+        if (!character) {
+            KDLog("characters[%zu] is left out: it is no character record with a text \"id\" in \"attributes\"", index);
+            continue;
+        }
         characterList.addCharacter(character, !(character->invisibleOnPalet && student));
         for (KDInstance* instance : character->instances) {
             if (instance->m_z >= topZ && instance->m_z <= kHighestZ) topZ = std::max(instance->m_z + 1, 1);

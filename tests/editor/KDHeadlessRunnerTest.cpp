@@ -157,6 +157,72 @@ TEST_F(KDHeadlessRunnerTest, AProjectThatCannotBeLoadedExitsWithTwoAndLeavesItsF
     EXPECT_EQ(folderContents(malformed), before);
 }
 
+TEST_F(KDHeadlessRunnerTest, ALoadFailureSaysWhy) {
+    struct Case {
+        const char* name;
+        std::string document;   // empty: project.json is a folder
+        const char* why;
+    };
+    for (const Case& c : {Case{"cut off", R"({"characters":[{"attributes":)", "line 1, column 30"},
+                          Case{"bad byte", "{\"a\":1,}", "parse error"},
+                          Case{"deep", std::string(600, '[') + std::string(600, ']'), "nested too deep"},
+                          Case{"folder", "", "is a directory"}}) {
+        const std::string folder = scratch + "/" + c.name;
+        if (c.document.empty()) {
+            fs::create_directories(folder + "/project.json");
+        } else {
+            writeText(folder + "/project.json", c.document);
+        }
+        EXPECT_EQ(run({folder, "--frames", "1"}), KDHeadlessRunner::kNotLoaded) << c.name;
+        EXPECT_NE(error_.find(c.why), std::string::npos) << c.name << ": " << error_;
+    }
+}
+
+TEST_F(KDHeadlessRunnerTest, ASpriteProjectWithoutBackdropRunsAndAPictureNeedsNoFrame) {
+    const std::string folder = scratch + "/sprites only";
+    writeText(folder + "/project.json", R"({"attributes":{"include":["default"]},"characters":[)"
+                                        R"({"attributes":{"name":"No id"}},)"
+                                        R"({"attributes":{"id":"10000001","name":"Cat"},)"
+                                        R"("images":[{"id":"10000001","sizeX":"40","sizeY":"30"}],)"
+                                        R"("programs":[{"attributes":{"type":"program","x":"0","y":"0"},)"
+                                        R"("program":[{"call":"~onStart","callArgs":[]},{"call":"@noSuchBlock"}]}],)"
+                                        R"("instances":[{"x":"100","y":"100","z":"1"}]}]})");
+    const std::string picture = scratch + "/still.png";
+    ASSERT_EQ(run({folder, "--frames", "0", "--screenshot", picture}), KDHeadlessRunner::kLoaded) << error_;
+    EXPECT_EQ(instancesOf("Cat").size(), 1u);
+    // What the loader left out or could not name is logged with its place.
+    auto logged = [this](const std::string& part) {
+        return std::any_of(report["log"].begin(), report["log"].end(), [&part](const nlohmann::json& line) {
+            return line.get<std::string>().find(part) != std::string::npos;
+        });
+    };
+    EXPECT_TRUE(logged("characters[0] is left out")) << report["log"].dump();
+    EXPECT_TRUE(logged("unknown block \"@noSuchBlock\" in the programs of character 10000001 \"Cat\""))
+        << report["log"].dump();
+    engine::Image image;
+    ASSERT_TRUE(image.initWithImageFile(picture));
+    EXPECT_EQ(image.getWidth(), 800);
+}
+
+TEST_F(KDHeadlessRunnerTest, TheReadmesExampleShowsItsPictures) {
+    const std::string folder = scratch + "/hello";
+    fs::copy(testing_support::sourceDir() + "/examples/hello", folder, fs::copy_options::recursive);
+    const std::string picture = scratch + "/hello.png";
+    ASSERT_EQ(run({folder, "--frames", "30", "--screenshot", picture}), KDHeadlessRunner::kLoaded) << error_;
+    const nlohmann::json ball = instancesOf("Ball").at(0);
+    EXPECT_EQ(ball["x"], 560);
+    EXPECT_EQ(ball["speech"], "Hello!");
+    engine::Image image;
+    ASSERT_TRUE(image.initWithImageFile(picture));
+    const int channels = image.hasAlpha() ? 4 : 3;
+    auto pixel = [&](int x, int y) {
+        const unsigned char* p = image.getData() + (size_t(y) * 800 + size_t(x)) * size_t(channels);
+        return std::vector<int>{p[0], p[1], p[2]};
+    };
+    EXPECT_EQ(pixel(545, 431 - 185), (std::vector<int>{245, 140, 40}));   // the ball's picture
+    EXPECT_EQ(pixel(100, 431 - 50), (std::vector<int>{90, 170, 80}));     // the backdrop's field
+}
+
 TEST_F(KDHeadlessRunnerTest, TheReportShowsTheStateBeforeTheStopThatFollowsIt) {
     // "~onStop" sets the score back to 0 and the stop puts the cat back where it stood (the project
     // resets on stop); the report still shows the run's own values.
