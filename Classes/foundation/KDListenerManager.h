@@ -61,7 +61,7 @@ private:
     std::deque<std::unique_ptr<KDMessageQueueItem>> _queue;
     std::map<std::string, ListenersByCharacter> _listenersByName;
     std::map<KDBlock*, std::map<KDCharacter*, std::string>> _namesByListener;
-    const ListenerSet _noListeners;
-    const ListenersByCharacter _noDefinitions;
+    const ListenerSet _noListeners{};
+    const ListenersByCharacter _noDefinitions{};
     std::map<std::string, uint32_t> _messageNameCounts;
 };
