@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app/KDInstanceLock.h"
 #include "platform/KDMovieDelegate.h"
 #include "engine/base/Size.h"
 #include "engine/platform/Application.h"
@@ -162,6 +163,7 @@ private:
     std::mutex _safeNamesMutex;          // _safeNames
     std::map<std::string, bool> _safeNames;
     std::vector<std::string> _startupSteps;
+    KDInstanceLock _instanceLock;   // held from the choice of the data folder until the object goes
 };
 
 extern AppDelegate* appInstance;

@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <filesystem>
+#include <map>
 
 #include "support/AppTestFixture.h"
 #include "asseteditors/CharacterEditorScene.h"
@@ -211,6 +212,30 @@ TEST_F(AppTest, LocalTxtNamesTheDataRootOnlyWhenItsFolderExists) {
         EXPECT_TRUE(KDFileUtils::isDirectoryExist(documentsDirectory));
         engine::Director::getInstance()->popToRootScene();
     }
+}
+
+TEST_F(AppTest, ASecondCopyOnTheSameDataFolderSaysSoAndWritesNothing) {
+    ASSERT_TRUE(app->applicationDidFinishLaunching());
+    auto contents = [this] {
+        std::map<std::string, std::string> found;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(writablePath())) {
+            found[entry.path().string()] = entry.is_regular_file() ? KDFileUtils::getStringFromFile(entry.path()) : "/";
+        }
+        return found;
+    };
+    const std::map<std::string, std::string> before = contents();
+    {
+        FakeAppHost secondHost;
+        secondHost.base = host.base;
+        secondHost.executable = host.executable;
+        AppDelegate second(&secondHost);
+        EXPECT_FALSE(second.applicationDidFinishLaunching());
+        EXPECT_EQ(secondHost.messages,
+                  (std::vector<std::pair<std::string, std::string>>{{"Kodara", "Kodara is already running"}}));
+        EXPECT_TRUE(secondHost.windowTitles.empty());
+    }
+    EXPECT_EQ(contents(), before);
+    EXPECT_TRUE(app->applicationDidFinishLaunching());   // the running copy keeps its folder
 }
 
 TEST_F(AppTest, CacheIsEmptiedOnlyInsideTheProgramsOwnFolder) {
