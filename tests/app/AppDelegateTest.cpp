@@ -15,6 +15,7 @@
 #include "engine/base/Director.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/GLView.h"
+#include "engine/platform/GLViewOffscreen.h"
 #include "engine/platform/UserDefault.h"
 #include "engine/testing/HeadlessDirector.h"
 #include "foundation/I18N.h"
@@ -129,6 +130,26 @@ TEST_F(AppTest, StartUpRunsItsStepsInOrderAndOpensTheAgreementFirst) {
     ASSERT_NE(agreement, nullptr);
     EXPECT_EQ(agreement->getTitle(), "");
     EXPECT_EQ(agreement->getDocuments(), (std::vector<std::string>{"tos", "privacy"}));
+}
+
+TEST_F(AppTest, TheStartScreensLogoStaysInTheMiddleOfAResizedWindow) {
+    ASSERT_TRUE(app->applicationDidFinishLaunching());
+    engine::HeadlessDirector::stepFrames(1);
+    auto* agreement = dynamic_cast<AgreementScene*>(runningScreen());
+    ASSERT_NE(agreement, nullptr);
+    engine::Node* logo = agreement->getChildByName("logo");
+    ASSERT_NE(logo, nullptr);
+    auto* view = dynamic_cast<engine::GLViewOffscreen*>(engine::GLView::getCurrent());
+    ASSERT_NE(view, nullptr);
+    for (const engine::Size& frame : {engine::Size(1280, 400), engine::Size(900, 900), engine::Size(1600, 900)}) {
+        SCOPED_TRACE(frame.width);
+        ASSERT_TRUE(view->resize(frame));
+        engine::HeadlessDirector::stepFrames(1);
+        const engine::Size window = engine::Director::getInstance()->getWinSize();
+        const engine::Vec2 centre = logo->getParent()->convertToWorldSpace(logo->getPosition());
+        EXPECT_NEAR(centre.x, window.width / 2, 0.5f);
+        EXPECT_NEAR(centre.y, window.height / 2, 0.5f);
+    }
 }
 
 TEST_F(AppTest, StartUpWithAgreedTermsOpensTheWelcomeScreenAndKeepsAnExistingWindow) {
