@@ -7,21 +7,36 @@
 #include "BenchEngine.h"
 #include "BenchProjects.h"
 #include "editor/KDProgramEditor.h"
+#include "engine/testing/HeadlessDirector.h"
 #include "foundation/KDFileUtils.h"
 #include "foundation/KDObject.h"
+#include "model/KDCharacter.h"
 
 namespace {
 
 constexpr int kSprites = 200;
 constexpr int kBlocksPerSprite = 10;
 
+// Every sprite with its one instance on the stage, or null.
 KDProgramEditor* loadEditor(const std::string& folder) {
     KDProgramEditor* editor = KDProgramEditor::createWithFolder(folder, nullptr);
     if (!editor) return nullptr;
     editor->retain();
-    if (editor->loadProject(nullptr, nullptr, nullptr) && editor->getCharacters().size() == kSprites + 1) return editor;
+    if (editor->loadProject(nullptr, nullptr, nullptr) && editor->getCharacters().size() == kSprites + 1) {
+        size_t instances = 0;
+        for (const KDCharacter* character : editor->getCharacters()) instances += character->instances.size();
+        if (instances == kSprites + 1) return editor;
+    }
     editor->release();
     return nullptr;
+}
+
+// Lets go of the editor as the coding scene does: the frame that follows frees it with its project.
+void closeEditor(KDProgramEditor* editor) {
+    editor->release();
+    KDObject::drainAutoreleasePool();
+    engine::HeadlessDirector::stepFrames(1);
+    KDObject::drainAutoreleasePool();
 }
 
 void loadLargeProject(benchmark::State& state) {
@@ -33,8 +48,7 @@ void loadLargeProject(benchmark::State& state) {
             state.SkipWithError("the project did not load");
             return;
         }
-        editor->release();
-        KDObject::drainAutoreleasePool();
+        closeEditor(editor);
     }
     state.counters["blocks"] = benchmark::Counter(double(kSprites * kBlocksPerSprite) * double(state.iterations()),
                                                   benchmark::Counter::kIsRate);
@@ -58,8 +72,7 @@ void saveLargeProject(benchmark::State& state) {
         bytes += text.size();
     }
     state.SetBytesProcessed(int64_t(bytes));
-    editor->release();
-    KDObject::drainAutoreleasePool();
+    closeEditor(editor);
 }
 
 }  // namespace

@@ -201,6 +201,12 @@ bool AppDelegate::applicationDidFinishLaunching() {
 
     recordStep("dataRoot");
     std::string dataRoot = chooseDataRoot(writablePath);
+    // A second copy on the same data folder would write the same files: it says so and writes nothing.
+    if (!_instanceLock.acquire(dataRoot)) {
+        KDLog("Kodara is already running: %s", dataRoot.c_str());
+        _host->showErrorMessage(translate("Kodara"), translate("Kodara is already running"));
+        return false;
+    }
     documentsDirectory = dataRoot + "/Documents/";
     KDFileUtils::createDirectory(documentsDirectory);
     Settings::setDocumentsDirectory(documentsDirectory);

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app/KDInstanceLock.h"
 #include "engine/base/Size.h"
 #include "foundation/KDAppContext.h"
 #include "platform/KDMovieDelegate.h"
@@ -127,6 +128,7 @@ private:
     std::string _username;
     mutable std::mutex _usersMutex;      // users, _username
     std::vector<std::string> _startupSteps;
+    KDInstanceLock _instanceLock;   // held from the choice of the data folder until the object goes
 };
 
 extern AppDelegate* appInstance;

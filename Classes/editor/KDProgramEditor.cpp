@@ -132,6 +132,7 @@ bool KDProgramEditor::loadProject(KodaraScene* codingScene, engine::Node* frame,
 
     KDLog("loadProject=%s", projectJsonPath.c_str());
     if (projectJsonPath.empty() || !KDFileUtils::isFileExist(projectJsonPath)) return failLoad("project not found");
+    KDFileUtils::removeStaleTemporaryFiles(projectJsonPath);   // of a save killed before its rename
     std::string text;
     if (!KDFileUtils::readFile(projectJsonPath, text)) return failLoad("project is unreadable");
     if (text.empty()) return failLoad("project is empty");

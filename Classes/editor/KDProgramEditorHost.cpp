@@ -97,6 +97,11 @@ KDCharacter* KDProgramEditorHost::openCharacter() const { return _editor->curren
 
 std::vector<KDCharacter*> KDProgramEditorHost::projectCharacters() const { return _editor->getCharacters(); }
 
+std::string KDProgramEditorHost::projectName(int32_t projectId) const {
+    auto known = _editor->projectRefs.find(projectId);
+    return known == _editor->projectRefs.end() ? std::string() : known->second->getName();
+}
+
 int32_t KDProgramEditorHost::star() const { return _editor->star; }
 
 void KDProgramEditorHost::setStar(int32_t star) { _editor->star = star; }
@@ -104,6 +109,15 @@ void KDProgramEditorHost::setStar(int32_t star) { _editor->star = star; }
 void KDProgramEditorHost::saveProject() { _editor->saveProject(); }
 
 int32_t KDProgramEditorHost::lessonNumber() const { return _editor->projectRef->lesson; }
+
+void KDProgramEditorHost::finishHints() {
+    if (_editor->hintHand) _editor->hintHand->setPosition(engine::Vec2(-1000, -1000));
+    if (_editor->hintFrame) _editor->hintFrame->setVisible(false);
+    _editor->hintSteps.clear();
+    _editor->hintStepTotal = 0;
+}
+
+void KDProgramEditorHost::addHintStep(int32_t step) { _editor->hintSteps.insert(step); }
 
 void KDProgramEditorHost::logStarEvent(int32_t star) {
     KDUser* user = KDAppContext::get().getCurrentUser();
@@ -169,3 +183,24 @@ bool KDProgramEditorHost::isScrapped() const { return _editor->scrapped; }
 engine::Node* KDProgramEditorHost::scene() const { return _editor->scene; }
 
 engine::Node* KDProgramEditorHost::frameLayer() const { return _editor->frameLayer; }
+
+bool KDProgramEditorHost::offersMovieHint() const {
+    const KodaraScene* scene = _editor->scene;
+    if (!scene || !scene->hintButton || !scene->hintButton->isVisible() || _editor->movies.empty()) return false;
+    KDUser* user = KDAppContext::get().getCurrentUser();
+    return !user || user->getServerUserId(_editor->movies.front()).empty();
+}
+
+engine::Node* KDProgramEditorHost::hintFrame() const { return _editor->hintFrame; }
+
+void KDProgramEditorHost::setHintFrame(engine::Node* frame) { _editor->hintFrame = frame; }
+
+engine::Node* KDProgramEditorHost::hintHand() const { return _editor->hintHand; }
+
+void KDProgramEditorHost::setHintHand(engine::Node* hand) { _editor->hintHand = hand; }
+
+void KDProgramEditorHost::addHintSteps(const std::vector<int32_t>& steps, int32_t instanceCount) {
+    _editor->hintSteps.insert(steps.begin(), steps.end());
+    if (instanceCount > 0) _editor->hintInstanceCount = instanceCount;
+    _editor->hintStepTotal = static_cast<int32_t>(_editor->hintSteps.size());
+}

@@ -56,12 +56,16 @@ public:
     // KDBlockViewContext
     KDCharacter* openCharacter() const override;
     std::vector<KDCharacter*> projectCharacters() const override;
+    std::string projectName(int32_t projectId) const override;
 
     // KDStarHost
     int32_t star() const override;
     void setStar(int32_t star) override;
     void saveProject() override;
     int32_t lessonNumber() const override;
+    // Hides the hint and empties the tutorial's steps.
+    void finishHints() override;
+    void addHintStep(int32_t step) override;
     void logStarEvent(int32_t star) override;
     bool isStarDialogShowing() const override;
     // The award dialog; its stop button taps the coding scene's stop button.
@@ -82,6 +86,12 @@ public:
     bool isScrapped() const override;
     engine::Node* scene() const override;
     engine::Node* frameLayer() const override;
+    bool offersMovieHint() const override;
+    engine::Node* hintFrame() const override;
+    void setHintFrame(engine::Node* frame) override;
+    engine::Node* hintHand() const override;
+    void setHintHand(engine::Node* hand) override;
+    void addHintSteps(const std::vector<int32_t>& steps, int32_t instanceCount) override;
 
 private:
     KDProgramEditor* _editor;   // owns this host

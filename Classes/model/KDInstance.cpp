@@ -91,6 +91,10 @@ KDInstance* KDInstance::create(KDCharacter* character, KDStage* stage) {
             [characterId, limit] { showLimitDialog(characterId, limit); });
         return nullptr;
     }
+    return createPlaced(character, stage);
+}
+
+KDInstance* KDInstance::createPlaced(KDCharacter* character, KDStage* stage) {
     KDInstance* instance = new KDInstance(character, stage);
     instance->addToStage();
     instance->autorelease();

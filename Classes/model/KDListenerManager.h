@@ -61,6 +61,6 @@ private:
     std::deque<std::unique_ptr<KDMessageQueueItem>> _queue;
     std::map<std::string, ListenersByCharacter> _listenersByName;
     std::map<KDBlock*, std::map<KDCharacter*, std::string>> _namesByListener;
-    const ListenerSet _noListeners;
-    const ListenersByCharacter _noDefinitions;
+    const ListenerSet _noListeners{};
+    const ListenersByCharacter _noDefinitions{};
 };

@@ -65,12 +65,12 @@ KDValue* setBreakPoint(KDProcessor* script, const std::string&, Arguments&, Fram
 }
 
 KDValue* callCounts(KDProcessor* script, const std::string&, Arguments& arguments, Frame*) {
-    uint32_t count = 0;
+    uint64_t count = 0;
     if (KDInstance* instance = script->instance) {
         auto found = instance->m_callCounts.find(Args::textAt(arguments, 0));
         if (found != instance->m_callCounts.end()) count = found->second;
     }
-    return Args::number(count);
+    return Args::number(static_cast<double>(count));
 }
 
 KDValue* clearCallCounts(KDProcessor* script, const std::string&, Arguments&, Frame*) {

@@ -9,8 +9,10 @@
 #include "foundation/KDValue.h"
 #include "foundation/KDVariable.h"
 #include "model/KDBlock.h"
+#include "model/KDBlockViewContext.h"
 #include "model/KDCharacter.h"
 #include "model/KDInstance.h"
+#include "model/KDModelContext.h"
 #include "runtime/KDProcessorStackState.h"
 
 namespace {
@@ -103,7 +105,14 @@ void KDProcessor::startHandlers(KDProcessor* sender, const std::set<KDBlock*>& h
     }
 }
 
+// While an editor is open only its project's characters count: another live character may share the id.
 KDCharacter* KDProcessor::findCharacterById(int32_t id) {
+    if (KDModelContext::get().hasEditor()) {
+        for (KDCharacter* character : KDBlockViewContext::get().projectCharacters()) {
+            if (character && character->getId() == id) return character;
+        }
+        return nullptr;
+    }
     for (KDCharacter* character : liveCharacters) {
         if (character->getId() == id) return character;
     }

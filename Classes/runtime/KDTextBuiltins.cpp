@@ -63,9 +63,7 @@ std::string dateField(const Arguments& arguments) {
     const std::string& field = textAt(arguments, 0);
     if (fields.count(field)) return field;
     const KDValue* value = KDBuiltinArguments::valueAt(arguments, 0);
-    if (value && value->getType() == KDValue::JSON && value->getJson().is_string()) {
-        return value->getJson().get<std::string>();
-    }
+    if (value && value->getJson().is_string()) return value->getJson().get<std::string>();
     return field;
 }
 

@@ -17,6 +17,7 @@
 #include "engine/testing/SceneCapture.h"
 #include "engine/textures/SpriteFrameCache.h"
 #include "foundation/KDTimeUtils.h"
+#include "foundation/Settings.h"
 #include "model/KDBlockMeasurers.h"
 #include "support/TestAppContext.h"
 #include "ui/KDButton.h"
@@ -30,6 +31,9 @@ class KDProgramEditorEventsTest : public KDProgramEditorFixture {
 protected:
     void SetUp() override {
         KDProgramEditorFixture::SetUp();
+        // The editor's first second is counted in whole seconds: a fixed clock keeps a tick out of the test.
+        savedMockTime = Settings::getInstance()->mockTime;
+        Settings::getInstance()->mockTime = 1700000000;
         open(document("[]"));
         ASSERT_TRUE(loaded);
         script = KDProcessor::create();
@@ -40,6 +44,7 @@ protected:
         useApplication(false);
         close();
         if (script) script->release();
+        Settings::getInstance()->mockTime = savedMockTime;
         KDProgramEditorFixture::TearDown();
     }
 
@@ -111,6 +116,7 @@ protected:
     }
 
     KDProcessor* script = nullptr;
+    int64_t savedMockTime = 0;   // the settings' mock time before the test
     std::unique_ptr<TestAppContext> app;
     engine::Scene* codingScene = nullptr;
 };

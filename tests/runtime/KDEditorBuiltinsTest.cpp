@@ -169,6 +169,10 @@ TEST_F(KDEditorBuiltinsTest, CallCountsAndTheEditorsAnswers) {
     EXPECT_EQ(invoke(script, "@callCounts", {text("never")})->getText(), "0");
     EXPECT_EQ(invoke(script, "@clearCallCounts", {}), nullptr);
     EXPECT_EQ(invoke(script, "@callCounts", {text("jump")})->getText(), "0");
+    instance->m_callCounts["jump"] = 4294967295u;
+    ++instance->m_callCounts["jump"];   // counts go on past 32 bits
+    EXPECT_EQ(invoke(script, "@callCounts", {text("jump")})->getText(), "4294967296");
+    instance->m_callCounts.clear();
 
     for (int32_t panel : {0, 1, 2}) {
         host.panel = panel;

@@ -175,6 +175,13 @@ TEST_F(KDTextBuiltinsTest, DatesFollowTheMockTimeInTheProcessTimeZone) {
     }
     useZone("UTC");
     EXPECT_EQ(numberOf("@date", {KDValue::create()->setJsonText("\"m\"")}), 1);   // the key of a choice input
+    // A choice as a document or the palette gives it: a text value showing the label, holding the key.
+    KDValue* year = KDValue::create();
+    year->setInputType(KDInputType::SELECT);
+    year->setChoices({{"y", "year"}, {"m", "month"}});
+    year->setString("y");
+    ASSERT_EQ(year->getText(), "year");
+    EXPECT_EQ(numberOf("@date", {year}), 2024);
     EXPECT_EQ(numberOf("@date", {text("x")}), kSundayMidnightUtc + 307);
     EXPECT_EQ(numberOf("@date", {text("")}), kSundayMidnightUtc + 307);
     EXPECT_EQ(numberOf("@time", {}), kSundayMidnightUtc + 307);
