@@ -15,6 +15,7 @@
 #include "foundation/KDLog.h"
 #include "foundation/KDNumberUtils.h"
 #include "foundation/KDPathUtils.h"
+#include "model/KDCustomResource.h"
 #include "model/KDPoseImage.h"
 #include "model/KDSound.h"
 #include "store/KDProjectRef.h"
@@ -25,19 +26,10 @@ bool isAllDigits(const std::string& text) {
     return !text.empty() && std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); });
 }
 
-// A library resource name that may be copied from "custom/": relative, below it, and free of the
-// characters other systems read as separators or drives.
+// A library resource name that may be copied from "custom/" into an archive: a name that stays below it
+// and has no ":" anywhere, which other systems read as a drive or a stream.
 bool isPlainResourceName(const std::string& name) {
-    if (name.empty() || name.front() == '/') return false;
-    if (name.find_first_of(std::string("\\:\0", 3)) != std::string::npos) return false;
-    size_t start = 0;
-    while (start <= name.size()) {
-        size_t end = name.find('/', start);
-        if (end == std::string::npos) end = name.size();
-        if (name.compare(start, end - start, "..") == 0) return false;
-        start = end + 1;
-    }
-    return true;
+    return isCustomResourceName(name) && name.find(':') == std::string::npos;
 }
 
 // The "resource" text of a pose's or sound's JSON file ("" without one).
