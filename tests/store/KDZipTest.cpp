@@ -223,7 +223,9 @@ TEST_F(KDZipTest, HostileArchivesLeaveNothingOutsideTheDestination) {
             EXPECT_EQ(strayFiles(), std::vector<std::string>()) << (staged ? "staged" : "plain");
             EXPECT_FALSE(KDFileUtils::isFileExist(outside + "/target.txt"));
             // Staged, a link made beforehand is met when the files are placed, which refuses to follow it.
-            if (!staged || !c.prepare) EXPECT_TRUE(log.contains("skip: " + c.hostile)) << (staged ? "staged" : "plain");
+            if (!staged || !c.prepare) {
+                EXPECT_TRUE(log.contains("skip: " + c.hostile)) << (staged ? "staged" : "plain");
+            }
             // The archive's harmless entry is unpacked all the same.
             EXPECT_EQ(KDFileUtils::getStringFromFile(destination + (c.strip ? "/good.txt" : "/a/good.txt")), "good");
         }
