@@ -14,6 +14,7 @@
 
 #include <csignal>
 #include <cctype>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -36,7 +37,9 @@ struct FakeHttpServer::State {
     httplib::Server server;
     std::thread thread;
     mutable std::mutex mutex;
-    std::vector<Request> requests;
+    std::vector<Request> requests;                 // mutex
+    std::map<std::string, std::vector<Reply>> fixedReplies;   // by method, " " and path; mutex
+    bool fixedRoutesAdded = false;
 };
 
 std::vector<std::string> FakeHttpServer::Request::headerValues(const std::string& name) const {
@@ -58,27 +61,39 @@ FakeHttpServer::FakeHttpServer() : _state(std::make_unique<State>()) {}
 
 FakeHttpServer::~FakeHttpServer() { stop(); }
 
+namespace {
+
+FakeHttpServer::Request recorded(const httplib::Request& in) {
+    FakeHttpServer::Request request;
+    request.method = in.method;
+    request.path = in.path;
+    request.body = in.body;
+    size_t question = in.target.find('?');
+    if (question != std::string::npos) request.query = in.target.substr(question + 1);
+    for (const auto& file : in.files) {
+        request.formParts.push_back({file.second.name, file.second.filename, file.second.content});
+    }
+    for (const auto& header : in.headers) request.headers.emplace_back(header.first, header.second);
+    return request;
+}
+
+void answer(const FakeHttpServer::Reply& reply, httplib::Response& out) {
+    out.status = reply.status;
+    for (const FakeHttpServer::Header& header : reply.headers) out.headers.emplace(header.first, header.second);
+    out.set_content(reply.body, reply.contentType.c_str());
+}
+
+}  // namespace
+
 void FakeHttpServer::route(const std::string& method, const std::string& pathPattern, Handler handler) {
     State* state = _state.get();
     auto serve = [state, handler](const httplib::Request& in, httplib::Response& out) {
-        Request request;
-        request.method = in.method;
-        request.path = in.path;
-        request.body = in.body;
-        size_t question = in.target.find('?');
-        if (question != std::string::npos) request.query = in.target.substr(question + 1);
-        for (const auto& file : in.files) {
-            request.formParts.push_back({file.second.name, file.second.filename, file.second.content});
-        }
-        for (const auto& header : in.headers) request.headers.emplace_back(header.first, header.second);
+        Request request = recorded(in);
         {
             std::lock_guard<std::mutex> lock(state->mutex);
             state->requests.push_back(request);
         }
-        Reply reply = handler(request);
-        out.status = reply.status;
-        for (const Header& header : reply.headers) out.headers.emplace(header.first, header.second);
-        out.set_content(reply.body, reply.contentType.c_str());
+        answer(handler(request), out);
     };
     if (method == "POST") {
         _state->server.Post(pathPattern, serve);
@@ -87,8 +102,40 @@ void FakeHttpServer::route(const std::string& method, const std::string& pathPat
     }
 }
 
+void FakeHttpServer::setReply(const std::string& method, const std::string& path, Reply reply) {
+    setReplies(method, path, {std::move(reply)});
+}
+
+void FakeHttpServer::setReplies(const std::string& method, const std::string& path, std::vector<Reply> replies) {
+    std::lock_guard<std::mutex> lock(_state->mutex);
+    _state->fixedReplies[method + " " + path] = std::move(replies);
+}
+
 bool FakeHttpServer::start() {
     if (_state->thread.joinable()) return true;
+    if (!_state->fixedRoutesAdded) {
+        // After the tests' routes, so that those are matched first.
+        State* state = _state.get();
+        auto serveFixed = [state](const httplib::Request& in, httplib::Response& out) {
+            Request request = recorded(in);
+            Reply reply;
+            reply.status = 404;
+            {
+                std::lock_guard<std::mutex> lock(state->mutex);
+                state->requests.push_back(request);
+                auto found = state->fixedReplies.find(request.method + " " + request.path);
+                if (found != state->fixedReplies.end() && !found->second.empty()) {
+                    std::vector<Reply>& queue = found->second;
+                    reply = queue.front();
+                    if (queue.size() > 1) queue.erase(queue.begin());
+                }
+            }
+            answer(reply, out);
+        };
+        _state->server.Get(".*", serveFixed);
+        _state->server.Post(".*", serveFixed);
+        _state->fixedRoutesAdded = true;
+    }
     // A reply written after the client gave up must not end the test program.
     std::signal(SIGPIPE, SIG_IGN);
     _port = _state->server.bind_to_any_port("127.0.0.1");
@@ -112,6 +159,11 @@ std::string FakeHttpServer::url(const std::string& path) const {
 std::vector<FakeHttpServer::Request> FakeHttpServer::requests() const {
     std::lock_guard<std::mutex> lock(_state->mutex);
     return _state->requests;
+}
+
+void FakeHttpServer::clearRequests() {
+    std::lock_guard<std::mutex> lock(_state->mutex);
+    _state->requests.clear();
 }
 
 }  // namespace testing_support
