@@ -124,8 +124,9 @@ public:
     // id of the user, when known) to "/api/v1/users/sign_in" or "/sign_up". Skipped without a name or
     // offline. The parental-control record stays until a reply brings one.
     void signIn(SignInCompletion completion, bool googleClassroom = false);
-    // Takes the ids, tokens, teacher grant, parental control, server values and classroom of a login
-    // reply; `sentId` is the server user id the request carried.
+    // Takes the ids, tokens, teacher grant (only from a server reached over verified TLS), parental
+    // control, server values and classroom of a login reply; `sentId` is the server user id the request
+    // carried.
     void onSignInResponse(const std::string& server, const std::string& sentId, KDHttpResponse* response);
     // The upload limit, presigned uploads, remix threshold, application id and name of a server object.
     void applyServerValues(const nlohmann::json& values);

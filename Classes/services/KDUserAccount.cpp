@@ -180,8 +180,10 @@ void KDUser::onSignInResponse(const std::string& server, const std::string& sent
         if (const std::string* text = textMember(reply, "nickname_info")) nicknameInfo = *text;
         if (const std::string* text = textMember(reply, "app_url")) appUrl = *text;
         if (const std::string* text = textMember(reply, "backup_token")) backupToken = *text;
+        // The grant's digest can be made by anyone who knows the ids: it counts only from a server whose
+        // certificate was verified.
         if (const nlohmann::json* teacher = objectMember(reply, "teacher");
-            teacher && verifyTeacherToken(sentId, *teacher, currentTimeSeconds())) {
+            teacher && KDHttpClient::isSecureUrl(server) && verifyTeacherToken(sentId, *teacher, currentTimeSeconds())) {
             level = 1;
             serverLevel = 1;
         }

@@ -377,10 +377,15 @@ TEST_F(KDUserAccountTest, ATeacherGrantCountsOnceWithinItsWindow) {
     };
     for (const Case& c : cases) EXPECT_EQ(taro->verifyTeacherToken("u-1", c.teacher, now), c.accepted) << c.what;
 
-    // Through a login reply, with the id that was sent.
+    // Through a login reply, with the id that was sent, from a server reached over TLS (the loopback
+    // allowance stands in for it here) and never over plain http.
     settings->mockTime = now;
     taro->setServerUserId("u-1");
     api.setReply("POST", "/api/v1/users/sign_in", reply(200, nlohmann::json{{"teacher", grant(now - 5, now + 5)}}.dump()));
+    KDHttpClient::setLoopbackHttpAllowed(false);
+    signIn();
+    EXPECT_EQ(taro->level, 0);
+    KDHttpClient::setLoopbackHttpAllowed(true);
     signIn();
     EXPECT_EQ(taro->level, 1);
     EXPECT_EQ(taro->serverLevel, 1);

@@ -39,7 +39,6 @@ struct FakeHttpServer::State {
     mutable std::mutex mutex;
     std::vector<Request> requests;                 // mutex
     std::map<std::string, std::vector<Reply>> fixedReplies;   // by method, " " and path; mutex
-    bool fixedRoutesAdded = false;
 };
 
 std::vector<std::string> FakeHttpServer::Request::headerValues(const std::string& name) const {
@@ -77,6 +76,16 @@ FakeHttpServer::Request recorded(const httplib::Request& in) {
     return request;
 }
 
+// The path as a regular expression that matches only itself.
+std::string escapedPattern(const std::string& path) {
+    std::string pattern;
+    for (char c : path) {
+        if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos) pattern += '\\';
+        pattern += c;
+    }
+    return pattern;
+}
+
 void answer(const FakeHttpServer::Reply& reply, httplib::Response& out) {
     out.status = reply.status;
     for (const FakeHttpServer::Header& header : reply.headers) out.headers.emplace(header.first, header.second);
@@ -107,35 +116,26 @@ void FakeHttpServer::setReply(const std::string& method, const std::string& path
 }
 
 void FakeHttpServer::setReplies(const std::string& method, const std::string& path, std::vector<Reply> replies) {
-    std::lock_guard<std::mutex> lock(_state->mutex);
-    _state->fixedReplies[method + " " + path] = std::move(replies);
+    const std::string key = method + " " + path;
+    bool routed = false;
+    {
+        std::lock_guard<std::mutex> lock(_state->mutex);
+        routed = _state->fixedReplies.count(key) > 0;
+        _state->fixedReplies[key] = std::move(replies);
+    }
+    if (routed) return;
+    State* state = _state.get();
+    route(method, escapedPattern(path), [state, key](const Request&) {
+        std::lock_guard<std::mutex> lock(state->mutex);
+        std::vector<Reply>& queue = state->fixedReplies[key];
+        Reply reply = queue.front();
+        if (queue.size() > 1) queue.erase(queue.begin());
+        return reply;
+    });
 }
 
 bool FakeHttpServer::start() {
     if (_state->thread.joinable()) return true;
-    if (!_state->fixedRoutesAdded) {
-        // After the tests' routes, so that those are matched first.
-        State* state = _state.get();
-        auto serveFixed = [state](const httplib::Request& in, httplib::Response& out) {
-            Request request = recorded(in);
-            Reply reply;
-            reply.status = 404;
-            {
-                std::lock_guard<std::mutex> lock(state->mutex);
-                state->requests.push_back(request);
-                auto found = state->fixedReplies.find(request.method + " " + request.path);
-                if (found != state->fixedReplies.end() && !found->second.empty()) {
-                    std::vector<Reply>& queue = found->second;
-                    reply = queue.front();
-                    if (queue.size() > 1) queue.erase(queue.begin());
-                }
-            }
-            answer(reply, out);
-        };
-        _state->server.Get(".*", serveFixed);
-        _state->server.Post(".*", serveFixed);
-        _state->fixedRoutesAdded = true;
-    }
     // A reply written after the client gave up must not end the test program.
     std::signal(SIGPIPE, SIG_IGN);
     _port = _state->server.bind_to_any_port("127.0.0.1");

@@ -1,8 +1,7 @@
 // FakeHttpServer: an HTTP server on 127.0.0.1 for tests, listening on a free port picked at start().
 // Tests add routes (method and path pattern, a regular expression over the path) whose handlers build
-// the reply, or set fixed replies for exact paths (also while it runs); every request that reaches the
-// server is recorded with its headers and body, and a path with neither gets 404. Handlers run on the
-// server's own threads.
+// the reply, or set fixed replies for exact paths (also while it runs); every request that reaches a
+// route or a fixed reply is recorded with its headers and body. Handlers run on the server's own threads.
 #pragma once
 #include <functional>
 #include <memory>
@@ -49,10 +48,10 @@ public:
     FakeHttpServer(const FakeHttpServer&) = delete;
     FakeHttpServer& operator=(const FakeHttpServer&) = delete;
 
-    // method is "GET" or "POST". Routes are added before start().
+    // method is "GET" or "POST". Routes are added before start(), or while no request is being served.
     void route(const std::string& method, const std::string& pathPattern, Handler handler);
-    // A fixed reply to the method and the exact path (without query); a later call replaces it. Routes
-    // added with route() win over it. Safe while the server runs.
+    // A fixed reply to the method and the exact path (without query); a later call replaces it. A route
+    // added before for the path wins over it. Safe while the server runs, as route() is.
     void setReply(const std::string& method, const std::string& path, Reply reply);
     // Fixed replies given out in turn, the last one to every later request.
     void setReplies(const std::string& method, const std::string& path, std::vector<Reply> replies);
