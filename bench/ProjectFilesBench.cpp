@@ -1,5 +1,6 @@
 // Loading and saving a large project: 200 sprites with 2000 blocks in all, read into the program editor
-// from its folder, and written back with the project writer.
+// from its folder and shown for one frame on a scene (every round checks that all 200 instances stand),
+// and written back with the project writer.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -7,8 +8,12 @@
 #include "BenchEngine.h"
 #include "BenchProjects.h"
 #include "editor/KDProgramEditor.h"
+#include "engine/2d/Scene.h"
+#include "engine/base/Director.h"
+#include "engine/testing/HeadlessDirector.h"
 #include "foundation/KDFileUtils.h"
 #include "foundation/KDObject.h"
+#include "model/KDInstance.h"
 
 namespace {
 
@@ -33,8 +38,20 @@ void loadLargeProject(benchmark::State& state) {
             state.SkipWithError("the project did not load");
             return;
         }
+        engine::Scene* scene = engine::Scene::create();
+        scene->addChild(editor);
+        engine::Director::getInstance()->replaceScene(scene);
+        engine::HeadlessDirector::stepFrames(1);
+        const size_t standing = liveInstances.size();
+        editor->removeFromParent();
         editor->release();
+        engine::Director::getInstance()->replaceScene(engine::Scene::create());
+        engine::HeadlessDirector::stepFrames(1);
         KDObject::drainAutoreleasePool();
+        if (standing != kSprites + 1) {
+            state.SkipWithError(("the frame showed " + std::to_string(standing) + " instances").c_str());
+            return;
+        }
     }
     state.counters["blocks"] = benchmark::Counter(double(kSprites * kBlocksPerSprite) * double(state.iterations()),
                                                   benchmark::Counter::kIsRate);
