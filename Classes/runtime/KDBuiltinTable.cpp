@@ -1,8 +1,10 @@
 #include "runtime/KDBuiltinTable.h"
 
+#include <algorithm>
 #include <map>
 
 #include "foundation/KDValue.h"
+#include "model/KDBlock.h"
 #include "runtime/KDControlBuiltins.h"
 #include "runtime/KDOperatorBuiltins.h"
 #include "runtime/KDVariableBuiltins.h"
@@ -35,7 +37,7 @@ KDValue* returnValue(KDProcessor* script, const std::string&, std::vector<KDValu
     KDProcessorStackState* scope = script->scopeChain.empty() ? nullptr : script->scopeChain.back();
     while (!script->executionStack.empty() && script->executionStack.back() != scope) script->popFrame();
     if (scope) {
-        scope->setResult(value ? value->clone() : nullptr);
+        scope->adoptResult(value ? value->duplicate() : nullptr);
         scope->setCurrentBlock(nullptr);
     }
     if (value) value->release();
@@ -96,6 +98,45 @@ bool KDBuiltinTable::isRegistered() { return registered; }
 const KDBuiltinTable::Builtin* KDBuiltinTable::find(const std::string& name) {
     auto it = table().find(name);
     return it == table().end() ? nullptr : &it->second;
+}
+
+const KDBuiltinTable::Entry* KDBuiltinTable::findEntry(const std::string& name) {
+    auto it = table().find(name);
+    return it == table().end() ? nullptr : &*it;
+}
+
+const KDBuiltinTable::Entry* KDBuiltinTable::entryForBlock(const KDBlock* block, bool prefixed) {
+    const std::string& id = block->definitionId;
+    if (const auto* known = static_cast<const Entry*>(block->builtinEntry)) {
+        const std::string& name = known->first;
+        bool same = prefixed ? name.size() == id.size() + 1 && name.compare(1, std::string::npos, id) == 0
+                             : name == id;
+        if (same) return known;
+    }
+    const Entry* entry = findEntry(prefixed ? "@" + id : id);
+    block->builtinEntry = entry;
+    return entry;
+}
+
+bool KDBuiltinTable::dispatch(KDProcessor* script, KDProcessorStackState* frame, const KDBlock* owner,
+                              const Entry& entry) {
+    std::vector<KDValue*>& arguments = frame->arguments;
+    if (owner && !owner->argumentOrder.empty() && arguments.size() > 1) {
+        // Each place holds its own reference, so a table naming one value twice cannot free it early.
+        static std::vector<KDValue*> ordered;
+        ordered.assign(arguments.begin(), arguments.end());
+        size_t count = std::min(owner->argumentOrder.size(), arguments.size());
+        for (size_t i = 0; i < count; ++i) {
+            int32_t from = owner->argumentOrder[i];
+            if (from >= 0 && static_cast<size_t>(from) < arguments.size()) ordered[i] = arguments[from];
+        }
+        for (KDValue* value : ordered) value->retain();
+        for (KDValue* value : arguments) value->release();
+        std::copy(ordered.begin(), ordered.end(), arguments.begin());
+    }
+    KDValue* result = entry.second(script, entry.first, arguments, frame);
+    frame->setResult(result);
+    return frame->kind == KDProcessorStackState::ActionArguments;
 }
 
 size_t KDBuiltinTable::size() { return table().size(); }

@@ -29,8 +29,8 @@ uint32_t nextProcessorId = 1;
 // Counts releaseAll calls: a script released by one no longer counts in the table built after it.
 uint32_t registryGeneration = 0;
 
-std::set<KDProcessor*>& liveProcessors() {
-    static std::set<KDProcessor*> live;
+KDProcessor::ScriptSet& liveProcessors() {
+    static KDProcessor::ScriptSet live;
     return live;
 }
 
@@ -83,7 +83,7 @@ KDProcessor* KDProcessor::create(KDInstance* instance, KDBlock* handler,
     instance->retain();
     script->handler = handler;
     script->_generation = registryGeneration;
-    KDProcessorStackState* bottom = KDProcessorStackState::obtain(script, handler, KDProcessorStackState::Handler);
+    KDProcessorStackState* bottom = KDProcessorStackState::take(script, handler, KDProcessorStackState::Handler);
     bottom->hideLevel = handler ? handler->hideLevel : 0;
     script->scopeChain.push_back(bottom);
     script->pushFrame(bottom);
@@ -124,7 +124,7 @@ const char* KDProcessor::getClassName() const { return "KDProcessor"; }
 
 bool KDProcessor::recycle() { return false; }
 
-const std::set<KDProcessor*>& KDProcessor::getLiveProcessors() { return liveProcessors(); }
+const KDProcessor::ScriptSet& KDProcessor::getLiveProcessors() { return liveProcessors(); }
 
 KDProcessor* KDProcessor::findLive(uint32_t id) {
     auto found = liveById().find(id);
@@ -141,7 +141,7 @@ int32_t KDProcessor::getRunningHandlerCount(KDInstance* instance, KDBlock* handl
 }
 
 void KDProcessor::releaseAll() {
-    std::set<KDProcessor*> live;
+    ScriptSet live;
     live.swap(liveProcessors());
     liveById().clear();
     runningHandlerCounts().clear();
@@ -156,7 +156,6 @@ KDProcessorStackState* KDProcessor::getCurrentFrame() const {
 }
 
 void KDProcessor::pushFrame(KDProcessorStackState* frame) {
-    frame->retain();
     executionStack.push_back(frame);
 }
 
@@ -213,8 +212,8 @@ void KDProcessor::finish() {
     if (!isLive()) return;
     if (!followUpMessage.empty() && instance && KDInstance::findLive(instance->getHandle()) == instance &&
         instance->getCharacter() && isOnStage(instance)) {
-        KDListenerManager::ListenerSet handlers =
-            KDListenerManager::getInstance()->findListeners(instance->getCharacter(), followUpMessage);
+        const Listeners handlers =
+            inStartOrder(KDListenerManager::getInstance()->findListeners(instance->getCharacter(), followUpMessage));
         for (KDBlock* followUp : handlers) create(instance, followUp, {});
     }
     if (parent) {
@@ -237,8 +236,8 @@ KDVariable* KDProcessor::findOrCreateLocalVariable(const std::string& name) {
         KDVariable* made = KDVariable::getPooled();
         made->reset();
         made->setName(name, KDVariable::LOCAL);
-        made->autorelease();
         frame->setLocalVariable(made);
+        made->release();
         return made;
     }
     return nullptr;
@@ -331,23 +330,7 @@ void KDProcessor::resumeWithResult(KDValue* value) {
 }
 
 bool KDProcessor::callBuiltin(KDProcessorStackState* frame, const std::string& name) {
-    const KDBuiltinTable::Builtin* builtin = KDBuiltinTable::find(name);
-    if (!builtin || !frame) return false;
-    KDBlock* owner = frame->getOwnerBlock();
-    std::vector<KDValue*>& arguments = frame->arguments;
-    if (owner && !owner->argumentOrder.empty() && arguments.size() > 1) {
-        // Each place holds its own reference, so a table naming one value twice cannot free it early.
-        std::vector<KDValue*> ordered(arguments);
-        size_t count = std::min(owner->argumentOrder.size(), arguments.size());
-        for (size_t i = 0; i < count; ++i) {
-            int32_t from = owner->argumentOrder[i];
-            if (from >= 0 && static_cast<size_t>(from) < arguments.size()) ordered[i] = arguments[from];
-        }
-        for (KDValue* value : ordered) value->retain();
-        for (KDValue* value : arguments) value->release();
-        arguments.swap(ordered);
-    }
-    KDValue* result = (*builtin)(this, name, arguments, frame);
-    frame->setResult(result);
-    return frame->kind == KDProcessorStackState::ActionArguments;
+    const KDBuiltinTable::Entry* entry = KDBuiltinTable::findEntry(name);
+    if (!entry || !frame) return false;
+    return KDBuiltinTable::dispatch(this, frame, frame->getOwnerBlock(), *entry);
 }
