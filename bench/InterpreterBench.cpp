@@ -165,24 +165,37 @@ double statusKilobytes(const std::string& key) {
     return 0;
 }
 
-// One frame of five million steps of a counting loop that never waits: the growth of the peak resident
-// set over the run (the peak is reset first), in megabytes.
+// The growth of the peak resident set over one headless run of one frame of `steps` steps of a
+// counting loop that never waits (the peak is reset first), in megabytes.
+double peakGrowthMB(benchmark::State& state, int64_t steps, int64_t& stepsRun, double& wallSeconds) {
+    KDRunnerOptions options = optionsFor(BenchProjects::countingLoop(), steps);
+    options.frames = 1;
+    KDHeadlessRunner runner(options, BenchProjects::resourcesDirectory());
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const double before = statusKilobytes("VmRSS:");
+    nlohmann::json report;
+    if (!runOnce(state, runner, report)) return -1;
+    stepsRun = report["steps"].get<int64_t>();
+    wallSeconds = report["wallMs"].get<double>() / 1000.0;
+    return (statusKilobytes("VmHWM:") - before) / 1024.0;
+}
+
+// One frame of five million steps against one of a thousand: what the long frame adds to the peak
+// resident set beyond loading and showing the project.
 void memoryOverOneFrame(benchmark::State& state) {
     double growth = 0;
     int64_t steps = 0;
     for (auto _ : state) {
-        KDRunnerOptions options = optionsFor(BenchProjects::countingLoop(), 5000000);
-        options.frames = 1;
-        KDHeadlessRunner runner(options, BenchProjects::resourcesDirectory());
-        std::ofstream("/proc/self/clear_refs") << "5";
-        const double before = statusKilobytes("VmRSS:");
-        nlohmann::json report;
-        if (!runOnce(state, runner, report)) return;
-        growth = std::max(growth, (statusKilobytes("VmHWM:") - before) / 1024.0);
-        steps += report["steps"].get<int64_t>();
-        state.SetIterationTime(report["wallMs"].get<double>() / 1000.0);
+        int64_t stepsRun = 0;
+        double seconds = 0;
+        const double base = peakGrowthMB(state, 1000, stepsRun, seconds);
+        const double longFrame = peakGrowthMB(state, 5000000, stepsRun, seconds);
+        if (base < 0 || longFrame < 0) return;
+        growth = std::max(growth, longFrame - base);
+        steps += stepsRun;
+        state.SetIterationTime(seconds);
     }
-    state.counters["peakGrowthMB"] = growth;
+    state.counters["frameGrowthMB"] = growth;
     state.counters["steps"] = benchmark::Counter(double(steps), benchmark::Counter::kIsRate);
 }
 

@@ -36,9 +36,9 @@ bool KDObject::recycle() {
     return false;
 }
 
-void KDObject::release() {
+void KDObject::releaseLast() {
     if (_referenceCount == 0) return;
-    if (--_referenceCount > 0) return;
+    _referenceCount = 0;
     // Gone (or idle in a pool) while still pending: no drain may touch it again.
     if (_pendingSlot != kNoSlot || _drainSlot != kNoSlot) forgetPendingReleases();
     if (!recycle()) delete this;

@@ -15,7 +15,10 @@ public:
     virtual bool recycle();
 
     void retain() { ++_referenceCount; }
-    void release();
+    void release() {
+        if (_referenceCount > 1) --_referenceCount;
+        else releaseLast();
+    }
     // One more release at the next drain; the object is pending at most once however often it is called.
     void autorelease();
 
@@ -40,6 +43,7 @@ private:
     static constexpr uint32_t kNoSlot = UINT32_MAX;
     friend struct KDAutoreleaseLists;
 
+    void releaseLast();
     void forgetPendingReleases();
 
     uint32_t _referenceCount = 1;

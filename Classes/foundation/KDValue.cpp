@@ -106,10 +106,10 @@ KDValue* newResult(Operation operation) {
 
 const KDValue* finalOf(const KDValue* value) { return value ? value->finalValue() : nullptr; }
 
-// The operands take part as numbers: a numeric and b numeric or empty, or a empty and b numeric.
+// The final values take part as numbers: a numeric and b numeric or empty, or a empty and b numeric.
 bool numericPair(const KDValue* a, const KDValue* b) {
-    return (a->isNumeric() && (b->isNumeric() || b->getType() == KDValue::EMPTY)) ||
-           (a->getType() == KDValue::EMPTY && b->isNumeric());
+    const bool aNumeric = a->isNumeric(), bNumeric = b->isNumeric();
+    return (aNumeric && (bNumeric || b->getType() == KDValue::EMPTY)) || (a->getType() == KDValue::EMPTY && bNumeric);
 }
 
 // Strings first (by bytes), then numbers (by value), then everything else by compact serialisation.
@@ -422,7 +422,7 @@ bool KDValue::copyContent(const KDValue* other) {
     else if (!_forms->json.is_null()) _forms->json = nullptr;
     if (other->_target) other->_target->retain();
     _target = other->_target;
-    _placeholder = other->_placeholder;
+    if (!_placeholder.empty() || !other->_placeholder.empty()) _placeholder = other->_placeholder;
     return true;
 }
 

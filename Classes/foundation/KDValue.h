@@ -16,6 +16,8 @@
 #include "foundation/KDInputType.h"
 #include "foundation/KDReusableObject.h"
 
+class KDVariable;
+
 class KDValue : public KDReusableObject {
 public:
     enum Type : uint32_t { EMPTY = 0, REFERENCE = 1, TEXT = 2, NUMBER = 3, JSON = 4 };
@@ -44,6 +46,9 @@ public:
     virtual bool isComplex() const;                 // a reference, or JSON holding an array or an object
     virtual bool reset();                           // empty; drops the target without releasing it
     virtual bool copyFrom(const KDValue* other);
+    // This value as a variable, null when it is a plain value.
+    virtual KDVariable* asVariable() { return nullptr; }
+    virtual const KDVariable* asVariable() const { return nullptr; }
 
     // Setters: each replaces the whole content and returns this value.
     KDValue* setString(const std::string& text);

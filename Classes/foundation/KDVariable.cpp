@@ -72,10 +72,8 @@ bool KDVariable::setName(const std::string& name, Kind kind) {
 bool KDVariable::copyVariable(const KDVariable* other) {
     if (!other) return false;
     if (other != this) {
-        if (_name != other->_name) {
-            _name = other->_name;
-            _nameIndex = other->_nameIndex;
-        }
+        _name = other->_name;
+        _nameIndex = other->getNameIndex();
         _displayName = other->_displayName;
     }
     _kind = other->_kind;

@@ -25,6 +25,8 @@ public:
     // not the input type or the choices. Autoreleased.
     KDVariable* clone() const override;
     KDVariable* duplicate() const override;
+    KDVariable* asVariable() override { return this; }
+    const KDVariable* asVariable() const override { return this; }
 
     bool setName(const std::string& name, Kind kind);   // both names; clears the persistent flag
     void setDisplayName(const std::string& displayName) { _displayName = displayName; }

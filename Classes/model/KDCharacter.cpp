@@ -180,6 +180,11 @@ void KDCharacter::addIncludedBlocks(const KDCharacter* library) {
 
 void KDCharacter::clearBlocks(bool includingLibrary) {
     auto own = [includingLibrary](const KDBlock* block) { return includingLibrary || !block->included; };
+    // With every block going, no library block has to be found again behind a removed own one.
+    if (includingLibrary) {
+        definitionsById.clear();
+        functionBodies.clear();
+    }
 
     std::vector<KDBlock*> doomed;
     std::copy_if(definitions.begin(), definitions.end(), std::back_inserter(doomed), own);

@@ -205,8 +205,13 @@ struct KDInstancePropertyTable::Found {
     const Setter* setter = nullptr;
 };
 
-const KDInstancePropertyTable::Found& KDInstancePropertyTable::findByIndex(const KDVariable* named) {
-    static auto* byIndex = new std::vector<Found>();   // read until the program ends
+const KDInstancePropertyTable::Found* KDInstancePropertyTable::findByIndex(const KDVariable* named) {
+    // Filled only once the tables are: what a name finds never changes afterwards.
+    static std::vector<Found>* byIndex = nullptr;
+    if (!byIndex) {
+        if (!isRegistered()) return nullptr;
+        byIndex = new std::vector<Found>();   // read until the program ends
+    }
     uint32_t index = named->getNameIndex();
     if (index >= byIndex->size()) byIndex->resize(index + 1);
     Found& found = (*byIndex)[index];
@@ -215,13 +220,15 @@ const KDInstancePropertyTable::Found& KDInstancePropertyTable::findByIndex(const
         found.setter = findSetter(named->getName());
         found.looked = true;
     }
-    return found;
+    return &found;
 }
 
 const KDInstancePropertyTable::Getter* KDInstancePropertyTable::findGetter(const KDVariable* named) {
-    return isRegistered() ? findByIndex(named).getter : findGetter(named->getName());
+    const Found* found = findByIndex(named);
+    return found ? found->getter : findGetter(named->getName());
 }
 
 const KDInstancePropertyTable::Setter* KDInstancePropertyTable::findSetter(const KDVariable* named) {
-    return isRegistered() ? findByIndex(named).setter : findSetter(named->getName());
+    const Found* found = findByIndex(named);
+    return found ? found->setter : findSetter(named->getName());
 }

@@ -29,7 +29,7 @@ public:
 
 private:
     struct Found;
-    static const Found& findByIndex(const KDVariable* named);
+    static const Found* findByIndex(const KDVariable* named);   // null until the tables are filled
     static std::unordered_map<std::string, Getter>& getters();
     static std::unordered_map<std::string, Setter>& setters();
 };

@@ -47,7 +47,9 @@ KDVariable* KDInstance::findOrCreateVariable(const std::string& name) {
 KDVariable* KDInstance::findOrCreateVariable(const KDVariable* named) {
     uint32_t index = named->getNameIndex();
     if (index < m_variablesByIndex.size() && m_variablesByIndex[index]) return m_variablesByIndex[index];
-    return findOrCreateVariable(named->getName());
+    KDVariable* variable = findOrCreateVariable(named->getName());
+    indexVariable(index, variable);
+    return variable;
 }
 
 KDVariable* KDInstance::readVariable(const KDVariable* named, bool& shared) {

@@ -51,6 +51,25 @@ KDValue* sleepSeconds(KDProcessor* script, const std::string&, std::vector<KDVal
     return nullptr;
 }
 
+// Puts the arguments into the table's order in place when the table moves each of the first arguments
+// to a place of its own (the usual case): the same references in other places. False, with nothing
+// changed, for any other table.
+bool permuteArguments(std::vector<KDValue*>& arguments, const std::vector<int32_t>& order) {
+    constexpr size_t kMost = 16;
+    const size_t count = std::min(order.size(), arguments.size());
+    if (count > kMost) return false;
+    uint32_t used = 0;
+    for (size_t i = 0; i < count; ++i) {
+        int32_t from = order[i];
+        if (from < 0 || static_cast<size_t>(from) >= count || (used & (1u << from))) return false;
+        used |= 1u << from;
+    }
+    KDValue* ordered[kMost];
+    for (size_t i = 0; i < count; ++i) ordered[i] = arguments[static_cast<size_t>(order[i])];
+    std::copy(ordered, ordered + count, arguments.begin());
+    return true;
+}
+
 // The operations built so far; registerBuiltins enters them in the order of names().
 const std::map<std::string, KDBuiltinTable::Builtin>& implementations() {
     static const std::map<std::string, KDBuiltinTable::Builtin> built = {
@@ -121,7 +140,7 @@ const KDBuiltinTable::Entry* KDBuiltinTable::entryForBlock(const KDBlock* block,
 bool KDBuiltinTable::dispatch(KDProcessor* script, KDProcessorStackState* frame, const KDBlock* owner,
                               const Entry& entry) {
     std::vector<KDValue*>& arguments = frame->arguments;
-    if (owner && !owner->argumentOrder.empty() && arguments.size() > 1) {
+    if (owner && !owner->argumentOrder.empty() && arguments.size() > 1 && !permuteArguments(arguments, owner->argumentOrder)) {
         // Each place holds its own reference, so a table naming one value twice cannot free it early.
         static std::vector<KDValue*> ordered;
         ordered.assign(arguments.begin(), arguments.end());

@@ -29,10 +29,6 @@ uint32_t nextProcessorId = 1;
 // Counts releaseAll calls: a script released by one no longer counts in the table built after it.
 uint32_t registryGeneration = 0;
 
-KDProcessor::ScriptSet& liveProcessors() {
-    static KDProcessor::ScriptSet live;
-    return live;
-}
 
 std::unordered_map<uint32_t, KDProcessor*>& liveById() {
     static std::unordered_map<uint32_t, KDProcessor*> byId;
@@ -59,6 +55,7 @@ void stopTrackedAction(engine::Action*& slot, int tag) {
 
 }  // namespace
 
+KDProcessor::ScriptSet KDProcessor::liveSet;
 std::function<void(double, std::function<void()>)> KDProcessor::musicScheduler;
 std::function<void()> KDProcessor::closeEditorDialog;
 
@@ -87,7 +84,7 @@ KDProcessor* KDProcessor::create(KDInstance* instance, KDBlock* handler,
     bottom->hideLevel = handler ? handler->hideLevel : 0;
     script->scopeChain.push_back(bottom);
     script->pushFrame(bottom);
-    liveProcessors().insert(script);
+    liveSet.insert(script);
     liveById()[script->_id] = script;
 
     if (handler && handler->type == KDBlockType::LISTENER && handler->hideLevel == 0) script->countCall(handler);
@@ -117,21 +114,20 @@ KDProcessor::~KDProcessor() {
         }
         instance->release();
     }
-    if (liveProcessors().erase(this)) liveById().erase(_id);
+    if (liveSet.erase(this)) liveById().erase(_id);
 }
 
 const char* KDProcessor::getClassName() const { return "KDProcessor"; }
 
 bool KDProcessor::recycle() { return false; }
 
-const KDProcessor::ScriptSet& KDProcessor::getLiveProcessors() { return liveProcessors(); }
 
 KDProcessor* KDProcessor::findLive(uint32_t id) {
     auto found = liveById().find(id);
     return found == liveById().end() ? nullptr : found->second;
 }
 
-bool KDProcessor::isLive() const { return liveProcessors().count(const_cast<KDProcessor*>(this)) > 0; }
+bool KDProcessor::isLive() const { return liveSet.count(const_cast<KDProcessor*>(this)) > 0; }
 
 int32_t KDProcessor::getRunningHandlerCount(KDInstance* instance, KDBlock* handler) {
     auto byInstance = runningHandlerCounts().find(instance);
@@ -142,7 +138,7 @@ int32_t KDProcessor::getRunningHandlerCount(KDInstance* instance, KDBlock* handl
 
 void KDProcessor::releaseAll() {
     ScriptSet live;
-    live.swap(liveProcessors());
+    live.swap(liveSet);
     liveById().clear();
     runningHandlerCounts().clear();
     ++registryGeneration;
@@ -150,10 +146,6 @@ void KDProcessor::releaseAll() {
 }
 
 void KDProcessor::registerBuiltins() { KDBuiltinTable::registerBuiltins(); }
-
-KDProcessorStackState* KDProcessor::getCurrentFrame() const {
-    return executionStack.empty() ? nullptr : executionStack.back();
-}
 
 void KDProcessor::pushFrame(KDProcessorStackState* frame) {
     executionStack.push_back(frame);
@@ -223,7 +215,7 @@ void KDProcessor::finish() {
     }
     for (KDProcessor* child : children) child->parent = nullptr;
     children.clear();
-    liveProcessors().erase(this);
+    liveSet.erase(this);
     liveById().erase(_id);
     autorelease();
 }
@@ -259,7 +251,7 @@ void KDProcessor::bindArguments(KDInstance* source, const std::vector<KDValue*>&
         size_t j = i - first;
         const KDValue* value = values[i];
         if (!value) continue;
-        auto* variable = dynamic_cast<const KDVariable*>(value);
+        auto* variable = value->asVariable();
         if (variable && variable->getKind() == KDVariable::INSTANCE && source) {
             value = source->getVariable(variable->getName());
             if (!value) continue;

@@ -50,7 +50,7 @@ public:
     };
     using ScriptSet = std::set<KDProcessor*, ByCreation>;
 
-    static const ScriptSet& getLiveProcessors();
+    static const ScriptSet& getLiveProcessors() { return liveSet; }
     // Listener blocks as the message bus keeps them, in the order handlers start: blocks by creation,
     // characters by id (then by their first block), so that every run starts scripts alike.
     using Listeners = std::vector<KDBlock*>;
@@ -103,7 +103,7 @@ public:
     bool isWaiting() const { return _waiting; }
     void setWaiting(bool waiting) { _waiting = waiting; }
     bool isLive() const;
-    KDProcessorStackState* getCurrentFrame() const;
+    KDProcessorStackState* getCurrentFrame() const { return executionStack.empty() ? nullptr : executionStack.back(); }
 
     // Stops the script's engine actions and marks it stopped and waiting; once only. A question of the
     // script still pending on its instance is dropped, which lets go of the hold it keeps.
@@ -162,6 +162,8 @@ private:
     void bindFunctionArguments(KDProcessorStackState* arguments, KDProcessorStackState* body, KDBlock* definition);
     StepResult completeFrame(StepResult result);
     void addResponse(KDValue* value);
+
+    static ScriptSet liveSet;
 
     uint32_t _id;
     uint32_t _generation = 0;

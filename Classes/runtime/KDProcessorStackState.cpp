@@ -68,7 +68,7 @@ void KDProcessorStackState::setCurrentBlock(KDBlock* next) {
     if (next) {
         ++next->runningCount;
         next->retain();
-        next->updateRunHighlight(false);
+        if (next->mainNode) next->updateRunHighlight(false);   // only a block with a view shows it
     }
     if (previous && previous->runningCount > 0) {
         --previous->runningCount;

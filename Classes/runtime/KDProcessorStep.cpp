@@ -257,7 +257,7 @@ void KDProcessor::bindFunctionArguments(Frame* arguments, Frame* body, KDBlock* 
         KDValue* argument = i < arguments->arguments.size() ? arguments->arguments[i] : nullptr;
         if (!argument) continue;
         KDVariable* parameter = part->variable;
-        auto* callerVariable = dynamic_cast<KDVariable*>(argument);
+        auto* callerVariable = argument->asVariable();
         KDVariable* bound = KDVariable::getPooled();
         bound->reset();
         if (callerVariable && (isReferenceParameter(definitionTemplate, i) || argument->isComplex())) {

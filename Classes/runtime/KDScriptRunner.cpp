@@ -50,7 +50,7 @@ void startHandler(KDInstance* instance, KDBlock* handler, const std::vector<KDVa
     std::vector<KDVariable*> named;
     std::vector<KDValue*> plain;
     for (KDValue* argument : arguments) {
-        if (auto* variable = dynamic_cast<KDVariable*>(argument)) {
+        if (auto* variable = argument->asVariable()) {
             named.push_back(variable);
         } else {
             plain.push_back(argument);
@@ -133,9 +133,29 @@ void KDScriptRunner::deliver(const KDMessageQueueItem& item) {
 }
 
 bool KDScriptRunner::sweep() {
+    const KDProcessor::ScriptSet& live = KDProcessor::getLiveProcessors();
+    // One live script that simply runs: its step is the whole sweep, without the list.
+    if (live.size() == 1) {
+        KDProcessor* script = *live.begin();
+        KDInstance* instance = script->instance;
+        if (!script->stopped && !script->isWaiting() && !script->stepMode && instance && instance->m_sprite &&
+            instance->m_sprite->getParent()) {
+            KDProcessor::StepResult result = script->step();
+            ++_stepsLastFrame;
+            if (script->stopped) {
+                script->finish();
+            } else if (!script->isWaiting()) {
+                afterStep(script, result);
+            }
+            for (KDProcessor* left : live) {
+                if (!left->isWaiting()) return true;
+            }
+            return false;
+        }
+    }
     std::vector<KDProcessor*>& runnable = _runnable;
     runnable.clear();
-    for (KDProcessor* script : KDProcessor::getLiveProcessors()) {
+    for (KDProcessor* script : live) {
         if (script->isWaiting() && !script->stopped) continue;
         KDInstance* instance = script->instance;
         if (!instance || !instance->m_sprite || !instance->m_sprite->getParent()) {
@@ -178,7 +198,7 @@ bool KDScriptRunner::sweep() {
             afterStep(script, result);
         }
     }
-    for (KDProcessor* script : KDProcessor::getLiveProcessors()) {
+    for (KDProcessor* script : live) {
         if (!script->isWaiting()) return true;
     }
     return false;

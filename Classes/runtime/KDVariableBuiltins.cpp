@@ -44,9 +44,10 @@ KDValue* lastValueAt(const Arguments& arguments, size_t position) {
 
 // The variable argument at the end of its chain of variables; null when the argument is no variable.
 KDVariable* variableAt(const Arguments& arguments, size_t position) {
-    KDVariable* variable = position < arguments.size() ? dynamic_cast<KDVariable*>(arguments[position]) : nullptr;
+    KDValue* argument = position < arguments.size() ? arguments[position] : nullptr;
+    KDVariable* variable = argument ? argument->asVariable() : nullptr;
     while (variable && variable->getTarget()) {
-        KDVariable* next = dynamic_cast<KDVariable*>(variable->getTarget());
+        KDVariable* next = variable->getTarget()->asVariable();
         if (!next) break;
         variable = next;
     }
