@@ -103,7 +103,7 @@ KDVariable* KDInstance::setVariable(const KDVariable* named, KDValue* value) {
 
 std::vector<KDVariable*> KDInstance::getDefinedVariables() const {
     std::vector<KDVariable*> defined;
-    for (const KDBlock* definition : m_character->definitions) {
+    for (const KDBlock* definition : m_character->allDefinitions()) {
         if (definition->type != KDBlockType::VARIABLE || definition->hideLevel != 0 || !definition->variable) {
             continue;
         }

@@ -147,10 +147,6 @@ void KDProcessor::releaseAll() {
 
 void KDProcessor::registerBuiltins() { KDBuiltinTable::registerBuiltins(); }
 
-void KDProcessor::pushFrame(KDProcessorStackState* frame) {
-    executionStack.push_back(frame);
-}
-
 void KDProcessor::popFrame() {
     if (executionStack.empty()) return;
     KDProcessorStackState* frame = executionStack.back();

@@ -152,7 +152,8 @@ protected:
     ~KDProcessor() override;
 
 private:
-    void pushFrame(KDProcessorStackState* frame);   // takes over the frame's one reference
+    // Takes over the frame's one reference.
+    void pushFrame(KDProcessorStackState* frame) { executionStack.push_back(frame); }
     void countCall(KDBlock* block);
     void leaveExclusiveSection();
     void releaseExclusiveSection();
