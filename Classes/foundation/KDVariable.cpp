@@ -11,6 +11,11 @@ KDObjectPool<KDVariable>& variablePool() {
     return pool;
 }
 
+// A recycled variable usually carries the name already: the text is written only when it differs.
+void assignName(std::string& to, const std::string& from) {
+    if (to.size() != from.size() || to != from) to = from;
+}
+
 KDVariable* freshVariable() {
     KDVariable* variable = KDVariable::getPooled();
     variable->reset();
@@ -72,9 +77,9 @@ bool KDVariable::setName(const std::string& name, Kind kind) {
 bool KDVariable::copyVariable(const KDVariable* other) {
     if (!other) return false;
     if (other != this) {
-        _name = other->_name;
+        assignName(_name, other->_name);
         _nameIndex = other->getNameIndex();
-        _displayName = other->_displayName;
+        assignName(_displayName, other->_displayName);
     }
     _kind = other->_kind;
     _persistent = other->_persistent;

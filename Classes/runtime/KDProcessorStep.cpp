@@ -226,7 +226,7 @@ void KDProcessor::makeCall(Frame* frame, StepResult& result) {
     countCall(owner);
     if (!name.empty() && name[0] == '@') {
         const KDBuiltinTable::Entry* entry = KDBuiltinTable::entryForBlock(owner, false);
-        if (entry) result = KDBuiltinTable::dispatch(this, frame, owner, *entry) ? Statement : None;
+        result = entry && KDBuiltinTable::dispatch(this, frame, owner, *entry) ? Statement : None;
     } else if (frame->kind != Frame::Condition) {
         result = EnterFunction;
         KDCharacter* character = instance ? instance->getCharacter() : nullptr;
@@ -240,8 +240,7 @@ void KDProcessor::makeCall(Frame* frame, StepResult& result) {
             bindFunctionArguments(frame, bodyFrame, body);
         } else if (owner && (owner->type == KDBlockType::ACTION || owner->type == KDBlockType::FUNCTION)) {
             const KDBuiltinTable::Entry* entry = KDBuiltinTable::entryForBlock(owner, true);
-            if (entry) result = KDBuiltinTable::dispatch(this, frame, owner, *entry) ? Statement : None;
-            else result = None;
+            result = entry && KDBuiltinTable::dispatch(this, frame, owner, *entry) ? Statement : None;
         }
     }
     frame->setCurrentBlock(nullptr);

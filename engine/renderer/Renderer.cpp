@@ -431,7 +431,7 @@ void Renderer::applyScissor() {
 void Renderer::applyTarget() {
     if (!_renderer) return;
     Texture2D* texture = current().texture;
-    // While the default target is recorded, SDL stays on it between targets; the record sets its clip.
+    // Back on the default target while a frame is recorded, its clip goes into the record.
     SDL_SetRenderTarget(_renderer, texture ? texture->getSDLTexture(_renderer) : nullptr);
     applyScissor();
 }
