@@ -101,7 +101,7 @@ std::string BenchProjects::countingLoop() {
         json programs = {variable("n"),
                          handler("~onStart", {call("@setVariable", {"$n", "0"}),
                                               call("~loop", json::array(), {call("@addToVariable", {"$n", "1"})})})};
-        return writeProject("counting", json::array({sprite(0, programs, {instanceAt(400, 200, 1)})}));
+        return writeProject("counting", json::array({sprite(0, programs, json::array({instanceAt(400, 200, 1)}))}));
     });
 }
 
@@ -119,7 +119,7 @@ std::string BenchProjects::recursiveFunction() {
         json programs = {variable("r"), fib,
                          handler("~onStart", {call("~loop", json::array(),
                                                    {call("@setVariable", {"$r", call("fib", {"12"})})})})};
-        return writeProject("recursion", json::array({sprite(0, programs, {instanceAt(400, 200, 1)})}));
+        return writeProject("recursion", json::array({sprite(0, programs, json::array({instanceAt(400, 200, 1)}))}));
     });
 }
 
@@ -130,7 +130,7 @@ std::string BenchProjects::listSorting() {
                          handler("~onStart", {call("~loop", json::array(),
                                                    {call("@evalVariable", {"$list", "[]"}), build,
                                                     call("@sortArray", {"$list", "asc"})})})};
-        return writeProject("lists", json::array({sprite(0, programs, {instanceAt(400, 200, 1)})}));
+        return writeProject("lists", json::array({sprite(0, programs, json::array({instanceAt(400, 200, 1)}))}));
     });
 }
 
@@ -214,8 +214,8 @@ std::string BenchProjects::largeProject(int sprites, int blocksPerSprite) {
             for (int b = 1; b < blocksPerSprite; ++b) {
                 calls.push_back(b % 2 ? call("@forwardN", {std::to_string(b)}) : call("@moveTo", {"100", "200"}));
             }
-            characters.push_back(sprite(i, {handler("~onStart", calls)},
-                                        {instanceAt(float(i % 20) * 40, float(i / 20) * 40, i + 1)}));
+            const json instance = instanceAt(float(i % 20) * 40, float(i / 20) * 40, i + 1);
+            characters.push_back(sprite(i, {handler("~onStart", calls)}, json::array({instance})));
         }
         return writeProject("large" + std::to_string(sprites), characters);
     });
@@ -225,8 +225,8 @@ std::string BenchProjects::drawnSprites(int sprites) {
     return cached("drawn" + std::to_string(sprites), [sprites] {
         json characters = json::array();
         for (int i = 0; i < sprites; ++i) {
-            characters.push_back(sprite(i, json::array(),
-                                        {instanceAt(20.0f + float(i % 20) * 40, 20.0f + float(i / 20) * 40, i + 1)}));
+            const json instance = instanceAt(20.0f + float(i % 20) * 40, 20.0f + float(i / 20) * 40, i + 1);
+            characters.push_back(sprite(i, json::array(), json::array({instance})));
         }
         const std::string folder = writeProject("drawn" + std::to_string(sprites), characters);
         std::vector<unsigned char> pixels(40 * 40 * 4);

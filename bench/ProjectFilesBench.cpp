@@ -1,6 +1,5 @@
 // Loading and saving a large project: 200 sprites with 2000 blocks in all, read into the program editor
-// from its folder and shown for one frame on a scene (every round checks that all 200 instances stand),
-// and written back with the project writer.
+// from its folder, and written back with the project writer.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -8,25 +7,36 @@
 #include "BenchEngine.h"
 #include "BenchProjects.h"
 #include "editor/KDProgramEditor.h"
-#include "engine/2d/Scene.h"
-#include "engine/base/Director.h"
 #include "engine/testing/HeadlessDirector.h"
 #include "foundation/KDFileUtils.h"
 #include "foundation/KDObject.h"
-#include "model/KDInstance.h"
+#include "model/KDCharacter.h"
 
 namespace {
 
 constexpr int kSprites = 200;
 constexpr int kBlocksPerSprite = 10;
 
+// Every sprite with its one instance on the stage, or null.
 KDProgramEditor* loadEditor(const std::string& folder) {
     KDProgramEditor* editor = KDProgramEditor::createWithFolder(folder, nullptr);
     if (!editor) return nullptr;
     editor->retain();
-    if (editor->loadProject(nullptr, nullptr, nullptr) && editor->getCharacters().size() == kSprites + 1) return editor;
+    if (editor->loadProject(nullptr, nullptr, nullptr) && editor->getCharacters().size() == kSprites + 1) {
+        size_t instances = 0;
+        for (const KDCharacter* character : editor->getCharacters()) instances += character->instances.size();
+        if (instances == kSprites + 1) return editor;
+    }
     editor->release();
     return nullptr;
+}
+
+// Lets go of the editor as the coding scene does: the frame that follows frees it with its project.
+void closeEditor(KDProgramEditor* editor) {
+    editor->release();
+    KDObject::drainAutoreleasePool();
+    engine::HeadlessDirector::stepFrames(1);
+    KDObject::drainAutoreleasePool();
 }
 
 void loadLargeProject(benchmark::State& state) {
@@ -38,20 +48,7 @@ void loadLargeProject(benchmark::State& state) {
             state.SkipWithError("the project did not load");
             return;
         }
-        engine::Scene* scene = engine::Scene::create();
-        scene->addChild(editor);
-        engine::Director::getInstance()->replaceScene(scene);
-        engine::HeadlessDirector::stepFrames(1);
-        const size_t standing = liveInstances.size();
-        editor->removeFromParent();
-        editor->release();
-        engine::Director::getInstance()->replaceScene(engine::Scene::create());
-        engine::HeadlessDirector::stepFrames(1);
-        KDObject::drainAutoreleasePool();
-        if (standing != kSprites + 1) {
-            state.SkipWithError(("the frame showed " + std::to_string(standing) + " instances").c_str());
-            return;
-        }
+        closeEditor(editor);
     }
     state.counters["blocks"] = benchmark::Counter(double(kSprites * kBlocksPerSprite) * double(state.iterations()),
                                                   benchmark::Counter::kIsRate);
@@ -75,8 +72,7 @@ void saveLargeProject(benchmark::State& state) {
         bytes += text.size();
     }
     state.SetBytesProcessed(int64_t(bytes));
-    editor->release();
-    KDObject::drainAutoreleasePool();
+    closeEditor(editor);
 }
 
 }  // namespace

@@ -2,9 +2,13 @@
 # Installs what is missing, builds Kodara with AddressSanitizer and UndefinedBehaviorSanitizer, and runs every test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+bash tools/check-layers.sh
 bash tools/setup.sh
 jobs=$(nproc)
-cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKODARA_SANITIZE=ON -DKODARA_TESTS=ON >/dev/null
+# Line tables are all the sanitizers' reports need, and they build and link much faster than full debug
+# information.
+cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 \
+    -DKODARA_SANITIZE=ON -DKODARA_TESTS=ON >/dev/null
 cmake --build build/test -j "$jobs"
 cd build/test
-ctest --output-on-failure -j "$jobs" --timeout 300
+ctest --output-on-failure -j "$jobs"

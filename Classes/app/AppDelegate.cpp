@@ -39,7 +39,6 @@
 #include "home/HomeSceneShared.h"
 #include "home/HomeSceneSharedProject.h"
 #include "model/KDBlockMeasurers.h"
-#include "runtime/KDProgramHelper.h"
 #include "runtime/KDSynthesizer.h"
 #include "model/KDInstancePropertyTable.h"
 #include "platform/PlatformFunctions.h"
@@ -52,6 +51,7 @@
 #include "services/KDUsageManager.h"
 #include "services/KDUser.h"
 #include "store/KDProjectDatabase.h"
+#include "store/KDProjectManager.h"
 #include "store/KDProjectRef.h"
 #include "ui/KDBaseScene.h"
 #include "ui/KDBgmManager.h"
@@ -131,13 +131,13 @@ AppDelegate::AppDelegate(KDAppHost* host) : _host(host), _modelContext(std::make
         _host = _desktopHost.get();
     }
     KDModelContext::install(_modelContext.get());
+    KDAppContext::install(this);
 }
 
 AppDelegate::~AppDelegate() {
     KDLog("~AppDelegate");
     KDBaseScene::setWindowResizedHook(nullptr);
     KDBlockMeasurers::uninstall();
-    KDProgramHelper::currentUser = nullptr;
     if (&KDModelContext::get() == _modelContext.get()) KDModelContext::install(nullptr);
     KDSettingsHost::install(nullptr);
     settingsHost.reset();
@@ -199,6 +199,12 @@ bool AppDelegate::applicationDidFinishLaunching() {
 
     recordStep("dataRoot");
     std::string dataRoot = chooseDataRoot(writablePath);
+    // A second copy on the same data folder would write the same files: it says so and writes nothing.
+    if (!_instanceLock.acquire(dataRoot)) {
+        KDLog("Kodara is already running: %s", dataRoot.c_str());
+        _host->showErrorMessage(translate("Kodara"), translate("Kodara is already running"));
+        return false;
+    }
     documentsDirectory = dataRoot + "/Documents/";
     KDFileUtils::createDirectory(documentsDirectory);
     Settings::setDocumentsDirectory(documentsDirectory);
@@ -244,7 +250,6 @@ bool AppDelegate::applicationDidFinishLaunching() {
     settingsHost = std::make_unique<KDAppSettingsHost>(*this);
     KDSettingsHost::install(settingsHost.get());
     KDBlockMeasurers::install();
-    KDProgramHelper::currentUser = [] { return appInstance ? appInstance->getCurrentUser() : nullptr; };
 
     recordStep("frameRate");
     engine::Director* director = engine::Director::getInstance();
@@ -377,6 +382,11 @@ KDUser* AppDelegate::getUser(const std::string& name) {
 
 KDUser* AppDelegate::getCurrentUser() { return getUser(getUsername()); }
 
+std::string AppDelegate::getCurrentClassroomId() {
+    KDUser* user = getCurrentUser();
+    return user ? user->classroomId : "";
+}
+
 void AppDelegate::setUsername(const std::string& name) {
     getUser(name);
     engine::UserDefault::getInstance()->setStringForKey("username", name);
@@ -390,18 +400,7 @@ std::string AppDelegate::getUsername() const {
 }
 
 KDProjectManager* AppDelegate::getProjectManager() {
-    KDUser* user = getCurrentUser();
-    return user ? user->getProjectManager() : nullptr;
-}
-
-void AppDelegate::setUsersDirectory(const std::string& path) {
-    KDFileUtils::createDirectory(path);
-    usersDirectory = path;
-}
-
-void AppDelegate::setUserDataDirectory(const std::string& path) {
-    KDFileUtils::createDirectory(path);
-    userDataDirectory = path;
+    return KDProjectManager::forUser(getCurrentUser());
 }
 
 // ---- Language and agreement ----
@@ -426,8 +425,6 @@ void AppDelegate::loadCatalogue(int engineLanguageCode) {
     }
     (*catalogues)[textDomain] = I18N::MO(path, &firstPluralForm);
 }
-
-std::string AppDelegate::getLanguageCode() const { return language == languageCodeJapanese ? "ja" : "en"; }
 
 bool AppDelegate::isAgreed() {
     if (Settings::getInstance()->isPartnerEdition()) return true;
@@ -469,137 +466,6 @@ std::string AppDelegate::deviceIdFromInterfaces(const std::string& netFolder) {
     for (char& c : digest) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return digest.substr(0, 8) + "-" + digest.substr(8, 4) + "-" + digest.substr(12, 4) + "-" + digest.substr(16, 4) +
            "-" + digest.substr(20, 12);
-}
-
-// ---- Paths ----
-
-bool AppDelegate::isSafePathName(const std::string& name) {
-    if (name.empty() || name == "." || name == "..") return false;
-    {
-        std::lock_guard<std::mutex> lock(_safeNamesMutex);
-        auto it = _safeNames.find(name);
-        if (it != _safeNames.end()) return it->second;
-    }
-    bool safe = makeSafeFileName(name) == name;
-    std::lock_guard<std::mutex> lock(_safeNamesMutex);
-    _safeNames[name] = safe;
-    return safe;
-}
-
-std::string AppDelegate::getUserRootDirectory(const std::string& name) {
-    if (!isSafePathName(name)) return "";
-    return usersDirectory + "/" + name;
-}
-
-std::string AppDelegate::getUserDirectory(const std::string& name) {
-    std::string user = name.empty() ? getUsername() : name;
-    if (user.empty()) return userDataDirectory;
-    std::string root = getUserRootDirectory(user);
-    return root.empty() ? "" : root + "/userdata";
-}
-
-std::string AppDelegate::getProjectListPath(const std::string& kind) {
-    std::string directory = getUserDirectory("");
-    if (directory.empty()) return "";
-    if (kind.empty()) return directory + "/" + projectsKind + ".json";
-    if (!isSafePathName(kind)) return "";
-    if (kind == assignmentsKind) {
-        KDUser* user = getCurrentUser();
-        std::string classroomId = user ? user->classroomId : "";
-        if (!isSafePathName(classroomId)) return "";
-        return directory + "/" + kind + "-" + classroomId + ".json";
-    }
-    return directory + "/" + kind + ".json";
-}
-
-bool AppDelegate::isPublicKind(const std::string& kind) {
-    return kind == worksKind || kind == favoritesKind || kind == featuredKind;
-}
-
-std::string AppDelegate::getProjectsDirectory(const std::string& kind) {
-    if (isPublicKind(kind)) return userDataDirectory + "/works";
-    std::string directory = getUserDirectory("");
-    return directory.empty() ? "" : directory + "/projects";
-}
-
-std::string AppDelegate::getProjectDirectory(int32_t projectId, const std::string& kind) {
-    std::string directory = getProjectsDirectory(kind);
-    if (directory.empty()) return "";
-    if (isPublicKind(kind)) {
-        char shard[128];
-        std::snprintf(shard, sizeof shard, "/%02d/%02d/%02d", (projectId / 1000000) % 100, (projectId / 10000) % 100,
-                      (projectId / 100) % 100);
-        directory += shard;
-    }
-    return directory + "/project" + std::to_string(projectId);
-}
-
-std::string AppDelegate::getSnapshotsDirectory() {
-    std::string directory = getUserDirectory("");
-    return directory.empty() ? "" : directory + "/snapshots";
-}
-
-std::string AppDelegate::getSnapshotPath(int32_t projectId) {
-    std::string directory = getSnapshotsDirectory();
-    return directory.empty() ? "" : directory + "/project" + std::to_string(projectId) + ".zip";
-}
-
-std::string AppDelegate::getProjectJsonPath(const std::string& projectDirectory) {
-    return projectDirectory + "/project.json";
-}
-
-std::string AppDelegate::getLocalizedProjectJsonPath(const std::string& projectDirectory, const std::string& code) {
-    return projectDirectory + "/project-" + code + ".json";
-}
-
-std::string AppDelegate::findProjectJsonPath(const std::string& projectDirectory) const {
-    return japaneseVariantOr(getLocalizedProjectJsonPath(projectDirectory, getLanguageCode()),
-                             getProjectJsonPath(projectDirectory));
-}
-
-std::string AppDelegate::japaneseVariantOr(const std::string& variant, const std::string& document) const {
-    return language == languageCodeJapanese && KDFileUtils::isFileExist(variant) ? variant : document;
-}
-
-std::string AppDelegate::getBackupJsonPath(const std::string& projectDirectory) {
-    return projectDirectory + "/project_backup.json";
-}
-
-std::string AppDelegate::getLocalizedBackupJsonPath(const std::string& projectDirectory, const std::string& code) {
-    return projectDirectory + "/project_backup-" + code + ".json";
-}
-
-std::string AppDelegate::findBackupJsonPath(const std::string& projectDirectory) const {
-    return japaneseVariantOr(getLocalizedBackupJsonPath(projectDirectory, getLanguageCode()),
-                             getBackupJsonPath(projectDirectory));
-}
-
-std::string AppDelegate::getOriginalJsonPath(const std::string& projectDirectory) {
-    return projectDirectory + "/project_original.json";
-}
-
-std::string AppDelegate::getAssignmentJsonPath(const std::string& projectDirectory) {
-    return projectDirectory + "/assignment.json";
-}
-
-std::string AppDelegate::getThumbnailPath(const std::string& projectDirectory) {
-    return projectDirectory + "/thumbnail.png";
-}
-
-std::string AppDelegate::getBackgroundsDirectory(const std::string& projectDirectory) {
-    return projectDirectory + "/backgrounds/";
-}
-
-std::string AppDelegate::getCharactersDirectory(const std::string& projectDirectory) {
-    return projectDirectory + "/characters/";
-}
-
-std::string AppDelegate::getSoundsDirectory(const std::string& projectDirectory) {
-    return projectDirectory + "/sounds/";
-}
-
-std::string AppDelegate::getSaveDataDirectory(const std::string& projectDirectory) {
-    return projectDirectory + "/savedata/";
 }
 
 KDProjectDatabase* AppDelegate::getSharedProjectDatabase() {
@@ -666,6 +532,13 @@ engine::Scene* AppDelegate::createContentScene(const std::string& name, bool qui
     }
 }
 
+engine::Scene* AppDelegate::createHomeScene() { return HomeScene::createScene(); }
+
+engine::Scene* AppDelegate::createCharacterEditorScene(KDCharacter* character, const std::string& directory,
+                                                       bool canEditPoses) {
+    return CharacterEditorScene::createScene(character, directory, canEditPoses);
+}
+
 void AppDelegate::checkTimeLimit() {
     KDUser* user = getCurrentUser();
     if (user == nullptr) return;
@@ -697,21 +570,6 @@ void AppDelegate::postUrlQueueStep() {
         if (switchToScene(HomeScene::createScene())) return;
         if (KDBaseScene* running = KDBaseScene::getRunningScene()) running->showHint();
     });
-}
-
-bool AppDelegate::takeQueuedUrl(std::string& url) {
-    if (urlQueue.empty()) return false;
-    url = urlQueue.front();
-    urlQueue.pop_front();
-    return true;
-}
-
-void AppDelegate::addMovieDelegate(KDMovieDelegate* delegate) {
-    if (delegate) movieDelegates.insert(delegate);
-}
-
-void AppDelegate::removeMovieDelegate(KDMovieDelegate* delegate) {
-    if (delegate) movieDelegates.erase(delegate);
 }
 
 void AppDelegate::forEachMovieDelegate(const std::function<void(KDMovieDelegate*)>& report) {

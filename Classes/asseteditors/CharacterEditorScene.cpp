@@ -1,6 +1,6 @@
 #include "asseteditors/CharacterEditorScene.h"
 
-#include "app/AppDelegate.h"
+#include "foundation/KDAppContext.h"
 #include "engine/2d/Scene.h"
 #include "model/KDCharacter.h"
 
@@ -24,5 +24,5 @@ engine::Color4B CharacterEditorScene::getFrameColor() const { return engine::Col
 
 void CharacterEditorScene::update(float dt) {
     KDBaseScene::update(dt);
-    if (appInstance) appInstance->checkTimeLimit();
+    KDAppContext::get().checkTimeLimit();
 }

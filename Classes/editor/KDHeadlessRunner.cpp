@@ -1,6 +1,8 @@
 #include "editor/KDHeadlessRunner.h"
 
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -8,6 +10,11 @@
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
 
 #include "editor/KDProgramEditor.h"
 #include "editor/KDRunnerEvents.h"
@@ -24,11 +31,12 @@
 #include "engine/testing/InputInjector.h"
 #include "engine/textures/Image.h"
 #include "foundation/KDFileUtils.h"
-#include "foundation/KDListenerManager.h"
+#include "foundation/KDJson.h"
+#include "model/KDListenerManager.h"
 #include "foundation/KDLog.h"
 #include "foundation/KDObject.h"
 #include "foundation/KDRandom.h"
-#include "foundation/KDTimerManager.h"
+#include "runtime/KDTimerManager.h"
 #include "foundation/Settings.h"
 #include "model/KDBlockMeasurers.h"
 #include "model/KDInstancePropertyTable.h"
@@ -66,12 +74,57 @@ private:
     std::string _directory;
 };
 
+volatile std::sig_atomic_t stopRequest = 0;
+
+// Every run's scratch folder is "<pid>-XXXXXX" below one parent; the folders of runs whose process has
+// gone (killed before it could clean up) are removed before a new one is made.
 std::string makeScratchFolder() {
     const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/kodara-run-XXXXXX";
+    const std::string parent = std::string(tmp && *tmp ? tmp : "/tmp") + "/kodara-run";
+    std::error_code error;
+    std::filesystem::create_directories(parent, error);
+    for (const std::string& name : KDFileUtils::listDirectory(parent)) {
+        const size_t dash = name.find('-');
+        if (dash == 0 || dash == std::string::npos || name.find_first_not_of("0123456789") != dash) continue;
+        const long pid = std::strtol(name.c_str(), nullptr, 10);
+        if (pid > 0 && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
+            std::filesystem::remove_all(parent + "/" + name, error);
+        }
+    }
+    std::string pattern = parent + "/" + std::to_string(getpid()) + "-XXXXXX";
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
     return mkdtemp(buffer.data()) ? std::string(buffer.data()) : std::string();
+}
+
+// Why the document could not be read, as precisely as the file and the parser say.
+std::string documentProblem(const std::string& path) {
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error)) return path + " is a directory";
+    std::string text;
+    if (!KDFileUtils::readFile(path, text)) return "";
+    int depth = 0;
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\') ++i;
+            else if (c == '"') inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if ((c == '[' || c == '{') && ++depth > KDJsonMaxDepth) {
+            return "the document is nested too deep (more than " + std::to_string(KDJsonMaxDepth) + " levels)";
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    try {
+        const nlohmann::json parsed = nlohmann::json::parse(text);
+        if (!parsed.is_object()) return "the document is not a JSON object";
+    } catch (const nlohmann::json::exception& failure) {
+        return failure.what();
+    }
+    return "";
 }
 
 void collectAskBoxes(engine::Node* node, std::vector<KDInputBox*>& boxes) {
@@ -96,9 +149,9 @@ engine::Vec2 worldCentre(engine::Node* node) {
     return node->convertToWorldSpace(engine::Vec2(size.width / 2, size.height / 2));
 }
 
-// The stage as the software renderer draws the running scene, one pixel per stage point.
-bool writeStagePicture(KDStage* stage, const std::string& path) {
-    engine::Scene* running = engine::Director::getInstance()->getRunningScene();
+// The stage as the software renderer draws the coding scene, one pixel per stage point (also before the
+// scene's first frame).
+bool writeStagePicture(KDStage* stage, engine::Scene* running, const std::string& path) {
     if (!stage || !running) return false;
     const engine::Vec2 origin = stage->convertToWorldSpace(engine::Vec2(0, 0));
     const engine::Vec2 corner = stage->convertToWorldSpace(engine::Vec2(KDStage::kWidth, KDStage::kHeight));
@@ -134,6 +187,8 @@ struct KDHeadlessRunner::Session {
         files->setWritablePath(scratch + "/");
         PlatformFunctions::setCachesDirectory(scratch + "/Caches/");
         PlatformFunctions::setDocumentsDirectory(scratch + "/Documents/");
+        documents = Settings::documentsDirectory();
+        Settings::setDocumentsDirectory(scratch + "/Documents/");   // the synthesizer's instruments and notes
         KDFileUtils::createDirectory(scratch + "/Caches/");
         KDFileUtils::createDirectory(scratch + "/Documents/user");
         if (options.seed) {
@@ -170,6 +225,8 @@ struct KDHeadlessRunner::Session {
         engine::HeadlessDirector::reset();
         KDObject::drainAutoreleasePool();
         KDSynthesizer::unloadAll();
+        KDSynthesizer::unprepare();   // its folders were in the scratch folder
+        Settings::setDocumentsDirectory(documents);
         KDProcessor::musicScheduler = nullptr;
         KDSynthesizerSettings::shared().startScheduler = nullptr;
         KDListenerManager::getInstance()->clear();
@@ -189,6 +246,7 @@ struct KDHeadlessRunner::Session {
     RunnerUser user;
     KDProgramEditor::RunServices services;   // put back afterwards
     int64_t mockTime = 0;
+    std::string documents;   // the settings' documents folder, put back afterwards
     KDRunnerReport report;
     KDRunnerEvents events;
     KodaraScene* coding = nullptr;
@@ -199,6 +257,8 @@ struct KDHeadlessRunner::Session {
 
 KDHeadlessRunner::KDHeadlessRunner(KDRunnerOptions options, std::string resourcesDirectory)
     : _options(std::move(options)), _resourcesDirectory(std::move(resourcesDirectory)) {}
+
+void KDHeadlessRunner::requestStop() { stopRequest = 1; }
 
 int KDHeadlessRunner::fail(int code, const std::string& message) {
     _error = message;
@@ -241,9 +301,11 @@ int KDHeadlessRunner::runSession(Session& session) {
     session.editor = editor;
     coding->setEditor(editor);
     if (!editor->loadProject(coding, coding->getFrameLayer(), coding->getContentLayer())) {
-        return fail(kNotLoaded, "cannot load " + editor->getProjectJsonPath() + ": " + editor->getLoadError());
+        const std::string why = documentProblem(editor->getProjectJsonPath());
+        return fail(kNotLoaded, "cannot load " + editor->getProjectJsonPath() + ": " + editor->getLoadError() +
+                                    (why.empty() ? "" : " (" + why + ")"));
     }
-    if (!editor->getBackgroundCharacter()) {
+    if (editor->getCharacters().empty()) {
         return fail(kNotLoaded, "cannot load " + editor->getProjectJsonPath() + ": the project has no characters");
     }
 
@@ -260,7 +322,7 @@ int KDHeadlessRunner::runSession(Session& session) {
         // Sounds and notes are ready before the first frame, so "~onStart" always starts in it.
         engine::Scheduler* scheduler = director->getScheduler();
         const auto deadline = std::chrono::steady_clock::now() + kPreloadTimeout;
-        while (editor->preloadCompletion && std::chrono::steady_clock::now() < deadline) {
+        while (editor->preloadCompletion && std::chrono::steady_clock::now() < deadline && !stopRequest) {
             if (!scheduler->performQueuedFunctions()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         if (editor->preloadCompletion) report.recordLogLine("kodara-run: sound preparation did not finish");
@@ -269,6 +331,7 @@ int KDHeadlessRunner::runSession(Session& session) {
     KDRunnerReport::Totals totals;
     const auto started = std::chrono::steady_clock::now();
     for (int64_t frame = 1; frame <= limit; ++frame) {
+        if (stopRequest) return fail(kInterrupted, "interrupted");
         for (const KDRunnerEvents::Event* event : session.events.dueAt(frame)) deliver(session, *event);
         engine::HeadlessDirector::stepFrames(1);
         totals.frames = frame;
@@ -280,12 +343,14 @@ int KDHeadlessRunner::runSession(Session& session) {
     _report = report.write(totals);
 
     int code = kLoaded;
-    if (!_options.screenshotFile.empty() && !writeStagePicture(editor->getStage(), _options.screenshotFile)) {
+    if (stopRequest) return fail(kInterrupted, "interrupted");
+    if (!_options.screenshotFile.empty() && !writeStagePicture(editor->getStage(), scene, _options.screenshotFile)) {
         code = fail(kOutputFailed, "cannot write the picture " + _options.screenshotFile);
     }
     if (running) {
         stopAsTheButtonDoes(editor);
-        for (int64_t frame = 0; frame < kStopFrames && !KDProcessor::getLiveProcessors().empty(); ++frame) {
+        for (int64_t frame = 0; frame < kStopFrames && !KDProcessor::getLiveProcessors().empty() && !stopRequest;
+             ++frame) {
             engine::HeadlessDirector::stepFrames(1);
         }
     }

@@ -5,7 +5,7 @@
 // (KDRunnerReport) before it stops the programs as the stop button does. It can also draw the stage to
 // a PNG with the software renderer and save the document with the project writer. The runner owns the
 // engine while it runs: the director is set up at the start of run() and torn down at its end, with a
-// writable folder of its own below the system's temporary folder. Main thread only; one run at a time.
+// writable folder of its own below "kodara-run/" in the system's temporary folder. Main thread only; one run at a time.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -22,6 +22,10 @@ public:
     static constexpr int kLoaded = 0;
     static constexpr int kOutputFailed = 1;   // the project ran, but the report, picture or save failed
     static constexpr int kNotLoaded = 2;      // bad events file, missing folder, unreadable document, no characters
+    static constexpr int kInterrupted = 3;    // requestStop came before the run ended; nothing was written
+
+    // Ends the run in progress at its next frame, its scratch folder removed. Safe in a signal handler.
+    static void requestStop();
 
     // `resourcesDirectory`: the program's resources folder (with "include/", "font/", ...).
     KDHeadlessRunner(KDRunnerOptions options, std::string resourcesDirectory);

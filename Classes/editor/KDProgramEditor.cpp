@@ -5,16 +5,16 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/AppDelegate.h"
+#include "foundation/KDAppContext.h"
 #include "editor/KDProgramEditorHost.h"
 #include "editor/KodaraScene.h"
 #include "foundation/KDFileUtils.h"
 #include "foundation/KDJson.h"
-#include "foundation/KDListenerManager.h"
+#include "model/KDListenerManager.h"
 #include "foundation/KDLog.h"
 #include "foundation/KDReferenceText.h"
 #include "foundation/KDTimeUtils.h"
-#include "foundation/KDTimerManager.h"
+#include "runtime/KDTimerManager.h"
 #include "model/KDCharacter.h"
 #include "model/KDInstance.h"
 #include "model/KDPoseImage.h"
@@ -32,7 +32,7 @@ KDProgramEditor* currentProgramEditor = nullptr;
 namespace {
 
 void logUsage(const KDProjectRef& record, const char* action, const int64_t* elapsed) {
-    KDUser* user = appInstance ? appInstance->getCurrentUser() : nullptr;
+    KDUser* user = KDAppContext::get().getCurrentUser();
     KDKpiManager* kpi = user ? user->getKpiManager() : nullptr;
     if (!kpi) return;
     std::map<std::string, std::string> fields{{"action", action},
@@ -74,7 +74,7 @@ KDProgramEditor::~KDProgramEditor() {
 
 KDProgramEditor* KDProgramEditor::create(KDProjectRef* project) {
     std::string directory;
-    if (project && appInstance) directory = appInstance->getProjectDirectory(project->id, project->getSelectorName());
+    if (project) directory = KDAppContext::get().getProjectDirectory(project->id, project->getSelectorName());
     return createWithFolder(directory, project);
 }
 
@@ -106,11 +106,11 @@ KDProgramEditor* KDProgramEditor::createWithFolder(const std::string& projectDir
 void KDProgramEditor::initPaths(const std::string& directory) {
     projectDirectory = directory;
     if (directory.empty()) return;
-    projectJsonPath = appInstance ? appInstance->findProjectJsonPath(directory) : AppDelegate::getProjectJsonPath(directory);
-    charactersDirectory = AppDelegate::getCharactersDirectory(directory);
-    backgroundsDirectory = AppDelegate::getBackgroundsDirectory(directory);
-    soundsDirectory = AppDelegate::getSoundsDirectory(directory);
-    KDInstance::mediaFolders = {directory, AppDelegate::getSaveDataDirectory(directory)};
+    projectJsonPath = KDAppContext::get().findProjectJsonPath(directory);
+    charactersDirectory = KDAppContext::getCharactersDirectory(directory);
+    backgroundsDirectory = KDAppContext::getBackgroundsDirectory(directory);
+    soundsDirectory = KDAppContext::getSoundsDirectory(directory);
+    KDInstance::mediaFolders = {directory, KDAppContext::getSaveDataDirectory(directory)};
     setProjectDirectory(directory);
 }
 
@@ -132,6 +132,7 @@ bool KDProgramEditor::loadProject(KodaraScene* codingScene, engine::Node* frame,
 
     KDLog("loadProject=%s", projectJsonPath.c_str());
     if (projectJsonPath.empty() || !KDFileUtils::isFileExist(projectJsonPath)) return failLoad("project not found");
+    KDFileUtils::removeStaleTemporaryFiles(projectJsonPath);   // of a save killed before its rename
     std::string text;
     if (!KDFileUtils::readFile(projectJsonPath, text)) return failLoad("project is unreadable");
     if (text.empty()) return failLoad("project is empty");
@@ -157,12 +158,11 @@ bool KDProgramEditor::loadProject(KodaraScene* codingScene, engine::Node* frame,
     if (!watermark.empty()) stage->setInfoText(watermark);
     if (resetInstancesOnStop) snapshotInstances();
     if (contentKind() == Settings::SCHOOL) {
-        if (KDProjectManager* store = appInstance ? appInstance->getProjectManager() : nullptr) {
+        if (KDProjectManager* store = KDProjectManager::current()) {
             store->ensureProjectBackup(projectRef);
         }
     }
-    characterList.loadBackup(appInstance ? appInstance->findBackupJsonPath(projectDirectory)
-                                         : AppDelegate::getBackupJsonPath(projectDirectory));
+    characterList.loadBackup(KDAppContext::get().findBackupJsonPath(projectDirectory));
     scheduleUpdate();
     onProjectLoaded();
     loadError.clear();

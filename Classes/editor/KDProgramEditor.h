@@ -4,7 +4,7 @@
 // project attributes; writes the document back when it changed; and runs and stops the programs (run
 // modes, instance resets, snapshots put back on stop, the start and stop events, preloading of sounds).
 // While it exists it answers the model's and the interpreter's questions about the open editor
-// (KDEditorContext, KDBlockViewContext, KDStarHost, the instances' media folders). The coding scene owns
+// (KDEditorContext, KDProgramHost, the instances' media folders). The coding scene owns
 // it; the sprite list's data lives in its KDCharacterList. Main thread only.
 #pragma once
 #include <cstdint>
@@ -75,8 +75,12 @@ public:
     // The label that names a project of `projectRefs` in questions and messages: its id and its name in
     // the application language ("" for an id not in the table).
     std::string projectLabel(int32_t projectId);
-    // The last step of loading: the change-detection baseline and the "~onLoad" event.
+    // The last step of loading: the change-detection baseline, the project references and the "~onLoad"
+    // event.
     void onProjectLoaded();
+    // `projectRefs` anew: the other projects of the open one's list in the user's store (lessons left
+    // out) and, while signed in with sharing allowed, the liked works.
+    void fillProjectRefs();
 
     // ---- running and stopping
     // False while something runs and, for a student, when no block is visible ("tapBlockToPlay" 1) or a
@@ -239,6 +243,13 @@ public:
     std::function<void()> preloadCompletion;
     int64_t framesSinceSave = 0;
     int64_t hintIdleFrames = 0;
+    // The hint tutorial: the steps not yet done, their number when it was set up, the instances the first
+    // sprite is to have, the red frame (a child of the scene) and the hand (a child of the frame layer).
+    std::set<int32_t> hintSteps;
+    int32_t hintStepTotal = 0;
+    int32_t hintInstanceCount = 0;
+    engine::Node* hintFrame = nullptr;
+    engine::Node* hintHand = nullptr;
 
 protected:
     KDProgramEditor();

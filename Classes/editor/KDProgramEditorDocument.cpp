@@ -5,12 +5,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/AppDelegate.h"
+#include "foundation/KDAppContext.h"
 #include "foundation/KDFileUtils.h"
 #include "foundation/KDGlobals.h"
 #include "foundation/KDJson.h"
 #include "foundation/KDLog.h"
 #include "foundation/KDReferenceText.h"
+#include "foundation/Settings.h"
 #include "model/KDCharacter.h"
 #include "model/KDCharacterLoader.h"
 #include "model/KDInstance.h"
@@ -18,6 +19,7 @@
 #include "model/KDRecordRules.h"
 #include "model/KDStage.h"
 #include "services/KDUser.h"
+#include "store/KDProjectDatabase.h"
 #include "store/KDProjectManager.h"
 #include "store/KDProjectRef.h"
 
@@ -67,14 +69,14 @@ bool isLocalProject(int32_t id) { return id >= kFirstLocalProjectId && id <= kLa
 // The current user's project store for the record; null without an application object, a user or a
 // project (id 0: an editor opened on a bare folder).
 KDProjectManager* projectStore(const KDProjectRef& project) {
-    return appInstance && project.id != 0 ? appInstance->getProjectManager() : nullptr;
+    return project.id != 0 ? KDProjectManager::current() : nullptr;
 }
 
 }  // namespace
 
 void KDProgramEditor::readProjectAttributes(const json& attributes) {
     if (!attributes.is_object()) return;
-    if (KDUser* user = appInstance ? appInstance->getCurrentUser() : nullptr) {
+    if (KDUser* user = KDAppContext::get().getCurrentUser()) {
         if (const std::string* text = textOf(attributes, "showVAList")) user->setShowVAList(*text == "1");
         if (const std::string* text = textOf(attributes, "makeLocalVariable")) user->setMakeLocalVariable(*text == "1");
     }
@@ -181,9 +183,13 @@ void KDProgramEditor::readBackground(const json& background) {
 void KDProgramEditor::readCharacters(const json& characters) {
     if (!characters.is_array()) return;
     bool student = KDModelContext::get().userIsStudent();
-    for (const json& element : characters) {
+    for (size_t index = 0; index < characters.size(); ++index) {
+        const json& element = characters[index];
         KDCharacter* character = KDCharacterLoader::readSprite(element, libraryCharacter, projectDirectory, stage);
-        if (!character) continue;
+        if (!character) {
+            KDLog("characters[%zu] is left out: it is no character record with a text \"id\" in \"attributes\"", index);
+            continue;
+        }
         characterList.addCharacter(character, !(character->invisibleOnPalet && student));
         for (KDInstance* instance : character->instances) {
             if (instance->m_z >= topZ && instance->m_z <= kHighestZ) topZ = std::max(instance->m_z + 1, 1);
@@ -319,5 +325,36 @@ std::string KDProgramEditor::projectLabel(int32_t projectId) {
 
 void KDProgramEditor::onProjectLoaded() {
     if (!lock) lastSavedHash = loadedHash = fnv1a(writeProjectJson());
+    fillProjectRefs();
     startEvent("~onLoad");
+}
+
+void KDProgramEditor::fillProjectRefs() {
+    for (auto& [id, project] : projectRefs) project->release();
+    projectRefs.clear();
+    KDProjectManager* store = projectStore(*projectRef);
+    KDProjectDatabase* rows = store ? store->projectDatabase : nullptr;
+    if (!rows) return;
+    const int32_t openId = projectRef->id;
+    auto add = [this](KDProjectRef* project) {
+        if (!projectRefs.emplace(project->id, project).second) return;
+        project->retain();
+    };
+    rows->findProjectsInSelector(projectRef->getSelectorName(), [&](KDProjectDatabase::Project* row) {
+        if (row->id == openId || (row->id >= 10000300 && row->id <= 10000399)) return;
+        KDProjectRef* project = KDProjectRef::create(row->id, row->name);
+        project->originalProjectId = row->original_id;
+        project->sharedProjectId = row->shared_id;
+        project->content = projectRef->content;
+        add(project);
+    });
+    KDUser* user = KDAppContext::get().getCurrentUser();
+    const int32_t allowSharing = Settings::getInstance()->parentalControl.allow_sharing;
+    if (!user || !user->signedIn || !(allowSharing >= 0 ? allowSharing > 0 : user->allowSharing)) return;
+    rows->findLikedProjects([&](KDProjectDatabase::Project* row) {
+        if (row->id == openId) return;
+        KDProjectRef* project = KDProjectRef::create(row->id, row->name);
+        project->liked = true;
+        add(project);
+    });
 }

@@ -8,8 +8,7 @@
 #include <cmath>
 #include <memory>
 
-#include "app/AppDelegate.h"
-#include "asseteditors/CharacterEditorScene.h"
+#include "foundation/KDAppContext.h"
 #include "editor/KDProgramEditorHost.h"
 #include "editor/KodaraScene.h"
 #include "engine/2d/LayerColor.h"
@@ -23,7 +22,7 @@
 #include "foundation/KDFileUtils.h"
 #include "foundation/KDLog.h"
 #include "foundation/KDTimeUtils.h"
-#include "foundation/KDTimerManager.h"
+#include "runtime/KDTimerManager.h"
 #include "foundation/Settings.h"
 #include "model/KDBlock.h"
 #include "model/KDCharacter.h"
@@ -54,7 +53,7 @@ std::shared_ptr<T> hold(T* object) {
 // Sharing is what the parental control says when it says anything, else the user's own setting; it
 // also needs a signed-in user.
 bool maySignedInUserShare() {
-    KDUser* user = appInstance ? appInstance->getCurrentUser() : nullptr;
+    KDUser* user = KDAppContext::get().getCurrentUser();
     if (!user || !user->signedIn) return false;
     int32_t parental = Settings::getInstance()->parentalControl.allow_sharing;
     return parental >= 0 ? parental > 0 : user->allowSharing;
@@ -102,7 +101,7 @@ void KDProgramEditor::requestOpenProject(KDProjectRef* project, KDProcessor* scr
         return;
     }
     if (target <= KDProjectRef::SHARED_ID_BASE && current <= KDProjectRef::SHARED_ID_BASE) {
-        std::string directory = appInstance ? appInstance->getProjectDirectory(target, project->getSelectorName()) : "";
+        std::string directory = KDAppContext::get().getProjectDirectory(target, project->getSelectorName());
         if (scene && !directory.empty() && KDFileUtils::isDirectoryExist(directory)) {
             scene->projectToOpen = target;
             scene->runAfterOpen = runMode == FullRun;
@@ -228,7 +227,7 @@ void KDProgramEditor::addCharacter(KDCharacter* sprite) {
         sprite->addPose(pose);
     }
     const std::string& directory = sprite->isStage ? backgroundsDirectory : charactersDirectory;
-    engine::Scene* editorScene = CharacterEditorScene::createScene(sprite, directory, canEditPoses(sprite));
+    engine::Scene* editorScene = KDAppContext::get().createCharacterEditorScene(sprite, directory, canEditPoses(sprite));
     if (!editorScene) return;
     std::shared_ptr<engine::Scene> opening = hold(editorScene);
     runAction(engine::Sequence::create(engine::DelayTime::create(kPoseEditorDelay), engine::CallFunc::create([opening] {

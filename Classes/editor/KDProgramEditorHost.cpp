@@ -1,15 +1,14 @@
 #include "editor/KDProgramEditorHost.h"
 
-#include "app/AppDelegate.h"
 #include "editor/KDProgramEditor.h"
 #include "editor/KDStarDialog.h"
 #include "editor/KodaraScene.h"
 #include "engine/2d/Node.h"
+#include "foundation/KDAppContext.h"
 #include "foundation/KDLog.h"
 #include "foundation/KDTimeUtils.h"
-#include "runtime/KDControlBuiltins.h"
-#include "runtime/KDNetworkBuiltins.h"
 #include "runtime/KDProcessor.h"
+#include "runtime/KDTimerManager.h"
 #include "services/KDKpiManager.h"
 #include "services/KDUser.h"
 #include "store/KDProjectRef.h"
@@ -26,39 +25,12 @@ KDProgramEditorHost::~KDProgramEditorHost() { uninstall(); }
 
 void KDProgramEditorHost::install() {
     KDEditorContext::install(this);
-    KDBlockViewContext::install(this);
-    KDStarHost::install(this);
-    KDTextBuiltins::installHost(this);
-    KDEditorBuiltins::install(this);
-    KDNetworkBuiltins::ProjectHooks& network = KDNetworkBuiltins::projectHooks();
-    network.projectIds = [editor = _editor](int32_t& id, int32_t& sharedId, int32_t& originalId) {
-        id = editor->projectRef->id;
-        sharedId = editor->projectRef->sharedProjectId;
-        originalId = editor->projectRef->originalProjectId;
-    };
-    network.documentPath = [editor = _editor] { return editor->projectJsonPath; };
-    network.saveProject = [editor = _editor] { editor->saveProject(); };
-    KDProgramEditor* editor = _editor;
-    KDControlBuiltins::openProjectHandler = [editor](int32_t id, int32_t sharedProjectId, KDProcessor* script) {
-        editor->requestOpenProjectById(id, sharedProjectId, script);
-    };
+    KDProgramHost::install(this);
 }
 
 void KDProgramEditorHost::uninstall() {
     if (&KDEditorContext::get() == this) KDEditorContext::install(nullptr);
-    if (&KDBlockViewContext::get() == this) KDBlockViewContext::install(nullptr);
-    if (&KDStarHost::get() == this) KDStarHost::install(nullptr);
-    if (&KDEditorBuiltins::host() == this) {
-        KDEditorBuiltins::install(nullptr);
-        KDNetworkBuiltins::ProjectHooks& network = KDNetworkBuiltins::projectHooks();
-        network.projectIds = nullptr;
-        network.documentPath = nullptr;
-        network.saveProject = nullptr;
-    }
-    if (&KDTextBuiltins::host() == this) {
-        KDTextBuiltins::installHost(nullptr);
-        KDControlBuiltins::openProjectHandler = nullptr;
-    }
+    if (&KDProgramHost::get() == this) KDProgramHost::install(nullptr);
 }
 
 int32_t KDProgramEditorHost::maxInstances() const { return _editor->maxInstances; }
@@ -66,6 +38,8 @@ int32_t KDProgramEditorHost::maxInstances() const { return _editor->maxInstances
 int32_t KDProgramEditorHost::runMode() const { return _editor->runMode; }
 
 bool KDProgramEditorHost::isProjectLocked() const { return _editor->lock; }
+
+float KDProgramEditorHost::framesPerSecond() const { return KDTimerManager::getInstance()->getFps(); }
 
 int32_t KDProgramEditorHost::gridSize() const { return _editor->gridSize; }
 
@@ -94,6 +68,11 @@ KDCharacter* KDProgramEditorHost::openCharacter() const { return _editor->curren
 
 std::vector<KDCharacter*> KDProgramEditorHost::projectCharacters() const { return _editor->getCharacters(); }
 
+std::string KDProgramEditorHost::projectName(int32_t projectId) const {
+    auto known = _editor->projectRefs.find(projectId);
+    return known == _editor->projectRefs.end() ? std::string() : known->second->getName();
+}
+
 int32_t KDProgramEditorHost::star() const { return _editor->star; }
 
 void KDProgramEditorHost::setStar(int32_t star) { _editor->star = star; }
@@ -102,8 +81,17 @@ void KDProgramEditorHost::saveProject() { _editor->saveProject(); }
 
 int32_t KDProgramEditorHost::lessonNumber() const { return _editor->projectRef->lesson; }
 
+void KDProgramEditorHost::finishHints() {
+    if (_editor->hintHand) _editor->hintHand->setPosition(engine::Vec2(-1000, -1000));
+    if (_editor->hintFrame) _editor->hintFrame->setVisible(false);
+    _editor->hintSteps.clear();
+    _editor->hintStepTotal = 0;
+}
+
+void KDProgramEditorHost::addHintStep(int32_t step) { _editor->hintSteps.insert(step); }
+
 void KDProgramEditorHost::logStarEvent(int32_t star) {
-    KDUser* user = appInstance ? appInstance->getCurrentUser() : nullptr;
+    KDUser* user = KDAppContext::get().getCurrentUser();
     KDKpiManager* kpi = user ? user->getKpiManager() : nullptr;
     if (!kpi) return;
     kpi->logEvent({{"action", "set_star"},
@@ -128,14 +116,15 @@ std::string KDProgramEditorHost::projectTitle() const {
 
 int32_t KDProgramEditorHost::projectId() const { return _editor->projectRef->id; }
 
-std::string KDProgramEditorHost::username() const { return appInstance ? appInstance->getUsername() : ""; }
+int32_t KDProgramEditorHost::sharedProjectId() const { return _editor->projectRef->sharedProjectId; }
 
-std::string KDProgramEditorHost::appId() const {
-    KDUser* user = appInstance ? appInstance->getCurrentUser() : nullptr;
-    return user ? user->getAppId() : "";
+int32_t KDProgramEditorHost::originalProjectId() const { return _editor->projectRef->originalProjectId; }
+
+std::string KDProgramEditorHost::documentPath() const { return _editor->projectJsonPath; }
+
+void KDProgramEditorHost::openProject(int32_t id, int32_t sharedProjectId, KDProcessor* script) {
+    _editor->requestOpenProjectById(id, sharedProjectId, script);
 }
-
-std::string KDProgramEditorHost::deviceId() const { return appInstance ? appInstance->getDeviceId() : ""; }
 
 KDDialogHelper* KDProgramEditorHost::dialogHelper() { return _editor; }
 
@@ -166,3 +155,24 @@ bool KDProgramEditorHost::isScrapped() const { return _editor->scrapped; }
 engine::Node* KDProgramEditorHost::scene() const { return _editor->scene; }
 
 engine::Node* KDProgramEditorHost::frameLayer() const { return _editor->frameLayer; }
+
+bool KDProgramEditorHost::offersMovieHint() const {
+    const KodaraScene* scene = _editor->scene;
+    if (!scene || !scene->hintButton || !scene->hintButton->isVisible() || _editor->movies.empty()) return false;
+    KDUser* user = KDAppContext::get().getCurrentUser();
+    return !user || user->getServerUserId(_editor->movies.front()).empty();
+}
+
+engine::Node* KDProgramEditorHost::hintFrame() const { return _editor->hintFrame; }
+
+void KDProgramEditorHost::setHintFrame(engine::Node* frame) { _editor->hintFrame = frame; }
+
+engine::Node* KDProgramEditorHost::hintHand() const { return _editor->hintHand; }
+
+void KDProgramEditorHost::setHintHand(engine::Node* hand) { _editor->hintHand = hand; }
+
+void KDProgramEditorHost::addHintSteps(const std::vector<int32_t>& steps, int32_t instanceCount) {
+    _editor->hintSteps.insert(steps.begin(), steps.end());
+    if (instanceCount > 0) _editor->hintInstanceCount = instanceCount;
+    _editor->hintStepTotal = static_cast<int32_t>(_editor->hintSteps.size());
+}

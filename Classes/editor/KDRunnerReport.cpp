@@ -20,6 +20,7 @@ namespace {
 // The program's number form: an optional minus, whole digits without a leading zero, and decimals
 // without trailing zeros.
 bool isShownNumber(const std::string& text) {
+    if (text == "-0") return false;   // never the program's own form of a number
     size_t at = text.size() > 1 && text[0] == '-' ? 1 : 0;
     const size_t digits = at;
     while (at < text.size() && std::isdigit(static_cast<unsigned char>(text[at]))) ++at;
@@ -40,9 +41,15 @@ nlohmann::json shownValue(const std::string& shown) {
     return std::isfinite(number) ? nlohmann::json(number) : nlohmann::json(shown);
 }
 
-// Lists and dictionaries with their texts shown as values.
+// Lists and dictionaries as the program holds them: texts stay texts, integral numbers lose the fraction.
 nlohmann::json shownJson(const nlohmann::json& value) {
-    if (value.is_string()) return shownValue(value.get<std::string>());
+    if (value.is_number_float()) {
+        const double number = value.get<double>();
+        if (std::isfinite(number) && std::trunc(number) == number && std::fabs(number) < 9007199254740992.0) {
+            return static_cast<int64_t>(number);
+        }
+        return value;
+    }
     if (value.is_array()) {
         nlohmann::json out = nlohmann::json::array();
         for (const nlohmann::json& item : value) out.push_back(shownJson(item));
@@ -104,12 +111,22 @@ nlohmann::json instanceJson(KDInstance* instance) {
     return out;
 }
 
+// The open dialog boxes, then the questions waiting for an answer in the stage's question box.
 nlohmann::json dialogsJson() {
     nlohmann::json out = nlohmann::json::array();
-    std::lock_guard<std::mutex> lock(openDialogsMutex);
-    for (const KDDialogBox* dialog : openDialogs) {
-        out.push_back({{"title", dialog->titleLabel ? dialog->titleLabel->getString() : ""},
-                       {"message", dialog->messageLabel ? dialog->messageLabel->getString() : ""}});
+    {
+        std::lock_guard<std::mutex> lock(openDialogsMutex);
+        for (const KDDialogBox* dialog : openDialogs) {
+            out.push_back({{"title", dialog->titleLabel ? dialog->titleLabel->getString() : ""},
+                           {"message", dialog->messageLabel ? dialog->messageLabel->getString() : ""}});
+        }
+    }
+    for (const auto& [handle, instance] : liveInstances) {
+        if (!instance || instance->hasLeft() || !instance->m_askCompletion) continue;
+        KDCharacter* character = instance->getCharacter();
+        out.push_back({{"question", true},
+                       {"character", character ? character->getName() : ""},
+                       {"message", speechText(instance)}});
     }
     return out;
 }

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/AppDelegate.h"
+#include "foundation/KDAppContext.h"
 #include "editor/KDProgramEditor.h"
 #include "engine/2d/Scene.h"
 #include "engine/2d/Sprite.h"
@@ -10,8 +10,7 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "foundation/KDLog.h"
 #include "foundation/KDObject.h"
-#include "foundation/KDTimerManager.h"
-#include "home/HomeScene.h"
+#include "runtime/KDTimerManager.h"
 #include "foundation/KDValue.h"
 #include "model/KDBlock.h"
 #include "model/KDInstance.h"
@@ -34,7 +33,7 @@ constexpr int kStopButtonTag = 1103;
 constexpr int kStepButtonTag = 1104;
 constexpr int kContinueButtonTag = 1105;
 
-KDProjectManager* currentProjectManager() { return appInstance ? appInstance->getProjectManager() : nullptr; }
+KDProjectManager* currentProjectManager() { return KDProjectManager::current(); }
 
 // The node's content rectangle in world coordinates (the box around its four transformed corners).
 engine::Rect worldBox(const engine::Node* node) {
@@ -70,7 +69,7 @@ KodaraScene::KodaraScene(KDProjectRef* openedProject) : project(openedProject) {
 KodaraScene::~KodaraScene() {
     if (currentKodaraScene == this) currentKodaraScene = nullptr;
     if (project) project->release();
-    if (appInstance) appInstance->removeMovieDelegate(this);
+    KDAppContext::get().removeMovieDelegate(this);
 }
 
 engine::Scene* KodaraScene::createScene(KDProjectRef* project) {
@@ -102,7 +101,7 @@ bool KodaraScene::initWithSize(const engine::Size& size) {
     installRunButtons();
     runHighlightTicks().clear();
     installFrameHooks(this);
-    if (appInstance) appInstance->addMovieDelegate(this);
+    KDAppContext::get().addMovieDelegate(this);
     return loaded;
 }
 
@@ -171,7 +170,7 @@ void KodaraScene::update(float dt) {
     KDBaseScene::update(dt);
     if (!editor) return;
     KDTimerManager::getInstance()->advanceFrame(dt);   // the editor's own update is scheduled by the editor
-    if (appInstance) appInstance->checkTimeLimit();
+    KDAppContext::get().checkTimeLimit();
 }
 
 void KodaraScene::reloadScene() {
@@ -236,9 +235,10 @@ void KodaraScene::openRequestedProject() {
 
 void KodaraScene::exitToHome() {
     engine::Director* director = engine::Director::getInstance();
+    KDAppContext& app = KDAppContext::get();
     if (project && project->hidden) {
         if (KDProjectManager* manager = currentProjectManager()) manager->popQuery();
-        setNextScene(HomeScene::createScene());
+        setNextScene(app.createHomeScene());
     }
     if (nextScene) {
         engine::Scene* next = nextScene;
@@ -248,13 +248,13 @@ void KodaraScene::exitToHome() {
         next->release();
         return;
     }
-    if (!project || !appInstance) {
-        director->replaceScene(HomeScene::createScene());
+    if (!project || !KDAppContext::hasApplication()) {
+        if (engine::Scene* home = app.createHomeScene()) director->replaceScene(home);
         return;
     }
     std::string key = project->contentKey;
     if (key.empty() && project->content) key = project->content->name;
-    appInstance->openContent(key, !backRequested);
+    app.openContent(key, !backRequested);
 }
 
 void KodaraScene::checkShareUpdate(bool, bool) {

@@ -1,6 +1,7 @@
 #include "foundation/I18N.h"
 
 #include <cstdarg>
+#include <cstdlib>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -262,8 +263,19 @@ long long saturatedInteger(double value) {
     return static_cast<long long>(value);
 }
 
+// A width or precision no larger than twice the cap: the first capped bytes come out as with the
+// number written, without the C library filling (or refusing, past INT_MAX) a text of that size.
+std::string cappedDigits(const std::string& digits) {
+    const size_t limit = 2 * kMaxFormattedBytes;
+    if (digits.size() > 7 || std::strtoull(digits.c_str(), nullptr, 10) > limit) return std::to_string(limit);
+    return digits;
+}
+
 // The value formatted by its own kind with the placeholder's flags, width and precision.
-std::string formatValue(const Placeholder& p, const Arg& value) {
+std::string formatValue(const Placeholder& placeholder, const Arg& value) {
+    Placeholder p = placeholder;
+    p.width = cappedDigits(p.width);
+    if (p.precision.size() > 1) p.precision = "." + cappedDigits(p.precision.substr(1));
     const std::string head = "%" + p.flags + p.width;
     const char c = p.conversion;
     const bool integerConversion = std::strchr("dioxXuc", c) != nullptr;

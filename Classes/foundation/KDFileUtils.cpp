@@ -73,6 +73,24 @@ bool KDFileUtils::writeStringAtomically(const std::string& path, const std::stri
     return engine::FileUtils::getInstance()->writeStringToFile(text, path);
 }
 
+void KDFileUtils::removeStaleTemporaryFiles(const std::string& path) {
+    fs::path target(path);
+    const std::string name = target.filename().string();
+    if (name.empty()) return;
+    const std::string folder = target.has_parent_path() ? target.parent_path().string() : ".";
+    const std::string suffix = ".tmp-XXXXXX";
+    for (const std::string& entry : listDirectory(folder)) {
+        for (const std::string& prefix : {"." + name, name}) {
+            if (entry.size() != prefix.size() + suffix.size() || entry.compare(0, prefix.size(), prefix) != 0 ||
+                entry.compare(prefix.size(), 5, ".tmp-") != 0) {
+                continue;
+            }
+            std::error_code error;
+            if (fs::is_regular_file(folder + "/" + entry, error)) fs::remove(folder + "/" + entry, error);
+        }
+    }
+}
+
 std::vector<std::string> KDFileUtils::listDirectory(const std::string& folder) {
     std::vector<std::string> names;
     std::error_code error;

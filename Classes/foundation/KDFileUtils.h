@@ -23,6 +23,11 @@ public:
     static bool writeFileAtomically(const std::string& path, const void* data, size_t size);
     static bool writeStringAtomically(const std::string& path, const std::string& text);
 
+    // Removes what an atomic write of the file left beside it when it was cut short between writing its
+    // temporary file and the rename (".<name>.tmp-XXXXXX" and "<name>.tmp-XXXXXX"). Only for a file no
+    // write is under way to.
+    static void removeStaleTemporaryFiles(const std::string& path);
+
     // Names of the folder's files and folders, without "." and "..", in byte order; empty when the
     // folder cannot be read.
     static std::vector<std::string> listDirectory(const std::string& folder);

@@ -43,7 +43,7 @@ std::string numberText(double number) {
     return buffer;
 }
 
-void writeNumber(double number, std::string& out) {
+void writeNumber(double number, std::string& out, bool seventeenDigits) {
     if (!std::isfinite(number)) {
         out += '0';
         return;
@@ -53,6 +53,12 @@ void writeNumber(double number, std::string& out) {
         out += std::to_string(static_cast<int64_t>(number));
         return;
     }
+    if (seventeenDigits) {
+        char buffer[40];
+        std::snprintf(buffer, sizeof buffer, "%.17g", number);
+        out += buffer;
+        return;
+    }
     out += json(number).dump();
 }
 
@@ -60,7 +66,7 @@ void writeString(const std::string& text, std::string& out) {
     out += json(text).dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
-void writeValue(const json& value, std::string& out) {
+void writeValue(const json& value, std::string& out, bool seventeenDigits) {
     switch (value.type()) {
         case json::value_t::object: {
             out += '{';
@@ -70,7 +76,7 @@ void writeValue(const json& value, std::string& out) {
                 first = false;
                 writeString(item.key(), out);
                 out += ':';
-                writeValue(item.value(), out);
+                writeValue(item.value(), out, seventeenDigits);
             }
             out += '}';
             break;
@@ -81,7 +87,7 @@ void writeValue(const json& value, std::string& out) {
             for (const json& element : value) {
                 if (!first) out += ',';
                 first = false;
-                writeValue(element, out);
+                writeValue(element, out, seventeenDigits);
             }
             out += ']';
             break;
@@ -90,7 +96,7 @@ void writeValue(const json& value, std::string& out) {
             writeString(value.get_ref<const json::string_t&>(), out);
             break;
         case json::value_t::number_float:
-            writeNumber(value.get<double>(), out);
+            writeNumber(value.get<double>(), out, seventeenDigits);
             break;
         case json::value_t::number_integer:
         case json::value_t::number_unsigned:
@@ -154,7 +160,13 @@ void stringifyJsonScalars(json& root) {
 
 std::string serializeJson(const json& value) {
     std::string out;
-    writeValue(value, out);
+    writeValue(value, out, false);
+    return out;
+}
+
+std::string serializeJsonWith17Digits(const json& value) {
+    std::string out;
+    writeValue(value, out, true);
     return out;
 }
 

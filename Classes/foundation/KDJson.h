@@ -18,6 +18,8 @@ void stringifyJsonScalars(nlohmann::json& value);
 // Compact text: no white space, keys sorted, integral numbers without a fraction, other numbers in their
 // shortest exact form, a non-finite number as 0, invalid UTF-8 in strings replaced by U+FFFD.
 std::string serializeJson(const nlohmann::json& value);
+// serializeJson with non-integral numbers as printf's "%.17g" writes them (the form of the settings file).
+std::string serializeJsonWith17Digits(const nlohmann::json& value);
 
 // A copy of the first object with the second merged in key by key: objects merge recursively, arrays are
 // joined (the first's elements first), anything else takes the second's value. A first value that is no

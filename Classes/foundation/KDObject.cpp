@@ -32,6 +32,8 @@ KDObject::~KDObject() {
     forgetPendingReleases();
 }
 
+std::string KDObject::describe() const { return std::string(); }
+
 bool KDObject::recycle() {
     return false;
 }

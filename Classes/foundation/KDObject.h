@@ -5,6 +5,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 class KDObject {
 public:
@@ -13,6 +14,9 @@ public:
     // Asked once by `release` when the count reaches 0: true means the object took care of itself
     // (went back to its pool) and must not be deleted.
     virtual bool recycle();
+    // The name users read where a reference text names this object (an instance shows its character's
+    // name); "" by default.
+    virtual std::string describe() const;
 
     void retain() { ++_referenceCount; }
     void release() {

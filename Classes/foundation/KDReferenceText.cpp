@@ -7,13 +7,10 @@
 
 #include "foundation/I18N.h"
 #include "foundation/KDColorUtils.h"
+#include "foundation/KDGlobals.h"
 #include "foundation/KDKeyTables.h"
 #include "foundation/KDTextUtils.h"
-#include "model/KDCharacter.h"
-#include "model/KDImage.h"
-#include "model/KDInstance.h"
-#include "store/KDProjectRef.h"
-#include "ui/KDSelectBoxItem.h"
+#include "foundation/KDObject.h"
 
 namespace {
 
@@ -21,6 +18,8 @@ constexpr const char* kPrefixes[] = {kInstanceRefPrefix, kCharacterRefPrefix, kP
                                      kProjectRefPrefix,  kColorRefPrefix,     kQrcodeRefPrefix, kBarcodeRefPrefix,
                                      kKeycodeRefPrefix,  kTagRefPrefix};
 constexpr const char* kAnyKey = "Any";
+
+KDReferenceLookup referenceLookup = nullptr;
 
 bool hasPrefix(const std::string& text, const char* prefix) {
     size_t length = std::strlen(prefix);
@@ -75,11 +74,12 @@ bool isBarcodeRef(const std::string& text) { return hasPrefix(text, kBarcodeRefP
 bool isKeycodeRef(const std::string& text) { return hasPrefix(text, kKeycodeRefPrefix); }
 bool isTagRef(const std::string& text) { return hasPrefix(text, kTagRefPrefix); }
 
-KDInstance* parseInstanceRef(const std::string& text) {
-    if (!isInstanceRef(text)) return nullptr;
-    uint64_t handle = std::strtoull(text.c_str() + std::strlen(kInstanceRefPrefix), nullptr, 10);
-    return handle == 0 ? nullptr : KDInstance::findLive(handle);
+uint64_t instanceRefHandle(const std::string& text) {
+    if (!isInstanceRef(text)) return 0;
+    return std::strtoull(text.c_str() + std::strlen(kInstanceRefPrefix), nullptr, 10);
 }
+
+void setReferenceLookup(KDReferenceLookup lookup) { referenceLookup = lookup; }
 
 std::string makeInstanceRef(uint64_t handle) { return kInstanceRefPrefix + std::to_string(handle); }
 
@@ -93,19 +93,19 @@ int32_t parseProjectRef(const std::string& text) {
     return readDecimal(rest.substr(0, rest.find(':')));
 }
 
-std::string makeProjectRef(const KDProjectRef& project) {
-    std::string text = kProjectRefPrefix + std::to_string(project.id);
-    if (project.sharedProjectId != 0) text += ":" + std::to_string(project.sharedProjectId);
+std::string makeProjectRef(int32_t projectId, int32_t sharedProjectId) {
+    std::string text = kProjectRefPrefix + std::to_string(projectId);
+    if (sharedProjectId != 0) text += ":" + std::to_string(sharedProjectId);
     return text;
 }
 
 std::string projectRefLabel(int32_t projectId, const std::string& name) {
     int64_t number = projectId;
     std::string format;
-    if (projectId > KDProjectRef::SHARED_ID_BASE) {
-        number -= KDProjectRef::SHARED_ID_BASE;
+    if (projectId > kSharedProjectIdBase) {
+        number -= kSharedProjectIdBase;
         format = translate("Shared \"%s1\"");
-    } else if (projectId > 20000000 && projectId < KDProjectRef::SHARED_ID_BASE) {
+    } else if (projectId > 20000000 && projectId < kSharedProjectIdBase) {
         number -= 20000000;
         format = translate("My \"%s1\"");
     } else {
@@ -119,10 +119,8 @@ std::string projectRefLabel(int32_t projectId, const std::string& name) {
 
 std::string makeColorRef(const engine::Color3B& color) { return kColorRefPrefix + colorToHex(color); }
 
-KDImage* createQrCodeImage(const std::string& text, int32_t size, const engine::Color4B& foreground,
-                           const engine::Color4B& background) {
-    if (!isQrcodeRef(text)) return nullptr;
-    return KDImage::createQRCode(afterPrefix(text, kQrcodeRefPrefix), size, foreground, background);
+std::string qrcodeRefText(const std::string& text) {
+    return isQrcodeRef(text) ? afterPrefix(text, kQrcodeRefPrefix) : std::string();
 }
 
 std::string barcodeDigits(const std::string& text) {
@@ -162,26 +160,6 @@ std::vector<bool> ean13Modules(const std::string& digits) {
     return modules;
 }
 
-KDImage* createBarcodeImage(const std::string& text, int32_t size, const engine::Color4B& foreground,
-                            const engine::Color4B& background) {
-    std::string digits = barcodeDigits(text);
-    if (digits.empty()) return nullptr;
-    std::vector<bool> modules = ean13Modules(digits);
-    int moduleWidth = std::clamp(size / 12, 1, 100);
-    int width = kBarcodeModules * moduleWidth;
-    int height = static_cast<int>(0.4 * width);
-    KDImage* image = KDImage::createFilled(width, height, background);
-    if (!image) return nullptr;
-    for (int x = 0; x < width; ++x) {
-        if (!modules[static_cast<size_t>(x / moduleWidth)]) continue;
-        for (int y = 0; y < height; ++y) image->setPixel(x, y, foreground);
-    }
-    image->setText(digits);
-    image->setFontSize(12 * moduleWidth);
-    image->setColors(foreground, background);
-    return image;
-}
-
 std::string keyDisplayName(const std::string& keyName) {
     return keyName.size() == 1 ? keyName : translate(keyName);
 }
@@ -204,19 +182,12 @@ std::string makeKeycodeRef(int32_t keyCode) {
     return kKeycodeRefPrefix + (found == keyNamesByCode().end() ? std::string(kAnyKey) : found->second);
 }
 
-std::vector<KDSelectBoxItem*> makeKeySelectItems(float rowHeight, float fontSize) {
+std::vector<std::string> keyChoiceNames() {
     std::vector<std::string> names = {"Space", "LeftArrow", "RightArrow", "UpArrow", "DownArrow"};
     for (char c = '0'; c <= '9'; ++c) names.emplace_back(1, c);
     for (char c = 'a'; c <= 'z'; ++c) names.emplace_back(1, c);
     for (const char* name : {".", ",", "-", kAnyKey}) names.emplace_back(name);
-    std::vector<KDSelectBoxItem*> items;
-    items.reserve(names.size());
-    for (const std::string& name : names) {
-        KDSelectBoxItem* item =
-            KDSelectBoxItem::create(kKeycodeRefPrefix + name, {}, keyDisplayName(name), rowHeight, fontSize);
-        if (item) items.push_back(item);
-    }
-    return items;
+    return names;
 }
 
 std::string expandReferences(const std::string& text) {
@@ -251,8 +222,8 @@ std::string expandReferences(const std::string& text) {
                 handle = handle * 10 + digit;
                 ++position;
             }
-            KDInstance* instance = overflow || handle == 0 ? nullptr : KDInstance::findLive(handle);
-            if (instance && instance->getCharacter()) result += instance->getCharacter()->getName();
+            KDObject* named = overflow || handle == 0 || !referenceLookup ? nullptr : referenceLookup(handle);
+            if (named) result += named->describe();
         } else if (kind == "qrcode" || kind == "barcode") {
             result += "@" + kind + ":";
         }

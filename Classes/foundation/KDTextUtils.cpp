@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include <nlohmann/json.hpp>
+#include <openssl/evp.h>
 
 #include "foundation/KDBuildSettings.h"
-#include "platform/PlatformFunctions.h"
 
 namespace {
 
@@ -202,8 +202,22 @@ double roundToDecimals(int n, double value) {
     return std::round(value * std::pow(10.0, n)) * std::pow(10.0, -n);
 }
 
+std::string sha256Hex(const void* data, size_t size) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_Digest(data, size, digest, &length, EVP_sha256(), nullptr) != 1) return "";
+    static const char hexDigits[] = "0123456789abcdef";
+    std::string hex;
+    hex.reserve(length * 2);
+    for (unsigned int i = 0; i < length; ++i) {
+        hex += hexDigits[digest[i] >> 4];
+        hex += hexDigits[digest[i] & 0x0f];
+    }
+    return hex;
+}
+
 std::string sha256HexOfText(const std::string& text) {
     std::string masked = text;
     for (char& c : masked) c = static_cast<char>(static_cast<uint8_t>(c) ^ kTokenDigestMask);
-    return PlatformFunctions::sha256Hex(masked.data(), masked.size());
+    return sha256Hex(masked.data(), masked.size());
 }

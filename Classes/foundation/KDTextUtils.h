@@ -37,5 +37,7 @@ std::string& trimRight(std::string& text);
 std::string trimDecimalZeros(const std::string& text);
 // Rounded half away from zero at n decimals (n may be negative).
 double roundToDecimals(int n, double value);
+// SHA-256 of the bytes as 64 lower-case hexadecimal digits; "" when hashing fails.
+std::string sha256Hex(const void* data, size_t size);
 // SHA-256 (hex) of the text's bytes each combined by exclusive or with KDBuildSettings' digest mask.
 std::string sha256HexOfText(const std::string& text);

@@ -12,7 +12,7 @@
 
 #include "foundation/KDColorUtils.h"
 #include "foundation/KDJson.h"
-#include "foundation/KDListenerManager.h"
+#include "foundation/KDMessageNames.h"
 #include "foundation/KDReferenceText.h"
 #include "foundation/KDTextUtils.h"
 
@@ -270,7 +270,7 @@ KDValue* KDValue::setString(const std::string& text) {
         return setString(copy);
     }
     releaseContent();
-    if (_inputType == KDInputType::MESSAGE && !text.empty()) KDListenerManager::getInstance()->countMessageName(text);
+    if (_inputType == KDInputType::MESSAGE && !text.empty()) KDMessageNames::getInstance().count(text);
     _text = text;
     bool mapped = false;
     if (_inputType == KDInputType::SELECT) {
@@ -433,7 +433,7 @@ bool KDValue::copyFrom(const KDValue* other) {
     if (_inputType == KDInputType::SELECT && other != this) _forms->choices = other->_forms->choices;
     if (_inputType == KDInputType::MESSAGE) {
         const std::string& name = getText();
-        if (!name.empty() && name[0] == '@') KDListenerManager::getInstance()->countMessageName(name);
+        if (!name.empty() && name[0] == '@') KDMessageNames::getInstance().count(name);
     }
     return true;
 }
@@ -441,7 +441,7 @@ bool KDValue::copyFrom(const KDValue* other) {
 void KDValue::releaseContent() {
     if (_inputType == KDInputType::MESSAGE) {
         const std::string& name = getText();
-        if (!name.empty() && name[0] == '@') KDListenerManager::getInstance()->uncountMessageName(name);
+        if (!name.empty() && name[0] == '@') KDMessageNames::getInstance().uncount(name);
     }
     if (_target) _target->release();
     _target = nullptr;

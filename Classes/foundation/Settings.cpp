@@ -245,7 +245,7 @@ void Settings::save() {
     if (volumeSE != 1.0f) object["volumeSE"] = static_cast<double>(volumeSE);
     if (!fontName.empty()) object["fontName"] = fontName;
     if (logSwitch >= 0) object["KDLog"] = logSwitch;
-    KDFileUtils::writeStringAtomically(documentsFilePath("my-settings.json"), serializeJson(object));
+    KDFileUtils::writeStringAtomically(documentsFilePath("my-settings.json"), serializeJsonWith17Digits(object));
 }
 
 void Settings::setProxy(const std::string& text) {

@@ -1,6 +1,6 @@
 #include "home/HomeScene.h"
 
-#include "app/AppDelegate.h"
+#include "foundation/KDAppContext.h"
 #include "engine/2d/Scene.h"
 #include "foundation/KDLog.h"
 
@@ -20,9 +20,8 @@ void HomeScene::onEnterTransitionDidFinish() {
 }
 
 void HomeScene::openLaunchUrl() {
-    if (appInstance == nullptr) return;
     std::string url;
-    if (!appInstance->takeQueuedUrl(url)) return;
+    if (!KDAppContext::get().takeQueuedUrl(url)) return;
     _launchUrl = url;
     KDLog("HomeScene::openLaunchUrl: %s", _launchUrl.c_str());
 }

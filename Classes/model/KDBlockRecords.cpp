@@ -130,7 +130,8 @@ json KDBlock::toJson(KDCharacter* owner, bool asDefinition) const {
     } else {
         attributes["definitionId"] = definitionId;
     }
-    if (group != 0) attributes["group"] = getGroupName(group);
+    // Group 0 too: absent, the reader would give the block type's own group.
+    if (!getGroupName(group).empty()) attributes["group"] = getGroupName(group);
     if (backgroundColor != color) attributes["backgroundColor"] = colorToHex(backgroundColor);
 
     if (type != KDBlockType::VARIABLE) {

@@ -6,7 +6,7 @@
 #include "engine/platform/FileUtils.h"
 #include "foundation/I18N.h"
 #include "foundation/KDGlobals.h"
-#include "foundation/KDListenerManager.h"
+#include "model/KDListenerManager.h"
 #include "foundation/KDLog.h"
 #include "foundation/KDValue.h"
 #include "foundation/KDVariable.h"

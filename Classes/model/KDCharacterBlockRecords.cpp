@@ -8,6 +8,7 @@
 
 #include "foundation/KDBlockTables.h"
 #include "foundation/KDColorUtils.h"
+#include "foundation/KDLog.h"
 #include "foundation/KDValue.h"
 #include "foundation/KDVariable.h"
 #include "model/KDCharacter.h"
@@ -355,6 +356,7 @@ KDBlock* KDCharacter::readCall(const json& call, bool asArgument) {
 
     KDBlock* block = nullptr;
     if (!definition) {
+        KDLog("unknown block \"%s\" in the programs of character %d \"%s\"", name->c_str(), _id, _name.c_str());
         block = KDBlock::create(asArgument ? KDBlockType::FUNCTION : KDBlockType::ACTION,
                                 asArgument ? kGroupSensing : kGroupMotion);
         KDBlock* caption = KDBlock::create(KDBlockType::LABEL, 0);

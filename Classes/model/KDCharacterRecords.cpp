@@ -168,15 +168,13 @@ json& KDCharacter::toJson(json& out, bool omitMissingAssets) {
     for (const FlagKey& flag : kNumberFlags) {
         if (this->*flag.field) attributes[flag.key] = 1;
     }
-    if (manualScale != 0) attributes["manualScale"] = std::to_string(manualScale);
+    attributes["manualScale"] = std::to_string(manualScale);   // absent reads as 1, so 0 is written too
     if (enableCallCounts) attributes["enableCallCounts"] = 1;
-    if (!pickableCharacters.empty()) {
-        json pickable = json::array();
-        for (int32_t characterId : pickableCharacters) {
-            if (characterId > 0) pickable.push_back(std::to_string(characterId));
-        }
-        attributes["pickableCharacters"] = std::move(pickable);
+    json pickable = json::array();
+    for (int32_t characterId : pickableCharacters) {
+        if (characterId > 0) pickable.push_back(std::to_string(characterId));
     }
+    if (!pickable.empty()) attributes["pickableCharacters"] = std::move(pickable);
     if (student) {
         if (updatedAt == 0) updatedAt = static_cast<uint64_t>(currentTimeSeconds());
         attributes["updatedAt"] = std::to_string(updatedAt);

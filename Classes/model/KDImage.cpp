@@ -13,6 +13,7 @@
 #include "engine/2d/Sprite.h"
 #include "engine/textures/Texture2D.h"
 #include "engine/textures/TextureCache.h"
+#include "foundation/KDReferenceText.h"
 #include "foundation/KDLog.h"
 #include "platform/KDImageResampler.h"
 #include "platform/recompressPng.h"
@@ -258,4 +259,30 @@ void KDImage::setPixel(int x, int y, const engine::Color4B& color) {
 void KDImage::setColors(const engine::Color4B& foreground, const engine::Color4B& background) {
     _foreground = foreground;
     _background = background;
+}
+
+KDImage* createQrCodeImage(const std::string& text, int32_t size, const engine::Color4B& foreground,
+                           const engine::Color4B& background) {
+    if (!isQrcodeRef(text)) return nullptr;
+    return KDImage::createQRCode(qrcodeRefText(text), size, foreground, background);
+}
+
+KDImage* createBarcodeImage(const std::string& text, int32_t size, const engine::Color4B& foreground,
+                            const engine::Color4B& background) {
+    std::string digits = barcodeDigits(text);
+    if (digits.empty()) return nullptr;
+    std::vector<bool> modules = ean13Modules(digits);
+    int moduleWidth = std::clamp(size / 12, 1, 100);
+    int width = static_cast<int>(modules.size()) * moduleWidth;
+    int height = static_cast<int>(0.4 * width);
+    KDImage* image = KDImage::createFilled(width, height, background);
+    if (!image) return nullptr;
+    for (int x = 0; x < width; ++x) {
+        if (!modules[static_cast<size_t>(x / moduleWidth)]) continue;
+        for (int y = 0; y < height; ++y) image->setPixel(x, y, foreground);
+    }
+    image->setText(digits);
+    image->setFontSize(12 * moduleWidth);
+    image->setColors(foreground, background);
+    return image;
 }

@@ -74,3 +74,10 @@ private:
     engine::Color4B _background = engine::Color4B::WHITE;
     std::string _text;
 };
+
+// Images of "@qrcode:" and "@barcode:" texts; null for other texts and codes that cannot be drawn. The
+// caller owns one reference to the image.
+KDImage* createQrCodeImage(const std::string& text, int32_t size, const engine::Color4B& foreground,
+                           const engine::Color4B& background);
+KDImage* createBarcodeImage(const std::string& text, int32_t size, const engine::Color4B& foreground,
+                            const engine::Color4B& background);

@@ -12,9 +12,9 @@
 #include "engine/actions/Sequence.h"
 #include "engine/base/Director.h"
 #include "engine/base/Scheduler.h"
+#include "foundation/KDReferenceText.h"
 #include "foundation/I18N.h"
 #include "foundation/KDLog.h"
-#include "foundation/KDTimerManager.h"
 #include "foundation/KDVariable.h"
 #include "model/KDCharacter.h"
 #include "model/KDEditorContext.h"
@@ -32,6 +32,8 @@ std::map<uint64_t, KDInstance*> liveInstances;
 namespace {
 
 uint64_t nextInstanceHandle = 1;
+
+KDObject* findLiveObject(uint64_t handle) { return KDInstance::findLive(handle); }
 // Every existing instance, live or not, so that a destroyed one leaves no pointer in a contact set.
 std::set<KDInstance*> existingInstances;
 constexpr int32_t kFrozenZ = 2000000000;
@@ -89,6 +91,10 @@ KDInstance* KDInstance::create(KDCharacter* character, KDStage* stage) {
             [characterId, limit] { showLimitDialog(characterId, limit); });
         return nullptr;
     }
+    return createPlaced(character, stage);
+}
+
+KDInstance* KDInstance::createPlaced(KDCharacter* character, KDStage* stage) {
     KDInstance* instance = new KDInstance(character, stage);
     instance->addToStage();
     instance->autorelease();
@@ -121,7 +127,14 @@ KDInstance* KDInstance::findLive(uint64_t handle) {
     return found == liveInstances.end() ? nullptr : found->second;
 }
 
+KDInstance* parseInstanceRef(const std::string& text) {
+    uint64_t handle = instanceRefHandle(text);
+    return handle == 0 ? nullptr : KDInstance::findLive(handle);
+}
+
 const char* KDInstance::getClassName() const { return "KDInstance"; }
+
+std::string KDInstance::describe() const { return m_character ? m_character->getName() : std::string(); }
 
 bool KDInstance::isBackdrop() const { return m_character->isStage; }
 
@@ -144,6 +157,7 @@ void KDInstance::addToStage() {
     if (m_frameOutline) m_frameOutline->setVisible(!stageIsRunning(m_stage));
     m_character->addInstance(this);
     liveInstances[m_handle] = this;
+    setReferenceLookup(&findLiveObject);   // reference texts name live instances from now on
 
     if (!isBackdrop()) {
         if (m_stage && m_stage->instances.insert(this).second) {
@@ -285,7 +299,7 @@ bool KDInstance::setPoseIndex(int index) {
     m_poseIndex = index;
     m_pose = m_character->poses[index];
     if (!m_manualPose) {
-        float fps = KDTimerManager::getInstance()->getFps();
+        float fps = KDEditorContext::get().framesPerSecond();
         // Clamped before the conversion: a project's duration may be huge or not a number.
         const double frames = double(fps) * double(m_pose->duration);
         const double ahead = std::isnan(frames) ? 2.0 : std::max(std::trunc(frames), 2.0);

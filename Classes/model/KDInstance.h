@@ -58,8 +58,8 @@ public:
     // A new instance of the character, placed on the stage (addToStage) and autoreleased; null when the
     // live-instance limit is reached (the limit dialog is then shown from the main thread's queue).
     static KDInstance* create(KDCharacter* character, KDStage* stage = nullptr);
-    // create, then the saved state of an instance record; null when "x", "y" or "z" is not text or the
-    // limit refuses the instance.
+    // A new placed instance as create makes it, with the saved state of an instance record; null when "x",
+    // "y" or "z" is not text. The live-instance limit does not apply: loading keeps every saved instance.
     static KDInstance* createWithJson(KDCharacter* character, KDStage* stage, const nlohmann::json& record);
     // The instance record of the saved state.
     nlohmann::json toJson() const;
@@ -74,6 +74,8 @@ public:
     static void forgetStage(const KDStage* stage);
 
     const char* getClassName() const override;
+    // The character's name; "" without a character.
+    std::string describe() const override;
     KDCharacter* getCharacter() const { return m_character; }
     KDStage* getStage() const { return m_stage; }
     uint64_t getHandle() const { return m_handle; }
@@ -225,7 +227,7 @@ public:
     std::function<void(const std::string&)> m_askCompletion;
     std::function<void(const std::string&)> m_labelEntryCompletion;
     std::function<void(const std::string&)> m_labelChoiceCompletion;
-    std::unordered_map<std::string, uint32_t> m_callCounts;
+    std::unordered_map<std::string, uint64_t> m_callCounts;
     engine::DrawNode* m_penNode = nullptr;            // retained
     bool m_penDown = false;
     int32_t m_penSegments = 0;
@@ -259,6 +261,8 @@ private:
     friend class KDStage;   // forgets itself in the instances that outlive it
 
     static void showLimitDialog(int32_t characterId, int32_t limit);
+    // create without the live-instance limit.
+    static KDInstance* createPlaced(KDCharacter* character, KDStage* stage);
     void replaceSprite(engine::Sprite* sprite);
     static void holdAction(engine::Action*& slot, engine::Action* action);
     void stopAction(engine::Action*& slot);
@@ -271,3 +275,6 @@ private:
     KDInstance* m_snapshot = nullptr;                 // retained
     uint64_t m_handle;
 };
+
+// The live instance that an "@instance:" text names by its handle; null for a stale or other text.
+KDInstance* parseInstanceRef(const std::string& text);

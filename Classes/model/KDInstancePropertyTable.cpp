@@ -6,9 +6,9 @@
 
 #include "engine/2d/Sprite.h"
 #include "foundation/KDReferenceText.h"
-#include "foundation/KDTimerManager.h"
 #include "foundation/KDVariable.h"
 #include "model/KDCharacter.h"
+#include "model/KDEditorContext.h"
 #include "model/KDInstance.h"
 #include "model/KDPoseImage.h"
 #include "model/KDSynthesizerSettings.h"
@@ -184,7 +184,7 @@ void KDInstancePropertyTable::registerProperties() {
         if (i->m_pose) writeNumber(v, i->m_pose->quality);
     };
     get["characterName"] = [](KDInstance* i, KDVariable* v) { v->setString(i->getCharacter()->getName()); };
-    get["fps"] = [](KDInstance*, KDVariable* v) { writeNumber(v, KDTimerManager::getInstance()->getFps()); };
+    get["fps"] = [](KDInstance*, KDVariable* v) { writeNumber(v, KDEditorContext::get().framesPerSecond()); };
 }
 
 bool KDInstancePropertyTable::isRegistered() { return !getters().empty(); }

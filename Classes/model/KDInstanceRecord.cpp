@@ -46,8 +46,8 @@ KDInstance* KDInstance::createWithJson(KDCharacter* character, KDStage* stage, c
     const std::string* y = textAt(record, "y");
     const std::string* z = textAt(record, "z");
     if (!x || !y || !z) return nullptr;
-    KDInstance* instance = create(character, stage);
-    if (!instance) return nullptr;
+    // The live-instance limit is for instances made while programs run: every saved one comes back.
+    KDInstance* instance = createPlaced(character, stage);
 
     if (!character->isStage) {
         instance->setX(realOf(*x));

@@ -16,7 +16,7 @@
 #include "engine/physics/PhysicsContact.h"
 #include "engine/physics/PhysicsShape.h"
 #include "foundation/KDKeyTables.h"
-#include "foundation/KDListenerManager.h"
+#include "model/KDListenerManager.h"
 #include "foundation/KDLog.h"
 #include "foundation/KDReferenceText.h"
 #include "foundation/KDTimeUtils.h"

@@ -4,7 +4,6 @@
 #include <fontconfig/fontconfig.h>
 #include <ifaddrs.h>
 #include <net/if.h>
-#include <openssl/evp.h>
 #include <spawn.h>
 #include <sys/utsname.h>
 #include <sys/wait.h>
@@ -20,6 +19,7 @@
 #include <thread>
 
 #include "foundation/KDFileUtils.h"
+#include "foundation/KDTextUtils.h"
 #include "foundation/KDUrl.h"
 
 extern char** environ;
@@ -253,19 +253,7 @@ void PlatformFunctions::setDisplayBrightness(float level, const std::string& bac
     out << static_cast<long>(std::clamp(level, 0.0f, 1.0f) * static_cast<float>(maximum)) << '\n';
 }
 
-std::string PlatformFunctions::sha256Hex(const void* data, size_t size) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (EVP_Digest(data, size, digest, &length, EVP_sha256(), nullptr) != 1) return "";
-    std::string hex;
-    hex.reserve(length * 2);
-    char pair[3];
-    for (unsigned int i = 0; i < length; ++i) {
-        std::snprintf(pair, sizeof pair, "%02x", digest[i]);
-        hex += pair;
-    }
-    return hex;
-}
+std::string PlatformFunctions::sha256Hex(const void* data, size_t size) { return ::sha256Hex(data, size); }
 
 std::set<std::string> PlatformFunctions::fontFamilies() {
     std::set<std::string> families;

@@ -8,7 +8,7 @@
 #include "engine/base/Scheduler.h"
 #include "foundation/I18N.h"
 #include "foundation/KDFileUtils.h"
-#include "foundation/KDTimerManager.h"
+#include "runtime/KDTimerManager.h"
 #include "foundation/KDValue.h"
 #include "platform/PlatformFunctions.h"
 #include "runtime/KDBuiltinArguments.h"

@@ -6,13 +6,15 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/2d/Sprite.h"
-#include "foundation/KDListenerManager.h"
+#include "model/KDListenerManager.h"
 #include "foundation/KDReferenceText.h"
 #include "foundation/KDValue.h"
 #include "foundation/KDVariable.h"
 #include "model/KDBlock.h"
+#include "model/KDEditorContext.h"
 #include "model/KDCharacter.h"
 #include "model/KDInstance.h"
+#include "model/KDModelContext.h"
 #include "runtime/KDProcessorStackState.h"
 
 namespace {
@@ -123,7 +125,14 @@ void KDProcessor::startHandlers(KDProcessor* sender, const Listeners& handlers, 
     }
 }
 
+// While an editor is open only its project's characters count: another live character may share the id.
 KDCharacter* KDProcessor::findCharacterById(int32_t id) {
+    if (KDModelContext::get().hasEditor()) {
+        for (KDCharacter* character : KDEditorContext::get().projectCharacters()) {
+            if (character && character->getId() == id) return character;
+        }
+        return nullptr;
+    }
     for (KDCharacter* character : liveCharacters) {
         if (character->getId() == id) return character;
     }

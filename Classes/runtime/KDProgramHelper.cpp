@@ -26,6 +26,7 @@
 #include "engine/platform/GLView.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/textures/TextureCache.h"
+#include "foundation/KDAppContext.h"
 #include "foundation/I18N.h"
 #include "foundation/KDFileUtils.h"
 #include "foundation/KDJson.h"
@@ -50,7 +51,6 @@
 #include "ui/KDLabelFactory.h"
 #include "ui/KDSpriteUtils.h"
 
-std::function<KDUser*()> KDProgramHelper::currentUser;
 
 namespace {
 
@@ -174,7 +174,7 @@ void KDProgramHelper::setClock(std::function<int64_t()> clock) { _clock = std::m
 
 int64_t KDProgramHelper::now() const { return _clock ? _clock() : wallClockMilliseconds(); }
 
-KDUser* KDProgramHelper::user() const { return currentUser ? currentUser() : nullptr; }
+KDUser* KDProgramHelper::user() const { return KDAppContext::get().getCurrentUser(); }
 
 bool KDProgramHelper::isSignedIn() const {
     KDUser* current = user();
@@ -265,8 +265,8 @@ void KDProgramHelper::finishBuild(Result result, const std::string& reply) {
     completion(OK, value);
 }
 
-void KDProgramHelper::dispatchJsonReply(const std::string& directory, Result result, const std::string& text) {
-    if (directory == downloadDirectory) {
+void KDProgramHelper::dispatchJsonReply(int32_t tag, Result result, const std::string& text) {
+    if (tag == kTagAttachmentList) {
         std::string url;
         nlohmann::json list = parseJson(text);
         if (list.is_array()) {
@@ -278,10 +278,10 @@ void KDProgramHelper::dispatchJsonReply(const std::string& directory, Result res
             }
         }
         completeSlot(DownloadSlot, result, url);
-    } else if (directory == productDirectory) {
+    } else if (tag == kTagFindProduct || tag == kTagRegisterProduct) {
         completeRegisterProduct(result);
         completeFindProduct(result, text);
-    } else if (directory == buildDirectory) {
+    } else if (tag == kTagBoardBuild) {
         finishBuild(result, text);
     }
 }
@@ -312,22 +312,23 @@ void KDProgramHelper::onHttpResponse(KDHttpResponse* response) {
         return;
     }
 
+    // A reply is routed by the request it answers: a downloaded file may have any name, ".json" too.
     const std::string& path = request->downloadPath;
-    const std::string directory = path.find('/') == std::string::npos ? "" : path.substr(0, path.rfind('/'));
-    const std::string extension = fileExtensionOf(path);
+    const bool jsonReply = request->tag == kTagAttachmentList || request->tag == kTagFindProduct ||
+                           request->tag == kTagRegisterProduct || request->tag == kTagBoardBuild;
     if (ok) {
-        KDLog("HttpResponse: path=%s ext=%s", path.c_str(), extension.c_str());
-        if (extension == ".json") {
+        KDLog("HttpResponse: path=%s ext=%s", path.c_str(), fileExtensionOf(path).c_str());
+        if (jsonReply) {
             std::string text;
             if (!KDFileUtils::readFile(path, text)) text.clear();
-            dispatchJsonReply(directory, OK, text);
-        } else {
+            dispatchJsonReply(request->tag, OK, text);
+        } else if (request->tag == kTagDownloadFile) {
             engine::TextureCache::getInstance()->removeTextureForKey(path);
             completeSlot(DownloadFileSlot, OK, path);
         }
-    } else if (extension == ".json") {
-        dispatchJsonReply(directory, SERVER_ERROR, "");
-    } else {
+    } else if (jsonReply) {
+        dispatchJsonReply(request->tag, SERVER_ERROR, "");
+    } else if (request->tag == kTagDownloadFile) {
         completeSlot(DownloadFileSlot, SERVER_ERROR);
     }
 }

@@ -90,9 +90,6 @@ public:
     static KDProgramHelper* current();
     // The translated message of a result; "" for a value outside 0..6.
     static std::string resultMessage(int32_t result);
-    // The current user (signed-in flag, upload limit, camera setting, product store); installed by the
-    // application, null when there is none.
-    static std::function<KDUser*()> currentUser;
     // Retains the script until the hold goes.
     static ScriptHold holdScript(KDProcessor* script);
 
@@ -116,8 +113,8 @@ public:
     void completeCaptureMovie(Result result, const std::string& path);
     // The board-build slot: an OK reply is parsed, "hex", "stderr" and "code" written to the build folder.
     void finishBuild(Result result, const std::string& reply);
-    // Routes a downloaded ".json" reply by its folder: attachment list, product or board build.
-    void dispatchJsonReply(const std::string& directory, Result result, const std::string& text);
+    // Routes a JSON reply by its request's tag: attachment list, product or board build.
+    void dispatchJsonReply(int32_t tag, Result result, const std::string& text);
     // Sends a request with this bridge as receiver; `pending` enters it in the in-flight set.
     void sendRequest(KDHttpRequest* request, bool pending);
 

@@ -6,15 +6,15 @@
 #include <vector>
 
 #include "engine/2d/Sprite.h"
-#include "foundation/KDListenerManager.h"
-#include "foundation/KDMessageQueueItem.h"
 #include "foundation/KDObject.h"
-#include "foundation/KDTimerManager.h"
 #include "foundation/KDVariable.h"
 #include "model/KDCharacter.h"
 #include "model/KDInstance.h"
+#include "model/KDListenerManager.h"
+#include "model/KDMessageQueueItem.h"
 #include "model/KDStage.h"
 #include "runtime/KDProcessor.h"
+#include "runtime/KDTimerManager.h"
 
 namespace {
 

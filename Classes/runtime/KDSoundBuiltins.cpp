@@ -186,9 +186,14 @@ KDValue* isCharacter(KDProcessor*, const std::string&, Arguments& arguments, Fra
     return KDBuiltinArguments::boolean(named(textAt(arguments, 0)) == named(textAt(arguments, 1)));
 }
 
+// The path is the argument's text, else the choice key its JSON holds (a chosen effect shows its label).
 // Only files of the open project, the caches and the resources play.
 KDValue* playSystemSoundEffect(KDProcessor*, const std::string&, Arguments& arguments, Frame*) {
     std::string file = confinedMediaFile(textAt(arguments, 0), KDInstance::mediaFolders);
+    const KDValue* value = valueAt(arguments, 0);
+    if (file.empty() && value && value->getJson().is_string()) {
+        file = confinedMediaFile(value->getJson().get<std::string>(), KDInstance::mediaFolders);
+    }
     if (!file.empty()) KDSynthesizer::playEffect(file, Settings::getInstance()->volumeSE);
     return nullptr;
 }

@@ -15,12 +15,24 @@ engine::Scene* AgreementScene::createScene(const std::string& title, const std::
 bool AgreementScene::init() {
     if (!KDBaseScene::init()) return false;
     if (engine::Sprite* logo = createLogoSprite()) {
-        const engine::Size& size = getContentSize();
         logo->setScale(1.0f / KDScaleFactors::resourceScaleFactor());
-        logo->setPosition(size.width / 2, size.height / 2);
+        logo->setName("logo");
         addChild(logo);
+        _logo = logo;
+        centreLogo();
     }
     return true;
+}
+
+void AgreementScene::relayout() {
+    KDBaseScene::relayout();
+    centreLogo();
+}
+
+void AgreementScene::centreLogo() {
+    if (!_logo) return;
+    const engine::Size& size = getContentSize();
+    _logo->setPosition(size.width / 2, size.height / 2);
 }
 
 const char* AgreementScene::getSceneName() const { return "AgreementScene"; }

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/AppDelegate.h"
+#include "foundation/KDAppContext.h"
 #include "engine/base/Director.h"
 #include "engine/base/Scheduler.h"
 #include "engine/network/HttpClient.h"
@@ -82,7 +82,7 @@ KDHttpClient* KDHttpClient::getInstance() {
 void KDHttpClient::rebuildCookie() {
     std::string cookie;
     if (!appId.empty()) cookie += "app=" + urlEncode(appId);
-    cookie += "&device=" + urlEncode(appInstance ? appInstance->getDeviceId() : std::string());
+    cookie += "&device=" + urlEncode(KDAppContext::get().getDeviceId());
     cookie += "&app_ver=" + urlEncode(PlatformFunctions::appVersion());
     cookie += "&build=" + urlEncode(PlatformFunctions::buildHash());
     cookie += "&model_name=" + urlEncode(PlatformFunctions::deviceModel());

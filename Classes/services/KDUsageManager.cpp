@@ -72,7 +72,7 @@ void KDUsageManager::updateTime() {
     int32_t elapsed = static_cast<int32_t>(now - periodBegin);
     bool found = false;
     exec("KDUsageManager::updateTime", db, "SELECT elapsed FROM usages WHERE begin=? LIMIT 1",
-         [this](sqlite3_stmt* statement) { sqlite3_bind_int(statement, 1, static_cast<int32_t>(periodBegin)); },
+         [this](sqlite3_stmt* statement) { sqlite3_bind_int64(statement, 1, periodBegin); },
          [&found](sqlite3_stmt*) {
              found = true;
              return true;
@@ -81,16 +81,16 @@ void KDUsageManager::updateTime() {
         exec("KDUsageManager::updateTime", db, "UPDATE usages SET elapsed=?,end=? WHERE begin = ?",
              [&](sqlite3_stmt* statement) {
                  sqlite3_bind_int(statement, 1, elapsed);
-                 sqlite3_bind_int(statement, 2, static_cast<int32_t>(now));
-                 sqlite3_bind_int(statement, 3, static_cast<int32_t>(periodBegin));
+                 sqlite3_bind_int64(statement, 2, now);
+                 sqlite3_bind_int64(statement, 3, periodBegin);
              });
     } else {
         exec("KDUsageManager::updateTime", db, "INSERT INTO usages (date,elapsed,begin,end) VALUES(?,?,?,?)",
              [&](sqlite3_stmt* statement) {
                  sqlite3_bind_int(statement, 1, periodDate);
                  sqlite3_bind_int(statement, 2, elapsed);
-                 sqlite3_bind_int(statement, 3, static_cast<int32_t>(periodBegin));
-                 sqlite3_bind_int(statement, 4, static_cast<int32_t>(now));
+                 sqlite3_bind_int64(statement, 3, periodBegin);
+                 sqlite3_bind_int64(statement, 4, now);
              });
     }
     KDLog("%s: dir=%s date=%d elapsed=%d today=%d", "KDUsageManager::updateTime", directory.c_str(), periodDate,

@@ -2,20 +2,21 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/AppDelegate.h"
+#include "foundation/KDAppContext.h"
 #include "foundation/I18N.h"
+#include "foundation/KDDatabase.h"
 #include "foundation/KDFileUtils.h"
 #include "foundation/KDJson.h"
 #include "foundation/KDLog.h"
 #include "foundation/KDNumberUtils.h"
+#include "foundation/KDObject.h"
 #include "foundation/KDPathUtils.h"
 #include "foundation/Settings.h"
 #include "services/KDHttpClient.h"
 #include "services/KDKpiManager.h"
 #include "services/KDProductDatabase.h"
 #include "services/KDUsageManager.h"
-#include "store/KDAttachmentDatabase.h"
-#include "store/KDProjectManager.h"
+#include "services/KDUserBlockReportManager.h"
 
 namespace {
 
@@ -54,11 +55,10 @@ KDUser::KDUser(const std::string& userName)
     : name(userName), nickname(userName), serverValues(std::make_unique<nlohmann::json>(nlohmann::json::object())) {}
 
 KDUser::~KDUser() {
-    delete usageManager;
+    resetLoginState();
+    KDAppContext::get().removeMovieDelegate(this);
     delete productDatabase;
     delete attachmentDatabase;
-    if (projectManager) projectManager->release();
-    if (kpiManager) kpiManager->release();
 }
 
 // ---- Settings file ----
@@ -66,10 +66,10 @@ KDUser::~KDUser() {
 // Not the application's getUserDirectory: that reads an empty name as the current user's and would put
 // a user's folder at the file system's root while the users folder is unknown.
 std::string KDUser::getUserDataDirectory() const {
-    if (appInstance == nullptr) return "";
-    if (name.empty()) return appInstance->userDataDirectory;
-    if (appInstance->usersDirectory.empty() || makeSafeFileName(name) != name) return "";
-    return appInstance->usersDirectory + "/" + name + "/userdata";
+    const KDAppContext& app = KDAppContext::get();
+    if (name.empty()) return app.userDataDirectory;
+    if (app.usersDirectory.empty() || makeSafeFileName(name) != name) return "";
+    return app.usersDirectory + "/" + name + "/userdata";
 }
 
 std::string KDUser::getSettingsPath() const {
@@ -218,8 +218,8 @@ void KDUser::onMovieStarted(const std::string& movieName) { startedMovies.insert
 // ---- Stores ----
 
 bool KDUser::hasUsers() {
-    if (appInstance == nullptr || appInstance->usersDirectory.empty()) return false;
-    return !KDFileUtils::listDirectory(appInstance->usersDirectory).empty();
+    const std::string& users = KDAppContext::get().usersDirectory;
+    return !users.empty() && !KDFileUtils::listDirectory(users).empty();
 }
 
 KDUsageManager* KDUser::getUsageManager() {
@@ -248,6 +248,19 @@ KDKpiManager* KDUser::getKpiManager() {
     return kpiManager;
 }
 
+KDUserBlockReportManager* KDUser::getUserBlockReportManager() {
+    if (userBlockReportManager) return userBlockReportManager;
+    std::string folder = getUserDataDirectory();
+    if (folder.empty()) return nullptr;
+    auto* manager = new KDUserBlockReportManager();
+    if (!manager->open(folder)) {
+        delete manager;
+        return nullptr;
+    }
+    userBlockReportManager = manager;
+    return userBlockReportManager;
+}
+
 KDProductDatabase* KDUser::getProductDatabase() {
     if (productDatabase) return productDatabase;
     std::string folder = getUserDataDirectory();
@@ -261,19 +274,34 @@ KDProductDatabase* KDUser::getProductDatabase() {
     return productDatabase;
 }
 
-KDProjectManager* KDUser::getProjectManager() {
-    if (projectManager == nullptr) projectManager = new KDProjectManager(getUserDataDirectory());
-    return projectManager;
+
+void KDUser::resetLoginState() {
+    if (usageManager) {
+        usageManager->endTime();
+        delete usageManager;
+        usageManager = nullptr;
+    }
+    delete userBlockReportManager;
+    userBlockReportManager = nullptr;
+    if (kpiManager) {
+        kpiManager->release();
+        kpiManager = nullptr;
+    }
+    if (projectManager) {
+        projectManager->release();
+        projectManager = nullptr;
+    }
+    signedIn = false;
+    level = 0;
+    serverLevel = 0;
+    scrollPositions.clear();
+    questScrollPositions.clear();
+    startedMovies.clear();
 }
 
-KDAttachmentDatabase* KDUser::getAttachmentDatabase() {
-    if (attachmentDatabase) return attachmentDatabase;
-    if (appInstance == nullptr || appInstance->userDataDirectory.empty()) return nullptr;
-    auto* database = new KDAttachmentDatabase();
-    if (!database->open(appInstance->userDataDirectory)) {
-        delete database;
-        return nullptr;
-    }
-    attachmentDatabase = database;
-    return attachmentDatabase;
+void KDUser::finishSignOut() {
+    std::function<void()> completion = std::move(signOutCallback);
+    signOutCallback = nullptr;
+    if (completion) completion();
+    resetLoginState();
 }

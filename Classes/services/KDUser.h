@@ -1,8 +1,9 @@
 // KDUser: one local user: the name, the settings kept in the user's own "settings.json", the values the
 // API server hands out at each login, a small store of values per API server, the classroom, the pending
 // completions of the account requests, saved scroll positions of list screens, and the lazily made
-// stores (usage time, usage log, products, attachments) and project manager. The application object makes
-// one per name on first use, loads its settings and keeps it for the run.
+// stores (usage time, blocked users, usage log, products, attachments) and project manager, which live until
+// the signed-in state ends (resetLoginState) or, for products and attachments, until the object goes. The
+// application object makes one per name on first use, loads its settings and keeps it for the run.
 // Reference counted (engine::Ref); main thread, except that worker jobs read the plain fields.
 #pragma once
 #include <cstdint>
@@ -17,11 +18,12 @@
 #include "platform/KDMovieDelegate.h"
 #include "engine/base/Ref.h"
 
-class KDAttachmentDatabase;
+class KDDatabase;
 class KDKpiManager;
 class KDProductDatabase;
-class KDProjectManager;
+class KDObject;
 class KDUsageManager;
+class KDUserBlockReportManager;
 
 class KDUser : public engine::Ref, public KDMovieDelegate {
 public:
@@ -79,14 +81,19 @@ public:
     // The usage log, opened on first use in the user's data folder; null when it cannot be opened (the
     // next call tries again).
     KDKpiManager* getKpiManager();
-    // The user's project manager, made on first use.
-    KDProjectManager* getProjectManager();
     // The product catalogue ("products.db" in the user's data folder), opened on first use; null when it
     // cannot be opened (the next call tries again).
     KDProductDatabase* getProductDatabase();
-    // The attachments store ("attachments.db" in the application's shared data folder), opened on first
+    // The authors this user blocked ("user_block_report.db" in the user's data folder), opened on first
     // use; null when it cannot be opened (the next call tries again).
-    KDAttachmentDatabase* getAttachmentDatabase();
+    KDUserBlockReportManager* getUserBlockReportManager();
+
+    // Ends the signed-in state: the usage period is ended and the usage, blocked-users, usage-log stores
+    // and the project manager go (the next getter makes fresh ones on the same files); not signed in,
+    // level and server level 0, scroll positions and started movies forgotten. Products and attachments stay.
+    void resetLoginState();
+    // Calls and clears a pending sign-out completion, then resets the login state.
+    void finishSignOut();
 
     // The hints viewer: the names of started movies are kept until the next sign-in.
     void onMoviesFinished() override;
@@ -127,9 +134,12 @@ public:
     std::function<void()> withdrawCallback;
     bool signedIn = false;              // a sign-in reply succeeded and no sign-out followed
     KDUsageManager* usageManager = nullptr;   // owned
-    KDProjectManager* projectManager = nullptr;   // one reference held
+    KDUserBlockReportManager* userBlockReportManager = nullptr;   // owned
+    // The stores of the project layer, made there on first use (KDProjectManager::forUser,
+    // KDAttachmentDatabase::forUser) and owned here.
+    KDObject* projectManager = nullptr;   // one reference held
     KDKpiManager* kpiManager = nullptr;   // one reference held
-    KDAttachmentDatabase* attachmentDatabase = nullptr;   // owned
+    KDDatabase* attachmentDatabase = nullptr;   // owned
     KDProductDatabase* productDatabase = nullptr;   // owned
     std::string classroomId;
     std::string classroomName;

@@ -2,6 +2,9 @@
 
 #include <sqlite3.h>
 
+#include "foundation/KDAppContext.h"
+#include "services/KDUser.h"
+
 namespace {
 
 void bindText(sqlite3_stmt* statement, int position, const std::string& text) {
@@ -9,6 +12,20 @@ void bindText(sqlite3_stmt* statement, int position, const std::string& text) {
 }
 
 }  // namespace
+
+KDAttachmentDatabase* KDAttachmentDatabase::forUser(KDUser* user) {
+    if (user == nullptr) return nullptr;
+    if (user->attachmentDatabase) return static_cast<KDAttachmentDatabase*>(user->attachmentDatabase);
+    const std::string& folder = KDAppContext::get().userDataDirectory;
+    if (folder.empty()) return nullptr;
+    auto* database = new KDAttachmentDatabase();
+    if (!database->open(folder)) {
+        delete database;
+        return nullptr;
+    }
+    user->attachmentDatabase = database;
+    return database;
+}
 
 KDAttachmentDatabase::~KDAttachmentDatabase() {
     if (db) {

@@ -1,12 +1,14 @@
 // KDAttachmentDatabase: where the local copy of each attachment lives: one path per (nickname, title) in
 // "attachments.db" of the application's shared data folder, used by the upload and download built-ins
-// when the user is not signed in. Each user object opens its own instance on first use and owns it.
+// when the user is not signed in. Each user object has its own instance, opened on first use (forUser) and owned by it.
 // Main thread, and the cache clearing task.
 #pragma once
 #include <string>
 #include <vector>
 
 #include "foundation/KDDatabase.h"
+
+class KDUser;
 
 class KDAttachmentDatabase : public KDDatabase {
 public:
@@ -15,6 +17,10 @@ public:
         std::string title;
         std::string path;   // relative to the owner's user folder
     };
+
+    // The user's store, opened on first use in the application's shared data folder and owned by the
+    // user object; null for a null user or when it cannot be opened (the next call tries again).
+    static KDAttachmentDatabase* forUser(KDUser* user);
 
     ~KDAttachmentDatabase() override;
     std::string getFileName() override;

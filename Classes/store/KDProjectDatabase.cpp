@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/AppDelegate.h"
+#include "foundation/KDAppContext.h"
 #include "foundation/KDFileUtils.h"
 #include "foundation/KDJson.h"
 #include "foundation/KDLog.h"
@@ -174,6 +174,24 @@ int32_t KDProjectDatabase::daysAgoToDate(int32_t value) {
 
 // ---- list files
 
+KDProjectDatabase::ListFile KDProjectDatabase::readListFile(const std::string& path, nlohmann::json& list) {
+    list = nullptr;
+    if (!KDFileUtils::isFileExist(path)) return ListFile::Missing;
+    std::string text;
+    if (!KDFileUtils::readFile(path, text)) return ListFile::Unreadable;
+    if (text.find_first_not_of(" \t\r\n") == std::string::npos) return ListFile::Missing;
+    // parseJson gives null only for a syntax error: a JSON null reads as an empty text.
+    list = parseJson(text);
+    return list.is_null() ? ListFile::Unreadable : ListFile::Read;
+}
+
+bool KDProjectDatabase::isListDocument(const nlohmann::json& list) {
+    if (list.is_array()) return true;
+    if (!list.is_object()) return false;
+    auto projects = list.find("projects");
+    return projects != list.end() && projects->is_array();
+}
+
 const nlohmann::json& KDProjectDatabase::getProjectsArray(const nlohmann::json& list) {
     static const nlohmann::json emptyJsonArray = nlohmann::json::array();
     if (list.is_array()) return list;
@@ -191,20 +209,24 @@ nlohmann::json KDProjectDatabase::setProjectsArray(const nlohmann::json& list, c
     return replaced;
 }
 
-void KDProjectDatabase::sync(const std::map<std::string, std::string>& lists) {
+bool KDProjectDatabase::sync(const std::map<std::string, std::string>& lists) {
     const char* tag = "KDProjectDatabase::sync";
     beginTransaction(tag);
-    for (const auto& [selector, path] : lists) syncList(selector, path);
+    bool synced = true;
+    for (const auto& [selector, path] : lists) synced = syncList(selector, path) && synced;
     endTransaction(tag, true);
+    return synced;
 }
 
-void KDProjectDatabase::syncList(const std::string& selector, const std::string& path) {
-    if (!KDFileUtils::isFileExist(path)) return;
+bool KDProjectDatabase::syncList(const std::string& selector, const std::string& path) {
+    if (!KDFileUtils::isFileExist(path)) return true;
     int32_t selectorId = ensureSelectorId(selector);
-    if (selectorId == 0) return;
-    nlohmann::json list = parseJson(KDFileUtils::getStringFromFile(path));
+    if (selectorId == 0) return true;
+    nlohmann::json list;
+    ListFile found = readListFile(path, list);
+    if (found == ListFile::Unreadable) return false;
     const nlohmann::json& entries = getProjectsArray(list);
-    if (entries.empty()) return;
+    if (entries.empty()) return true;
 
     bool removed = false;
     nlohmann::json kept = nlohmann::json::array();
@@ -217,7 +239,7 @@ void KDProjectDatabase::syncList(const std::string& selector, const std::string&
         project.id = toInt(entry["id"].get<std::string>());
         // Without a known folder (no application, or a user name that cannot be a folder) the entry is
         // kept: only a folder that is known to be gone drops it.
-        std::string folder = appInstance ? appInstance->getProjectDirectory(project.id, selector) : std::string();
+        std::string folder = KDAppContext::get().getProjectDirectory(project.id, selector);
         if (!folder.empty() && !KDFileUtils::isDirectoryExist(folder)) {
             removed = true;
             continue;
@@ -237,13 +259,14 @@ void KDProjectDatabase::syncList(const std::string& selector, const std::string&
             updateProject(project);
         }
     }
-    if (removed) KDFileUtils::writeStringAtomically(path, serializeJson(setProjectsArray(list, kept)));
+    if (!removed) return true;
+    return KDFileUtils::writeStringAtomically(path, serializeJson(setProjectsArray(list, kept)));
 }
 
-void KDProjectDatabase::syncContent(const std::vector<std::string>& names) {
+bool KDProjectDatabase::syncContent(const std::vector<std::string>& names) {
     std::map<std::string, std::string> lists;
     for (const std::string& name : names) lists[name] = directory + "/" + name + ".json";
-    sync(lists);
+    return sync(lists);
 }
 
 // ---- selectors
@@ -487,20 +510,25 @@ int32_t KDProjectDatabase::incrementNewProjectId(int32_t delta) {
          });
     if (!found || id < 0) return id;
     const int32_t next = id + delta;
-    exec("KDProjectDatabase::incrementNewProjectId", db, "UPDATE sequences SET id=? WHERE name = ?",
-         [next](sqlite3_stmt* statement) {
-             sqlite3_bind_int(statement, 1, next);
-             bindText(statement, 2, sequenceName);
-         });
-    return next;
+    // An id that is not recorded would be handed out again by the next call.
+    const bool written = exec("KDProjectDatabase::incrementNewProjectId", db, "UPDATE sequences SET id=? WHERE name = ?",
+                              [next](sqlite3_stmt* statement) {
+                                  sqlite3_bind_int(statement, 1, next);
+                                  bindText(statement, 2, sequenceName);
+                              });
+    return written ? next : -1;
 }
 
 bool KDProjectDatabase::insertNewProjectId(int32_t id) {
-    return exec("KDProjectDatabase::insertNewProjectId", db, "INSERT INTO sequences (name,id) VALUES(?,?)",
-                [id](sqlite3_stmt* statement) {
-                    bindText(statement, 1, sequenceName);
-                    sqlite3_bind_int(statement, 2, id);
-                });
+    const char* tag = "KDProjectDatabase::insertNewProjectId";
+    auto bind = [id](sqlite3_stmt* statement) {
+        bindText(statement, 1, sequenceName);
+        sqlite3_bind_int(statement, 2, id);
+    };
+    return exec(tag, db,
+                "INSERT INTO sequences (name,id) SELECT ?1,?2 WHERE NOT EXISTS (SELECT 1 FROM sequences WHERE name = ?1)",
+                bind) &&
+           exec(tag, db, "UPDATE sequences SET id=?2 WHERE name = ?1", bind);
 }
 
 // ---- classroom assignments and classrooms
@@ -563,11 +591,11 @@ bool KDProjectDatabase::updateClassroom(const Classroom& classroom) {
 }
 
 int64_t KDProjectDatabase::getClassroomUpdatedAt(const std::string& id) {
-    int32_t updatedAt = 0;
+    int64_t updatedAt = 0;
     exec("KDProjectDatabase::getClassroomUpdatedAt", db, "SELECT updated_at FROM classrooms WHERE id = ?",
          [&id](sqlite3_stmt* statement) { bindText(statement, 1, id); },
          [&updatedAt](sqlite3_stmt* statement) {
-             updatedAt = sqlite3_column_int(statement, 0);
+             updatedAt = sqlite3_column_int64(statement, 0);
              return true;
          });
     return updatedAt;
@@ -576,7 +604,7 @@ int64_t KDProjectDatabase::getClassroomUpdatedAt(const std::string& id) {
 bool KDProjectDatabase::setClassroomUpdatedAt(const std::string& id, int64_t updatedAt) {
     return exec("KDProjectDatabase::setClassroomUpdatedAt", db, "UPDATE classrooms SET updated_at=? WHERE id=?",
                 [&id, updatedAt](sqlite3_stmt* statement) {
-                    sqlite3_bind_int(statement, 1, static_cast<int32_t>(updatedAt));
+                    sqlite3_bind_int64(statement, 1, updatedAt);
                     bindText(statement, 2, id);
                 });
 }

@@ -53,6 +53,13 @@ public:
     static int32_t daysAgoToDate(int32_t value);
 
     // ---- list files
+    // What reading a list file found: no file (or one holding only white space), a file that cannot be
+    // read or does not parse (never to be rewritten), or its document.
+    enum class ListFile { Missing, Unreadable, Read };
+    // Reads and parses the list file; `list` holds the document when it was read, else null.
+    static ListFile readListFile(const std::string& path, nlohmann::json& list);
+    // Whether the document holds a list: an array, or an object whose "projects" is an array.
+    static bool isListDocument(const nlohmann::json& list);
     // The entries of a list document: the array itself, or the "projects" array of an object; an empty
     // array for anything else.
     static const nlohmann::json& getProjectsArray(const nlohmann::json& list);
@@ -60,10 +67,11 @@ public:
     // set, otherwise the array alone.
     static nlohmann::json setProjectsArray(const nlohmann::json& list, const nlohmann::json& projects);
     // Mirrors every list (selector name → list file) into the rows, in one transaction; entries whose
-    // project folder has gone, and malformed ones, are dropped from the file (written atomically).
-    void sync(const std::map<std::string, std::string>& lists);
+    // project folder has gone, and malformed ones, are dropped from the file (written atomically). False
+    // when a list file could not be read or parsed (it is left as it was) or a rewrite failed.
+    bool sync(const std::map<std::string, std::string>& lists);
     // sync of the named lists, each the "<name>.json" beside this database.
-    void syncContent(const std::vector<std::string>& names);
+    bool syncContent(const std::vector<std::string>& names);
 
     // ---- selectors
     bool insertSelector(const std::string& name);
@@ -99,8 +107,10 @@ public:
 
     // ---- the local id sequence (row "project" of sequences)
     // The stored id plus delta, written back; -1 without a row, and a negative stored value as it is
-    // (both without writing).
+    // (both without writing); -1 when the new value cannot be written.
     int32_t incrementNewProjectId(int32_t delta);
+    // The row becomes the id: inserted when there is none, else updated (every row of the name, so a
+    // file that holds several reads one value again).
     bool insertNewProjectId(int32_t id);
 
     // ---- classroom assignments and classrooms
@@ -117,7 +127,7 @@ public:
     bool setClassroomUpdatedAt(const std::string& id, int64_t updatedAt);
 
 private:
-    void syncList(const std::string& selector, const std::string& path);
+    bool syncList(const std::string& selector, const std::string& path);
 
     std::map<std::string, int32_t> selectorIds;
     std::mutex selectorIdsMutex;

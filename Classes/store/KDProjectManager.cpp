@@ -1,8 +1,14 @@
 #include "store/KDProjectManager.h"
 
+#include <system_error>
+#include <thread>
+#include <utility>
+
 #include <nlohmann/json.hpp>
 
-#include "app/AppDelegate.h"
+#include "engine/base/Director.h"
+#include "engine/base/Scheduler.h"
+#include "foundation/KDAppContext.h"
 #include "foundation/I18N.h"
 #include "foundation/KDFileUtils.h"
 #include "foundation/KDGlobals.h"
@@ -56,9 +62,35 @@ KDProjectManager::KDProjectManager(const std::string& directory) : userDataDirec
     setSelector(projectsKind);
 }
 
-KDProjectManager::~KDProjectManager() { delete projectDatabase; }
+KDProjectManager::~KDProjectManager() {
+    cancelAll(Canceled);
+    delete projectDatabase;
+}
 
 const char* KDProjectManager::getClassName() const { return "KDProjectManager"; }
+
+KDProjectManager* KDProjectManager::forUser(KDUser* user) {
+    if (user == nullptr) return nullptr;
+    if (user->projectManager == nullptr) {
+        auto* manager = new KDProjectManager(user->getUserDataDirectory());
+        user->projectManager = manager;
+        manager->syncMissingSelectors();
+    }
+    return static_cast<KDProjectManager*>(user->projectManager);
+}
+
+void KDProjectManager::syncMissingSelectors() {
+    if (projectDatabase == nullptr) return;
+    const std::vector<Settings::Content>& catalogue = Settings::getInstance()->contents;
+    if (static_cast<size_t>(projectDatabase->countSelectors()) == catalogue.size()) return;
+    std::vector<std::string> missing;
+    for (const Settings::Content& content : catalogue) {
+        if (projectDatabase->findSelectorIdByName(content.name) == 0) missing.push_back(content.name);
+    }
+    projectDatabase->syncContent(missing);
+}
+
+KDProjectManager* KDProjectManager::current() { return forUser(KDAppContext::get().getCurrentUser()); }
 
 // ---- contents and the query stack
 
@@ -110,26 +142,218 @@ std::vector<KDProjectDatabase*> KDProjectManager::getProjectDatabases(const std:
     const std::string selector = name.empty() ? currentQuery().selector : name;
     std::vector<KDProjectDatabase*> databases;
     if (projectDatabase) databases.push_back(projectDatabase);
-    if (AppDelegate::isPublicKind(selector) && appInstance) {
-        KDProjectDatabase* shared = appInstance->getSharedProjectDatabase();
+    if (KDAppContext::isPublicKind(selector)) {
+        KDProjectDatabase* shared = KDAppContext::get().getSharedProjectDatabase();
         if (shared && shared != projectDatabase) databases.push_back(shared);
     }
     return databases;
 }
 
 std::string KDProjectManager::getListPath(const std::string& name) {
-    if (appInstance == nullptr) return std::string();
-    return appInstance->getProjectListPath(name.empty() ? currentQuery().selector : name);
+    return KDAppContext::get().getProjectListPath(name.empty() ? currentQuery().selector : name);
 }
 
 void KDProjectManager::syncListToDatabases(const std::string& name) {
     const std::string selector = name.empty() ? currentQuery().selector : name;
-    if (AppDelegate::isPublicKind(selector) && appInstance) {
-        KDProjectDatabase* shared = appInstance->getSharedProjectDatabase();
+    if (KDAppContext::isPublicKind(selector)) {
+        KDProjectDatabase* shared = KDAppContext::get().getSharedProjectDatabase();
         std::string path = getListPath(selector);
         if (shared && !path.empty()) shared->sync({{selector, path}});
     }
     if (projectDatabase) projectDatabase->syncContent({selector});
+}
+
+// ---- paging
+
+bool KDProjectManager::hasNextPage() {
+    const Query& query = currentQuery();
+    const int32_t set = query.reviewIndex;
+    if (query.currentPage[set] < query.totalPages[set]) return true;
+    if (query.kind == 3) return false;
+    return getContent("").name == worksKind && set == 0;
+}
+
+bool KDProjectManager::hasPreviousPage() {
+    const Query& query = currentQuery();
+    const int32_t set = query.reviewIndex;
+    if (query.currentPage[set] > 1) return true;
+    if (query.kind == 3) return false;
+    return getContent("").name == worksKind && set == 1;
+}
+
+void KDProjectManager::goToNextPage() {
+    if (!hasNextPage()) return;
+    Query& query = currentQuery();
+    const int32_t set = query.reviewIndex;
+    if (query.currentPage[set] < query.totalPages[set]) {
+        query.currentPage[set] += 1;
+    } else {
+        query.reviewIndex = 1;
+        query.currentPage[1] = 1;
+    }
+}
+
+void KDProjectManager::goToPreviousPage() {
+    if (!hasPreviousPage()) return;
+    Query& query = currentQuery();
+    const int32_t set = query.reviewIndex;
+    if (query.currentPage[set] >= 2) {
+        query.currentPage[set] -= 1;
+    } else {
+        query.reviewIndex = 0;
+        query.currentPage[0] = query.totalPages[0];
+    }
+}
+
+// ---- search parameters
+
+std::string KDProjectManager::getSearchTitle() { return currentQuery().searchParameters["title"]; }
+
+std::string KDProjectManager::getSearchNickname() { return currentQuery().searchParameters["nickname"]; }
+
+std::string KDProjectManager::getSearchReportToken() { return currentQuery().searchParameters["report_token"]; }
+
+std::vector<int32_t> KDProjectManager::getSearchProjectIds() {
+    std::vector<int32_t> ids;
+    const std::string& text = currentQuery().searchParameters["project_ids"];
+    if (text.empty()) return ids;
+    const nlohmann::json list = parseJson(text);
+    if (!list.is_array()) return ids;
+    for (const nlohmann::json& element : list) {
+        if (element.is_string()) ids.push_back(toInt(element.get<std::string>()));
+    }
+    return ids;
+}
+
+std::vector<std::string> KDProjectManager::getSearchProjectTokens() {
+    std::vector<std::string> tokens;
+    const std::string& text = currentQuery().searchParameters["project_tokens"];
+    if (text.empty()) return tokens;
+    const nlohmann::json list = parseJson(text);
+    if (!list.is_array()) return tokens;
+    for (const nlohmann::json& element : list) {
+        if (element.is_string()) tokens.push_back(element.get<std::string>());
+    }
+    return tokens;
+}
+
+bool KDProjectManager::setSearchParameter(const std::string& key, const std::string& value) {
+    Query& query = currentQuery();
+    auto stored = query.searchParameters.find(key);
+    if (stored != query.searchParameters.end() && stored->second == value) {
+        KDLog("search keyword not changed");
+        return true;
+    }
+    query.reviewIndex = 0;
+    query.currentPage[0] = 1;
+    query.searchParameters[key] = value;
+
+    const std::string path = getListPath("");
+    nlohmann::json list;
+    switch (KDProjectDatabase::readListFile(path, list)) {
+        case KDProjectDatabase::ListFile::Missing:
+            return true;
+        case KDProjectDatabase::ListFile::Unreadable:
+            return false;
+        case KDProjectDatabase::ListFile::Read:
+            break;
+    }
+    if (!KDProjectDatabase::isListDocument(list)) return false;
+    if (!list.is_object()) list = nlohmann::json::object({{"projects", list}});
+    list[key] = value;
+    return writeJsonFile(path, list);
+}
+
+bool KDProjectManager::setSearchTitle(const std::string& title) { return setSearchParameter("title", title); }
+
+void KDProjectManager::setSearchProjectIds(const std::vector<int32_t>& ids) {
+    nlohmann::json texts = nlohmann::json::array();
+    for (int32_t id : ids) texts.push_back(std::to_string(id));
+    Query& query = currentQuery();
+    query.searchParameters["project_ids"] = serializeJson(texts);
+    query.reviewIndex = 0;
+    query.currentPage[0] = 1;
+}
+
+// ---- completions and tasks
+
+void KDProjectManager::cancelAll(Result result) {
+    const std::string none;
+    loadCallback.complete(result);
+    copyCallback.complete(result, none, nullptr);
+    listCallback.complete(result, std::vector<KDProjectRef*>());
+    shareCallback.complete(result, none, nullptr);
+    unshareCallback.complete(result);
+    viewCallback.complete(result, none, nullptr);
+    likeCallback.complete(result, none, nullptr);
+    remixCallback.complete(result, none, nullptr);
+    analysisCallback.complete(result, none);
+    contestStatusCallback.complete(result, none);
+    contestSubmitCallback.complete(result, none);
+    contestCancelCallback.complete(result, none);
+    turnInCallback.complete(result, none);
+    reclaimCallback.complete(result, none);
+}
+
+void KDProjectManager::completeLoad(Result result, uint64_t generation) { loadCallback.completeCall(generation, result); }
+
+void KDProjectManager::completeUnshare(Result result, uint64_t generation) {
+    unshareCallback.completeCall(generation, result);
+}
+
+void KDProjectManager::completeGetAnalysis(Result result, const std::string& text, uint64_t generation) {
+    analysisCallback.completeCall(generation, result, text);
+}
+
+void KDProjectManager::completeContestStatus(Result result, const std::string& text, uint64_t generation) {
+    contestStatusCallback.completeCall(generation, result, text);
+}
+
+bool KDProjectManager::restoreContent(std::function<void(Result)> callback) {
+    const uint64_t generation = loadCallback.replace(std::move(callback), Canceled);
+    restoreContentTask(getContent("").name, generation);
+    return true;
+}
+
+void KDProjectManager::restoreContentTask(const std::string& contentName, uint64_t generation) {
+    auto found = contents.find(contentName);
+    const bool shared = found != contents.end() && found->second.type == Settings::SHARED;
+    startTask(
+        [this, contentName, shared] {
+            if (!shared && !contentName.empty()) syncListToDatabases(contentName);
+        },
+        [this, generation] { completeLoad(Success, generation); });
+}
+
+void KDProjectManager::startTask(std::function<void()> work, std::function<void()> finish) {
+    engine::Scheduler* scheduler = engine::Director::getInstance()->getScheduler();
+    retain();
+    auto run = [this, scheduler, work = std::move(work), finish = std::move(finish)] {
+        work();
+        scheduler->performFunctionInCocosThread([this, finish] {
+            finish();
+            release();
+        });
+    };
+    try {
+        std::thread(run).detach();
+    } catch (const std::system_error& error) {
+        KDLog("KDProjectManager::startTask: no worker thread (%s); the task runs here", error.what());
+        run();
+    }
+}
+
+void KDProjectManager::postToMainThread(std::function<void()> function) {
+    retain();
+    engine::Director::getInstance()->getScheduler()->performFunctionInCocosThread([this, function] {
+        function();
+        release();
+    });
+}
+
+bool KDProjectManager::hasSnapshot(int32_t id) {
+    const std::string path = KDAppContext::get().getSnapshotPath(id);
+    return !path.empty() && KDFileUtils::isFileExist(path);
 }
 
 // ---- records, rows and list entries
@@ -244,16 +468,15 @@ bool KDProjectManager::prependListEntry(int32_t id, const std::string& listName,
 
     nlohmann::json document;
     nlohmann::json entries = nlohmann::json::array({entry});
-    std::string text;
-    if (KDFileUtils::readFile(path, text) && text.find_first_not_of(" \t\r\n") != std::string::npos) {
-        document = parseJson(text);
+    const KDProjectDatabase::ListFile found = KDProjectDatabase::readListFile(path, document);
+    if (found == KDProjectDatabase::ListFile::Read) {
         // A file that holds no list is left alone rather than replaced by a list of one entry.
-        bool isList = document.is_array() ||
-                      (document.is_object() && document.contains("projects") && document["projects"].is_array());
-        if (!isList) return false;
+        if (!KDProjectDatabase::isListDocument(document)) return false;
         for (const nlohmann::json& existing : KDProjectDatabase::getProjectsArray(document)) {
             if (!entryHasId(existing, id)) entries.push_back(existing);
         }
+    } else if (found == KDProjectDatabase::ListFile::Unreadable) {
+        return false;
     }
     return writeJsonFile(path, KDProjectDatabase::setProjectsArray(document, entries));
 }
@@ -261,8 +484,8 @@ bool KDProjectManager::prependListEntry(int32_t id, const std::string& listName,
 bool KDProjectManager::editListEntry(int32_t id, const std::string& listName,
                                      const std::function<bool(nlohmann::json&)>& edit) {
     const std::string path = getListPath(listName);
-    if (path.empty() || !KDFileUtils::isFileExist(path)) return false;
-    nlohmann::json document = parseJson(KDFileUtils::getStringFromFile(path));
+    nlohmann::json document;
+    if (KDProjectDatabase::readListFile(path, document) != KDProjectDatabase::ListFile::Read) return false;
     nlohmann::json entries = KDProjectDatabase::getProjectsArray(document);
     bool matched = false;
     for (nlohmann::json& entry : entries) {
@@ -286,7 +509,7 @@ bool KDProjectManager::saveProjectRef(KDProjectRef* project, const std::function
         if (toInt(readProjectName(project->id, "star")) != project->star) {
             writeProjectAttribute(project->id, "star", std::to_string(project->star));
         }
-        KDUser* user = appInstance ? appInstance->getCurrentUser() : nullptr;
+        KDUser* user = KDAppContext::get().getCurrentUser();
         if (project->star > 0 && user) {
             const int32_t parentalLevel = Settings::getInstance()->parentalControl.level;
             const int32_t base = parentalLevel >= 1 ? parentalLevel : user->lessonNo;
@@ -307,9 +530,14 @@ bool KDProjectManager::setAllProjectsAttribute(const std::string& key, const std
     const std::map<std::string, std::string> attributes = {{key, value}};
     const int32_t star = key == "star" ? toInt(value) : -1;
     const std::string path = getListPath("");
+    nlohmann::json document;
+    const KDProjectDatabase::ListFile found = KDProjectDatabase::readListFile(path, document);
+    if (found == KDProjectDatabase::ListFile::Unreadable) {
+        if (completion) completion(Error);
+        return false;
+    }
     bool written = true;
-    if (!path.empty() && KDFileUtils::isFileExist(path)) {
-        nlohmann::json document = parseJson(KDFileUtils::getStringFromFile(path));
+    if (found == KDProjectDatabase::ListFile::Read) {
         nlohmann::json entries = KDProjectDatabase::getProjectsArray(document);
         bool changed = false;
         for (nlohmann::json& entry : entries) {
@@ -336,20 +564,19 @@ bool KDProjectManager::setAllProjectsAttribute(const std::string& key, const std
         }
         if (changed) written = writeJsonFile(path, KDProjectDatabase::setProjectsArray(document, entries));
     }
-    if (completion) completion(Success);
+    if (completion) completion(written ? Success : Error);
     return written;
 }
 
 bool KDProjectManager::ensureProjectBackup(KDProjectRef* project) {
-    if (appInstance == nullptr) return false;
-    const std::string folder = appInstance->getProjectDirectory(project->id, currentQuery().selector);
+    const std::string folder = KDAppContext::get().getProjectDirectory(project->id, currentQuery().selector);
     if (folder.empty()) return false;
     const std::string code = KDProjectRef::applicationLanguageCode();
-    std::string document = AppDelegate::getLocalizedProjectJsonPath(folder, code);
-    std::string backup = AppDelegate::getLocalizedBackupJsonPath(folder, code);
+    std::string document = KDAppContext::getLocalizedProjectJsonPath(folder, code);
+    std::string backup = KDAppContext::getLocalizedBackupJsonPath(folder, code);
     if (!KDFileUtils::isFileExist(document)) {
-        document = AppDelegate::getProjectJsonPath(folder);
-        backup = AppDelegate::getBackupJsonPath(folder);
+        document = KDAppContext::getProjectJsonPath(folder);
+        backup = KDAppContext::getBackupJsonPath(folder);
     }
     if (!KDFileUtils::isFileExist(document)) return false;
     if (!KDFileUtils::isFileExist(backup)) KDFileUtils::copyFile(document, backup);
@@ -359,10 +586,9 @@ bool KDProjectManager::ensureProjectBackup(KDProjectRef* project) {
 // ---- attributes in the project document
 
 std::string KDProjectManager::projectDocumentPath(int32_t id, const std::string& selector) {
-    if (appInstance == nullptr) return std::string();
     const std::string kind = selector.empty() ? currentQuery().selector : selector;
-    const std::string folder = appInstance->getProjectDirectory(id, kind);
-    return folder.empty() ? std::string() : appInstance->findProjectJsonPath(folder);
+    const std::string folder = KDAppContext::get().getProjectDirectory(id, kind);
+    return folder.empty() ? std::string() : KDAppContext::get().findProjectJsonPath(folder);
 }
 
 std::string KDProjectManager::readProjectName(int32_t id, const std::string& key, const std::string& selector) {
@@ -394,6 +620,25 @@ bool KDProjectManager::writeProjectAttributes(int32_t id, const std::map<std::st
         changed = true;
     }
     return !changed || writeJsonFile(path, document);
+}
+
+std::map<std::string, std::string> KDProjectManager::readProjectAttributes(int32_t id, const std::string& selector) {
+    std::map<std::string, std::string> values;
+    const nlohmann::json document = readProjectDocument(projectDocumentPath(id, selector));
+    if (document.is_null()) return values;
+    auto attributes = document.find("attributes");
+    if (attributes == document.end() || !attributes->is_object()) return values;
+    values["maxInstances"] = "100";
+    const std::string language = KDProjectRef::applicationLanguageCode();
+    for (auto it = attributes->begin(); it != attributes->end(); ++it) {
+        if (it->is_string()) {
+            values[it.key()] = it->get<std::string>();
+        } else if (it->is_object()) {
+            auto text = it->find(language);
+            if (text != it->end() && text->is_string()) values[it.key()] = text->get<std::string>();
+        }
+    }
+    return values;
 }
 
 std::string KDProjectManager::makeDefaultProjectName(int32_t id) {

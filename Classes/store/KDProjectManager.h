@@ -1,8 +1,11 @@
 // KDProjectManager: one user's store of projects: the content catalogue, the projects database, the
-// query stack that says which list is being shown, and the records kept in step with their database
-// rows and list entries. The user object makes it on first use and owns it. Fetching, the project tasks
-// on worker threads and sharing are still to come. Main thread, and one worker task at
-// a time for the operations that say so.
+// query stack that says which list is being shown and on which page, the lists read from their files into
+// records (and cleaned of entries whose projects are gone), the rebuild of the own list from the folders,
+// the local ids, and the records kept in step with their database rows and list entries. Made on first use
+// for a user object (forUser), which owns it. Lists come from the files on this computer; fetching them
+// from the server, downloads and sharing are still to come. Main thread; the package and restore tasks run
+// on worker threads of their own, hold a reference to the manager until their finish has run on the main
+// thread, and touch only the databases and files of the content they were started for.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -14,9 +17,11 @@
 
 #include "foundation/KDObject.h"
 #include "foundation/Settings.h"
+#include "store/KDCompletion.h"
 
 class KDProjectDatabase;
 class KDProjectRef;
+class KDUser;
 
 class KDProjectManager : public KDObject {
 public:
@@ -43,11 +48,21 @@ public:
         std::map<std::string, std::string> searchParameters;
     };
 
+    using ListCompletion = std::function<void(Result, const std::vector<KDProjectRef*>&)>;
+
     // The manager of the user whose data lives in the folder (its "projects.db" is opened there; an
     // empty folder opens none), showing the user's own works.
     explicit KDProjectManager(const std::string& userDataDirectory = std::string());
+    // Completes every pending completion but pathCallback's as canceled.
     ~KDProjectManager() override;
     const char* getClassName() const override;
+
+    // The user's manager, made on first use and owned by the user object; null for a null user. A new
+    // manager whose database has fewer or more selectors than the catalogue has contents mirrors the
+    // list files of the contents that have no selector yet.
+    static KDProjectManager* forUser(KDUser* user);
+    // The current user's manager; null when there is no current user.
+    static KDProjectManager* current();
 
     // ---- contents and the query stack
     // Reads the settings' content catalogue again (its texts follow the interface language), then
@@ -75,6 +90,89 @@ public:
     // the user's.
     void syncListToDatabases(const std::string& name);
 
+    // ---- paging of the current query (the shared works page through review status 3, then 0)
+    bool hasNextPage();
+    bool hasPreviousPage();
+    // The page buttons: the next page, else the first page of the second review set; the previous page,
+    // else the last page of the first review set. Nothing beyond either end.
+    void goToNextPage();
+    void goToPreviousPage();
+
+    // ---- search parameters of the current query
+    // The value under "title", "nickname", "report_token" ("" when absent).
+    std::string getSearchTitle();
+    std::string getSearchNickname();
+    std::string getSearchReportToken();
+    // The ids and tokens of the JSON arrays under "project_ids" and "project_tokens" (their texts only).
+    std::vector<int32_t> getSearchProjectIds();
+    std::vector<std::string> getSearchProjectTokens();
+    // A changed value goes back to the first page of the first review set and is written into the current
+    // list file too (when one exists), so that a list read from the file keeps its search. False when the
+    // list file cannot be read or holds no list: it is left as it was (the query has the value all the same).
+    bool setSearchParameter(const std::string& key, const std::string& value);
+    bool setSearchTitle(const std::string& title);
+    // The ids as a JSON array of decimal texts, without comparing or touching the list file; back to the
+    // first page of the first review set.
+    void setSearchProjectIds(const std::vector<int32_t>& ids);
+
+    // ---- lists
+    // Asks for the current list: a pending list completion is completed as canceled, the callback (may
+    // be empty) waits for the parse that ends the load (from the file at once, else after the fetch). The
+    // result of fetchProjectList, or true from the cache.
+    bool loadProjects(ListCompletion callback, bool fromCache);
+    // Brings the current content's list up to date: when nothing has to be done the parse is posted to the
+    // main thread (true); packages to install start the package task (false). Shared lists ask nothing
+    // here. False without anything new while a package task runs: its finish serves the latest call.
+    bool fetchProjectList();
+    // The packages of the content that the list load installs: a missing project folder or another version
+    // in the version file, and after a base package (no list of its own) every package with a list.
+    std::vector<Settings::ContentPackage> packagesToInstall(const Settings::Content& content);
+    // The current user's data folder + "/" + the package archive's name without ".zip" + ".version".
+    static std::string versionFilePath(const Settings::ContentPackage& package);
+    // Reads the current content's list file into records for the list call of the generation: the query
+    // takes the file's paging, sort and search values; entries that are malformed, lack their folder, or
+    // are downloaded works outside a shared list leave the file (rewritten only then); hidden entries and
+    // works of blocked authors are not shown. Nothing for an older call. The completion gets Success with
+    // the records, Error with none when the file exists but does not parse (the file is left as it was).
+    void parseProjectList(uint64_t generation);
+    // Starts the content restore task; a pending load completion is completed as canceled first. The
+    // callback gets the task's result. Always true.
+    bool restoreContent(std::function<void(Result)> callback);
+    // Whether a download of the file is needed for the change stamp: false when the stamp beside it
+    // (path + ".time") is at least as new (both read as 64-bit numbers); otherwise the stamp is staged in
+    // path + ".time.tmp" (written atomically) and true. An empty stamp on either side asks for a download.
+    static bool stageTimeStamp(const std::string& path, const std::string& stamp);
+    // Whether the project has a snapshot file.
+    bool hasSnapshot(int32_t id);
+
+    // ---- completions
+    // Completes every pending completion but pathCallback's with the result (empty texts, no records).
+    void cancelAll(Result result);
+    // The completion of the call of the generation, when it is still pending.
+    void completeLoad(Result result, uint64_t generation);
+    void completeUnshare(Result result, uint64_t generation);
+    void completeGetAnalysis(Result result, const std::string& text, uint64_t generation);
+    void completeContestStatus(Result result, const std::string& text, uint64_t generation);
+
+    // ---- the own list rebuilt from the folders
+    // Resets the query to a fresh one on "projects" and, when that content is the user's own works, gives
+    // every local project folder with a document (not a classroom assignment's) the row and list entry it
+    // lacks; nothing is deleted. False, writing nothing, when the list file exists but does not parse.
+    bool rebuildMyProjects();
+
+    // ---- project ids
+    // 20000001..29999999: a project made on this computer.
+    static bool isLocalProjectId(int32_t id);
+    // The next free local id of the current user's sequence, recorded there; ids whose folder exists in the
+    // projects folder are passed over and none lies above the local range. -1 when no id is free or it
+    // cannot be recorded (then no folder may be made for it).
+    static int32_t newLocalProjectId(const std::string& projectsDirectory);
+    // Starts the user's local id sequence above the highest local id among the objects of the array (their
+    // "id" texts; ids outside the local range do not count). False when it cannot be recorded.
+    bool startLocalIdsAbove(const nlohmann::json& projects);
+    // The translated "Remix of %s1" with the name.
+    static std::string makeRemixTitle(const std::string& name);
+
     // ---- records, rows and list entries
     // The record of the id from the first database of the current selector that has its row, with its
     // content; null when none has it. Autoreleased.
@@ -97,8 +195,8 @@ public:
     // true, and writes the list back; false when the list file is missing or nothing matched.
     bool editListEntry(int32_t id, const std::string& listName, const std::function<bool(nlohmann::json&)>& edit);
     // Sets the attribute in the document of every project of the current list; for "star" also in the
-    // user's rows and the list entries. The completion (may be empty) gets Success; false when a list
-    // write failed.
+    // user's rows and the list entries. The completion (may be empty) gets Success, or Error when the list
+    // file does not parse (it is left as it was) or cannot be written; false then.
     bool setAllProjectsAttribute(const std::string& key, const std::string& value,
                                  const std::function<void(Result)>& completion);
     // After the editor saved: the row, the list entry and, for lessons, the star in the document and the
@@ -120,16 +218,54 @@ public:
     // document has no "attributes" object or the write fails.
     bool writeProjectAttributes(int32_t id, const std::map<std::string, std::string>& attributes,
                                 const std::string& selector = std::string());
+    // Every attribute as text: "maxInstances" "100" unless the document sets it, texts as they are,
+    // objects by their text in the application language; other values are left out. Empty when the
+    // document has no "attributes" object.
+    std::map<std::string, std::string> readProjectAttributes(int32_t id, const std::string& selector = std::string());
     // The translated "project" followed by the local number (the id less 20000000 for local ids).
     static std::string makeDefaultProjectName(int32_t id);
 
     std::map<std::string, Settings::Content> contents;
     KDProjectDatabase* projectDatabase = nullptr;   // owned; null when it cannot be opened
     std::vector<Query> queries;
+    // 0 the next fetch starts afresh, 1 requests are pending, 2 packages are being installed, 3 the list
+    // has been handed to the parse.
+    uint32_t fetchState = 0;
+
+    // One pending completion per operation family.
+    KDCompletion<Result> loadCallback;
+    KDCompletion<Result, const std::string&> pathCallback;
+    KDCompletion<Result, const std::vector<KDProjectRef*>&> listCallback;
+    KDCompletion<Result, const std::string&, KDProjectRef*> copyCallback;
+    KDCompletion<Result, const std::string&, KDProjectRef*> shareCallback;
+    KDCompletion<Result> unshareCallback;
+    KDCompletion<Result, const std::string&, KDProjectRef*> viewCallback;
+    KDCompletion<Result, const std::string&, KDProjectRef*> likeCallback;
+    KDCompletion<Result, const std::string&, KDProjectRef*> remixCallback;
+    KDCompletion<Result, const std::string&> analysisCallback;
+    KDCompletion<Result, const std::string&> contestStatusCallback;
+    KDCompletion<Result, const std::string&> contestSubmitCallback;
+    KDCompletion<Result, const std::string&> contestCancelCallback;
+    KDCompletion<Result, const std::string&> turnInCallback;
+    KDCompletion<Result, const std::string&> reclaimCallback;
 
 private:
     // `contents` from the catalogue as the settings hold it now; a new manager starts with it.
     void copyContents();
+    // Mirrors the lists of the catalogue's contents that have no selector row, unless the counts agree.
+    void syncMissingSelectors();
+    // On a worker thread: the content's list mirrored into its databases, then (main thread) the list's
+    // parse for the call of the generation, or a fresh fetch for a later call that waited. (Installing the
+    // packages themselves comes with the archive reader.)
+    void fetchProjectListTask(const std::string& contentName, uint64_t generation);
+    // On a worker thread: the content brought back to its installed state, then (main thread) the load
+    // completion of the call of the generation.
+    void restoreContentTask(const std::string& contentName, uint64_t generation);
+    // Runs the work on a detached worker thread (on this one when none can be started), then the finish on
+    // the main thread; the manager is held meanwhile.
+    void startTask(std::function<void()> work, std::function<void()> finish);
+    // Runs the function on the main thread at the next frame, the manager held until then.
+    void postToMainThread(std::function<void()> function);
     // The document path of the project in the selector's folder; "" when the folder is unknown.
     std::string projectDocumentPath(int32_t id, const std::string& selector);
 

@@ -1,21 +1,28 @@
 #include "store/KDProjectRef.h"
 
+#include "foundation/KDReferenceText.h"
+
 #include <nlohmann/json.hpp>
 
-#include "app/AppDelegate.h"
+#include "foundation/KDAppContext.h"
 #include "foundation/KDGlobals.h"
 
 KDProjectRef::KDProjectRef(int32_t projectId) : id(projectId) {}
 
 KDProjectRef* KDProjectRef::create(int32_t id, const std::string& name) {
-    auto* project = new KDProjectRef(id);
-    project->setName(name);
+    KDProjectRef* project = createHeld(id, name);
     project->autorelease();
     return project;
 }
 
+KDProjectRef* KDProjectRef::createHeld(int32_t id, const std::string& name) {
+    auto* project = new KDProjectRef(id);
+    project->setName(name);
+    return project;
+}
+
 std::string KDProjectRef::applicationLanguageCode() {
-    if (appInstance) return appInstance->getLanguageCode();
+    if (KDAppContext::hasApplication()) return KDAppContext::get().getLanguageCode();
     return interfaceIsJapanese() ? "ja" : "en";
 }
 
@@ -61,3 +68,5 @@ bool KDProjectRef::isTurnedIn() const {
 bool KDProjectRef::isReturned() const {
     return !assignmentId.empty() && !submissionId.empty() && submissionState == "RETURNED";
 }
+
+std::string makeProjectRef(const KDProjectRef& project) { return makeProjectRef(project.id, project.sharedProjectId); }

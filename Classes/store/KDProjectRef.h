@@ -13,16 +13,20 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "engine/base/Ref.h"
+#include "foundation/KDGlobals.h"
 #include "foundation/Settings.h"
 
 class KDProjectRef : public engine::Ref {
 public:
     // Works on the server have ids above this base; the range of downloaded works starts at it. Ids up to
     // it are the projects of this computer (lessons, templates, the user's own works).
-    static constexpr int32_t SHARED_ID_BASE = 30000000;
+    static constexpr int32_t SHARED_ID_BASE = kSharedProjectIdBase;
 
     // A record with every field at its default and the name stored under the application language.
     static KDProjectRef* create(int32_t id, const std::string& name = std::string());   // autoreleased
+    // The same record holding one reference for the caller instead of an autoreleased one: for worker
+    // threads, which must not touch the engine's autorelease pool.
+    static KDProjectRef* createHeld(int32_t id, const std::string& name = std::string());
 
     // "ja" while the application speaks Japanese, "en" for every other language.
     static std::string applicationLanguageCode();
@@ -94,3 +98,6 @@ public:
 protected:
     explicit KDProjectRef(int32_t projectId);
 };
+
+// The "@project:" text of the project: its id, and its shared id after ":" when it has one.
+std::string makeProjectRef(const KDProjectRef& project);

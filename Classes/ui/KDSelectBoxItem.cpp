@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/2d/Label.h"
+#include "foundation/KDReferenceText.h"
 #include "ui/KDLabelFactory.h"
 
 using engine::Size;
@@ -65,4 +66,14 @@ bool KDSelectBoxItem::initWithRow(const std::string& rowValue, const std::vector
     setAnchorPoint(Vec2::ANCHOR_TOP_LEFT);
     setContentSize(Size(std::max(labelWidth, height) + x + GAP, height));
     return true;
+}
+
+std::vector<KDSelectBoxItem*> makeKeySelectItems(float rowHeight, float fontSize) {
+    std::vector<KDSelectBoxItem*> items;
+    for (const std::string& name : keyChoiceNames()) {
+        KDSelectBoxItem* item =
+            KDSelectBoxItem::create(kKeycodeRefPrefix + name, {}, keyDisplayName(name), rowHeight, fontSize);
+        if (item) items.push_back(item);
+    }
+    return items;
 }

@@ -39,3 +39,6 @@ private:
     float _rowHeight = 0;
     float _fontSize = 0;
 };
+
+// The rows of a key choice ("@keycode:" values with the keys' display names), 45 autoreleased rows.
+std::vector<KDSelectBoxItem*> makeKeySelectItems(float rowHeight, float fontSize);

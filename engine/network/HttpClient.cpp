@@ -31,7 +31,41 @@ std::string loggableUrl(const std::string& url) {
     return url.substr(0, url.find_first_of("/?#", start));
 }
 
+constexpr int kMaxRedirects = 10;
+
+// Scheme, host and port (the scheme's default when none is given) of a URL; empty when it does not parse.
+std::string originOf(const std::string& url) {
+    CURLU* parts = curl_url();
+    if (!parts) return "";
+    std::string origin;
+    char* scheme = nullptr;
+    char* host = nullptr;
+    char* port = nullptr;
+    if (curl_url_set(parts, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+        curl_url_get(parts, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+        curl_url_get(parts, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+        curl_url_get(parts, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) {
+        origin = std::string(scheme) + "://" + host + ":" + port;
+    }
+    curl_free(scheme);
+    curl_free(host);
+    curl_free(port);
+    curl_url_cleanup(parts);
+    return origin;
+}
+
+bool isRedirect(long code) { return code == 301 || code == 302 || code == 303 || code == 307 || code == 308; }
+
 }  // namespace
+
+std::string HttpClient::redirectTarget(const std::string& from, const std::string& location, bool& keepHeaders) {
+    keepHeaders = false;
+    const std::string target = originOf(location);
+    if (target.compare(0, 8, "https://") != 0) return "";
+    const std::string source = originOf(from);
+    keepHeaders = !source.empty() && source == target;
+    return location;
+}
 
 struct HttpClient::Worker {
     // Everything the network thread needs of a request, copied on the main thread at send().
@@ -60,6 +94,8 @@ struct HttpClient::Worker {
     void enqueue(Job job);
     void run();
     Outcome perform(const Job& job);
+    // One transfer to the URL, without following a redirect.
+    Outcome performOnce(const Job& job, const std::string& url, bool withHeaders, bool post);
     void deliver(const Job& job, Outcome outcome);
 
     static size_t onBody(char* bytes, size_t size, size_t count, void* outcome);
@@ -129,14 +165,34 @@ HttpClient::Worker::Outcome HttpClient::Worker::perform(const Job& job) {
         outcome.error = "libcurl could not be initialised";
         return outcome;
     }
+    // Redirects are followed here, hop by hop, so that each hop decides where the header lines go.
+    std::string url = job.url;
+    bool keepHeaders = true;
+    bool post = job.post;
+    for (int hop = 0;; ++hop) {
+        outcome = performOnce(job, url, keepHeaders, post);
+        if (!outcome.succeed || !isRedirect(outcome.code) || hop == kMaxRedirects) return outcome;
+        char* location = nullptr;
+        if (curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &location) != CURLE_OK || !location) return outcome;
+        bool sameOrigin = false;
+        const std::string next = redirectTarget(url, location, sameOrigin);
+        if (next.empty()) return outcome;
+        keepHeaders = keepHeaders && sameOrigin;
+        // 303, and 301 and 302 after a POST, continue as a GET; 307 and 308 repeat the request.
+        if (outcome.code == 301 || outcome.code == 302 || outcome.code == 303) post = false;
+        url = next;
+    }
+}
+
+HttpClient::Worker::Outcome HttpClient::Worker::performOnce(const Job& job, const std::string& url, bool withHeaders,
+                                                            bool post) {
+    Outcome outcome;
     char errorBuffer[CURL_ERROR_SIZE] = {0};
     curl_easy_reset(curl);
-    curl_easy_setopt(curl, CURLOPT_URL, job.url.c_str());
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
@@ -158,7 +214,7 @@ HttpClient::Worker::Outcome HttpClient::Worker::perform(const Job& job) {
 
     curl_slist* headers = nullptr;
     bool headersComplete = true;
-    for (const std::string& line : job.headers) {
+    for (const std::string& line : withHeaders ? job.headers : std::vector<std::string>{}) {
         // A line break inside a line would smuggle in further headers.
         if (line.find_first_of("\r\n") != std::string::npos) continue;
         curl_slist* grown = curl_slist_append(headers, line.c_str());
@@ -172,7 +228,7 @@ HttpClient::Worker::Outcome HttpClient::Worker::perform(const Job& job) {
     if (curl_slist* grown = curl_slist_append(headers, "Expect:")) headers = grown;
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
 
-    if (job.post) {
+    if (post) {
         curl_easy_setopt(curl, CURLOPT_POST, 1L);
         curl_easy_setopt(curl, CURLOPT_POSTFIELDS, job.body.empty() ? "" : job.body.data());
         curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(job.body.size()));
@@ -190,7 +246,7 @@ HttpClient::Worker::Outcome HttpClient::Worker::perform(const Job& job) {
     } else {
         outcome.code = HttpResponse::kConnectionFailed;
         outcome.error = errorBuffer[0] ? errorBuffer : curl_easy_strerror(result);
-        if (!stopping) log("HttpClient: %s failed: %s", loggableUrl(job.url).c_str(), outcome.error.c_str());
+        if (!stopping) log("HttpClient: %s failed: %s", loggableUrl(url).c_str(), outcome.error.c_str());
     }
     return outcome;
 }

@@ -36,6 +36,11 @@ public:
     void setProxy(const std::string& proxy) { _proxy = proxy; }
     const std::string& getProxy() const { return _proxy; }
 
+    // Where a redirect from `from` to `location` (an absolute URL) is followed: the location when it is
+    // https, else "" (not followed: the redirect itself is the reply). `keepHeaders` tells whether the
+    // request's own header lines go along: only to the same origin (scheme, host and port).
+    static std::string redirectTarget(const std::string& from, const std::string& location, bool& keepHeaders);
+
 private:
     struct Worker;
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "support/AppTestFixture.h"
+#include "app/AppTestFixture.h"
 #include "engine/base/Director.h"
 #include "engine/testing/HeadlessDirector.h"
 #include "foundation/Settings.h"
@@ -122,7 +122,7 @@ TEST_F(AppTest, ProjectManagerIsTheCurrentUsersAndMadeOnce) {
     KDProjectManager* manager = app->getProjectManager();
     ASSERT_NE(manager, nullptr);
     EXPECT_EQ(app->getProjectManager(), manager);
-    EXPECT_EQ(app->getUser("taro")->getProjectManager(), manager);
+    EXPECT_EQ(KDProjectManager::forUser(app->getUser("taro")), manager);
 
     app->setUsername("hanako");
     EXPECT_NE(app->getProjectManager(), manager);

@@ -6,14 +6,16 @@
 
 #include <cctype>
 #include <filesystem>
+#include <map>
 
-#include "support/AppTestFixture.h"
+#include "app/AppTestFixture.h"
 #include "asseteditors/CharacterEditorScene.h"
 #include "editor/KodaraScene.h"
 #include "engine/2d/Scene.h"
 #include "engine/base/Director.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/GLView.h"
+#include "engine/platform/GLViewOffscreen.h"
 #include "engine/platform/UserDefault.h"
 #include "engine/testing/HeadlessDirector.h"
 #include "foundation/I18N.h"
@@ -130,6 +132,26 @@ TEST_F(AppTest, StartUpRunsItsStepsInOrderAndOpensTheAgreementFirst) {
     EXPECT_EQ(agreement->getDocuments(), (std::vector<std::string>{"tos", "privacy"}));
 }
 
+TEST_F(AppTest, TheStartScreensLogoStaysInTheMiddleOfAResizedWindow) {
+    ASSERT_TRUE(app->applicationDidFinishLaunching());
+    engine::HeadlessDirector::stepFrames(1);
+    auto* agreement = dynamic_cast<AgreementScene*>(runningScreen());
+    ASSERT_NE(agreement, nullptr);
+    engine::Node* logo = agreement->getChildByName("logo");
+    ASSERT_NE(logo, nullptr);
+    auto* view = dynamic_cast<engine::GLViewOffscreen*>(engine::GLView::getCurrent());
+    ASSERT_NE(view, nullptr);
+    for (const engine::Size& frame : {engine::Size(1280, 400), engine::Size(900, 900), engine::Size(1600, 900)}) {
+        SCOPED_TRACE(frame.width);
+        ASSERT_TRUE(view->resize(frame));
+        engine::HeadlessDirector::stepFrames(1);
+        const engine::Size window = engine::Director::getInstance()->getWinSize();
+        const engine::Vec2 centre = logo->getParent()->convertToWorldSpace(logo->getPosition());
+        EXPECT_NEAR(centre.x, window.width / 2, 0.5f);
+        EXPECT_NEAR(centre.y, window.height / 2, 0.5f);
+    }
+}
+
 TEST_F(AppTest, StartUpWithAgreedTermsOpensTheWelcomeScreenAndKeepsAnExistingWindow) {
     defaults()->setStringForKey("agreement", "1");
     useFrame(800.0f, 600.0f);
@@ -211,6 +233,30 @@ TEST_F(AppTest, LocalTxtNamesTheDataRootOnlyWhenItsFolderExists) {
         EXPECT_TRUE(KDFileUtils::isDirectoryExist(documentsDirectory));
         engine::Director::getInstance()->popToRootScene();
     }
+}
+
+TEST_F(AppTest, ASecondCopyOnTheSameDataFolderSaysSoAndWritesNothing) {
+    ASSERT_TRUE(app->applicationDidFinishLaunching());
+    auto contents = [this] {
+        std::map<std::string, std::string> found;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(writablePath())) {
+            found[entry.path().string()] = entry.is_regular_file() ? KDFileUtils::getStringFromFile(entry.path()) : "/";
+        }
+        return found;
+    };
+    const std::map<std::string, std::string> before = contents();
+    {
+        FakeAppHost secondHost;
+        secondHost.base = host.base;
+        secondHost.executable = host.executable;
+        AppDelegate second(&secondHost);
+        EXPECT_FALSE(second.applicationDidFinishLaunching());
+        EXPECT_EQ(secondHost.messages,
+                  (std::vector<std::pair<std::string, std::string>>{{"Kodara", "Kodara is already running"}}));
+        EXPECT_TRUE(secondHost.windowTitles.empty());
+    }
+    EXPECT_EQ(contents(), before);
+    EXPECT_TRUE(app->applicationDidFinishLaunching());   // the running copy keeps its folder
 }
 
 TEST_F(AppTest, CacheIsEmptiedOnlyInsideTheProgramsOwnFolder) {

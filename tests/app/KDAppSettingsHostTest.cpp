@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "support/AppTestFixture.h"
+#include "app/AppTestFixture.h"
 #include "engine/2d/Scene.h"
 #include "foundation/Settings.h"
 #include "scenes/SettingSceneAbout.h"

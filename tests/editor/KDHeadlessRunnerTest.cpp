@@ -157,6 +157,72 @@ TEST_F(KDHeadlessRunnerTest, AProjectThatCannotBeLoadedExitsWithTwoAndLeavesItsF
     EXPECT_EQ(folderContents(malformed), before);
 }
 
+TEST_F(KDHeadlessRunnerTest, ALoadFailureSaysWhy) {
+    struct Case {
+        const char* name;
+        std::string document;   // empty: project.json is a folder
+        const char* why;
+    };
+    for (const Case& c : {Case{"cut off", R"({"characters":[{"attributes":)", "line 1, column 30"},
+                          Case{"bad byte", "{\"a\":1,}", "parse error"},
+                          Case{"deep", std::string(600, '[') + std::string(600, ']'), "nested too deep"},
+                          Case{"folder", "", "is a directory"}}) {
+        const std::string folder = scratch + "/" + c.name;
+        if (c.document.empty()) {
+            fs::create_directories(folder + "/project.json");
+        } else {
+            writeText(folder + "/project.json", c.document);
+        }
+        EXPECT_EQ(run({folder, "--frames", "1"}), KDHeadlessRunner::kNotLoaded) << c.name;
+        EXPECT_NE(error_.find(c.why), std::string::npos) << c.name << ": " << error_;
+    }
+}
+
+TEST_F(KDHeadlessRunnerTest, ASpriteProjectWithoutBackdropRunsAndAPictureNeedsNoFrame) {
+    const std::string folder = scratch + "/sprites only";
+    writeText(folder + "/project.json", R"({"attributes":{"include":["default"]},"characters":[)"
+                                        R"({"attributes":{"name":"No id"}},)"
+                                        R"({"attributes":{"id":"10000001","name":"Cat"},)"
+                                        R"("images":[{"id":"10000001","sizeX":"40","sizeY":"30"}],)"
+                                        R"("programs":[{"attributes":{"type":"program","x":"0","y":"0"},)"
+                                        R"("program":[{"call":"~onStart","callArgs":[]},{"call":"@noSuchBlock"}]}],)"
+                                        R"("instances":[{"x":"100","y":"100","z":"1"}]}]})");
+    const std::string picture = scratch + "/still.png";
+    ASSERT_EQ(run({folder, "--frames", "0", "--screenshot", picture}), KDHeadlessRunner::kLoaded) << error_;
+    EXPECT_EQ(instancesOf("Cat").size(), 1u);
+    // What the loader left out or could not name is logged with its place.
+    auto logged = [this](const std::string& part) {
+        return std::any_of(report["log"].begin(), report["log"].end(), [&part](const nlohmann::json& line) {
+            return line.get<std::string>().find(part) != std::string::npos;
+        });
+    };
+    EXPECT_TRUE(logged("characters[0] is left out")) << report["log"].dump();
+    EXPECT_TRUE(logged("unknown block \"@noSuchBlock\" in the programs of character 10000001 \"Cat\""))
+        << report["log"].dump();
+    engine::Image image;
+    ASSERT_TRUE(image.initWithImageFile(picture));
+    EXPECT_EQ(image.getWidth(), 800);
+}
+
+TEST_F(KDHeadlessRunnerTest, TheReadmesExampleShowsItsPictures) {
+    const std::string folder = scratch + "/hello";
+    fs::copy(testing_support::sourceDir() + "/examples/hello", folder, fs::copy_options::recursive);
+    const std::string picture = scratch + "/hello.png";
+    ASSERT_EQ(run({folder, "--frames", "30", "--screenshot", picture}), KDHeadlessRunner::kLoaded) << error_;
+    const nlohmann::json ball = instancesOf("Ball").at(0);
+    EXPECT_EQ(ball["x"], 560);
+    EXPECT_EQ(ball["speech"], "Hello!");
+    engine::Image image;
+    ASSERT_TRUE(image.initWithImageFile(picture));
+    const int channels = image.hasAlpha() ? 4 : 3;
+    auto pixel = [&](int x, int y) {
+        const unsigned char* p = image.getData() + (size_t(y) * 800 + size_t(x)) * size_t(channels);
+        return std::vector<int>{p[0], p[1], p[2]};
+    };
+    EXPECT_EQ(pixel(545, 431 - 185), (std::vector<int>{245, 140, 40}));   // the ball's picture
+    EXPECT_EQ(pixel(100, 431 - 50), (std::vector<int>{90, 170, 80}));     // the backdrop's field
+}
+
 TEST_F(KDHeadlessRunnerTest, TheReportShowsTheStateBeforeTheStopThatFollowsIt) {
     // "~onStop" sets the score back to 0 and the stop puts the cat back where it stood (the project
     // resets on stop); the report still shows the run's own values.
@@ -269,10 +335,26 @@ TEST_F(KDHeadlessRunnerTest, ScriptedTapsKeysAndAnswersReachThePrograms) {
         << error_;
     const nlohmann::json expected = {{"tapped", "yes"}, {"key", "space"}, {"name", "Mika"}};
     EXPECT_EQ(instancesOf("Cat").at(0)["variables"], expected);
+
+    // Unanswered, the question is among the report's dialogs.
+    writeText(scratch + "/events.json", R"([{"frame":5,"type":"key","key":"Space"}])");
+    ASSERT_EQ(run({folder, "--frames", "12", "--events", scratch + "/events.json"}), KDHeadlessRunner::kLoaded);
+    EXPECT_EQ(report["dialogs"],
+              (nlohmann::json::array({{{"question", true}, {"character", "Cat"}, {"message", "Your name?"}}})));
+}
+
+TEST_F(KDHeadlessRunnerTest, ValuesAreReportedAsTheProgramHoldsThem) {
+    ASSERT_EQ(run({project("values"), "--frames", "3"}), KDHeadlessRunner::kLoaded) << error_;
+    const nlohmann::json variables = instancesOf("Keeper").at(0)["variables"];
+    // Texts stay texts, integral numbers have no fraction (compared as text: 2 and 2.0 are equal JSON).
+    EXPECT_EQ(variables["list"].dump(), R"([2,"1.5","text"])");
+    EXPECT_EQ(variables["sum"].dump(), "2");
+    EXPECT_EQ(variables["zero"].dump(), R"("-0")");
 }
 
 TEST_F(KDHeadlessRunnerTest, SoundsPlayedDuringTheRunAreListed) {
-    // A tap on the counter plays a drum, named by its resource path.
+    // A tap on the counter plays a note, rendered from the instrument samples, and a drum, named by its
+    // resource path.
     writeText(scratch + "/tap.json", R"([{"frame":2,"type":"tap","x":400,"y":200}])");
     ASSERT_EQ(run({project("notes"), "--frames", "6", "--events", scratch + "/tap.json"}), KDHeadlessRunner::kLoaded)
         << error_;
@@ -280,6 +362,10 @@ TEST_F(KDHeadlessRunnerTest, SoundsPlayedDuringTheRunAreListed) {
                         nlohmann::json{{"file", "drums/01-snare.m4a"}, {"music", false}}),
               report["sounds"].end())
         << report["sounds"].dump();
+    EXPECT_TRUE(std::any_of(report["sounds"].begin(), report["sounds"].end(), [](const nlohmann::json& sound) {
+        const std::string file = sound["file"];
+        return file.size() > 4 && file.compare(file.size() - 4, 4, ".wav") == 0;
+    })) << report["sounds"].dump();
 }
 
 TEST(KDRunnerOptions, ReadsEveryOptionAndRefusesBadOnes) {

@@ -9,7 +9,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/AppDelegate.h"
 #include "editor/KDProgramEditorFixture.h"
 #include "foundation/KDJson.h"
 #include "foundation/KDReferenceText.h"
@@ -17,7 +16,7 @@
 #include "services/KDUser.h"
 #include "store/KDProjectDatabase.h"
 #include "store/KDProjectManager.h"
-#include "support/AppTestFixture.h"
+#include "support/TestAppContext.h"
 
 using editor_test::KDProgramEditorFixture;
 using nlohmann::json;
@@ -201,6 +200,24 @@ TEST_F(KDProgramEditorDocumentTest, TheWrittenTextIsCompactSortedAndKeepsUnknown
     EXPECT_LT(first.find("\"a\""), first.find("\"b\""));
 }
 
+TEST_F(KDProgramEditorDocumentTest, ASavedDocumentMeansWhatItDidAndASecondSaveGivesTheSameBytes) {
+    // No pinch scaling, a definition whose group name is unknown, and a pickable list of no valid id.
+    open(R"({"attributes":{},"background":{"attributes":{"id":"1"}},"characters":[)"
+         R"({"attributes":{"id":"10000001","name":"Cat","manualScale":"0","pickableCharacters":["x"]},)"
+         R"("images":[{"id":"10000001","sizeX":"40","sizeY":"30"}],)"
+         R"("programs":[{"attributes":{"blockType":"defineAction","definitionId":"@hop","group":"no such group"},)"
+         R"("input":[{"type":"inLabel","value":"hop"}]}],)"
+         R"("instances":[{"x":"10","y":"20","z":"3"}]}]})");
+    ASSERT_TRUE(loaded);
+    const std::string first = editor->writeProjectJson();
+    testing_support::writeFile(documentPath, first);
+    reopen();
+    KDCharacter* cat = editor->findCharacter(10000001);
+    ASSERT_NE(cat, nullptr);
+    EXPECT_EQ(cat->manualScale, 0);
+    EXPECT_EQ(editor->writeProjectJson(), first);
+}
+
 TEST_F(KDProgramEditorDocumentTest, SavingWritesOnlyWhatChanged) {
     captureLog();
     open(document("[]"));
@@ -239,6 +256,19 @@ TEST_F(KDProgramEditorDocumentTest, AFailedWriteKeepsTheGoodFileAndTheHash) {
     EXPECT_EQ(fileText(), original);
     EXPECT_TRUE(editor->saveProject());   // the change is written once the folder is back
     EXPECT_NE(fileText(), original);
+}
+
+TEST_F(KDProgramEditorDocumentTest, LoadingRemovesTheTemporaryFilesOfASaveThatWasCutShort) {
+    testing_support::writeFile(folder + "/.project.json.tmp-a1B2c3", "{\"half");   // killed before the rename
+    testing_support::writeFile(folder + "/project.json.tmp-Zz9yX8", "{");
+    testing_support::writeFile(folder + "/.notes.txt.tmp-a1B2c3", "another file's");
+    testing_support::writeFile(folder + "/.project.json.tmp-long-name", "not the writer's");
+    open(document("[]"));
+    ASSERT_TRUE(loaded);
+    EXPECT_FALSE(std::filesystem::exists(folder + "/.project.json.tmp-a1B2c3"));
+    EXPECT_FALSE(std::filesystem::exists(folder + "/project.json.tmp-Zz9yX8"));
+    EXPECT_TRUE(std::filesystem::exists(folder + "/.notes.txt.tmp-a1B2c3"));
+    EXPECT_TRUE(std::filesystem::exists(folder + "/.project.json.tmp-long-name"));
 }
 
 TEST_F(KDProgramEditorDocumentTest, ALockedProjectIsNeverWritten) {
@@ -284,6 +314,25 @@ TEST_F(KDProgramEditorDocumentTest, LoadingBuildsTheStageTheSpritesAndTheTopZ) {
     EXPECT_EQ(poseIdCounter, 10000009);
     open(R"({"attributes":{},"characters":[{"attributes":{"id":"10000001"},"images":[{"id":"10000003"}]}]})");
     EXPECT_EQ(poseIdCounter, 10000003);
+}
+
+TEST_F(KDProgramEditorDocumentTest, EverySavedInstanceLoadsAndSavesBeyondTheLiveLimit) {
+    // The live-instance limit is for clones made while programs run: 150 saved instances of a project whose
+    // limit is 7 all come back and are all written again.
+    std::string instances;
+    for (int i = 0; i < 150; ++i) {
+        instances += std::string(i ? "," : "") + R"({"x":")" + std::to_string(i) + R"(","y":"0","z":"1"})";
+    }
+    open(R"({"attributes":{"maxInstances":"7"},"background":{"attributes":{"id":"1"}},"characters":[)"
+         R"({"attributes":{"id":"10000002","name":"Dog"},"instances":[)" + instances + "]}]}");
+    ASSERT_TRUE(loaded);
+    EXPECT_NE(editor->getStage()->backdropInstance, nullptr);
+    EXPECT_EQ(editor->findCharacter(10000002)->instances.size(), 150u);
+    editor->star = 2;
+    ASSERT_TRUE(editor->saveProject());
+    EXPECT_EQ(json::parse(fileText())["characters"][0]["instances"].size(), 150u);
+    reopen();
+    EXPECT_EQ(editor->findCharacter(10000002)->instances.size(), 150u);
 }
 
 TEST_F(KDProgramEditorDocumentTest, ProjectReferencesOfALocalProjectTakeTheSharedIdOnWrite) {
@@ -336,16 +385,14 @@ class KDProgramEditorUserTest : public KDProgramEditorDocumentTest {
 protected:
     void SetUp() override {
         KDProgramEditorDocumentTest::SetUp();
-        app = std::make_unique<AppDelegate>(&appHost);
+        app = std::make_unique<TestAppContext>();
         app->setUserDataDirectory(testing_support::scratchDir() + "/userdata");
-        appInstance = app.get();
-        store = app->getProjectManager();
+        store = KDProjectManager::forUser(app->getCurrentUser());
         ASSERT_NE(store, nullptr);
         ASSERT_NE(store->projectDatabase, nullptr);
     }
     void TearDown() override {
         close();
-        appInstance = nullptr;
         app.reset();
         KDProgramEditorDocumentTest::TearDown();
     }
@@ -364,8 +411,7 @@ protected:
         return editor;
     }
 
-    FakeAppHost appHost;
-    std::unique_ptr<AppDelegate> app;
+    std::unique_ptr<TestAppContext> app;
     KDProjectManager* store = nullptr;
 };
 
@@ -408,6 +454,35 @@ TEST_F(KDProgramEditorUserTest, ASaveHandsTheRecordToTheUsersStore) {
     EXPECT_EQ(fileTextAt(store->getListPath("projects")), list);
 }
 
+TEST_F(KDProgramEditorUserTest, AfterLoadingTheProjectsOfItsListAndTheLikedOnesCanBeOpenedByName) {
+    KDProjectDatabase* rows = store->projectDatabase;
+    const int32_t selector = rows->ensureSelectorId("projects");
+    for (const auto& [id, name] : std::vector<std::pair<int32_t, std::string>>{
+             {20000003, "Cat project"}, {20000004, "Dog project"}, {10000350, "Lesson"}}) {
+        KDProjectDatabase::Project row;
+        row.id = id;
+        row.name = name;
+        row.selector_id = selector;
+        ASSERT_TRUE(rows->insertProject(row));
+    }
+    KDProjectDatabase::Project liked;
+    liked.id = 30000009;
+    liked.name = "Liked work";
+    liked.selector_id = rows->ensureSelectorId("works");
+    liked.liked = 1;
+    ASSERT_TRUE(rows->insertProject(liked));
+    currentUser()->signedIn = true;
+
+    openInStore(KDProjectRef::create(20000003, "Cat project"), document("[]"));
+    ASSERT_TRUE(loaded);
+    std::vector<int32_t> ids;
+    for (const auto& entry : editor->projectRefs) ids.push_back(entry.first);
+    EXPECT_EQ(ids, (std::vector<int32_t>{20000004, 30000009}));   // not the open one, not a lesson
+    EXPECT_NE(editor->projectLabel(20000004).find("Dog project"), std::string::npos);
+    EXPECT_TRUE(editor->projectRefs.at(30000009)->liked);
+    EXPECT_FALSE(editor->projectRefs.at(20000004)->liked);
+}
+
 TEST_F(KDProgramEditorUserTest, TheUserSettingsOfTheDocumentGoToTheUser) {
     open(document("[]", R"({"showVAList":true,"makeLocalVariable":"1"})"));
     EXPECT_TRUE(currentUser()->showVAList);
@@ -438,7 +513,7 @@ TEST_F(KDProgramEditorUserTest, ASchoolProjectGetsItsBackupDocumentWhenOpened) {
         std::string text = document("[]");
         openInStore(record, text);
         ASSERT_TRUE(loaded);
-        std::string backup = AppDelegate::getBackupJsonPath(editor->getProjectDirectory());
+        std::string backup = KDAppContext::getBackupJsonPath(editor->getProjectDirectory());
         if (content == &school) {
             EXPECT_EQ(fileTextAt(backup), text);
         } else {

@@ -7,18 +7,19 @@
 #include <filesystem>
 #include <memory>
 
-#include "app/AppDelegate.h"
-#include "asseteditors/CharacterEditorScene.h"
 #include "editor/KDProgramEditorFixture.h"
 #include "editor/KodaraScene.h"
 #include "engine/2d/Label.h"
+#include "engine/2d/Layer.h"
+#include "engine/2d/Scene.h"
 #include "engine/2d/LayerColor.h"
 #include "engine/base/Director.h"
 #include "engine/testing/SceneCapture.h"
 #include "engine/textures/SpriteFrameCache.h"
 #include "foundation/KDTimeUtils.h"
+#include "foundation/Settings.h"
 #include "model/KDBlockMeasurers.h"
-#include "support/AppTestFixture.h"
+#include "support/TestAppContext.h"
 #include "ui/KDButton.h"
 #include "ui/KDDialogBox.h"
 
@@ -30,6 +31,9 @@ class KDProgramEditorEventsTest : public KDProgramEditorFixture {
 protected:
     void SetUp() override {
         KDProgramEditorFixture::SetUp();
+        // The editor's first second is counted in whole seconds: a fixed clock keeps a tick out of the test.
+        savedMockTime = Settings::getInstance()->mockTime;
+        Settings::getInstance()->mockTime = 1700000000;
         open(document("[]"));
         ASSERT_TRUE(loaded);
         script = KDProcessor::create();
@@ -40,6 +44,7 @@ protected:
         useApplication(false);
         close();
         if (script) script->release();
+        Settings::getInstance()->mockTime = savedMockTime;
         KDProgramEditorFixture::TearDown();
     }
 
@@ -85,13 +90,11 @@ protected:
     // project folders are found.
     void useApplication(bool on) {
         if (!on) {
-            if (app && appInstance == app.get()) appInstance = nullptr;
             app.reset();
             return;
         }
-        app = std::make_unique<AppDelegate>(&appHost);
+        app = std::make_unique<TestAppContext>();
         app->setUserDataDirectory(scratch() + "/userdata");
-        appInstance = app.get();
     }
     // The test's scratch folder, beside the project folder (asking for it anew would empty it).
     std::string scratch() const { return std::filesystem::path(folder).parent_path().string(); }
@@ -113,8 +116,8 @@ protected:
     }
 
     KDProcessor* script = nullptr;
-    FakeAppHost appHost;
-    std::unique_ptr<AppDelegate> app;
+    int64_t savedMockTime = 0;   // the settings' mock time before the test
+    std::unique_ptr<TestAppContext> app;
     engine::Scene* codingScene = nullptr;
 };
 
@@ -353,6 +356,38 @@ TEST_F(KDProgramEditorAlignTest, YesToTheBlockLimitQuestionAlignsTheSpriteAndMak
 
 // ---- new sprites and changed images
 
+// The pose editor as the application makes it for the coding screen: a screen that keeps the character
+// (retained) and its images' folder.
+class PoseEditorStandIn : public engine::Layer {
+public:
+    PoseEditorStandIn(KDCharacter* edited, const std::string& folder) : character(edited), directory(folder) {
+        if (character) character->retain();
+    }
+    ~PoseEditorStandIn() override {
+        if (character) character->release();
+    }
+    KDCharacter* getCharacter() const { return character; }
+    const std::string& getDirectory() const { return directory; }
+
+private:
+    KDCharacter* character;
+    std::string directory;
+};
+
+class PoseEditorContext : public KDAppContext {
+public:
+    PoseEditorContext() { install(this); }
+    engine::Scene* createCharacterEditorScene(KDCharacter* character, const std::string& directory,
+                                              bool canEditPoses) override {
+        (void)canEditPoses;
+        engine::Scene* scene = engine::Scene::create();
+        auto* screen = new PoseEditorStandIn(character, directory);
+        scene->addChild(screen);
+        screen->release();
+        return scene;
+    }
+};
+
 class KDProgramEditorSpriteTest : public KDProgramEditorFixture {
 protected:
     void TearDown() override {
@@ -361,11 +396,11 @@ protected:
         KDProgramEditorFixture::TearDown();
     }
     // The pose editor in front, or null.
-    static CharacterEditorScene* poseEditor() {
+    static PoseEditorStandIn* poseEditor() {
         engine::Scene* running = engine::Director::getInstance()->getRunningScene();
         if (!running) return nullptr;
         for (engine::Node* child : running->getChildren()) {
-            if (auto* screen = dynamic_cast<CharacterEditorScene*>(child)) return screen;
+            if (auto* screen = dynamic_cast<PoseEditorStandIn*>(child)) return screen;
         }
         return nullptr;
     }
@@ -375,9 +410,11 @@ protected:
         engine::HeadlessDirector::stepFrames(3);
         EXPECT_EQ(poseEditor(), nullptr);
         engine::HeadlessDirector::stepFrames(5);
-        CharacterEditorScene* screen = poseEditor();
+        PoseEditorStandIn* screen = poseEditor();
         return screen ? screen->getCharacter() : nullptr;
     }
+
+    PoseEditorContext application;
 };
 
 TEST_F(KDProgramEditorSpriteTest, ANewSpriteOpensThePoseEditorAndJoinsOnlyWithASavedPicture) {

@@ -8,10 +8,15 @@
 
 #include "editor/KDProgramEditorFixture.h"
 #include "engine/2d/Node.h"
-#include "model/KDBlockViewContext.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/textures/SpriteFrameCache.h"
+#include "model/KDCharacter.h"
 #include "model/KDEditorContext.h"
-#include "runtime/KDStarHost.h"
+#include "model/KDModelContext.h"
+#include "runtime/KDBuiltinTable.h"
+#include "runtime/KDProgramHost.h"
 #include "runtime/ScriptFixture.h"
+#include "support/TestPaths.h"
 
 using namespace runtime_test;
 
@@ -42,11 +47,11 @@ TEST_F(KDProgramEditorContextTest, WhileOpenItAnswersTheModelAndTheInterpreter) 
     EXPECT_EQ(context.maxInstances(), 7);
     EXPECT_EQ(context.gridSize(), 20);
     EXPECT_EQ(context.dialogParent(), scene);
-    EXPECT_EQ(KDBlockViewContext::get().projectCharacters(), editor->getCharacters());
+    EXPECT_EQ(KDEditorContext::get().projectCharacters(), editor->getCharacters());
     EXPECT_TRUE(KDProcessor::closeEditorDialog);
 
     // A lesson's star is kept and saved.
-    KDStarHost::get().award(2);
+    KDProgramHost::get().award(2);
     EXPECT_EQ(editor->star, 2);
     EXPECT_EQ(nlohmann::json::parse(fileText())["attributes"]["star"], "2");
 
@@ -65,9 +70,54 @@ TEST_F(KDProgramEditorContextTest, WhileOpenItAnswersTheModelAndTheInterpreter) 
 
     close();
     EXPECT_FALSE(KDEditorContext::get().hasEditor());
-    EXPECT_FALSE(KDStarHost::get().hasEditor());
+    EXPECT_FALSE(KDProgramHost::get().hasEditor());
     EXPECT_EQ(currentProgramEditor, nullptr);
     EXPECT_TRUE(KDInstance::mediaFolders.empty());
+}
+
+TEST_F(KDProgramEditorContextTest, TheTutorialQueuesItsStepsAndMakesItsHandOnce) {
+    engine::FileUtils::getInstance()->setDefaultResourceRootPath(testing_support::sourceDir() + "/resources/");
+    ASSERT_TRUE(engine::SpriteFrameCache::getInstance()->addSpriteFramesWithFile("spritesheet/spritesheet-kuvo.plist"));
+    open(document("[]"));
+    const size_t children = scene->getChildrenCount();
+    std::vector<KDValue*> arguments{KDValue::create()->setNumber(false, 1)};
+    const KDBuiltinTable::Builtin* tutorial = KDBuiltinTable::find("@tutorial");
+    ASSERT_NE(tutorial, nullptr);
+    (*tutorial)(nullptr, "@tutorial", arguments, nullptr);
+    (*tutorial)(nullptr, "@tutorial", arguments, nullptr);
+    EXPECT_EQ(scene->getChildrenCount(), children + 1);   // one hand for every call
+    ASSERT_NE(editor->hintHand, nullptr);
+    EXPECT_EQ(editor->hintHand->getParent(), scene);
+    EXPECT_EQ(editor->hintSteps, (std::set<int32_t>{2, 3, 4, 5}));
+    EXPECT_EQ(editor->hintStepTotal, 4);
+    EXPECT_EQ(editor->hintInstanceCount, 2);
+    // A lesson's star ends the tutorial.
+    KDProgramHost::get().finishHints();
+    EXPECT_TRUE(editor->hintSteps.empty());
+    EXPECT_EQ(editor->hintStepTotal, 0);
+}
+
+TEST_F(KDProgramEditorContextTest, ACharacterIdNamesTheOpenProjectsSpriteAndNoOtherLiveOne) {
+    // Characters of the same id that are not the project's: a library or a project closed but still held.
+    std::vector<KDCharacter*> strays;
+    auto addStrays = [&strays] {
+        for (int i = 0; i < 8; ++i) {
+            strays.push_back(KDCharacter::create(10000001, "Stray"));
+            strays.back()->retain();
+        }
+    };
+    addStrays();
+    open(document("[]"));
+    addStrays();
+    struct WithEditor : instance_test::StudentContext {
+        bool hasEditor() const override { return currentProgramEditor != nullptr; }   // as the application says
+    } context;
+    KDModelContext::install(&context);
+    KDCharacter* cat = editor->findCharacter(10000001);
+    ASSERT_NE(cat, nullptr);
+    EXPECT_EQ(KDProcessor::findCharacterById(10000001), cat);
+    KDModelContext::install(&user);
+    for (KDCharacter* stray : strays) stray->release();
 }
 
 }  // namespace

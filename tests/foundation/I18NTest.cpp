@@ -185,4 +185,21 @@ TEST(I18NFormat, ValuesKeepTheirOwnKind) {
     EXPECT_EQ(format("%s1", {"%s1%s1"}), "%s1%s1");
 }
 
+TEST(I18NFormat, HugeWidthsAndPrecisionsGiveTheCappedTextWithoutGrowingBeyondIt) {
+    using I18N::format;
+    constexpr size_t kCap = 102396;
+    struct Case { const char* text; I18N::Arg value; char fill; char last; };
+    for (const Case& c : {Case{"%999999999d1", 5, ' ', ' '}, Case{"%99999999999d1", 5, ' ', ' '},
+                          Case{"%-99999999999s1", "ab", ' ', ' '}, Case{"%.99999999999d1", 7, '0', '0'},
+                          Case{"%.99999999999f1", 0.0, '0', '0'}, Case{"%200000s1", "x", ' ', ' '}}) {
+        SCOPED_TRACE(c.text);
+        const std::string text = format(c.text, {c.value});
+        ASSERT_EQ(text.size(), kCap);
+        EXPECT_EQ(text[kCap / 2], c.fill);
+        EXPECT_EQ(text.back(), c.last);
+    }
+    EXPECT_EQ(format("%-99999999999s1", {"ab"}).substr(0, 3), "ab ");
+    EXPECT_EQ(format("%.99999999999f1", {0.0}).substr(0, 3), "0.0");
+}
+
 }  // namespace

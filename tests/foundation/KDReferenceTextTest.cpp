@@ -6,11 +6,6 @@
 
 #include "engine/base/AutoreleasePool.h"
 #include "foundation/KDObject.h"
-#include "model/KDCharacter.h"
-#include "model/KDImage.h"
-#include "model/KDInstance.h"
-#include "store/KDProjectRef.h"
-#include "ui/KDSelectBoxItem.h"
 
 namespace {
 
@@ -38,27 +33,6 @@ TEST_F(KDReferenceTextTest, PrefixesGiveTheReferenceKind) {
     EXPECT_FALSE(isColorRef("@color"));
 }
 
-TEST_F(KDReferenceTextTest, InstanceHandlesNameOnlyLiveInstances) {
-    KDCharacter* cat = KDCharacter::create(10000001, "Cat");
-    KDInstance* instance = KDInstance::create(cat);
-    std::string reference = makeInstanceRef(instance->getHandle());
-    EXPECT_EQ(reference, "@instance:" + std::to_string(instance->getHandle()));
-    EXPECT_EQ(parseInstanceRef(reference), instance);
-    EXPECT_EQ(parseInstanceRef("@instance:"), nullptr);
-    EXPECT_EQ(parseInstanceRef("@instance:0"), nullptr);
-    EXPECT_EQ(parseInstanceRef("instance:" + std::to_string(instance->getHandle())), nullptr);
-
-    instance->leave();
-    EXPECT_EQ(parseInstanceRef(reference), nullptr);
-    KDObject::drainAutoreleasePool();
-
-    // A later instance never takes over the text of one that is gone.
-    KDInstance* later = KDInstance::create(KDCharacter::create(10000002, "Dog"));
-    EXPECT_NE(later->getHandle(), 0u);
-    EXPECT_EQ(parseInstanceRef(reference), nullptr);
-    EXPECT_EQ(parseInstanceRef(makeInstanceRef(later->getHandle())), later);
-}
-
 TEST_F(KDReferenceTextTest, IdReferences) {
     struct Case { int32_t (*parse)(const std::string&); const char* text; int32_t id; };
     for (const Case& c : {Case{parseCharacterRef, "@character:10000001", 10000001},
@@ -70,14 +44,6 @@ TEST_F(KDReferenceTextTest, IdReferences) {
                           Case{parseProjectRef, "project:7", 0}}) {
         EXPECT_EQ(c.parse(c.text), c.id) << c.text;
     }
-}
-
-TEST_F(KDReferenceTextTest, ProjectReferencesCarryTheSharedId) {
-    KDProjectRef* project = KDProjectRef::create(20000005);
-    EXPECT_EQ(makeProjectRef(*project), "@project:20000005");
-    project->sharedProjectId = 30000012;
-    EXPECT_EQ(makeProjectRef(*project), "@project:20000005:30000012");
-    EXPECT_EQ(parseProjectRef(makeProjectRef(*project)), 20000005);
 }
 
 TEST_F(KDReferenceTextTest, ProjectLabels) {
@@ -118,47 +84,6 @@ TEST_F(KDReferenceTextTest, Ean13Layout) {
     EXPECT_TRUE(ean13Modules("123").empty());
 }
 
-TEST_F(KDReferenceTextTest, BarcodeImages) {
-    const engine::Color4B ink(10, 20, 30, 255);
-    const engine::Color4B paper(250, 250, 250, 255);
-    KDImage* image = createBarcodeImage("@barcode:4901234567890", 120, ink, paper);
-    ASSERT_NE(image, nullptr);
-    EXPECT_EQ(image->getWidth(), 1130);
-    EXPECT_EQ(image->getHeight(), 452);
-    EXPECT_EQ(image->getText(), "4901234567894");
-    EXPECT_EQ(image->getFontSize(), 120);
-    EXPECT_EQ(image->getForeground(), ink);
-    EXPECT_EQ(image->getBackground(), paper);
-    EXPECT_EQ(image->getPixel(89, 0), paper);
-    EXPECT_EQ(image->getPixel(90, 451), ink);
-    EXPECT_EQ(image->getPixel(105, 200), paper);
-    EXPECT_EQ(image->getPixel(115, 200), ink);
-    image->release();
-
-    KDImage* tiny = createBarcodeImage("@barcode:1", -50, ink, paper);
-    ASSERT_NE(tiny, nullptr);
-    EXPECT_EQ(tiny->getWidth(), 113);
-    tiny->release();
-    EXPECT_EQ(createBarcodeImage("@barcode:12a", 120, ink, paper), nullptr);
-    EXPECT_EQ(createBarcodeImage("@qrcode:123", 120, ink, paper), nullptr);
-}
-
-TEST_F(KDReferenceTextTest, QrCodeImages) {
-    KDImage* image = createQrCodeImage("@qrcode:hello", 24, engine::Color4B::BLACK, engine::Color4B::WHITE);
-    ASSERT_NE(image, nullptr);
-    EXPECT_EQ(image->getText(), "hello");
-    EXPECT_EQ(image->getFontSize(), 24);
-    EXPECT_EQ(image->getWidth(), image->getHeight());
-    EXPECT_EQ(image->getWidth(), (21 + 2) * 3);   // version 1 with a one-module border of 3 pixels
-    EXPECT_EQ(image->getPixel(2, 2), engine::Color4B::WHITE);
-    EXPECT_EQ(image->getPixel(3, 3), engine::Color4B::BLACK);   // the finder pattern's corner
-    image->release();
-    EXPECT_EQ(createQrCodeImage("hello", 24, engine::Color4B::BLACK, engine::Color4B::WHITE), nullptr);
-    EXPECT_EQ(createQrCodeImage("@qrcode:" + std::string(8000, 'x'), 24, engine::Color4B::BLACK,
-                                engine::Color4B::WHITE),
-              nullptr);
-}
-
 TEST_F(KDReferenceTextTest, KeyLabels) {
     EXPECT_EQ(keyDisplayName("a"), "a");
     EXPECT_EQ(keyDisplayName("Space"), "Space");
@@ -174,30 +99,20 @@ TEST_F(KDReferenceTextTest, KeyLabels) {
     EXPECT_EQ(makeKeycodeRef(999), "@keycode:Any");
 }
 
-TEST_F(KDReferenceTextTest, KeySelectItems) {
-    std::vector<KDSelectBoxItem*> items = makeKeySelectItems(30, 20);
-    ASSERT_EQ(items.size(), 45u);
-    EXPECT_EQ(items[0]->getValue(), "@keycode:Space");
-    EXPECT_EQ(items[4]->getValue(), "@keycode:DownArrow");
-    EXPECT_EQ(items[5]->getValue(), "@keycode:0");
-    EXPECT_EQ(items[15]->getValue(), "@keycode:a");
-    EXPECT_EQ(items[15]->getText(), "a");
-    EXPECT_EQ(items[41]->getValue(), "@keycode:.");
-    EXPECT_EQ(items[44]->getValue(), "@keycode:Any");
-    EXPECT_EQ(items[44]->getText(), "Any");
-    EXPECT_EQ(items[0]->getRowHeight(), 30);
-    EXPECT_EQ(items[0]->getFontSize(), 20);
-    EXPECT_EQ(items[0]->getChildrenCount(), 1u);
-}
+// An object a handle names, as the model's instances are named.
+class NamedThing : public KDObject {
+public:
+    const char* getClassName() const override { return "NamedThing"; }
+    std::string describe() const override { return "Cat"; }
+};
+
+NamedThing namedThing;
+KDObject* lookUpSeven(uint64_t handle) { return handle == 7 ? &namedThing : nullptr; }
 
 TEST_F(KDReferenceTextTest, ExpandReferences) {
-    KDInstance* cat = KDInstance::create(KDCharacter::create(10000001, "Cat"));
-    KDInstance* gone = KDInstance::create(KDCharacter::create(10000002, "Ghost"));
-    gone->leave();
-    std::string live = makeInstanceRef(cat->getHandle());
-    std::string stale = makeInstanceRef(gone->getHandle());
+    setReferenceLookup(&lookUpSeven);
     struct Case { std::string text; const char* shown; };
-    for (const Case& c : {Case{"Hi " + live + "!", "Hi Cat!"}, Case{"Hi " + stale + "!", "Hi !"},
+    for (const Case& c : {Case{"Hi @instance:7!", "Hi Cat!"}, Case{"Hi @instance:8!", "Hi !"},
                           Case{"@tag:x", "x"}, Case{"a@b c", "a@b c"}, Case{"@@qrcode:abc", "@qrcode:abc"},
                           Case{"@barcode:123", "@barcode:123"}, Case{"@color:ff0000", "ff0000"},
                           Case{"mail@home", "mail@home"}, Case{"@@@", "@@@"}, Case{"@a@tag:b", "@ab"},
@@ -205,6 +120,8 @@ TEST_F(KDReferenceTextTest, ExpandReferences) {
                           Case{"no references", "no references"}, Case{"", ""}}) {
         EXPECT_EQ(expandReferences(c.text), c.shown) << c.text;
     }
+    setReferenceLookup(nullptr);
+    EXPECT_EQ(expandReferences("Hi @instance:7!"), "Hi !");
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include <nlohmann/json.hpp>
 
 #include "foundation/KDBuildSettings.h"
-#include "platform/PlatformFunctions.h"
 
 namespace {
 
@@ -80,8 +79,8 @@ TEST(KDTextUtils, TokenDigestUsesTheMask) {
     std::string text = "token";
     std::string masked = text;
     for (char& c : masked) c = static_cast<char>(static_cast<uint8_t>(c) ^ kTokenDigestMask);
-    EXPECT_EQ(sha256HexOfText(text), PlatformFunctions::sha256Hex(masked.data(), masked.size()));
-    EXPECT_EQ(PlatformFunctions::sha256Hex("abc", 3),
+    EXPECT_EQ(sha256HexOfText(text), sha256Hex(masked.data(), masked.size()));
+    EXPECT_EQ(sha256Hex("abc", 3),
               "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
 }
 

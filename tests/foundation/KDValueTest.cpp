@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "foundation/KDListenerManager.h"
+#include "foundation/KDMessageNames.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ class KDValueTest : public ::testing::Test {
 protected:
     void TearDown() override {
         KDObject::drainAutoreleasePool();
-        KDListenerManager::getInstance()->clear();
+        KDMessageNames::getInstance().clear();
     }
 
     static KDValue* text(const std::string& s) { return KDValue::create()->setString(s); }
@@ -295,7 +295,7 @@ TEST_F(KDValueTest, OperationsIntoAResultLeaveItEmptyWithoutAnAnswer) {
 }
 
 TEST_F(KDValueTest, MessageNamesAreCounted) {
-    const auto& counts = KDListenerManager::getInstance()->getMessageNameCounts();
+    const auto& counts = KDMessageNames::getInstance().getCounts();
     KDValue* message = KDValue::create();
     message->setInputType(KDInputType::MESSAGE);
     message->setString("hello");

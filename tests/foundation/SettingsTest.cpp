@@ -174,7 +174,7 @@ TEST_F(SettingsTest, SaveWritesEachKeyByItsRule) {
     settings->cacheDays = 1;
     settings->presignedPost = true;
     settings->volumeBGM = 0.5f;
-    settings->volumeSE = 0.3f;
+    settings->volumeSE = 0.7f;   // "%.17g": 0.69999998807907104, not the shortest 0.699999988079071
     settings->fontName = "M+ 1p";
     settings->logSwitch = 0;
     settings->teacherMode = 2;
@@ -185,11 +185,11 @@ TEST_F(SettingsTest, SaveWritesEachKeyByItsRule) {
               R"({"KDLog":0,"apiBaseUrl":"https://staging.kodara.example/","appId":"com.kodakuvo.partner",)"
               R"("cacheDays":1,"cacheMbytes":10,"classroomUrl":"https://classroom.kodara.example",)"
               R"("fontName":"M+ 1p","presignedPost":"1","proxy":"proxy:3128","useCloud":1,"volumeBGM":0.5,)"
-              R"("volumeSE":0.30000001192092896})");
+              R"("volumeSE":0.69999998807907104})");
     for (const std::string& name : KDFileUtils::listDirectory(documents)) EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
 
     Settings* next = restart();
-    EXPECT_EQ(next->volumeSE, 0.3f);
+    EXPECT_EQ(next->volumeSE, 0.7f);
     EXPECT_EQ(next->apiBaseUrl, "https://staging.kodara.example");
     EXPECT_EQ(next->shippedApiBaseUrl, "https://api.kodara.example");
     EXPECT_TRUE(next->presignedPost);

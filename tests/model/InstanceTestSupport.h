@@ -12,7 +12,7 @@
 #include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/testing/HeadlessDirector.h"
-#include "foundation/KDListenerManager.h"
+#include "model/KDListenerManager.h"
 #include "foundation/KDLog.h"
 #include "foundation/KDObject.h"
 #include "model/KDCharacter.h"

@@ -94,8 +94,8 @@ TEST_F(KDCharacterRecordsTest, PickableListsKeepOnlyRealCharacters) {
     KDCharacter* cat = fresh();
     cat->pickableCharacters = {3, 0, -2};
     EXPECT_EQ(serializeJson(attributesOf(cat)["pickableCharacters"]), R"(["3"])");
-    cat->pickableCharacters = {0};
-    EXPECT_EQ(serializeJson(attributesOf(cat)["pickableCharacters"]), "[]");
+    cat->pickableCharacters = {0};   // no valid id: written as it reads back, as no list
+    EXPECT_FALSE(attributesOf(cat).contains("pickableCharacters"));
     cat->pickableCharacters.clear();
     EXPECT_FALSE(attributesOf(cat).contains("pickableCharacters"));
     cat->readAttributes(parseJson(R"({"pickableCharacters":["7",{"a":1},"8x"]})"));

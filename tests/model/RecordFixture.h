@@ -12,7 +12,7 @@
 #include "engine/platform/FileUtils.h"
 #include "engine/testing/HeadlessDirector.h"
 #include "foundation/KDJson.h"
-#include "foundation/KDListenerManager.h"
+#include "model/KDListenerManager.h"
 #include "foundation/Settings.h"
 #include "model/BlockBuilders.h"
 #include "model/KDCharacter.h"

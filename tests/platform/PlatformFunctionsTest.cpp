@@ -84,6 +84,14 @@ TEST(PlatformFunctions, FileOperations) {
     EXPECT_EQ(PlatformFunctions::listDirectory(dir), (std::vector<std::string>{"b.bin", "c.txt"}));
 }
 
+TEST(PlatformFunctions, TheBuildWritesTheHashOfItsCommit) {
+    engine::FileUtils::getInstance()->setDefaultResourceRootPath(testing_support::sourceDir() + "/resources/");
+    const std::string hash = PlatformFunctions::buildHash();
+    EXPECT_EQ(hash.size(), 40u) << hash;
+    EXPECT_EQ(hash.find_first_not_of("0123456789abcdef"), std::string::npos) << hash;
+    engine::FileUtils::destroyInstance();
+}
+
 TEST(PlatformFunctions, CopyTreeOfResources) {
     std::string dir = testing_support::scratchDir();
     engine::FileUtils::getInstance()->setDefaultResourceRootPath(dir + "/res");

@@ -10,6 +10,7 @@
 
 #include "foundation/KDFileUtils.h"
 #include "foundation/KDPathUtils.h"
+#include "runtime/KDProgramHost.h"
 #include "services/KDHttpClient.h"
 #include "store/KDAttachmentDatabase.h"
 #include "platform/FrameStepping.h"
@@ -20,6 +21,17 @@ using namespace runtime_test;
 using testing_support::FakeHttpServer;
 
 namespace {
+
+// The open project as the editor answers for it: a local project with a shared copy and an original.
+struct OpenProject : KDProgramHost {
+    bool hasEditor() const override { return true; }
+    int32_t projectId() const override { return 20000005; }
+    int32_t sharedProjectId() const override { return 31000001; }
+    int32_t originalProjectId() const override { return 10000301; }
+    std::string documentPath() const override { return folder + "/project.json"; }
+    void saveProject() override { std::ofstream(folder + "/project.json") << R"({"name":"robot"})"; }
+    std::string folder;
+};
 
 class KDNetworkBuiltinsTest : public DeviceHelperFixture {
 protected:
@@ -63,28 +75,21 @@ protected:
         // The test's scratch folder ("kid"'s root, holding the project); asking for it again would empty it.
         root = directoryOf(folder);
         user->signedIn = true;
-        user->attachmentDatabase = new KDAttachmentDatabase();
-        ASSERT_TRUE(user->attachmentDatabase->open(root + "/userdata"));
+        attachments = new KDAttachmentDatabase();
+        user->attachmentDatabase = attachments;   // the user object owns it
+        ASSERT_TRUE(attachments->open(root + "/userdata"));
 
         // "kid" keeps the project below its folder; "amy" is another local user.
-        KDNetworkBuiltins::ProjectHooks& hooks = KDNetworkBuiltins::projectHooks();
-        hooks.userRootDirectory = [this](const std::string& name) {
-            return name == "kid" ? root : name == "amy" ? root + "/amy" : "";
-        };
-        hooks.projectIds = [](int32_t& id, int32_t& sharedId, int32_t& originalId) {
-            id = 20000005;
-            sharedId = 31000001;
-            originalId = 10000301;
-        };
-        hooks.documentPath = [this] { return folder + "/project.json"; };
-        hooks.saveProject = [this] { std::ofstream(folder + "/project.json") << R"({"name":"robot"})"; };
+        application.userRoots = {{"kid", root}, {"amy", root + "/amy"}};
+        project.folder = folder;
+        KDProgramHost::install(&project);
 
         picture = folder + "/characters/cat.png";
         write(picture, "PNGDATA");
     }
 
     void TearDown() override {
-        KDNetworkBuiltins::projectHooks() = {};
+        KDProgramHost::install(nullptr);
         KDHttpClient::getInstance()->setConnectionCheck(nullptr);
         KDHttpClient::setLoopbackHttpAllowed(false);
         DeviceHelperFixture::TearDown();
@@ -130,6 +135,8 @@ protected:
     FakeHttpServer storage;
     bool connected = true;
     std::string root;
+    KDAttachmentDatabase* attachments = nullptr;   // owned by the user
+    OpenProject project;
     std::string picture;
     std::string attachmentList = R"([{"name":"map"},{"url":"/files/map.png"}])";
     std::string uploadReply = R"({"url":"/attachments/7"})";
@@ -242,12 +249,12 @@ TEST_F(KDNetworkBuiltinsTest, OfflineAttachmentsLiveInTheSavedDataAndTheLocalSto
     const std::string copy = helper->saveDataDirectory + "/cat.png";
     EXPECT_EQ(local(running, "uploadedUrl"), copy);
     EXPECT_EQ(KDFileUtils::getStringFromFile(copy), "PNGDATA");
-    EXPECT_EQ(user->attachmentDatabase->findAttachment("kid", "cat").path, copy.substr(root.size()));
+    EXPECT_EQ(attachments->findAttachment("kid", "cat").path, copy.substr(root.size()));
     // A second upload of the name replaces the stored path.
     const std::string other = folder + "/characters/dog.png";
     write(other, "DOG");
     run("@uploadFile", {other, "cat"});
-    EXPECT_EQ(user->attachmentDatabase->findAttachment("kid", "cat").path,
+    EXPECT_EQ(attachments->findAttachment("kid", "cat").path,
               (helper->saveDataDirectory + "/dog.png").substr(root.size()));
 
     running = run("@downloadFile", {"kid", "cat"});
@@ -258,7 +265,7 @@ TEST_F(KDNetworkBuiltinsTest, OfflineAttachmentsLiveInTheSavedDataAndTheLocalSto
         EXPECT_EQ(local(running, "serverError"), "1") << owner;
     }
     // A stored path that climbs out of its owner's folder is not handed out.
-    ASSERT_TRUE(user->attachmentDatabase->insertAttachment({"amy", "secret", "/../project/savedata//dog.png"}));
+    ASSERT_TRUE(attachments->insertAttachment({"amy", "secret", "/../project/savedata//dog.png"}));
     EXPECT_EQ(local(run("@downloadFile", {"amy", "secret"}), "serverError"), "1");
     EXPECT_TRUE(api.requests().empty());
 }

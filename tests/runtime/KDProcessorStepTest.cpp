@@ -172,7 +172,7 @@ TEST_F(KDProcessorStepTest, CallsAreCountedOncePerCallConditionAndLoopEntry) {
     cat->enableCallCounts = true;
     post("~onStart");
     runFrame();
-    std::unordered_map<std::string, uint32_t>& counts = first(cat)->m_callCounts;
+    auto& counts = first(cat)->m_callCounts;
     EXPECT_EQ(counts["~onStart"], 1u);
     EXPECT_EQ(counts["@record"], 3u);
     EXPECT_EQ(counts["repeat"], 1u);

@@ -163,8 +163,9 @@ TEST_F(KDProgramHelperTest, RepliesAreRoutedByTheirDownloadFolderAndTag) {
     // A product reply completes the registration first, then the look-up with the reply's text.
     helper->claimSlot(KDProgramHelper::FindProductSlot, "findProductByBarcode", recorder("find"));
     helper->claimSlot(KDProgramHelper::RegisterProductSlot, "registerProductByBarcode", recorder("register"));
-    reply(200, helper->productDirectory + "/123.json", R"({"name":"Tea"})");
-    reply(200, helper->productDirectory + "/123.json", R"({"name":"Late"})");   // both empty: ignored
+    reply(200, helper->productDirectory + "/123.json", R"({"name":"Tea"})", KDProgramHelper::kTagFindProduct);
+    reply(200, helper->productDirectory + "/123.json", R"({"name":"Late"})",
+          KDProgramHelper::kTagFindProduct);   // both empty: ignored
     EXPECT_EQ(answers, (std::vector<std::string>{"register:0:", R"(find:0:{"name":"Tea"})"}));
 
     // The attachment list gives the first element's text "url", put behind the server base.
@@ -173,18 +174,29 @@ TEST_F(KDProgramHelperTest, RepliesAreRoutedByTheirDownloadFolderAndTag) {
     reply(200, helper->downloadDirectory + "/kid_pic.json", R"([3,{"url":[5]},{"url":"/files/p.png"},{"url":"x"}])",
           KDProgramHelper::kTagAttachmentList);
     helper->claimSlot(KDProgramHelper::DownloadSlot, "download", recorder("empty"));
-    reply(200, helper->downloadDirectory + "/kid_pic.json", "[]");
+    reply(200, helper->downloadDirectory + "/kid_pic.json", "[]", KDProgramHelper::kTagAttachmentList);
     helper->claimSlot(KDProgramHelper::DownloadSlot, "download", recorder("failed"));
-    reply(-1, helper->downloadDirectory + "/kid_pic.json", "");
+    reply(-1, helper->downloadDirectory + "/kid_pic.json", "", KDProgramHelper::kTagAttachmentList);
     EXPECT_EQ(answers, (std::vector<std::string>{"list:0:https://api.example/files/p.png", "empty:0:", "failed:6:"}));
 
     // Another extension is the downloaded file itself.
     answers.clear();
     helper->claimSlot(KDProgramHelper::DownloadFileSlot, "downloadUrl", recorder("file"));
-    reply(200, helper->downloadDirectory + "/p.png", "png");
+    reply(200, helper->downloadDirectory + "/p.png", "png", KDProgramHelper::kTagDownloadFile);
     helper->claimSlot(KDProgramHelper::DownloadFileSlot, "downloadUrl", recorder("missing"));
-    reply(404, helper->downloadDirectory + "/p.png", "");
+    reply(404, helper->downloadDirectory + "/p.png", "", KDProgramHelper::kTagDownloadFile);
     EXPECT_EQ(answers, (std::vector<std::string>{"file:0:" + helper->downloadDirectory + "/p.png", "missing:6:"}));
+
+    // A downloaded file is the file whatever its name: a ".json" file in the download folder is not a list.
+    answers.clear();
+    helper->claimSlot(KDProgramHelper::DownloadSlot, "download", recorder("list"));
+    helper->claimSlot(KDProgramHelper::DownloadFileSlot, "downloadUrl", recorder("file"));
+    reply(200, helper->downloadDirectory + "/scores.json", R"([{"url":"/not/a/list"}])", KDProgramHelper::kTagDownloadFile);
+    EXPECT_EQ(answers, (std::vector<std::string>{"file:0:" + helper->downloadDirectory + "/scores.json"}));
+    helper->claimSlot(KDProgramHelper::DownloadFileSlot, "downloadUrl", recorder("refused"));
+    reply(500, helper->downloadDirectory + "/scores.json", "", KDProgramHelper::kTagDownloadFile);
+    EXPECT_EQ(answers.back(), "refused:6:");
+    helper->completeSlot(KDProgramHelper::DownloadSlot, KDProgramHelper::OK);
 
     // Uploads have no download path: the presigned second step reports the URL it carries.
     answers.clear();
@@ -221,7 +233,7 @@ TEST_F(KDProgramHelperTest, ABoardBuildWritesTheHexTheCompilerOutputAndTheCode) 
     helper->claimBuild([&](Result result, const nlohmann::json& value) {
         reported = std::to_string(result) + ":" + value.dump();
     });
-    reply(502, helper->buildDirectory + "/studuino_mini.json", "");
+    reply(502, helper->buildDirectory + "/studuino_mini.json", "", KDProgramHelper::kTagBoardBuild);
     EXPECT_EQ(reported, "6:null");
 }
 

@@ -225,6 +225,16 @@ TEST_F(KDSoundBuiltinsTest, SystemSoundEffectsPlayOnlyFilesOfTheResourcesProject
     call("@playSystemSoundEffect", {text("se/put.m4a")});
     ASSERT_EQ(plays.size(), 1u);
     EXPECT_EQ(plays[0].second, 0.4f);
+    // A choice as a document or the palette gives it: the label "put" is shown, the path is its key.
+    KDValue* chosen = KDValue::create();
+    chosen->setInputType(KDInputType::SELECT);
+    chosen->setChoices({{"se/put.m4a", "put"}, {"se/star.m4a", "star"}});
+    chosen->setString("se/star.m4a");
+    ASSERT_EQ(chosen->getText(), "star");
+    call("@playSystemSoundEffect", {chosen});
+    ASSERT_EQ(plays.size(), 2u);
+    EXPECT_NE(plays[1].first.find("se/star.m4a"), std::string::npos);
+    plays.pop_back();
     for (const char* outside : {"/etc/passwd", "se/../../../../../../etc/passwd", "se/missing.m4a", "put.m4a"}) {
         call("@playSystemSoundEffect", {text(outside)});
     }

@@ -14,7 +14,7 @@
 
 #include "engine/platform/FileUtils.h"
 #include "foundation/KDJson.h"
-#include "foundation/KDTimerManager.h"
+#include "runtime/KDTimerManager.h"
 #include "foundation/KDValue.h"
 #include "model/InstanceTestSupport.h"
 #include "model/KDCharacterLoader.h"

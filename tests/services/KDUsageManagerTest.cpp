@@ -67,3 +67,27 @@ TEST_F(UsageTest, PeriodsAreRecordedAndAddUpForTheDay) {
     again.endTime();
     EXPECT_EQ(rowCount(again), 2);
 }
+
+TEST_F(UsageTest, PeriodsAfter2038KeepTheirWholeTimes) {
+    const int64_t late = (int64_t{1} << 31) + 1000;   // past the end of 32-bit seconds
+    Settings::getInstance()->mockTime = late;
+    KDUsageManager usage;
+    ASSERT_TRUE(usage.open(testing_support::scratchDir()));
+    usage.beginTime();
+    Settings::getInstance()->mockTime = late + 60;
+    usage.updateTime();
+    Settings::getInstance()->mockTime = late + 75;
+    usage.updateTime();
+    EXPECT_EQ(rowCount(usage), 1);
+    int64_t begin = 0;
+    int64_t end = 0;
+    KDDatabase::exec("test", usage.db, "SELECT begin,end,elapsed FROM usages", nullptr, [&](sqlite3_stmt* statement) {
+        begin = sqlite3_column_int64(statement, 0);
+        end = sqlite3_column_int64(statement, 1);
+        EXPECT_EQ(sqlite3_column_int(statement, 2), 75);
+        return true;
+    });
+    EXPECT_EQ(begin, late);
+    EXPECT_EQ(end, late + 75);
+    usage.endTime();
+}

@@ -11,12 +11,16 @@
 #include <set>
 #include <vector>
 
-#include "app/AppDelegate.h"
+#include "engine/testing/HeadlessDirector.h"
 #include "foundation/KDFileUtils.h"
 #include "foundation/KDJson.h"
 #include "foundation/Settings.h"
 #include "services/KDHttpClient.h"
+#include "services/KDProductDatabase.h"
+#include "services/KDUsageManager.h"
+#include "services/KDUserBlockReportManager.h"
 #include "support/FileFixtures.h"
+#include "support/TestAppContext.h"
 #include "support/TestPaths.h"
 
 namespace {
@@ -25,7 +29,7 @@ using testing_support::writeFile;
 
 constexpr const char* kServer = "https://api.kodara.test";
 
-// An application object with its users and shared data folders in the test's scratch folder, and
+// An application context with its users and shared data folders in the test's scratch folder, and
 // fresh application settings that name an API server.
 class KDUserTest : public ::testing::Test {
 protected:
@@ -34,8 +38,7 @@ protected:
         Settings::destroyInstance();
         settings = Settings::getInstance();
         settings->apiBaseUrl = kServer;
-        app = std::make_unique<AppDelegate>();
-        appInstance = app.get();
+        app = std::make_unique<TestAppContext>();
         app->setUsersDirectory(scratch + "/users");
         app->setUserDataDirectory(scratch + "/userdata");
     }
@@ -68,7 +71,7 @@ protected:
 
     std::string scratch;
     Settings* settings = nullptr;
-    std::unique_ptr<AppDelegate> app;
+    std::unique_ptr<TestAppContext> app;
     std::vector<KDUser*> made;
 };
 
@@ -405,4 +408,78 @@ TEST_F(KDUserTest, StartedMoviesScrollPositionsAndLevel) {
     EXPECT_TRUE(taro->isStudent());
     taro->level = 1;
     EXPECT_FALSE(taro->isStudent());
+}
+
+// ---- Stores and the end of the signed-in state ----
+
+TEST_F(KDUserTest, ResettingTheLoginStateEndsTheSignedInStoresAndKeepsProductsAndAttachments) {
+    engine::HeadlessDirector::setUp();
+    KDUser* taro = user();
+    KDUserBlockReportManager* blocked = taro->getUserBlockReportManager();
+    ASSERT_NE(blocked, nullptr);
+    EXPECT_EQ(taro->getUserBlockReportManager(), blocked);
+    EXPECT_TRUE(KDFileUtils::isFileExist(scratch + "/users/taro/userdata/user_block_report.db"));
+    blocked->blockUser("tok", "Aki");
+    KDProductDatabase* products = taro->getProductDatabase();
+    ASSERT_NE(products, nullptr);
+    settings->mockTime = 1700000000;
+    KDUsageManager* usage = taro->getUsageManager();
+    ASSERT_NE(usage, nullptr);
+    usage->beginTime();
+    settings->mockTime = 1700000090;
+    taro->signedIn = true;
+    taro->level = 1;
+    taro->serverLevel = 1;
+    taro->scrollPositions["projects"] = 3.0f;
+    taro->questScrollPositions[2] = 1.0f;
+    taro->onMovieStarted("intro");
+
+    taro->resetLoginState();
+    EXPECT_EQ(taro->usageManager, nullptr);
+    EXPECT_EQ(taro->userBlockReportManager, nullptr);
+    EXPECT_EQ(taro->kpiManager, nullptr);
+    EXPECT_EQ(taro->projectManager, nullptr);
+    EXPECT_EQ(taro->productDatabase, products);
+    EXPECT_FALSE(taro->signedIn);
+    EXPECT_EQ(taro->level, 0);
+    EXPECT_EQ(taro->serverLevel, 0);
+    EXPECT_TRUE(taro->scrollPositions.empty());
+    EXPECT_TRUE(taro->questScrollPositions.empty());
+    EXPECT_TRUE(taro->startedMovies.empty());
+
+    // The period was ended and written; fresh stores open on the same files.
+    KDUsageManager* again = taro->getUsageManager();
+    ASSERT_NE(again, nullptr);
+    again->beginTime();
+    EXPECT_EQ(again->todaySeconds, 90);
+    again->endTime();
+    ASSERT_NE(taro->getUserBlockReportManager(), nullptr);
+    EXPECT_TRUE(taro->getUserBlockReportManager()->isBlockedUser("tok"));
+    engine::HeadlessDirector::reset();
+}
+
+TEST_F(KDUserTest, FinishingASignOutCallsItsCompletionOnceAndResets) {
+    KDUser* taro = user();
+    taro->signedIn = true;
+    taro->finishSignOut();
+    EXPECT_FALSE(taro->signedIn);
+
+    int calls = 0;
+    taro->signedIn = true;
+    taro->signOutCallback = [&calls, taro] {
+        ++calls;
+        EXPECT_TRUE(taro->signedIn);   // the completion runs before the reset
+    };
+    taro->finishSignOut();
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(taro->signOutCallback);
+    EXPECT_FALSE(taro->signedIn);
+}
+
+TEST_F(KDUserTest, AUserThatGoesLeavesTheMovieListeners) {
+    auto* taro = new KDUser("taro");
+    app->addMovieDelegate(taro);
+    ASSERT_EQ(app->movieDelegates.count(taro), 1u);
+    taro->release();
+    EXPECT_TRUE(app->movieDelegates.empty());
 }

@@ -326,6 +326,29 @@ TEST_F(ProjectDatabaseTest, TheLocalIdSequenceCountsOnlyOnceItHasARow) {
     EXPECT_EQ(text("SELECT id FROM sequences WHERE name='project'"), "-1");
 }
 
+TEST_F(ProjectDatabaseTest, AnIdThatCannotBeRecordedIsNotHandedOut) {
+    open();
+    ASSERT_TRUE(database->insertNewProjectId(20000005));
+    ASSERT_TRUE(KDDatabase::exec("test", database->db,
+                                 "CREATE TRIGGER refuse BEFORE UPDATE ON sequences BEGIN SELECT RAISE(ABORT, 'no'); END"));
+    EXPECT_EQ(database->incrementNewProjectId(1), -1);
+    EXPECT_EQ(text("SELECT id FROM sequences WHERE name='project'"), "20000005");
+}
+
+TEST_F(ProjectDatabaseTest, RecordingAnIdKeepsOneValueForTheSequence) {
+    open();
+    ASSERT_TRUE(database->insertNewProjectId(-1));
+    ASSERT_TRUE(database->insertNewProjectId(20000003));
+    EXPECT_EQ(text("SELECT count(*) FROM sequences"), "1");
+    EXPECT_EQ(database->incrementNewProjectId(1), 20000004);
+
+    // A file in which an older program left two rows reads one value again.
+    ASSERT_TRUE(KDDatabase::exec("test", database->db, "INSERT INTO sequences (name,id) VALUES('project',-1)"));
+    ASSERT_TRUE(database->insertNewProjectId(20000010));
+    EXPECT_EQ(text("SELECT count(DISTINCT id) FROM sequences WHERE name='project'"), "1");
+    EXPECT_EQ(database->incrementNewProjectId(1), 20000011);
+}
+
 TEST_F(ProjectDatabaseTest, AssignmentsAndClassrooms) {
     open();
     EXPECT_EQ(database->findProjectIdByAssignmentId("a1"), -1);
@@ -346,6 +369,8 @@ TEST_F(ProjectDatabaseTest, AssignmentsAndClassrooms) {
     EXPECT_EQ(found.description, "Fridays");
     ASSERT_TRUE(database->setClassroomUpdatedAt("c1", 1618370000));
     EXPECT_EQ(database->getClassroomUpdatedAt("c1"), 1618370000);
+    ASSERT_TRUE(database->setClassroomUpdatedAt("c1", 1618370000123));   // milliseconds need 64 bits
+    EXPECT_EQ(database->getClassroomUpdatedAt("c1"), 1618370000123);
 }
 
 TEST(ProjectDatabaseLists, TheEntriesAreTheArrayOrTheProjectsMember) {
@@ -440,7 +465,7 @@ TEST_F(ProjectDatabaseSyncTest, AnUnreadableListChangesNothing) {
     ASSERT_TRUE(database()->insertProject(row));
     const std::string text = R"([{"id":"1001","name":"broken")";
     write(listPath("course1"), text);
-    database()->sync({{"course1", listPath("course1")}, {"absent", listPath("absent")}});
+    EXPECT_FALSE(database()->sync({{"course1", listPath("course1")}, {"absent", listPath("absent")}}));
     EXPECT_EQ(read(listPath("course1")), text);
     EXPECT_EQ(database()->findProjectById(1001).name, "kept");
     EXPECT_FALSE(KDFileUtils::isFileExist(listPath("absent")));

@@ -469,3 +469,320 @@ TEST_F(ProjectManagerTest, TheBackupIsMadeOnceFromTheDocumentOfTheLanguage) {
     EXPECT_TRUE(manager->ensureProjectBackup(project));
     EXPECT_EQ(read(folder + "/project_backup-en.json"), R"({"v":"en"})");
 }
+
+// ---- paging and search
+
+TEST_F(ProjectManagerTest, PagingMovesThroughBothReviewSetsOfTheSharedWorksOnly) {
+    struct Case {
+        const char* selector;
+        uint32_t kind;
+        int32_t reviewIndex;
+        int32_t pages[2];
+        int32_t totals[2];
+        bool next;
+        bool previous;
+        const char* afterNext;       // "review index:page" after the next-page button
+        const char* afterPrevious;   // the same after the previous-page button
+    };
+    const Case cases[] = {
+        {"works", 0, 0, {3, 1}, {3, 1}, true, true, "1:1", "0:2"},
+        {"works", 0, 1, {3, 1}, {3, 4}, true, true, "1:2", "0:3"},
+        {"works", 0, 1, {1, 4}, {3, 4}, false, true, "1:4", "1:3"},
+        {"works", 3, 0, {3, 1}, {3, 1}, false, true, "0:3", "0:2"},
+        {"works", 3, 1, {1, 1}, {1, 1}, false, false, "1:1", "1:1"},
+        {"works", 3, 0, {1, 1}, {2, 1}, true, false, "0:2", "0:1"},
+        {"projects", 0, 0, {1, 1}, {1, 1}, false, false, "0:1", "0:1"},
+        {"projects", 0, 0, {2, 1}, {5, 1}, true, true, "0:3", "0:1"},
+    };
+    auto position = [this] {
+        const KDProjectManager::Query& query = manager->currentQuery();
+        return std::to_string(query.reviewIndex) + ":" + std::to_string(query.currentPage[query.reviewIndex]);
+    };
+    for (const Case& c : cases) {
+        auto prepare = [this, &c] {
+            manager->setSelector(c.selector);
+            KDProjectManager::Query& query = manager->currentQuery();
+            query.kind = c.kind;
+            query.reviewIndex = c.reviewIndex;
+            query.currentPage[0] = c.pages[0];
+            query.currentPage[1] = c.pages[1];
+            query.totalPages[0] = c.totals[0];
+            query.totalPages[1] = c.totals[1];
+        };
+        const std::string label = std::string(c.selector) + " kind " + std::to_string(c.kind) + " at " +
+                                  std::to_string(c.reviewIndex) + ":" + std::to_string(c.pages[c.reviewIndex]);
+        prepare();
+        EXPECT_EQ(manager->hasNextPage(), c.next) << label;
+        EXPECT_EQ(manager->hasPreviousPage(), c.previous) << label;
+        manager->goToNextPage();
+        EXPECT_EQ(position(), c.afterNext) << label;
+        prepare();
+        manager->goToPreviousPage();
+        EXPECT_EQ(position(), c.afterPrevious) << label;
+    }
+}
+
+TEST_F(ProjectManagerTest, SearchIdsAndTokensAreTheTextsOfTheirJsonArrays) {
+    struct Case {
+        const char* stored;
+        std::vector<int32_t> ids;
+        std::vector<std::string> tokens;
+    };
+    const Case cases[] = {
+        {R"(["1","22"])", {1, 22}, {"1", "22"}},
+        {R"([3,"x",{"a":"1"},["4"]])", {3, 0}, {"3", "x"}},
+        {R"({"a":"1"})", {}, {}},
+        {"not json", {}, {}},
+        {"", {}, {}},
+    };
+    for (const Case& c : cases) {
+        manager->currentQuery().searchParameters["project_ids"] = c.stored;
+        manager->currentQuery().searchParameters["project_tokens"] = c.stored;
+        EXPECT_EQ(manager->getSearchProjectIds(), c.ids) << c.stored;
+        EXPECT_EQ(manager->getSearchProjectTokens(), c.tokens) << c.stored;
+    }
+
+    manager->currentQuery().reviewIndex = 1;
+    manager->currentQuery().currentPage[0] = 5;
+    manager->setSearchProjectIds({20000001, 7});
+    EXPECT_EQ(manager->currentQuery().searchParameters["project_ids"], R"(["20000001","7"])");
+    EXPECT_EQ(manager->getSearchProjectIds(), (std::vector<int32_t>{20000001, 7}));
+    EXPECT_EQ(manager->currentQuery().reviewIndex, 0);
+    EXPECT_EQ(manager->currentQuery().currentPage[0], 1);
+    EXPECT_EQ(manager->getSearchTitle(), "");
+}
+
+TEST_F(ProjectManagerTest, AChangedSearchGoesToTheFirstPageAndIntoTheListFileWhenItHoldsAList) {
+    struct Case {
+        const char* label;
+        const char* file;   // nullptr: no list file
+        const char* value;
+        bool written;
+        const char* after;   // the file afterwards; nullptr: as it was (or still none)
+    };
+    const Case cases[] = {
+        {"unchanged", "[]", "cat", true, nullptr},
+        {"bare list", R"([{"id":"1"}])", "dog", true, R"({"projects":[{"id":"1"}],"title":"dog"})"},
+        {"object", R"({"current_page":"2","projects":[]})", "dog", true,
+         R"({"current_page":"2","projects":[],"title":"dog"})"},
+        {"no file", nullptr, "dog", true, nullptr},
+        {"does not parse", R"({"projects":[)", "dog", false, nullptr},
+        {"no list", R"("text")", "dog", false, nullptr},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(listPath("projects"));
+        if (c.file) write(listPath("projects"), c.file);
+        KDProjectManager::Query& query = manager->currentQuery();
+        query.searchParameters["title"] = "cat";
+        query.reviewIndex = 1;
+        query.currentPage[0] = 4;
+        const bool unchanged = std::string(c.value) == "cat";
+
+        EXPECT_EQ(manager->setSearchTitle(c.value), c.written) << c.label;
+        EXPECT_EQ(manager->getSearchTitle(), c.value) << c.label;
+        EXPECT_EQ(query.reviewIndex, unchanged ? 1 : 0) << c.label;
+        EXPECT_EQ(query.currentPage[0], unchanged ? 4 : 1) << c.label;
+        if (c.after) {
+            EXPECT_EQ(read(listPath("projects")), c.after) << c.label;
+        } else if (c.file) {
+            EXPECT_EQ(read(listPath("projects")), c.file) << c.label;
+        } else {
+            EXPECT_FALSE(KDFileUtils::isFileExist(listPath("projects"))) << c.label;
+        }
+    }
+}
+
+// ---- completions
+
+namespace {
+
+// Every completion field of the manager filled with one that notes its name and result.
+void fillCompletions(KDProjectManager* manager, std::vector<std::string>& heard) {
+    auto note = [&heard](const char* name) {
+        return [&heard, name](KDProjectManager::Result result) {
+            heard.push_back(std::string(name) + "=" + std::to_string(result));
+        };
+    };
+    auto text = [&note](const char* name) {
+        return [noted = note(name)](KDProjectManager::Result result, const std::string& value) {
+            EXPECT_EQ(value, "");
+            noted(result);
+        };
+    };
+    auto record = [&note](const char* name) {
+        return [noted = note(name)](KDProjectManager::Result result, const std::string& value, KDProjectRef* project) {
+            EXPECT_EQ(value, "");
+            EXPECT_EQ(project, nullptr);
+            noted(result);
+        };
+    };
+    manager->loadCallback.store(note("load"));
+    manager->pathCallback.store(text("path"));
+    manager->listCallback.store(
+        [noted = note("list")](KDProjectManager::Result result, const std::vector<KDProjectRef*>& records) {
+            EXPECT_TRUE(records.empty());
+            noted(result);
+        });
+    manager->copyCallback.store(record("copy"));
+    manager->shareCallback.store(record("share"));
+    manager->unshareCallback.store(note("unshare"));
+    manager->viewCallback.store(record("view"));
+    manager->likeCallback.store(record("like"));
+    manager->remixCallback.store(record("remix"));
+    manager->analysisCallback.store(text("analysis"));
+    manager->contestStatusCallback.store(text("contestStatus"));
+    manager->contestSubmitCallback.store(text("contestSubmit"));
+    manager->contestCancelCallback.store(text("contestCancel"));
+    manager->turnInCallback.store(text("turnIn"));
+    manager->reclaimCallback.store(text("reclaim"));
+}
+
+}  // namespace
+
+TEST_F(ProjectManagerTest, CancelingAllCompletesEveryPendingCompletionButThePathsInOrder) {
+    std::vector<std::string> heard;
+    fillCompletions(manager, heard);
+    manager->cancelAll(KDProjectManager::Canceled);
+    EXPECT_EQ(heard, (std::vector<std::string>{"load=1", "copy=1", "list=1", "share=1", "unshare=1", "view=1",
+                                               "like=1", "remix=1", "analysis=1", "contestStatus=1",
+                                               "contestSubmit=1", "contestCancel=1", "turnIn=1", "reclaim=1"}));
+    EXPECT_TRUE(manager->pathCallback.isPending());
+    heard.clear();
+    manager->cancelAll(KDProjectManager::Error);
+    EXPECT_TRUE(heard.empty());
+
+    // A manager that goes cancels what waits and drops the path completion without a call.
+    auto* going = new KDProjectManager();
+    fillCompletions(going, heard);
+    going->release();
+    EXPECT_EQ(heard.size(), 14u);
+    EXPECT_EQ(heard.front(), "load=1");
+}
+
+TEST_F(ProjectManagerTest, CompletingACallReachesItsOwnCompletionOnly) {
+    std::vector<std::string> heard;
+    const uint64_t older = manager->unshareCallback.store([&heard](KDProjectManager::Result) { heard.push_back("older"); });
+    const uint64_t newer = manager->unshareCallback.store([&heard](KDProjectManager::Result r) {
+        heard.push_back("newer " + std::to_string(r));
+    });
+    manager->completeUnshare(KDProjectManager::Success, older);
+    EXPECT_TRUE(heard.empty());
+    manager->completeUnshare(KDProjectManager::ServerError, newer);
+    manager->completeUnshare(KDProjectManager::Success, newer);
+    EXPECT_EQ(heard, (std::vector<std::string>{"newer 5"}));
+
+    std::string body;
+    const uint64_t analysis = manager->analysisCallback.store(
+        [&body](KDProjectManager::Result, const std::string& text) { body = text; });
+    manager->completeGetAnalysis(KDProjectManager::Success, "stale", analysis - 1);
+    manager->completeGetAnalysis(KDProjectManager::Success, "{}", analysis);
+    EXPECT_EQ(body, "{}");
+    const uint64_t status = manager->contestStatusCallback.store(
+        [&body](KDProjectManager::Result, const std::string& text) { body = text; });
+    manager->completeContestStatus(KDProjectManager::ServerError, "down", status);
+    EXPECT_EQ(body, "down");
+}
+
+// ---- the user's manager
+
+TEST_F(ProjectManagerTest, AUsersNewManagerMirrorsTheListsOfContentsWithoutASelector) {
+    makeProject(1001, "course1");
+    write(listPath("course1"), R"([{"id":"1001","name":"One"}])");
+    struct Case {
+        const char* label;
+        std::vector<std::string> selectors;   // rows before the manager is made
+        bool mirrored;
+    };
+    const Case cases[] = {
+        {"fewer selectors", {"projects"}, true},
+        {"as many selectors as contents", {"a", "b", "c", "d"}, false},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(userDirectory + "/projects.db");
+        KDProjectDatabase* before = KDProjectDatabase::create(userDirectory);
+        ASSERT_NE(before, nullptr);
+        for (const std::string& name : c.selectors) ASSERT_TRUE(before->insertSelector(name));
+        delete before;
+
+        KDUser* alice = app->getCurrentUser();
+        alice->resetLoginState();
+        KDProjectManager* mine = KDProjectManager::forUser(alice);
+        ASSERT_NE(mine, nullptr);
+        EXPECT_EQ(KDProjectManager::forUser(alice), mine);
+        EXPECT_EQ(KDProjectManager::current(), mine);
+        EXPECT_EQ(mine->projectDatabase->findProjectById(1001).id != 0, c.mirrored) << c.label;
+        alice->resetLoginState();
+        EXPECT_EQ(alice->projectManager, nullptr);
+    }
+    EXPECT_EQ(KDProjectManager::forUser(nullptr), nullptr);
+}
+
+// ---- attributes
+
+TEST_F(ProjectManagerTest, AllAttributesReadAsTextsWithTheDefaultInstanceLimit) {
+    struct Case {
+        const char* document;
+        const char* attributes;   // the map as JSON
+    };
+    const Case cases[] = {
+        {R"({"attributes":{"name":"N","star":"2"}})", R"({"maxInstances":"100","name":"N","star":"2"})"},
+        {R"({"attributes":{"maxInstances":"50"}})", R"({"maxInstances":"50"})"},
+        {R"({"attributes":{"title":{"en":"Hello","ja":"K"},"list":["a"],"n":3,"only":{"ja":"J"}}})",
+         R"({"maxInstances":"100","n":"3","title":"Hello"})"},
+        {R"({"attributes":"x"})", "{}"},
+        {R"({"characters":[]})", "{}"},
+        {"not json", "{}"},
+    };
+    for (const Case& c : cases) {
+        makeProject(20000001, "projects", c.document);
+        nlohmann::json found = nlohmann::json::object();
+        for (const auto& [key, value] : manager->readProjectAttributes(20000001)) found[key] = value;
+        EXPECT_EQ(serializeJson(found), c.attributes) << c.document;
+    }
+    EXPECT_TRUE(manager->readProjectAttributes(20000099).empty());
+}
+
+TEST_F(ProjectManagerTest, TheRemixTitleNamesTheProject) {
+    EXPECT_EQ(KDProjectManager::makeRemixTitle("Cat"), "Remix of Cat");
+    EXPECT_EQ(KDProjectManager::makeRemixTitle("%s1"), "Remix of %s1");
+}
+
+// ---- the content restore task
+
+namespace {
+
+class ProjectManagerTaskTest : public store_test::StoreTaskFixture {};
+
+}  // namespace
+
+TEST_F(ProjectManagerTaskTest, ARestoreCompletesItsOwnCallAfterMirroringTheList) {
+    makeProject(1001, "course1");
+    write(userDirectory + "/course1.json", R"([{"id":"1001","name":"One"}])");
+    manager->setSelector("course1");
+    std::vector<std::string> heard;
+    ASSERT_TRUE(manager->restoreContent([&heard](KDProjectManager::Result r) { heard.push_back("a" + std::to_string(r)); }));
+    const uint64_t first = manager->loadCallback.generation();
+    ASSERT_TRUE(manager->restoreContent([&heard](KDProjectManager::Result r) { heard.push_back("b" + std::to_string(r)); }));
+    EXPECT_EQ(heard, (std::vector<std::string>{"a1"}));
+    manager->completeLoad(KDProjectManager::Error, first);   // an older call's finish
+    EXPECT_EQ(heard, (std::vector<std::string>{"a1"}));
+
+    ASSERT_TRUE(runFramesUntil([&heard] { return heard.size() == 2; }));
+    EXPECT_EQ(heard, (std::vector<std::string>{"a1", "b0"}));
+    EXPECT_EQ(manager->projectDatabase->findProjectById(1001).name, "One");
+
+    // The first task's finish ran too and found nothing of its own.
+    engine::HeadlessDirector::stepFrames(3);
+    EXPECT_EQ(heard.size(), 2u);
+}
+
+TEST_F(ProjectManagerTaskTest, AManagerLetGoWhileItsTaskRunsLivesUntilTheTaskFinishes) {
+    KDUser* alice = app->getCurrentUser();
+    KDProjectManager* mine = KDProjectManager::forUser(alice);
+    ASSERT_NE(mine, nullptr);
+    int result = -1;
+    mine->restoreContent([&result](KDProjectManager::Result r) { result = r; });
+    alice->resetLoginState();   // the user's reference goes; the task holds its own
+    ASSERT_TRUE(runFramesUntil([&result] { return result != -1; }));
+    EXPECT_EQ(result, KDProjectManager::Success);
+}

@@ -6,6 +6,7 @@
 
 #include "engine/base/AutoreleasePool.h"
 #include "foundation/KDGlobals.h"
+#include "foundation/KDReferenceText.h"
 
 namespace {
 
@@ -131,6 +132,14 @@ TEST_F(ProjectRefTest, IsCreatedAutoreleased) {
     engine::AutoreleasePool::getInstance()->clear();
     EXPECT_EQ(project->getReferenceCount(), 1u);
     project->release();
+}
+
+TEST_F(ProjectRefTest, ProjectReferencesCarryTheSharedId) {
+    KDProjectRef* project = KDProjectRef::create(20000005);
+    EXPECT_EQ(makeProjectRef(*project), "@project:20000005");
+    project->sharedProjectId = 30000012;
+    EXPECT_EQ(makeProjectRef(*project), "@project:20000005:30000012");
+    EXPECT_EQ(parseProjectRef(makeProjectRef(*project)), 20000005);
 }
 
 }  // namespace

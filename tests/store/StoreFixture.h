@@ -1,19 +1,23 @@
-// StoreFixture: the fixture of the project store's tests: an application object over a scratch
+// StoreFixture: the fixture of the project store's tests: an application context over a scratch
 // documents folder with the current user "alice", a content catalogue of the user's own works, the
 // shared works, a course and a collaboration, and the user's project manager made on that user's folder.
+// StoreTaskFixture adds a headless director for the work that reaches the main thread through the engine.
 #pragma once
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
-#include "app/AppDelegate.h"
 #include "engine/base/AutoreleasePool.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/testing/HeadlessDirector.h"
 #include "foundation/KDFileUtils.h"
 #include "foundation/KDGlobals.h"
 #include "foundation/KDJson.h"
@@ -22,9 +26,23 @@
 #include "store/KDProjectDatabase.h"
 #include "store/KDProjectManager.h"
 #include "support/FileFixtures.h"
+#include "support/TestAppContext.h"
 #include "support/TestPaths.h"
 
 namespace store_test {
+
+// The test context with the shared projects database of downloaded works, as the application has it.
+class StoreAppContext : public TestAppContext {
+public:
+    ~StoreAppContext() override { delete sharedProjectDatabase; }
+    KDProjectDatabase* getSharedProjectDatabase() override {
+        if (sharedProjectDatabase == nullptr && !userDataDirectory.empty()) {
+            sharedProjectDatabase = KDProjectDatabase::create(userDataDirectory);
+        }
+        return sharedProjectDatabase;
+    }
+    KDProjectDatabase* sharedProjectDatabase = nullptr;   // owned
+};
 
 constexpr const char* kCatalogue = R"([
 {"name":"projects","type":"MINE","title":{"en":"Mine","ja":"Mine"},"unzip":[]},
@@ -65,8 +83,7 @@ protected:
         testing_support::writeFile(documents + "contents.json", kCatalogue);
         Settings::getInstance()->loadContents();
 
-        app = std::make_unique<AppDelegate>();
-        appInstance = app.get();
+        app = std::make_unique<StoreAppContext>();
         app->setUsersDirectory(documents + "users");
         app->setUserDataDirectory(documents + "userdata");
         app->setUsername("alice");
@@ -96,8 +113,32 @@ protected:
     std::string scratch;
     std::string documents;
     std::string userDirectory;
-    std::unique_ptr<AppDelegate> app;
+    std::unique_ptr<StoreAppContext> app;
     KDProjectManager* manager = nullptr;
+};
+
+// Tasks on worker threads and calls posted to the main thread: a headless director whose frames run them.
+class StoreTaskFixture : public StoreFixture {
+protected:
+    void SetUp() override {
+        engine::HeadlessDirector::setUp();
+        StoreFixture::SetUp();
+    }
+    void TearDown() override {
+        StoreFixture::TearDown();
+        engine::HeadlessDirector::reset();
+    }
+
+    // Runs frames until the condition holds; false when it does not within 20 seconds.
+    static bool runFramesUntil(const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            engine::HeadlessDirector::stepFrames(1);
+            std::this_thread::yield();
+        }
+        return true;
+    }
 };
 
 }  // namespace store_test

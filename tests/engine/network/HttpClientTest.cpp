@@ -154,25 +154,50 @@ TEST_F(HttpClientTest, DeliversRawHeadersOfTheFinalResponseWithStatusLine) {
         reply.body = "made";
         return reply;
     });
+    send(makeRequest(HttpRequest::Type::GET, server.url("/token")));
+    ASSERT_TRUE(waitForDeliveries(1));
+
+    const Delivery& d = deliveries[0];
+    EXPECT_EQ(d.code, 201);
+    EXPECT_TRUE(d.succeed);
+    EXPECT_EQ(d.body, "made");
+    EXPECT_EQ(d.header.rfind("HTTP/1.1 201", 0), 0u) << d.header;
+    EXPECT_NE(d.header.find("\r\nx-api-token: abc\r\n"), std::string::npos) << d.header;
+    EXPECT_NE(d.header.find("\r\nLast-Modified: Mon, 01 Jan 2024 10:00:00 GMT\r\n"), std::string::npos);
+}
+
+TEST_F(HttpClientTest, ARedirectToPlainHttpIsTheReplyItselfAndTheHeadersGoNowhereElse) {
     server.route("GET", "/moved", [this](const FakeHttpServer::Request&) {
         FakeHttpServer::Reply reply;
         reply.status = 302;
-        reply.headers = {{"Location", server.url("/token")}, {"X-Hop", "1"}};
+        reply.headers = {{"Location", server.url("/echo")}, {"X-Hop", "1"}};
         return reply;
     });
-    send(makeRequest(HttpRequest::Type::GET, server.url("/token")));
-    send(makeRequest(HttpRequest::Type::GET, server.url("/moved")));
-    ASSERT_TRUE(waitForDeliveries(2));
+    HttpRequest* request = makeRequest(HttpRequest::Type::GET, server.url("/moved"));
+    request->setHeaders({"X-Cookiez: secret"});
+    send(request);
+    ASSERT_TRUE(waitForDeliveries(1));
+    EXPECT_EQ(deliveries[0].code, 302);
+    EXPECT_NE(deliveries[0].header.find("X-Hop: 1"), std::string::npos) << deliveries[0].header;
+    ASSERT_EQ(server.requests().size(), 1u);   // "/echo" was never asked for
+    EXPECT_EQ(server.requests()[0].path, "/moved");
+}
 
-    for (const Delivery& d : deliveries) {
-        SCOPED_TRACE(d.url);
-        EXPECT_EQ(d.code, 201);
-        EXPECT_TRUE(d.succeed);
-        EXPECT_EQ(d.body, "made");
-        EXPECT_EQ(d.header.rfind("HTTP/1.1 201", 0), 0u) << d.header;
-        EXPECT_NE(d.header.find("\r\nx-api-token: abc\r\n"), std::string::npos) << d.header;
-        EXPECT_NE(d.header.find("\r\nLast-Modified: Mon, 01 Jan 2024 10:00:00 GMT\r\n"), std::string::npos);
-        EXPECT_EQ(d.header.find("X-Hop"), std::string::npos) << "headers of the redirect itself are dropped";
+TEST(HttpClientRedirect, OnlyHttpsIsFollowedAndHeadersStayWithTheirOrigin) {
+    struct Case { const char* from; const char* location; bool followed; bool keepHeaders; };
+    for (const Case& c : {Case{"https://api.example/a", "https://api.example/b", true, true},
+                          Case{"https://api.example/a", "https://api.example:443/b", true, true},
+                          Case{"https://api.example/a", "https://files.example/b", true, false},
+                          Case{"https://api.example/a", "https://api.example:8443/b", true, false},
+                          Case{"http://api.example/a", "https://api.example/b", true, false},
+                          Case{"https://api.example/a", "http://api.example/b", false, false},
+                          Case{"https://api.example/a", "ftp://api.example/b", false, false},
+                          Case{"https://api.example/a", "not a url", false, false}}) {
+        SCOPED_TRACE(std::string(c.from) + " -> " + c.location);
+        bool keepHeaders = true;
+        const std::string target = HttpClient::redirectTarget(c.from, c.location, keepHeaders);
+        EXPECT_EQ(target, c.followed ? c.location : "");
+        EXPECT_EQ(keepHeaders, c.keepHeaders);
     }
 }
 

@@ -1,4 +1,4 @@
-#include "foundation/KDListenerManager.h"
+#include "model/KDListenerManager.h"
 
 #include <gtest/gtest.h>
 

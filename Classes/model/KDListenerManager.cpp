@@ -1,4 +1,6 @@
-#include "foundation/KDListenerManager.h"
+#include "model/KDListenerManager.h"
+
+#include "foundation/KDMessageNames.h"
 
 #include "model/KDInstance.h"
 
@@ -82,13 +84,13 @@ void KDListenerManager::clear() {
     while (!items.empty()) items.pop_front();
     _listenersByName.clear();
     _namesByListener.clear();
-    _messageNameCounts.clear();
+    KDMessageNames::getInstance().clear();
 }
 
-void KDListenerManager::countMessageName(const std::string& name) { ++_messageNameCounts[name]; }
+void KDListenerManager::countMessageName(const std::string& name) { KDMessageNames::getInstance().count(name); }
 
-void KDListenerManager::uncountMessageName(const std::string& name) {
-    auto count = _messageNameCounts.find(name);
-    if (count == _messageNameCounts.end()) return;
-    if (--count->second == 0) _messageNameCounts.erase(count);
+void KDListenerManager::uncountMessageName(const std::string& name) { KDMessageNames::getInstance().uncount(name); }
+
+const std::map<std::string, uint32_t>& KDListenerManager::getMessageNameCounts() const {
+    return KDMessageNames::getInstance().getCounts();
 }

@@ -24,7 +24,7 @@
 #include "store/KDProjectDatabase.h"
 #include "store/KDProjectManager.h"
 #include "store/KDProjectRef.h"
-#include "support/AppTestFixture.h"
+#include "app/AppTestFixture.h"
 #include "support/FileFixtures.h"
 #include "support/TestPaths.h"
 #include "ui/KDButton.h"

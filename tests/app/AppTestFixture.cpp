@@ -1,4 +1,4 @@
-#include "support/AppTestFixture.h"
+#include "app/AppTestFixture.h"
 
 #include "engine/2d/Scene.h"
 #include "engine/base/Director.h"

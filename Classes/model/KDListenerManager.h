@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/KDMessageQueueItem.h"
+#include "model/KDMessageQueueItem.h"
 #include "foundation/KDObject.h"
 
 class KDBlock;
@@ -53,7 +53,7 @@ public:
     // Use counts of message names: a name enters at its first count and leaves when its count falls to 0.
     void countMessageName(const std::string& name);
     void uncountMessageName(const std::string& name);
-    const std::map<std::string, uint32_t>& getMessageNameCounts() const { return _messageNameCounts; }
+    const std::map<std::string, uint32_t>& getMessageNameCounts() const;
 
 private:
     KDListenerManager() = default;
@@ -61,7 +61,6 @@ private:
     std::deque<std::unique_ptr<KDMessageQueueItem>> _queue;
     std::map<std::string, ListenersByCharacter> _listenersByName;
     std::map<KDBlock*, std::map<KDCharacter*, std::string>> _namesByListener;
-    const ListenerSet _noListeners;
-    const ListenersByCharacter _noDefinitions;
-    std::map<std::string, uint32_t> _messageNameCounts;
+    const ListenerSet _noListeners{};
+    const ListenersByCharacter _noDefinitions{};
 };

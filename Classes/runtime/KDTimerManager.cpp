@@ -1,4 +1,4 @@
-#include "foundation/KDTimerManager.h"
+#include "runtime/KDTimerManager.h"
 
 #include <algorithm>
 #include <cfloat>

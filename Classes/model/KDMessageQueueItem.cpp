@@ -1,4 +1,4 @@
-#include "foundation/KDMessageQueueItem.h"
+#include "model/KDMessageQueueItem.h"
 
 #include "foundation/KDValue.h"
 #include "model/KDInstance.h"

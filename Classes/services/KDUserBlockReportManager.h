@@ -1,0 +1,29 @@
+// KDUserBlockReportManager: the authors one local user has blocked, kept in "user_block_report.db" of the
+// user's data folder by the token that names an author in project lists ("report_token") and the nickname
+// the author had when blocked. The list parser leaves out works of blocked authors; the project pages block
+// authors and the settings page lists and unblocks them. Owned by its user object (made on first use);
+// main thread only.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "foundation/KDDatabase.h"
+
+class KDUserBlockReportManager : public KDDatabase {
+public:
+    ~KDUserBlockReportManager() override;
+    std::string getFileName() override;
+    std::vector<Migration> getMigrations() override;
+
+    // Whether the author's token has a row; false also when the query fails.
+    bool isBlockedUser(const std::string& token);
+    // A token that is blocked already keeps its first nickname (the insert fails on the key, logged).
+    void blockUser(const std::string& token, const std::string& nickname);
+    void unblockUser(const std::string& token);
+    // Each row (token, nickname) to the visitor, which may be empty, in the store's order; the number of rows.
+    int32_t getBlockedUsers(const std::function<void(const std::string& token, const std::string& nickname)>& visit);
+    // 0 when the query fails.
+    int32_t countBlockedUsers();
+};
