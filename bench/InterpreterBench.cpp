@@ -3,8 +3,9 @@
 // iteration's time is the runner's wall time of those frames and "steps" its steps per second. The
 // run-to-the-end benchmarks run a generated program until no script is left (with a step budget per
 // frame, or 0 for the 15 ms time budget), check the program's result in the report and count what it
-// did per second. The frame benchmarks time every frame of a script that never waits, and the memory
-// benchmark the growth of the resident set over one frame of five million steps.
+// did per second. The frame benchmarks time every frame of a script that never waits, the allocation
+// benchmarks count what scripts in their steady state allocate per step, and the memory benchmark the
+// growth of the resident set over one frame of five million steps.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "AllocationCounter.h"
 #include "BenchProjects.h"
 #include "editor/KDHeadlessRunner.h"
 #include "editor/KDRunnerOptions.h"
@@ -155,6 +157,42 @@ void movingSpritesFrames(benchmark::State& state) {
     timeFrames(state, BenchProjects::movingSprites(int(state.range(0)), true), 120);
 }
 
+// Allocations per script step once the program runs in its steady state: everything a frame does
+// (steps, the end-of-frame release, the scene's visit) from frame 11 to 60 of a run of one script at a
+// fixed number of steps per frame, counted by the benchmark program's operator new.
+void allocationsPerStep(benchmark::State& state, const std::string& folder) {
+    constexpr int64_t kFrames = 60;
+    constexpr int64_t kCountedFrom = 10;
+    uint64_t allocations = 0;
+    int64_t steps = 0;
+    int64_t frames = 0;
+    for (auto _ : state) {
+        KDRunnerOptions options = optionsFor(folder, state.range(0));
+        options.frames = kFrames;
+        KDHeadlessRunner runner(options, BenchProjects::resourcesDirectory());
+        uint64_t atStart = 0;
+        uint64_t atEnd = 0;
+        runner.setFrameObserver([&](int64_t frame) {
+            if (frame == kCountedFrom) atStart = AllocationCounter::count();
+            if (frame == kFrames) atEnd = AllocationCounter::count();
+        });
+        nlohmann::json report;
+        if (!runOnce(state, runner, report)) return;
+        allocations += atEnd - atStart;
+        steps += (kFrames - kCountedFrom) * state.range(0);
+        frames += kFrames - kCountedFrom;
+        state.SetIterationTime(report["wallMs"].get<double>() / 1000.0);
+    }
+    state.counters["allocs/step"] = double(allocations) / double(steps);
+    state.counters["allocs/frame"] = double(allocations) / double(frames);
+}
+
+void countingAllocations(benchmark::State& state) { allocationsPerStep(state, BenchProjects::countingLoop()); }
+void recursionAllocations(benchmark::State& state) {
+    allocationsPerStep(state, BenchProjects::recursiveFunction());
+}
+void busyAllocations(benchmark::State& state) { allocationsPerStep(state, BenchProjects::busyScript()); }
+
 // Kilobytes of a "Vm..." line of /proc/self/status.
 double statusKilobytes(const std::string& key) {
     std::ifstream status("/proc/self/status");
@@ -218,4 +256,8 @@ BENCHMARK(listAppendsAndLookups)
 BENCHMARK(busyFrames)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 // Argument: sprites.
 BENCHMARK(movingSpritesFrames)->Arg(300)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+// Argument: steps per frame.
+BENCHMARK(countingAllocations)->Arg(20000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(recursionAllocations)->Arg(20000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(busyAllocations)->Arg(20000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(memoryOverOneFrame)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
