@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -119,10 +120,20 @@ void listAppendsAndLookups(benchmark::State& state) {
                 std::to_string(int64_t(sum)));
 }
 
+// The processor time of the calling thread in milliseconds.
+double threadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
+}
+
 // Times every frame after the first of a run with the 15 ms budget: the frame's whole step, scripts,
 // the end-of-frame release and the scene's visit, as the observer sees one frame end after the other.
+// Beside the wall times, the thread's processor time per frame says what the frame's own work took
+// on a machine where other programs take the core away now and then.
 void timeFrames(benchmark::State& state, const std::string& folder, int64_t framesPerRun) {
     std::vector<double> frameMs;
+    std::vector<double> frameCpuMs;
     int64_t steps = 0;
     double seconds = 0;
     for (auto _ : state) {
@@ -130,10 +141,16 @@ void timeFrames(benchmark::State& state, const std::string& folder, int64_t fram
         options.frames = framesPerRun;
         KDHeadlessRunner runner(options, BenchProjects::resourcesDirectory());
         Clock::time_point last;
+        double lastCpu = 0;
         runner.setFrameObserver([&](int64_t frame) {
             const Clock::time_point now = Clock::now();
-            if (frame > 1) frameMs.push_back(std::chrono::duration<double, std::milli>(now - last).count());
+            const double cpu = threadCpuMs();
+            if (frame > 1) {
+                frameMs.push_back(std::chrono::duration<double, std::milli>(now - last).count());
+                frameCpuMs.push_back(cpu - lastCpu);
+            }
             last = now;
+            lastCpu = cpu;
         });
         nlohmann::json report;
         if (!runOnce(state, runner, report)) return;
@@ -148,6 +165,7 @@ void timeFrames(benchmark::State& state, const std::string& folder, int64_t fram
     state.counters["meanFrameMs"] = total / double(frameMs.size());
     state.counters["p99FrameMs"] = frameMs[std::min(frameMs.size() - 1, frameMs.size() * 99 / 100)];
     state.counters["maxFrameMs"] = frameMs.back();
+    state.counters["maxFrameCpuMs"] = *std::max_element(frameCpuMs.begin(), frameCpuMs.end());
     state.counters["steps/s"] = double(steps) / seconds;
 }
 
