@@ -71,8 +71,9 @@ std::string writeProject(const std::string& name, const json& characters) {
     fs::create_directories(folder + "/include");
     fs::copy_file(BenchProjects::resourcesDirectory() + "/include/default.json", folder + "/include/default.json",
                   fs::copy_options::overwrite_existing);
+    // The sprite limit is raised so that every generated instance is made.
     json document = {
-        {"attributes", {{"include", json::array({"default"})}}},
+        {"attributes", {{"include", json::array({"default"})}, {"maxInstances", "1000"}}},
         {"background",
          {{"attributes", {{"id", "1"}, {"name", ""}}}, {"id", "10000001"}, {"instances", json::array({instanceAt(0, 0, 0)})}}},
         {"characters", characters},
@@ -133,15 +134,75 @@ std::string BenchProjects::listSorting() {
     });
 }
 
-std::string BenchProjects::movingSprites(int sprites) {
-    return cached("moving" + std::to_string(sprites), [sprites] {
+std::string BenchProjects::movingSprites(int sprites, bool waitEachFrame) {
+    const std::string key = "moving" + std::to_string(sprites) + (waitEachFrame ? "w" : "");
+    return cached(key, [sprites, waitEachFrame, key] {
+        json body = {call("@forwardN", {"3"}), call("@bounceAtEdge"), call("@bounceAtHit")};
+        if (waitEachFrame) body.push_back(call("@sleep", {"0"}));
         json programs = {handler("~onStart", {call("@setVariable", {"$angle", call("@random", {"0", "359"})}),
-                                              call("~loop", json::array(),
-                                                   {call("@forwardN", {"3"}), call("@bounceAtEdge"),
-                                                    call("@bounceAtHit")})})};
+                                              call("~loop", json::array(), body)})};
         json instances = json::array();
-        for (int i = 0; i < sprites; ++i) instances.push_back(instanceAt(40.0f + (i % 10) * 72, 30.0f + (i / 10) * 38, i + 1));
-        return writeProject("moving" + std::to_string(sprites), json::array({sprite(0, programs, instances)}));
+        for (int i = 0; i < sprites; ++i) {
+            instances.push_back(instanceAt(20.0f + float(i % 20) * 38, 20.0f + float(i / 20) * 26, i + 1));
+        }
+        return writeProject(key, json::array({sprite(0, programs, instances)}));
+    });
+}
+
+std::string BenchProjects::countTo(int count) {
+    return cached("count" + std::to_string(count), [count] {
+        json programs = {variable("n"),
+                         handler("~onStart", {call("@setVariable", {"$n", "0"}),
+                                              call("~for", {std::to_string(count)},
+                                                   {call("@addToVariable", {"$n", "1"})})})};
+        return writeProject("count" + std::to_string(count), json::array({sprite(0, programs, {instanceAt(400, 200, 1)})}));
+    });
+}
+
+std::string BenchProjects::treeRecursion(int depth) {
+    return cached("tree" + std::to_string(depth), [depth] {
+        json tree = {
+            {"attributes", {{"blockType", "defineFunction"}, {"definitionId", "tree"}}},
+            {"input", json::array({{{"type", "inLabel"}, {"value", "tree"}},
+                                   {{"type", "inValue"}, {"value", "$_n"}, {"label", "n"}, {"default", "1"}}})},
+            {"program",
+             json::array({call("~if", {call("@lt", {"$_n", "1"})}, {call("@return", {"1"})}),
+                          call("@return", {call("@add", {call("tree", {call("@sub", {"$_n", "1"})}),
+                                                         call("tree", {call("@sub", {"$_n", "1"})})})})})},
+        };
+        json programs = {variable("r"), tree,
+                         handler("~onStart", {call("@setVariable", {"$r", call("tree", {std::to_string(depth)})})})};
+        return writeProject("tree" + std::to_string(depth), json::array({sprite(0, programs, {instanceAt(400, 200, 1)})}));
+    });
+}
+
+std::string BenchProjects::listAppendsAndLookups(int count) {
+    return cached("appends" + std::to_string(count), [count] {
+        const std::string times = std::to_string(count);
+        json programs = {
+            variable("list"), variable("i"), variable("item"), variable("sum"),
+            handler("~onStart",
+                    {call("@evalVariable", {"$list", "[]"}), call("@setVariable", {"$i", "0"}),
+                     call("~for", {times}, {call("@pushBackArray", {"$i", "$list"}), call("@addToVariable", {"$i", "1"})}),
+                     call("@setVariable", {"$i", "0"}), call("@setVariable", {"$sum", "0"}),
+                     call("~for", {times},
+                          {call("@setVariable", {"$item", call("@getValueForKey", {"$list", "$i"})}),
+                           call("@addToVariable", {"$sum", "$item"}), call("@addToVariable", {"$i", "1"})})})};
+        return writeProject("appends" + times, json::array({sprite(0, programs, {instanceAt(400, 200, 1)})}));
+    });
+}
+
+std::string BenchProjects::busyScript() {
+    return cached("busy", [] {
+        json programs = {
+            variable("n"), variable("t"), variable("list"),
+            handler("~onStart",
+                    {call("@evalVariable", {"$list", "[]"}), call("@setVariable", {"$n", "0"}),
+                     call("~loop", json::array(),
+                          {call("@addToVariable", {"$n", "1"}), call("@setVariable", {"$t", call("@cat", {"n=", "$n"})}),
+                           call("@pushBackArray", {call("@mult", {"$n", "2"}), "$list"}), call("@popBackArray", {"$list"}),
+                           call("~if", {call("@gt", {call("@mod", {"$n", "7"}), "3"})}, {call("@forwardN", {"1"})})})})};
+        return writeProject("busy", json::array({sprite(0, programs, {instanceAt(400, 200, 1)})}));
     });
 }
 

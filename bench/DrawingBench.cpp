@@ -1,5 +1,5 @@
 // Drawing one frame of 200 sprites with pose pictures through the software renderer, the stage as the
-// editor lays it out.
+// editor lays it out: with one sprite moved a point every frame, and unchanged from frame to frame.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -13,12 +13,13 @@
 #include "engine/renderer/Renderer.h"
 #include "engine/testing/HeadlessDirector.h"
 #include "foundation/KDObject.h"
+#include "model/KDStage.h"
 
 namespace {
 
 constexpr int kSprites = 200;
 
-void drawSprites(benchmark::State& state) {
+void drawSprites(benchmark::State& state, bool moving) {
     BenchEngine engine;
     KDProgramEditor* editor =
         KDProgramEditor::createWithFolder(BenchProjects::drawnSprites(kSprites), nullptr);
@@ -38,7 +39,15 @@ void drawSprites(benchmark::State& state) {
         renderer->setViewport(engine::Size(800, 431), 1, 1, 0, 0);
         renderer->makeCurrent();
         renderer->renderScene(scene);   // textures made once, as after the first frame of a run
-        for (auto _ : state) renderer->renderScene(scene);
+        engine::Node* moved = editor->getStage()->spriteLayer->getChildren().front();
+        float step = 1;
+        for (auto _ : state) {
+            if (moving) {
+                moved->setPosition(moved->getPosition() + engine::Vec2(step, 0));
+                step = -step;
+            }
+            renderer->renderScene(scene);
+        }
         state.counters["sprites"] =
             benchmark::Counter(double(kSprites) * double(state.iterations()), benchmark::Counter::kIsRate);
     }
@@ -50,4 +59,8 @@ void drawSprites(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(drawSprites)->Unit(benchmark::kMillisecond);
+void drawMovingSprites(benchmark::State& state) { drawSprites(state, true); }
+void drawUnchangedSprites(benchmark::State& state) { drawSprites(state, false); }
+
+BENCHMARK(drawMovingSprites)->Unit(benchmark::kMillisecond);
+BENCHMARK(drawUnchangedSprites)->Unit(benchmark::kMillisecond);

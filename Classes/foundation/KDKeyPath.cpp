@@ -40,26 +40,37 @@ bool elementIndex(const nlohmann::json& element, size_t& index) {
     return index < kPathLimit;
 }
 
+// The member or element of the node that one step of a path names, or null.
+const nlohmann::json* stepInto(const nlohmann::json& node, const nlohmann::json& element) {
+    if (node.is_object()) {
+        auto member = node.find(memberKey(element));
+        return member == node.end() ? nullptr : &*member;
+    }
+    if (node.is_array()) {
+        size_t position = 0;
+        if (!elementIndex(element, position) || position >= node.size()) return nullptr;
+        return &node[position];
+    }
+    return nullptr;
+}
+
 }  // namespace
 
-KDValue* getValueForKeyPath(const nlohmann::json& json, const nlohmann::json& path, int32_t start) {
+const nlohmann::json* findAtKeyPath(const nlohmann::json& json, const nlohmann::json& path, int32_t start) {
     const nlohmann::json* node = &json;
     for (int32_t index = start;; ++index) {
         if (!stepAllowed(path, index)) return nullptr;
-        const nlohmann::json& element = path[static_cast<size_t>(index)];
-        if (node->is_object()) {
-            auto member = node->find(memberKey(element));
-            if (member == node->end()) return nullptr;
-            node = &*member;
-        } else if (node->is_array()) {
-            size_t position = 0;
-            if (!elementIndex(element, position) || position >= node->size()) return nullptr;
-            node = &(*node)[position];
-        } else {
-            return nullptr;
-        }
-        if (static_cast<size_t>(index) + 1 == path.size()) return KDValue::create()->setJson(*node);
+        node = stepInto(*node, path[static_cast<size_t>(index)]);
+        if (!node) return nullptr;
+        if (static_cast<size_t>(index) + 1 == path.size()) return node;
     }
+}
+
+const nlohmann::json* findAtKey(const nlohmann::json& json, const nlohmann::json& key) { return stepInto(json, key); }
+
+KDValue* getValueForKeyPath(const nlohmann::json& json, const nlohmann::json& path, int32_t start) {
+    const nlohmann::json* element = findAtKeyPath(json, path, start);
+    return element ? KDValue::create()->setJson(*element) : nullptr;
 }
 
 bool setValueForKeyPath(nlohmann::json& json, const nlohmann::json& path, int32_t start,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -44,6 +45,39 @@ std::string formatDouble(const char* format, double number) {
     return text;
 }
 
+// The fixed form with `decimals` decimals, as "%.<decimals>f" prints it; the largest doubles need
+// 309 digits before the point.
+void writeFixed(double number, int decimals, bool trimZeros, std::string& out) {
+    char buffer[400];
+    std::to_chars_result written =
+        std::to_chars(buffer, buffer + sizeof buffer, number, std::chars_format::fixed, decimals);
+    if (written.ec != std::errc()) {
+        const char* format = decimals == 0 ? "%.0f" : decimals == 6 ? "%f" : "%.16f";
+        out = trimZeros ? trimDecimalZeros(formatDouble(format, number)) : formatDouble(format, number);
+        return;
+    }
+    char* end = written.ptr;
+    if (trimZeros) {
+        char* point = std::find(buffer, end, '.');
+        if (point != end) {
+            while (end > point + 1 && end[-1] == '0') --end;
+            if (end == point + 1) end = point;
+        }
+    }
+    out.assign(buffer, static_cast<size_t>(end - buffer));
+}
+
+// The text form of a number: "%f" (or the precise form) without its trailing zeros.
+void writeNumberText(bool precise, double number, std::string& out) {
+    if (!precise) {
+        writeFixed(number, 6, true, out);
+    } else if (std::fabs(number) < kWholeLimit && number == std::trunc(number)) {
+        writeFixed(number, 0, true, out);
+    } else {
+        writeFixed(number, 16, true, out);
+    }
+}
+
 int32_t saturatingInt(double number) {
     if (std::isnan(number)) return 0;
     if (number >= 2147483647.0) return INT32_MAX;
@@ -51,17 +85,31 @@ int32_t saturatingInt(double number) {
     return static_cast<int32_t>(number);
 }
 
-KDValue* numberResult(bool precise, double number) {
-    if (!std::isfinite(number)) return nullptr;
-    return KDValue::create()->setNumber(precise, number);
+bool numberResult(KDValue* result, bool precise, double number) {
+    if (!std::isfinite(number)) return false;
+    result->setNumber(precise, number);
+    return true;
+}
+
+// A new autoreleased value filled by one of the operations that write into a result, or null.
+template <typename Operation>
+KDValue* newResult(Operation operation) {
+    KDValue* result = KDValue::getPooled();
+    result->reset();
+    if (!operation(result)) {
+        result->release();
+        return nullptr;
+    }
+    result->autorelease();
+    return result;
 }
 
 const KDValue* finalOf(const KDValue* value) { return value ? value->finalValue() : nullptr; }
 
-// The operands take part as numbers: a numeric and b numeric or empty, or a empty and b numeric.
+// The final values take part as numbers: a numeric and b numeric or empty, or a empty and b numeric.
 bool numericPair(const KDValue* a, const KDValue* b) {
-    return (a->isNumeric() && (b->isNumeric() || b->getType() == KDValue::EMPTY)) ||
-           (a->getType() == KDValue::EMPTY && b->isNumeric());
+    const bool aNumeric = a->isNumeric(), bNumeric = b->isNumeric();
+    return (aNumeric && (bNumeric || b->getType() == KDValue::EMPTY)) || (a->getType() == KDValue::EMPTY && bNumeric);
 }
 
 // Strings first (by bytes), then numbers (by value), then everything else by compact serialisation.
@@ -92,22 +140,26 @@ std::vector<nlohmann::json> sortedUnique(const nlohmann::json& array) {
     return elements;
 }
 
-KDValue* repeatText(const KDValue* a, const KDValue* b) {
+bool repeatText(KDValue* result, const KDValue* a, const KDValue* b) {
     int32_t count = saturatingInt(b->getNumber());
-    if (count < 0) return nullptr;
-    if (count == 0) return KDValue::create();
+    if (count < 0) return false;
+    if (count == 0) return true;
     std::string unit = expandReferences(a->getText());
-    if (unit.empty()) return KDValue::create();
+    if (unit.empty()) return true;
     uint64_t copies = static_cast<uint64_t>(count);
     if (copies * unit.size() >= kRepeatLimit) copies = kRepeatLimit / unit.size();
-    if (copies == 0) return KDValue::create()->setString(std::string());
+    if (copies == 0) {
+        result->setString(std::string());
+        return true;
+    }
     size_t wanted = static_cast<size_t>(copies) * unit.size();
     std::string text;
     text.reserve(wanted);
     text = unit;
     while (text.size() * 2 <= wanted) text += text;
     text.append(text, 0, wanted - text.size());
-    return KDValue::create()->setString(text);
+    result->setString(text);
+    return true;
 }
 
 }  // namespace
@@ -135,15 +187,22 @@ bool KDValue::recycle() {
 }
 
 KDValue* KDValue::clone() const {
-    KDValue* copy = getPooled();
-    copy->reset();
-    copy->copyFrom(this);
+    KDValue* copy = duplicate();
     copy->autorelease();
     return copy;
 }
 
+KDValue* KDValue::duplicate() const {
+    KDValue* copy = getPooled();
+    copy->reset();
+    copy->copyFrom(this);
+    return copy;
+}
+
 bool KDValue::isComplex() const {
-    return _type == REFERENCE || _forms->json.is_array() || _forms->json.is_object();
+    if (_type == REFERENCE) return true;
+    if (_due & JSON_DUE) return false;   // a number or a text
+    return _forms->json.is_array() || _forms->json.is_object();
 }
 
 bool KDValue::reset() {
@@ -153,28 +212,82 @@ bool KDValue::reset() {
     _placeholder.clear();
     _number = 0;
     _numeric = false;
-    _forms->json = nullptr;
+    _precise = false;
+    _due = 0;
+    if (!_forms->json.is_null()) _forms->json = nullptr;
     _inputType = KDInputType::TEXT;
     _target = nullptr;
-    _forms->choices = nlohmann::json::object();
+    if (!_forms->choices.is_object() || !_forms->choices.empty()) _forms->choices = nlohmann::json::object();
     return true;
 }
 
-KDValue* KDValue::setString(const std::string& source) {
-    const std::string text = source;   // the argument may be this value's own text
+bool KDValue::aliasesContent(const std::string& text) const {
+    if (&text == &_text) return true;
+    const nlohmann::json& json = _forms->json;
+    return json.is_string() && &text == &json.get_ref<const std::string&>();
+}
+
+const std::string& KDValue::ownText() const {
+    if (_due & TEXT_DUE) {
+        if (_type == NUMBER) writeNumberText(_precise, _number, _text);
+        else _text = serializeJson(_forms->json);
+        _due &= ~TEXT_DUE;
+    }
+    return _text;
+}
+
+const nlohmann::json& KDValue::ownJson() const {
+    if (_due & JSON_DUE) {
+        if (_type == NUMBER) _forms->json = _number;
+        else _forms->json = _text;
+        _due &= ~JSON_DUE;
+    }
+    return _forms->json;
+}
+
+KDValue* KDValue::containerValue() {
+    KDValue* value = const_cast<KDValue*>(finalValue());
+    if (value->_type != JSON) return nullptr;
+    const nlohmann::json& json = value->_forms->json;
+    return json.is_array() || json.is_object() ? value : nullptr;
+}
+
+nlohmann::json& KDValue::mutableJson() { return _forms->json; }
+
+void KDValue::containerChanged() {
+    const nlohmann::json& json = _forms->json;
+    if (json.is_array() || json.is_object()) {
+        _due |= TEXT_DUE;
+        return;
+    }
+    nlohmann::json changed = std::move(_forms->json);
+    setJson(changed);
+}
+
+KDValue* KDValue::setString(const std::string& text) {
+    if (aliasesContent(text)) {
+        const std::string copy = text;
+        return setString(copy);
+    }
     releaseContent();
     if (_inputType == KDInputType::MESSAGE && !text.empty()) KDMessageNames::getInstance().count(text);
     _text = text;
+    bool mapped = false;
     if (_inputType == KDInputType::SELECT) {
         auto choice = _forms->choices.find(text);
-        if (choice != _forms->choices.end() && choice->is_string()) _text = choice->get<std::string>();
+        if (choice != _forms->choices.end() && choice->is_string()) {
+            _text = choice->get<std::string>();
+            mapped = true;
+        }
     }
     _type = TEXT;
     _refKind = referenceKindOf(text);
     char* end = nullptr;
     _number = std::strtod(_text.c_str(), &end);
     _numeric = end == _text.c_str() + _text.size();
-    _forms->json = text;
+    // The JSON form is the given text; a select value's label differs from it, so it is kept at once.
+    if (mapped) _forms->json = text;
+    else _due = JSON_DUE;
     return this;
 }
 
@@ -185,8 +298,8 @@ KDValue* KDValue::setNumber(bool precise, double number) {
     _refKind = REF_NONE;
     _number = number;
     _numeric = true;
-    _forms->json = number;
-    _text = numberText(precise, number);
+    _precise = precise;
+    _due = TEXT_DUE | JSON_DUE;
     return this;
 }
 
@@ -208,8 +321,15 @@ KDValue* KDValue::setJson(const nlohmann::json& json) {
     return this;
 }
 
+KDValue* KDValue::setJsonOf(const KDValue* value) {
+    const KDValue* source = value->finalValue();
+    if (source->_type == NUMBER) return setNumber(false, source->_number);
+    if (source->_type == TEXT && (source->_due & JSON_DUE)) return setString(source->_text);
+    return setJson(source->ownJson());
+}
+
 void KDValue::syncTextFromJson() {
-    const nlohmann::json& json = _forms->json;
+    nlohmann::json& json = _forms->json;
     if (json.is_number()) {
         double number = json.get<double>();
         if (std::isfinite(number)) {
@@ -218,11 +338,12 @@ void KDValue::syncTextFromJson() {
             setString("");
         }
     } else if (json.is_string()) {
-        setString(json.get<std::string>());
+        const std::string text = std::move(json.get_ref<std::string&>());
+        setString(text);
     } else if (json.is_null()) {
         setString("");
     } else {
-        _text = serializeJson(json);
+        _due |= TEXT_DUE;
     }
 }
 
@@ -253,9 +374,9 @@ const KDValue* KDValue::finalValue() const {
     return value;
 }
 
-const std::string& KDValue::getText() const { return finalValue()->_text; }
+const std::string& KDValue::getText() const { return finalValue()->ownText(); }
 
-const nlohmann::json& KDValue::getJson() const { return finalValue()->_forms->json; }
+const nlohmann::json& KDValue::getJson() const { return finalValue()->ownJson(); }
 
 double KDValue::getNumber() const { return finalValue()->_number; }
 
@@ -278,7 +399,7 @@ bool KDValue::truthValue() const {
     case NUMBER:
         return std::fabs(value->_number) >= DBL_EPSILON;
     case JSON:
-        return !value->_forms->json.is_null();
+        return !value->ownJson().is_null();
     default:
         return false;
     }
@@ -292,13 +413,16 @@ bool KDValue::copyContent(const KDValue* other) {
     _type = other->_type;
     _refKind = other->_refKind;
     if (other == this) return true;   // the target stays as it is: copying it onto itself would count it twice
-    _text = other->_text;
+    _due = other->_due;
+    if (!(_due & TEXT_DUE)) _text = other->_text;
     _number = other->_number;
     _numeric = other->_numeric;
-    _forms->json = other->_forms->json;
+    _precise = other->_precise;
+    if (!(_due & JSON_DUE)) _forms->json = other->_forms->json;
+    else if (!_forms->json.is_null()) _forms->json = nullptr;
     if (other->_target) other->_target->retain();
     _target = other->_target;
-    _placeholder = other->_placeholder;
+    if (!_placeholder.empty() || !other->_placeholder.empty()) _placeholder = other->_placeholder;
     return true;
 }
 
@@ -324,7 +448,9 @@ void KDValue::releaseContent() {
     _text.clear();
     _number = 0;
     _numeric = false;
-    _forms->json = nullptr;
+    _precise = false;
+    _due = 0;
+    if (!_forms->json.is_null()) _forms->json = nullptr;
 }
 
 KDValue* KDValue::roundTo(int32_t places) {
@@ -354,7 +480,8 @@ KDValue* KDValue::roundWith(int32_t places, double (*rounding)(double)) {
     value->_numeric = true;
     value->_number = y;
     value->_forms->json = y;
-    std::string text = formatDouble("%f", y);
+    std::string& text = value->_text;
+    writeFixed(y, 6, false, text);
     size_t point = text.find('.');
     if (point != std::string::npos) {
         if (places > 0) {
@@ -363,140 +490,207 @@ KDValue* KDValue::roundWith(int32_t places, double (*rounding)(double)) {
             text.resize(point);
         }
     }
-    value->_text = std::move(text);
+    value->_due = 0;
     return value;
 }
 
 std::string KDValue::numberText(bool precise, double number) {
-    std::string text = precise ? preciseNumberText(number) : formatDouble("%f", number);
-    return trimDecimalZeros(text);
+    std::string text;
+    writeNumberText(precise, number, text);
+    return text;
 }
 
 std::string KDValue::preciseNumberText(double number) {
-    if (std::fabs(number) < kWholeLimit && number == std::trunc(number)) return formatDouble("%.f", number);
-    return formatDouble("%.16f", number);
+    std::string text;
+    if (std::fabs(number) < kWholeLimit && number == std::trunc(number)) writeFixed(number, 0, false, text);
+    else writeFixed(number, 16, false, text);
+    return text;
 }
 
-KDValue* KDValue::add(const KDValue* first, const KDValue* second) {
+bool KDValue::add(KDValue* result, const KDValue* first, const KDValue* second) {
     const KDValue* a = finalOf(first);
     const KDValue* b = finalOf(second);
-    if (!a || !b) return nullptr;
-    if (numericPair(a, b)) return numberResult(false, a->_number + b->_number);
+    if (!a || !b) return false;
+    if (numericPair(a, b)) return numberResult(result, false, a->_number + b->_number);
     if (a->_type == JSON && b->_type == JSON) {
         const nlohmann::json& x = a->_forms->json;
         const nlohmann::json& y = b->_forms->json;
-        if (x.is_array() && y.is_array()) return create()->setJson(concatJsonArrays(x, y));
-        if (x.is_object() && y.is_object()) return create()->setJson(mergeJsonObjects(x, y));
-        return nullptr;
+        if (x.is_array() && y.is_array()) {
+            result->setJson(concatJsonArrays(x, y));
+            return true;
+        }
+        if (x.is_object() && y.is_object()) {
+            result->setJson(mergeJsonObjects(x, y));
+            return true;
+        }
+        return false;
     }
-    return create()->setString(expandReferences(a->_text) + expandReferences(b->_text));
+    result->setString(expandReferences(a->ownText()) + expandReferences(b->ownText()));
+    return true;
 }
 
-KDValue* KDValue::subtract(const KDValue* first, const KDValue* second) {
+bool KDValue::subtract(KDValue* result, const KDValue* first, const KDValue* second) {
     const KDValue* a = finalOf(first);
     const KDValue* b = finalOf(second);
-    if (!a || !b) return nullptr;
-    if (numericPair(a, b)) return numberResult(false, a->_number - b->_number);
+    if (!a || !b) return false;
+    if (numericPair(a, b)) return numberResult(result, false, a->_number - b->_number);
     if (a->_type != JSON || b->_type != JSON || !a->_forms->json.is_array() || !b->_forms->json.is_array()) {
-        return nullptr;
+        return false;
     }
     std::vector<nlohmann::json> left = sortedUnique(a->_forms->json);
     std::vector<nlohmann::json> right = sortedUnique(b->_forms->json);
     nlohmann::json kept = nlohmann::json::array();
     std::set_difference(left.begin(), left.end(), right.begin(), right.end(), std::back_inserter(kept), jsonLess);
-    return create()->setJson(kept);
+    result->setJson(kept);
+    return true;
 }
 
-KDValue* KDValue::multiply(const KDValue* first, const KDValue* second) {
+bool KDValue::multiply(KDValue* result, const KDValue* first, const KDValue* second) {
     const KDValue* a = finalOf(first);
     const KDValue* b = finalOf(second);
-    if (!a || !b) return nullptr;
+    if (!a || !b) return false;
     if (a->_numeric) {
-        if (b->_numeric || b->_type == EMPTY) return numberResult(false, a->_number * b->_number);
-        return nullptr;
+        if (b->_numeric || b->_type == EMPTY) return numberResult(result, false, a->_number * b->_number);
+        return false;
     }
-    if (!b->_numeric) return nullptr;
-    if (a->_type == EMPTY) return numberResult(false, a->_number * b->_number);
-    return repeatText(a, b);
+    if (!b->_numeric) return false;
+    if (a->_type == EMPTY) return numberResult(result, false, a->_number * b->_number);
+    return repeatText(result, a, b);
 }
 
-KDValue* KDValue::divide(const KDValue* first, const KDValue* second) {
+bool KDValue::divide(KDValue* result, const KDValue* first, const KDValue* second) {
     const KDValue* a = finalOf(first);
     const KDValue* b = finalOf(second);
-    if (!a || !b || !a->_numeric || !b->_numeric || b->_number == 0) return nullptr;
-    return numberResult(false, a->_number / b->_number);
+    if (!a || !b || !a->_numeric || !b->_numeric || b->_number == 0) return false;
+    return numberResult(result, false, a->_number / b->_number);
 }
 
-KDValue* KDValue::modulo(const KDValue* first, const KDValue* second) {
+bool KDValue::modulo(KDValue* result, const KDValue* first, const KDValue* second) {
     const KDValue* a = finalOf(first);
     const KDValue* b = finalOf(second);
-    if (!a || !b || !a->_numeric || !b->_numeric) return nullptr;
+    if (!a || !b || !a->_numeric || !b->_numeric) return false;
     int32_t i = saturatingInt(a->_number);
     int32_t j = saturatingInt(b->_number);
-    if (j == 0) return nullptr;
-    if (j == -1) return numberResult(false, 0);
-    return numberResult(false, i % j);
+    if (j == 0) return false;
+    if (j == -1) return numberResult(result, false, 0);
+    return numberResult(result, false, i % j);
 }
 
-KDValue* KDValue::sqrt(const KDValue* operand) {
+bool KDValue::sqrt(KDValue* result, const KDValue* operand) {
     const KDValue* a = finalOf(operand);
-    if (!a || !a->_numeric || !(a->_number >= 0)) return nullptr;
-    return numberResult(true, std::sqrt(a->_number));
+    if (!a || !a->_numeric || !(a->_number >= 0)) return false;
+    return numberResult(result, true, std::sqrt(a->_number));
 }
 
-KDValue* KDValue::abs(const KDValue* operand) {
+bool KDValue::abs(KDValue* result, const KDValue* operand) {
     const KDValue* a = finalOf(operand);
-    if (!a || !a->_numeric) return nullptr;
-    return numberResult(false, std::fabs(a->_number));
+    if (!a || !a->_numeric) return false;
+    return numberResult(result, false, std::fabs(a->_number));
 }
 
-KDValue* KDValue::log(const KDValue* operand) {
+bool KDValue::log(KDValue* result, const KDValue* operand) {
     const KDValue* a = finalOf(operand);
-    if (!a || !a->_numeric) return nullptr;
-    return numberResult(true, std::log(a->_number));
+    if (!a || !a->_numeric) return false;
+    return numberResult(result, true, std::log(a->_number));
 }
 
-KDValue* KDValue::log10(const KDValue* operand) {
+bool KDValue::log10(KDValue* result, const KDValue* operand) {
     const KDValue* a = finalOf(operand);
-    if (!a || !a->_numeric) return nullptr;
-    return numberResult(true, std::log10(a->_number));
+    if (!a || !a->_numeric) return false;
+    return numberResult(result, true, std::log10(a->_number));
 }
 
-KDValue* KDValue::pow(const KDValue* first, const KDValue* second) {
+bool KDValue::pow(KDValue* result, const KDValue* first, const KDValue* second) {
     const KDValue* a = finalOf(first);
     const KDValue* b = finalOf(second);
-    if (!a || !b || !a->_numeric || !b->_numeric) return nullptr;
+    if (!a || !b || !a->_numeric || !b->_numeric) return false;
     double base = a->_number;
     double exponent = b->_number;
     bool allowed = base > 0 || (base == 0 && exponent > 0) || (base < 0 && exponent == std::trunc(exponent));
-    if (!allowed) return nullptr;
-    return numberResult(exponent > 0 && exponent < 1, std::pow(base, exponent));
+    if (!allowed) return false;
+    return numberResult(result, exponent > 0 && exponent < 1, std::pow(base, exponent));
 }
 
-KDValue* KDValue::sin(const KDValue* operand) {
+bool KDValue::sin(KDValue* result, const KDValue* operand) {
     const KDValue* a = finalOf(operand);
-    if (!a || !a->_numeric) return nullptr;
-    return numberResult(true, std::sin(a->_number * kPi / 180));
+    if (!a || !a->_numeric) return false;
+    return numberResult(result, true, std::sin(a->_number * kPi / 180));
 }
 
-KDValue* KDValue::cos(const KDValue* operand) {
+bool KDValue::cos(KDValue* result, const KDValue* operand) {
     const KDValue* a = finalOf(operand);
-    if (!a || !a->_numeric) return nullptr;
-    return numberResult(true, std::cos(a->_number * kPi / 180));
+    if (!a || !a->_numeric) return false;
+    return numberResult(result, true, std::cos(a->_number * kPi / 180));
 }
 
-KDValue* KDValue::tan(const KDValue* operand) {
+bool KDValue::tan(KDValue* result, const KDValue* operand) {
     const KDValue* a = finalOf(operand);
-    if (!a || !a->_numeric) return nullptr;
-    return numberResult(true, std::tan(a->_number * kPi / 180));
+    if (!a || !a->_numeric) return false;
+    return numberResult(result, true, std::tan(a->_number * kPi / 180));
 }
 
-KDValue* KDValue::atan2(const KDValue* first, const KDValue* second) {
+bool KDValue::atan2(KDValue* result, const KDValue* first, const KDValue* second) {
     const KDValue* a = finalOf(first);
     const KDValue* b = finalOf(second);
-    if (!a || !b || !a->_numeric || !b->_numeric) return nullptr;
-    if (a->_number == 0 && b->_number == 0) return nullptr;
-    return numberResult(false, std::atan2(a->_number, b->_number) * 180 / kPi);
+    if (!a || !b || !a->_numeric || !b->_numeric) return false;
+    if (a->_number == 0 && b->_number == 0) return false;
+    return numberResult(result, false, std::atan2(a->_number, b->_number) * 180 / kPi);
+}
+
+KDValue* KDValue::add(const KDValue* a, const KDValue* b) {
+    return newResult([&](KDValue* result) { return add(result, a, b); });
+}
+
+KDValue* KDValue::subtract(const KDValue* a, const KDValue* b) {
+    return newResult([&](KDValue* result) { return subtract(result, a, b); });
+}
+
+KDValue* KDValue::multiply(const KDValue* a, const KDValue* b) {
+    return newResult([&](KDValue* result) { return multiply(result, a, b); });
+}
+
+KDValue* KDValue::divide(const KDValue* a, const KDValue* b) {
+    return newResult([&](KDValue* result) { return divide(result, a, b); });
+}
+
+KDValue* KDValue::modulo(const KDValue* a, const KDValue* b) {
+    return newResult([&](KDValue* result) { return modulo(result, a, b); });
+}
+
+KDValue* KDValue::sqrt(const KDValue* a) {
+    return newResult([&](KDValue* result) { return sqrt(result, a); });
+}
+
+KDValue* KDValue::abs(const KDValue* a) {
+    return newResult([&](KDValue* result) { return abs(result, a); });
+}
+
+KDValue* KDValue::log(const KDValue* a) {
+    return newResult([&](KDValue* result) { return log(result, a); });
+}
+
+KDValue* KDValue::log10(const KDValue* a) {
+    return newResult([&](KDValue* result) { return log10(result, a); });
+}
+
+KDValue* KDValue::pow(const KDValue* a, const KDValue* b) {
+    return newResult([&](KDValue* result) { return pow(result, a, b); });
+}
+
+KDValue* KDValue::sin(const KDValue* a) {
+    return newResult([&](KDValue* result) { return sin(result, a); });
+}
+
+KDValue* KDValue::cos(const KDValue* a) {
+    return newResult([&](KDValue* result) { return cos(result, a); });
+}
+
+KDValue* KDValue::tan(const KDValue* a) {
+    return newResult([&](KDValue* result) { return tan(result, a); });
+}
+
+KDValue* KDValue::atan2(const KDValue* y, const KDValue* x) {
+    return newResult([&](KDValue* result) { return atan2(result, y, x); });
 }
 
 bool KDValue::equals(const KDValue* first, const KDValue* second) {
@@ -507,7 +701,7 @@ bool KDValue::equals(const KDValue* first, const KDValue* second) {
         switch (a->_type) {
         case TEXT:
         case JSON:
-            return a->_text == b->_text;
+            return a->ownText() == b->ownText();
         case NUMBER:
             return a->_number == b->_number || std::fabs(a->_number - b->_number) < DBL_EPSILON;
         case EMPTY:

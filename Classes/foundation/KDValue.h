@@ -1,8 +1,10 @@
 // KDValue: the run-time value of the block language (literals, results, message arguments, variable
 // contents). A value keeps a text form, a number form with a flag saying whether the whole text is one
 // number, and a JSON form (lists and dictionaries are JSON arrays and objects); a reference value stands
-// for another value and every getter follows the chain to the final value. Values are pooled: they come
-// from a free list and go back to it when their last owner releases them. Main thread only.
+// for another value and every getter follows the chain to the final value. A form that follows from
+// another (a number's text and JSON, a text's JSON string, a list's serialisation) is made when it is
+// first asked for. Values are pooled: they come from a free list and go back to it when their last
+// owner releases them. Main thread only.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -13,6 +15,8 @@
 #include "engine/base/Color3B.h"
 #include "foundation/KDInputType.h"
 #include "foundation/KDReusableObject.h"
+
+class KDVariable;
 
 class KDValue : public KDReusableObject {
 public:
@@ -38,16 +42,32 @@ public:
     const char* getClassName() const override;
     bool recycle() override;
     virtual KDValue* clone() const;                 // autoreleased copy
+    virtual KDValue* duplicate() const;             // the same copy with one reference for the caller
     virtual bool isComplex() const;                 // a reference, or JSON holding an array or an object
     virtual bool reset();                           // empty; drops the target without releasing it
     virtual bool copyFrom(const KDValue* other);
+    // This value as a variable, null when it is a plain value.
+    virtual KDVariable* asVariable() { return nullptr; }
+    virtual const KDVariable* asVariable() const { return nullptr; }
 
     // Setters: each replaces the whole content and returns this value.
     KDValue* setString(const std::string& text);
     KDValue* setNumber(bool precise, double number);   // NaN and infinities leave the value unchanged
     KDValue* setJsonText(const std::string& jsonText);
     KDValue* setJson(const nlohmann::json& json);
+    KDValue* setJsonOf(const KDValue* value);          // setJson(value->getJson()), without making that form
     KDValue* setColor(const engine::Color3B& color);
+    // Changes the JSON of the final value in place when it is a list or a dictionary (false and nothing
+    // changes otherwise), then refreshes the value from it as setJson would; the text of a list or a
+    // dictionary is made when it is next asked for.
+    template <typename Change>
+    bool changeContainer(Change&& change) {
+        KDValue* container = containerValue();
+        if (!container) return false;
+        change(container->mutableJson());
+        container->containerChanged();
+        return true;
+    }
     // Makes this value stand for `target` (retained). Refused (false, nothing changes) for no target and
     // for a target whose chain leads back to this value.
     bool setReference(KDValue* target);
@@ -100,6 +120,23 @@ public:
     static KDValue* tan(const KDValue* a);
     static KDValue* atan2(const KDValue* y, const KDValue* x);
     static bool equals(const KDValue* a, const KDValue* b);
+    // The same operations writing their answer into `result`, a value without content (fresh from the
+    // pool or released) that is neither operand: false, with `result` left empty, where the operations
+    // above give null.
+    static bool add(KDValue* result, const KDValue* a, const KDValue* b);
+    static bool subtract(KDValue* result, const KDValue* a, const KDValue* b);
+    static bool multiply(KDValue* result, const KDValue* a, const KDValue* b);
+    static bool divide(KDValue* result, const KDValue* a, const KDValue* b);
+    static bool modulo(KDValue* result, const KDValue* a, const KDValue* b);
+    static bool pow(KDValue* result, const KDValue* a, const KDValue* b);
+    static bool atan2(KDValue* result, const KDValue* y, const KDValue* x);
+    static bool sqrt(KDValue* result, const KDValue* a);
+    static bool abs(KDValue* result, const KDValue* a);
+    static bool log(KDValue* result, const KDValue* a);
+    static bool log10(KDValue* result, const KDValue* a);
+    static bool sin(KDValue* result, const KDValue* a);
+    static bool cos(KDValue* result, const KDValue* a);
+    static bool tan(KDValue* result, const KDValue* a);
 
     // The text form of a number: at most 6 decimals, or up to 16 when precise; trailing zeros removed.
     static std::string numberText(bool precise, double number);
@@ -113,16 +150,26 @@ protected:
 
 private:
     struct Forms;
+    // Forms still to be made from the others when they are asked for.
+    enum Due : uint8_t { TEXT_DUE = 1, JSON_DUE = 2 };
+
     KDValue* roundWith(int32_t places, double (*rounding)(double));
     void syncTextFromJson();
-    void countMessageName() const;
+    bool aliasesContent(const std::string& text) const;
+    const std::string& ownText() const;
+    const nlohmann::json& ownJson() const;
+    KDValue* containerValue();   // the final value when it holds a list or a dictionary
+    nlohmann::json& mutableJson();
+    void containerChanged();
 
     Type _type = EMPTY;
     RefKind _refKind = REF_NONE;
-    std::string _text;
+    mutable std::string _text;
     std::string _placeholder;
     double _number = 0;
     bool _numeric = false;
+    bool _precise = false;                           // a number's text has up to 16 decimals
+    mutable uint8_t _due = 0;                        // Due flags
     std::unique_ptr<Forms> _forms;                   // the JSON form and the choice table
     KDValue* _target = nullptr;
     KDInputType _inputType = KDInputType::TEXT;

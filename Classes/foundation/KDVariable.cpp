@@ -1,5 +1,7 @@
 #include "foundation/KDVariable.h"
 
+#include <unordered_map>
+
 #include "foundation/I18N.h"
 
 namespace {
@@ -7,6 +9,11 @@ namespace {
 KDObjectPool<KDVariable>& variablePool() {
     static KDObjectPool<KDVariable> pool;
     return pool;
+}
+
+// A recycled variable usually carries the name already: the text is written only when it differs.
+void assignName(std::string& to, const std::string& from) {
+    if (to.size() != from.size() || to != from) to = from;
 }
 
 KDVariable* freshVariable() {
@@ -29,16 +36,39 @@ bool KDVariable::recycle() {
 }
 
 KDVariable* KDVariable::clone() const {
-    KDVariable* copy = freshVariable();
-    copy->copyContent(this);
-    copy->copyVariable(this);
+    KDVariable* copy = duplicate();
     copy->autorelease();
     return copy;
 }
 
+KDVariable* KDVariable::duplicate() const {
+    KDVariable* copy = freshVariable();
+    copy->copyContent(this);
+    copy->copyVariable(this);
+    return copy;
+}
+
+uint32_t KDVariable::indexOfName(const std::string& name) {
+    // Never destroyed: variables may still be asked for their number while the program ends.
+    static auto* indexes = new std::unordered_map<std::string, uint32_t>();
+    auto found = indexes->find(name);
+    if (found != indexes->end()) return found->second;
+    uint32_t index = static_cast<uint32_t>(indexes->size());
+    indexes->emplace(name, index);
+    return index;
+}
+
+uint32_t KDVariable::getNameIndex() const {
+    if (_nameIndex == kNoIndex) _nameIndex = indexOfName(_name);
+    return _nameIndex;
+}
+
 bool KDVariable::setName(const std::string& name, Kind kind) {
-    _name = name;
-    _displayName = name;
+    if (&name != &_name) {
+        _name = name;
+        _nameIndex = kNoIndex;
+    }
+    _displayName = _name;
     _kind = kind;
     _persistent = false;
     return true;
@@ -47,8 +77,9 @@ bool KDVariable::setName(const std::string& name, Kind kind) {
 bool KDVariable::copyVariable(const KDVariable* other) {
     if (!other) return false;
     if (other != this) {
-        _name = other->_name;
-        _displayName = other->_displayName;
+        assignName(_name, other->_name);
+        _nameIndex = other->getNameIndex();
+        assignName(_displayName, other->_displayName);
     }
     _kind = other->_kind;
     _persistent = other->_persistent;

@@ -24,16 +24,25 @@ public:
     // The content (a reference stays a reference to the same target), names, kind and persistent flag;
     // not the input type or the choices. Autoreleased.
     KDVariable* clone() const override;
+    KDVariable* duplicate() const override;
+    KDVariable* asVariable() override { return this; }
+    const KDVariable* asVariable() const override { return this; }
 
     bool setName(const std::string& name, Kind kind);   // both names; clears the persistent flag
     void setDisplayName(const std::string& displayName) { _displayName = displayName; }
     bool copyVariable(const KDVariable* other);          // names, kind and persistent flag
 
     const std::string& getName() const { return _name; }
+    // The program-wide number of the name (see indexOfName), found once and kept with the name.
+    uint32_t getNameIndex() const;
     const std::string& getDisplayName() const { return _displayName; }
     Kind getKind() const { return _kind; }
     bool isPersistent() const { return _persistent; }
     void setPersistent(bool persistent) { _persistent = persistent; }
+
+    // Every name gets a number at its first asking, never given to another name: instances and frames
+    // keep their variables by these numbers and find them without comparing texts.
+    static uint32_t indexOfName(const std::string& name);
 
 protected:
     friend class KDObjectPool<KDVariable>;
@@ -41,10 +50,13 @@ protected:
     ~KDVariable() override = default;
 
 private:
+    static constexpr uint32_t kNoIndex = UINT32_MAX;
+
     std::string _name;
     std::string _displayName;
     Kind _kind = LOCAL;
     bool _persistent = false;
+    mutable uint32_t _nameIndex = kNoIndex;
 };
 
 // A new autoreleased local named translate("Argument") followed by n: an argument without a parameter block.

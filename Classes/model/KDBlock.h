@@ -190,6 +190,9 @@ public:
     std::string inputLabel;
     Group group;
     std::vector<int32_t> argumentOrder;
+    // The interpreter's note of the built-in table entry this block calls, kept from one call to the
+    // next and checked against definitionId at each; nothing else reads it.
+    mutable const void* builtinEntry = nullptr;
     engine::Color3B color;
     engine::Color3B backgroundColor;
     engine::Color3B textColor = engine::Color3B::WHITE;

@@ -168,9 +168,14 @@ std::vector<std::string> KDCharacter::includeFilePaths(const std::vector<std::st
 }
 
 void KDCharacter::addIncludedBlocks(const KDCharacter* library) {
-    for (KDBlock* definition : library->definitions) {
-        if (definitions.insert(definition).second) definition->retain();
-        definitionsById[definition->definitionId] = definition;
+    if (library != this && std::find(includedLibraries.begin(), includedLibraries.end(), library) == includedLibraries.end()) {
+        const_cast<KDCharacter*>(library)->retain();
+        includedLibraries.push_back(library);
+        // What is included now covers own definitions of the same ids, until own ones are added again.
+        for (auto own = definitionsById.begin(); own != definitionsById.end();) {
+            if (library->findIndexed(own->first)) own = definitionsById.erase(own);
+            else ++own;
+        }
     }
     for (KDBlock* program : library->programs) {
         program->hideLevel = 3;
@@ -180,6 +185,12 @@ void KDCharacter::addIncludedBlocks(const KDCharacter* library) {
 
 void KDCharacter::clearBlocks(bool includingLibrary) {
     auto own = [includingLibrary](const KDBlock* block) { return includingLibrary || !block->included; };
+    // With every block going, no library block has to be found again behind a removed own one.
+    if (includingLibrary) {
+        definitionsById.clear();
+        functionBodies.clear();
+        releaseLibraries();
+    }
 
     std::vector<KDBlock*> doomed;
     std::copy_if(definitions.begin(), definitions.end(), std::back_inserter(doomed), own);
@@ -204,14 +215,39 @@ void KDCharacter::clearBlocks(bool includingLibrary) {
 
 // ---- definitions and programs
 
-KDBlock* KDCharacter::findDefinition(const std::string& definitionId) {
+void KDCharacter::releaseLibraries() {
+    std::vector<const KDCharacter*> libraries;
+    libraries.swap(includedLibraries);
+    for (const KDCharacter* library : libraries) const_cast<KDCharacter*>(library)->release();
+}
+
+std::vector<KDBlock*> KDCharacter::allDefinitions() const {
+    std::vector<KDBlock*> all(definitions.begin(), definitions.end());
+    for (const KDCharacter* library : includedLibraries) {
+        std::vector<KDBlock*> more = library->allDefinitions();
+        all.insert(all.end(), more.begin(), more.end());
+    }
+    std::sort(all.begin(), all.end(), KDBlock::ByCreation());
+    all.erase(std::unique(all.begin(), all.end()), all.end());
+    return all;
+}
+
+KDBlock* KDCharacter::findIndexed(const std::string& definitionId) const {
     auto found = definitionsById.find(definitionId);
     if (found != definitionsById.end()) return found->second;
+    for (auto library = includedLibraries.rbegin(); library != includedLibraries.rend(); ++library) {
+        if (KDBlock* definition = (*library)->findIndexed(definitionId)) return definition;
+    }
+    return nullptr;
+}
+
+KDBlock* KDCharacter::findDefinition(const std::string& definitionId) {
+    if (KDBlock* found = findIndexed(definitionId)) return found;
     if (!definitionId.empty() && definitionId[0] == '@') return nullptr;
-    found = definitionsById.find("@" + definitionId);
-    if (found == definitionsById.end()) return nullptr;
-    found->second->callName = definitionId;
-    return found->second;
+    KDBlock* found = findIndexed("@" + definitionId);
+    if (!found) return nullptr;
+    found->callName = definitionId;
+    return found;
 }
 
 KDBlock* KDCharacter::findFunctionBody(const std::string& definitionId) {
@@ -226,8 +262,9 @@ KDBlock* KDCharacter::findFunctionBody(const std::string& definitionId) {
 
 KDVariable* KDCharacter::findVariableDefinition(const std::string& name, int32_t level) const {
     const KDBlock* best = nullptr;
-    for (const auto& entry : definitionsById) {
-        const KDBlock* definition = entry.second;
+    for (const KDBlock* definition : allDefinitions()) {
+        // Only the definition an id finds counts, not one that another of the same id covers.
+        if (findIndexed(definition->definitionId) != definition) continue;
         if (definition->type != KDBlockType::VARIABLE || !definition->variable) continue;
         if (definition->variable->getDisplayName() != name || definition->hideLevel != level) continue;
         if (!best || definition->serial < best->serial) best = definition;
@@ -238,7 +275,7 @@ KDVariable* KDCharacter::findVariableDefinition(const std::string& name, int32_t
 void KDCharacter::addDefinition(KDBlock* definition, bool assignId) {
     if (assignId) {
         int32_t largest = -1;
-        for (const KDBlock* existing : definitions) largest = std::max(largest, existing->id);
+        for (const KDBlock* existing : allDefinitions()) largest = std::max(largest, existing->id);
         definition->id = largest + 1;
     }
     definition->retain();

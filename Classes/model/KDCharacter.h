@@ -75,8 +75,12 @@ public:
     static bool isPlainLibraryName(const std::string& name);
     static std::vector<std::string> includeFilePaths(const std::vector<std::string>& names,
                                                      const std::string& folder);
+    // The library's definitions become this character's after its own (one index for every character
+    // that includes the library, not a copy each); its programs join this character's.
     void addIncludedBlocks(const KDCharacter* library);
     void clearBlocks(bool includingLibrary);
+    // The own definitions and those of the included libraries, in creation order.
+    std::vector<KDBlock*> allDefinitions() const;
 
     // Definitions and programs.
     KDBlock* findDefinition(const std::string& definitionId);
@@ -136,9 +140,10 @@ public:
     int32_t hitEnterListenerCount = 0;
     int32_t hitStayListenerCount = 0;
     int32_t hitExitListenerCount = 0;
-    KDBlock::BlockSet definitions;
+    KDBlock::BlockSet definitions;                               // own definitions
     KDBlock::BlockSet programs;
-    std::unordered_map<std::string, KDBlock*> definitionsById;
+    std::unordered_map<std::string, KDBlock*> definitionsById;   // own definitions by id
+    std::vector<const KDCharacter*> includedLibraries;           // retained; searched from the last
     std::unordered_map<std::string, KDBlock*> functionBodies;
     std::vector<KDBlock*> showBlocks;
     std::set<KDInstance*, ByHandle> instances;
@@ -164,6 +169,8 @@ protected:
 
 private:
     void registerListener(KDBlock* top, bool countHits);
+    KDBlock* findIndexed(const std::string& definitionId) const;   // own, then the libraries'
+    void releaseLibraries();
 
     int32_t _id;
     std::string _name;

@@ -276,11 +276,11 @@ void KDInstance::copyVariablesFrom(KDInstance* source, bool persistentOnly) {
     if (source != this) m_tag = source->m_tag;
     for (auto& entry : source->m_variables) {
         if (persistentOnly && !entry.second->isPersistent()) continue;
-        KDVariable* copy = entry.second->clone();
-        copy->retain();
+        KDVariable* copy = entry.second->duplicate();
         KDVariable*& slot = m_variables[entry.first];
         if (slot) slot->release();
         slot = copy;
+        indexVariable(KDVariable::indexOfName(entry.first), copy);
     }
 }
 

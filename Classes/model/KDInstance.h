@@ -24,6 +24,7 @@
 #include "engine/base/Color3B.h"
 #include "engine/base/Vec2.h"
 #include "foundation/KDObject.h"
+#include "model/KDCharacter.h"
 #include "ui/KDKeyboardDelegate.h"
 
 namespace engine {
@@ -129,6 +130,14 @@ public:
     KDVariable* findOrCreateVariable(const std::string& name);
     KDVariable* getVariable(const std::string& name);   // properties refreshed; numbers and texts as copies
     KDVariable* setVariable(const std::string& name, KDValue* value);
+    // The same, for the variable of `named`'s name, found by its name's number.
+    KDVariable* findOrCreateVariable(const KDVariable* named);
+    KDVariable* getVariable(const KDVariable* named);
+    KDVariable* setVariable(const KDVariable* named, KDValue* value);
+    // The instance's variable itself, its property refreshed, for readers that copy it themselves:
+    // `shared` tells whether getVariable hands out the variable itself (a property, a list or a
+    // dictionary) rather than a copy.
+    KDVariable* readVariable(const KDVariable* named, bool& shared);
     std::vector<KDVariable*> getDefinedVariables() const;
 
     // ---- physics
@@ -137,7 +146,9 @@ public:
     void stepPhysicsWith(KDInstance* other);
     bool collidesWith(KDInstance* other) const;
     std::vector<KDInstance*> getHitInstances(KDCharacter* character);
-    static KDInstance* findNearest(KDInstance* self, const std::set<KDInstance*>& candidates);
+    // Instances by handle (creation order), for sets whose order programs can see.
+    using InstanceSet = std::set<KDInstance*, KDCharacter::ByHandle>;
+    static KDInstance* findNearest(KDInstance* self, const InstanceSet& candidates);
     void turnTowards(KDInstance* other);
     static float reflectAngle(const engine::Vec2& normal, float angle);
 
@@ -190,7 +201,8 @@ public:
 
     // ---- state read and written by the stage, the property table and the built-ins
     std::map<std::string, KDVariable*> m_variables;   // retained
-    std::set<KDInstance*> m_contacts;                 // not retained
+    std::vector<KDVariable*> m_variablesByIndex;      // m_variables by name number; not retained
+    InstanceSet m_contacts;                           // not retained
     std::string m_tag;
     engine::Sprite* m_sprite = nullptr;               // retained; its user data is this instance
     engine::DrawNode* m_frameOutline = nullptr;       // child of the sprite
@@ -256,6 +268,7 @@ private:
     void stopAction(engine::Action*& slot);
     void updateBoundsX();
     void updateBoundsY();
+    void indexVariable(uint32_t nameIndex, KDVariable* variable);
 
     KDCharacter* m_character;
     KDStage* m_stage;

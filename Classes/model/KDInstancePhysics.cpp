@@ -105,7 +105,7 @@ std::vector<KDInstance*> KDInstance::getHitInstances(KDCharacter* character) {
     return hits;
 }
 
-KDInstance* KDInstance::findNearest(KDInstance* self, const std::set<KDInstance*>& candidates) {
+KDInstance* KDInstance::findNearest(KDInstance* self, const InstanceSet& candidates) {
     KDInstance* best = nullptr;
     float bestDistance = 0;
     for (KDInstance* candidate : candidates) {

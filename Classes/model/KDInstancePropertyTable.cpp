@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "engine/2d/Sprite.h"
 #include "foundation/KDReferenceText.h"
@@ -196,4 +197,38 @@ const KDInstancePropertyTable::Getter* KDInstancePropertyTable::findGetter(const
 const KDInstancePropertyTable::Setter* KDInstancePropertyTable::findSetter(const std::string& name) {
     auto it = setters().find(name);
     return it == setters().end() ? nullptr : &it->second;
+}
+
+struct KDInstancePropertyTable::Found {
+    bool looked = false;
+    const Getter* getter = nullptr;
+    const Setter* setter = nullptr;
+};
+
+const KDInstancePropertyTable::Found* KDInstancePropertyTable::findByIndex(const KDVariable* named) {
+    // Filled only once the tables are: what a name finds never changes afterwards.
+    static std::vector<Found>* byIndex = nullptr;
+    if (!byIndex) {
+        if (!isRegistered()) return nullptr;
+        byIndex = new std::vector<Found>();   // read until the program ends
+    }
+    uint32_t index = named->getNameIndex();
+    if (index >= byIndex->size()) byIndex->resize(index + 1);
+    Found& found = (*byIndex)[index];
+    if (!found.looked) {
+        found.getter = findGetter(named->getName());
+        found.setter = findSetter(named->getName());
+        found.looked = true;
+    }
+    return &found;
+}
+
+const KDInstancePropertyTable::Getter* KDInstancePropertyTable::findGetter(const KDVariable* named) {
+    const Found* found = findByIndex(named);
+    return found ? found->getter : findGetter(named->getName());
+}
+
+const KDInstancePropertyTable::Setter* KDInstancePropertyTable::findSetter(const KDVariable* named) {
+    const Found* found = findByIndex(named);
+    return found ? found->setter : findSetter(named->getName());
 }

@@ -23,8 +23,13 @@ public:
     static bool isRegistered();
     static const Getter* findGetter(const std::string& name);
     static const Setter* findSetter(const std::string& name);
+    // The same for the variable's name, remembered by the name's number once the tables are filled.
+    static const Getter* findGetter(const KDVariable* named);
+    static const Setter* findSetter(const KDVariable* named);
 
 private:
+    struct Found;
+    static const Found* findByIndex(const KDVariable* named);   // null until the tables are filled
     static std::unordered_map<std::string, Getter>& getters();
     static std::unordered_map<std::string, Setter>& setters();
 };

@@ -9,22 +9,57 @@
 
 void KDInstance::registerProperties() { KDInstancePropertyTable::registerProperties(); }
 
+namespace {
+
+// The instance's variable of the name, created from the character's definition of it or else empty.
+KDVariable* newInstanceVariable(KDCharacter* character, const std::string& name) {
+    KDBlock* definition = character->findDefinition(variableKey(name, KDVariable::INSTANCE));
+    if (definition && definition->type == KDBlockType::VARIABLE && definition->variable) {
+        return definition->variable->duplicate();
+    }
+    KDVariable* variable = KDVariable::getPooled();
+    variable->reset();
+    variable->setName(name, KDVariable::INSTANCE);
+    return variable;
+}
+
+bool holdsContainer(const KDVariable* variable) {
+    const KDValue* value = variable->finalValue();
+    return value->getType() == KDValue::JSON && (value->getJson().is_array() || value->getJson().is_object());
+}
+
+}  // namespace
+
+void KDInstance::indexVariable(uint32_t nameIndex, KDVariable* variable) {
+    if (nameIndex >= m_variablesByIndex.size()) m_variablesByIndex.resize(nameIndex + 1, nullptr);
+    m_variablesByIndex[nameIndex] = variable;
+}
+
 KDVariable* KDInstance::findOrCreateVariable(const std::string& name) {
     auto found = m_variables.find(name);
     if (found != m_variables.end()) return found->second;
-    KDVariable* variable = nullptr;
-    KDBlock* definition = m_character->findDefinition(variableKey(name, KDVariable::INSTANCE));
-    if (definition && definition->type == KDBlockType::VARIABLE && definition->variable) {
-        variable = definition->variable->clone();
-    } else {
-        variable = KDVariable::getPooled();
-        variable->reset();
-        variable->setName(name, KDVariable::INSTANCE);
-        variable->autorelease();
-    }
-    if (!variable) return nullptr;
-    variable->retain();
+    KDVariable* variable = newInstanceVariable(m_character, name);
     m_variables[name] = variable;
+    indexVariable(KDVariable::indexOfName(name), variable);
+    return variable;
+}
+
+KDVariable* KDInstance::findOrCreateVariable(const KDVariable* named) {
+    uint32_t index = named->getNameIndex();
+    if (index < m_variablesByIndex.size() && m_variablesByIndex[index]) return m_variablesByIndex[index];
+    KDVariable* variable = findOrCreateVariable(named->getName());
+    indexVariable(index, variable);
+    return variable;
+}
+
+KDVariable* KDInstance::readVariable(const KDVariable* named, bool& shared) {
+    KDVariable* variable = findOrCreateVariable(named);
+    if (const KDInstancePropertyTable::Getter* getter = KDInstancePropertyTable::findGetter(named)) {
+        (*getter)(this, variable);
+        shared = true;
+        return variable;
+    }
+    shared = holdsContainer(variable);
     return variable;
 }
 
@@ -35,11 +70,14 @@ KDVariable* KDInstance::getVariable(const std::string& name) {
         (*getter)(this, variable);
         return variable;
     }
-    const KDValue* value = variable->finalValue();
-    if (value->getType() == KDValue::JSON && (value->getJson().is_array() || value->getJson().is_object())) {
-        return variable;
-    }
+    if (holdsContainer(variable)) return variable;
     return variable->clone();
+}
+
+KDVariable* KDInstance::getVariable(const KDVariable* named) {
+    bool shared = false;
+    KDVariable* variable = readVariable(named, shared);
+    return shared ? variable : variable->clone();
 }
 
 KDVariable* KDInstance::setVariable(const std::string& name, KDValue* value) {
@@ -48,14 +86,24 @@ KDVariable* KDInstance::setVariable(const std::string& name, KDValue* value) {
     if (const KDInstancePropertyTable::Setter* setter = KDInstancePropertyTable::findSetter(name)) {
         (*setter)(this, variable, value);
     } else if (value) {
-        variable->setJson(value->getJson());
+        variable->setJsonOf(value);
+    }
+    return variable;
+}
+
+KDVariable* KDInstance::setVariable(const KDVariable* named, KDValue* value) {
+    KDVariable* variable = findOrCreateVariable(named);
+    if (const KDInstancePropertyTable::Setter* setter = KDInstancePropertyTable::findSetter(named)) {
+        (*setter)(this, variable, value);
+    } else if (value) {
+        variable->setJsonOf(value);
     }
     return variable;
 }
 
 std::vector<KDVariable*> KDInstance::getDefinedVariables() const {
     std::vector<KDVariable*> defined;
-    for (const KDBlock* definition : m_character->definitions) {
+    for (const KDBlock* definition : m_character->allDefinitions()) {
         if (definition->type != KDBlockType::VARIABLE || definition->hideLevel != 0 || !definition->variable) {
             continue;
         }

@@ -1,13 +1,18 @@
 // KDBuiltinArguments: reading the argument list of a built-in operation and making its result. An
 // argument is read at the end of its reference chain; a missing or null argument reads as the empty
 // value (text "", number 0, false). Results are new pooled values, autoreleased (the dispatcher
-// retains what a built-in returns). Main thread only.
+// retains what a built-in returns), or, when they are made for the built-in's frame, that frame's own
+// result, which the dispatcher keeps without a further reference. Main thread only.
 #pragma once
+#include <memory>
 #include <string>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 class KDCharacter;
 class KDProcessor;
+class KDProcessorStackState;
 class KDValue;
 
 class KDBuiltinArguments {
@@ -26,6 +31,24 @@ public:
     static KDValue* preciseNumber(double value);
     static KDValue* boolean(bool value);   // 1 or 0
     static KDValue* text(const std::string& value);
+
+    // The same results as the frame's own result (its previous one released); without a frame (a
+    // built-in called directly) they are autoreleased as above. `value` gives a copy of the value (as
+    // clone does), `json` a value set from the JSON, `empty` an empty value to fill.
+    using Frame = KDProcessorStackState;
+    static KDValue* number(Frame* frame, double value);
+    static KDValue* boolean(Frame* frame, bool value);
+    static KDValue* text(Frame* frame, const std::string& value);
+    static KDValue* value(Frame* frame, const KDValue* original);
+    static KDValue* json(Frame* frame, const nlohmann::json& json);
+    static KDValue* empty(Frame* frame);
+
+    // An empty pooled value for a built-in's own use, released when it goes out of scope.
+    struct Releaser {
+        void operator()(KDValue* value) const;
+    };
+    using OwnedValue = std::unique_ptr<KDValue, Releaser>;
+    static OwnedValue scratchValue();
 
     // The character a reference text names: "@character:" by id, "@instance:" by the live instance's
     // character; null for any other text and for a dead instance.

@@ -1,8 +1,10 @@
 #include "runtime/KDBuiltinTable.h"
 
+#include <algorithm>
 #include <map>
 
 #include "foundation/KDValue.h"
+#include "model/KDBlock.h"
 #include "runtime/KDControlBuiltins.h"
 #include "runtime/KDOperatorBuiltins.h"
 #include "runtime/KDVariableBuiltins.h"
@@ -35,7 +37,7 @@ KDValue* returnValue(KDProcessor* script, const std::string&, std::vector<KDValu
     KDProcessorStackState* scope = script->scopeChain.empty() ? nullptr : script->scopeChain.back();
     while (!script->executionStack.empty() && script->executionStack.back() != scope) script->popFrame();
     if (scope) {
-        scope->setResult(value ? value->clone() : nullptr);
+        scope->adoptResult(value ? value->duplicate() : nullptr);
         scope->setCurrentBlock(nullptr);
     }
     if (value) value->release();
@@ -47,6 +49,25 @@ KDValue* sleepSeconds(KDProcessor* script, const std::string&, std::vector<KDVal
                       KDProcessorStackState*) {
     script->sleep(arguments.empty() ? 0.0 : arguments[0]->finalValue()->getNumber());
     return nullptr;
+}
+
+// Puts the arguments into the table's order in place when the table moves each of the first arguments
+// to a place of its own (the usual case): the same references in other places. False, with nothing
+// changed, for any other table.
+bool permuteArguments(std::vector<KDValue*>& arguments, const std::vector<int32_t>& order) {
+    constexpr size_t kMost = 16;
+    const size_t count = std::min(order.size(), arguments.size());
+    if (count > kMost) return false;
+    uint32_t used = 0;
+    for (size_t i = 0; i < count; ++i) {
+        int32_t from = order[i];
+        if (from < 0 || static_cast<size_t>(from) >= count || (used & (1u << from))) return false;
+        used |= 1u << from;
+    }
+    KDValue* ordered[kMost];
+    for (size_t i = 0; i < count; ++i) ordered[i] = arguments[static_cast<size_t>(order[i])];
+    std::copy(ordered, ordered + count, arguments.begin());
+    return true;
 }
 
 // The operations built so far; registerBuiltins enters them in the order of names().
@@ -96,6 +117,45 @@ bool KDBuiltinTable::isRegistered() { return registered; }
 const KDBuiltinTable::Builtin* KDBuiltinTable::find(const std::string& name) {
     auto it = table().find(name);
     return it == table().end() ? nullptr : &it->second;
+}
+
+const KDBuiltinTable::Entry* KDBuiltinTable::findEntry(const std::string& name) {
+    auto it = table().find(name);
+    return it == table().end() ? nullptr : &*it;
+}
+
+const KDBuiltinTable::Entry* KDBuiltinTable::entryForBlock(const KDBlock* block, bool prefixed) {
+    const std::string& id = block->definitionId;
+    if (const auto* known = static_cast<const Entry*>(block->builtinEntry)) {
+        const std::string& name = known->first;
+        bool same = prefixed ? name.size() == id.size() + 1 && name.compare(1, std::string::npos, id) == 0
+                             : name == id;
+        if (same) return known;
+    }
+    const Entry* entry = findEntry(prefixed ? "@" + id : id);
+    block->builtinEntry = entry;
+    return entry;
+}
+
+bool KDBuiltinTable::dispatch(KDProcessor* script, KDProcessorStackState* frame, const KDBlock* owner,
+                              const Entry& entry) {
+    std::vector<KDValue*>& arguments = frame->arguments;
+    if (owner && !owner->argumentOrder.empty() && arguments.size() > 1 && !permuteArguments(arguments, owner->argumentOrder)) {
+        // Each place holds its own reference, so a table naming one value twice cannot free it early.
+        static std::vector<KDValue*> ordered;
+        ordered.assign(arguments.begin(), arguments.end());
+        size_t count = std::min(owner->argumentOrder.size(), arguments.size());
+        for (size_t i = 0; i < count; ++i) {
+            int32_t from = owner->argumentOrder[i];
+            if (from >= 0 && static_cast<size_t>(from) < arguments.size()) ordered[i] = arguments[from];
+        }
+        for (KDValue* value : ordered) value->retain();
+        for (KDValue* value : arguments) value->release();
+        std::copy(ordered.begin(), ordered.end(), arguments.begin());
+    }
+    KDValue* result = entry.second(script, entry.first, arguments, frame);
+    frame->setResult(result);
+    return frame->kind == KDProcessorStackState::ActionArguments;
 }
 
 size_t KDBuiltinTable::size() { return table().size(); }

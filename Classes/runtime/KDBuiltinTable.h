@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+class KDBlock;
 class KDProcessor;
 class KDProcessorStackState;
 class KDValue;
@@ -20,11 +21,23 @@ public:
     using Builtin = std::function<KDValue*(KDProcessor* script, const std::string& name,
                                            std::vector<KDValue*>& arguments, KDProcessorStackState* frame)>;
 
+    // A name with its operation; entries stay where they are for the life of the program.
+    using Entry = std::unordered_map<std::string, Builtin>::value_type;
+
     // Fills the table; later calls return at once.
     static void registerBuiltins();
     static bool isRegistered();
     // The operation of that name, or null.
     static const Builtin* find(const std::string& name);
+    static const Entry* findEntry(const std::string& name);
+    // The entry a block calls ("@" + `name` when `prefixed`), remembered on the block and looked up
+    // again only when its definition id no longer names it; null when there is none.
+    static const Entry* entryForBlock(const KDBlock* block, bool prefixed);
+    // The dispatch of a frame to an operation: the arguments put into the order of the owner block's
+    // argument-order table (the block whose parts the frame ran) when it has one and there is more than
+    // one argument, the operation called with the entry's name, and what it returns kept as the frame's
+    // result. True when the frame is a statement's.
+    static bool dispatch(KDProcessor* script, KDProcessorStackState* frame, const KDBlock* owner, const Entry& entry);
     // Every name of the language in registration order (215), including those not built yet.
     static const std::vector<std::string>& names();
     static size_t size();

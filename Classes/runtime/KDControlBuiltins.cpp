@@ -108,8 +108,8 @@ KDValue* cloneCharacter(KDProcessor* script, const std::string& name, Arguments&
     }
     made->stepPhysicsWith(caller);
 
-    const KDListenerManager::ListenerSet handlers =
-        KDListenerManager::getInstance()->findListeners(character, "~onClone");
+    const KDProcessor::Listeners handlers =
+        KDProcessor::inStartOrder(KDListenerManager::getInstance()->findListeners(character, "~onClone"));
     for (KDBlock* handler : handlers) {
         KDProcessor* started = KDProcessor::create(made, handler, {});
         if (started) KDProcessor::bindArguments(caller, arguments, first, started->executionStack.front(), handler);
@@ -143,7 +143,7 @@ KDValue* leaveStage(KDProcessor* script, const std::string&, Arguments&, Frame*)
     if (!instance || isOwnStage(script)) return nullptr;
     instance->retain();
     instance->leave();
-    const std::set<KDProcessor*> live = KDProcessor::getLiveProcessors();
+    const KDProcessor::ScriptSet live = KDProcessor::getLiveProcessors();
     for (KDProcessor* other : live) {
         if (other->instance == instance) other->stop();
     }
@@ -237,7 +237,7 @@ KDValue* stopScripts(KDProcessor* script, const std::string&, Arguments& argumen
         const auto& json = arguments[0]->finalValue()->getJson();
         if (json.is_string()) mode = json.get<std::string>();
     }
-    const std::set<KDProcessor*> live = KDProcessor::getLiveProcessors();
+    const KDProcessor::ScriptSet live = KDProcessor::getLiveProcessors();
     if (mode == "all") {
         for (KDProcessor* other : live) {
             dropQuestion(other->instance);

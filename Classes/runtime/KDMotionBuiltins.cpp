@@ -222,7 +222,7 @@ KDValue* angleToNearest(KDProcessor* script, const std::string& name, Arguments&
     if (name == "@angleToNearest2") {
         nearest = script->findNearestTarget(KDBuiltinArguments::valueAt(arguments, 0));
     } else if (!KDBuiltinArguments::isStageScript(script)) {
-        std::set<KDInstance*> candidates;
+        KDInstance::InstanceSet candidates;
         for (const auto& entry : liveInstances) candidates.insert(entry.second);
         nearest = KDInstance::findNearest(self, candidates);
     }

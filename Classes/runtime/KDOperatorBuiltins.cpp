@@ -39,79 +39,81 @@ std::string choiceAt(const Arguments& arguments, size_t position, std::initializ
     return text;
 }
 
-KDValue* cat(KDProcessor*, const std::string&, Arguments& arguments, Frame*) {
+KDValue* cat(KDProcessor*, const std::string&, Arguments& arguments, Frame* frame) {
     std::string joined;
     for (size_t i = 0; i < arguments.size() && joined.size() <= kJoinedTextLimit; ++i) {
         joined += expandReferences(Args::textAt(arguments, i));
     }
-    return Args::text(joined);
+    return Args::text(frame, joined);
 }
 
-using Binary = KDValue* (*)(const KDValue*, const KDValue*);
-using Unary = KDValue* (*)(const KDValue*);
+using Binary = bool (*)(KDValue*, const KDValue*, const KDValue*);
+using Unary = bool (*)(KDValue*, const KDValue*);
 
 KDBuiltinTable::Builtin binary(Binary operation) {
-    return [operation](KDProcessor*, const std::string&, Arguments& arguments, Frame*) {
-        return operation(at(arguments, 0), at(arguments, 1));
+    return [operation](KDProcessor*, const std::string&, Arguments& arguments, Frame* frame) -> KDValue* {
+        KDValue* result = Args::empty(frame);
+        return operation(result, at(arguments, 0), at(arguments, 1)) ? result : nullptr;
     };
 }
 
 KDBuiltinTable::Builtin unary(Unary operation) {
-    return [operation](KDProcessor*, const std::string&, Arguments& arguments, Frame*) {
-        return operation(at(arguments, 0));
+    return [operation](KDProcessor*, const std::string&, Arguments& arguments, Frame* frame) -> KDValue* {
+        KDValue* result = Args::empty(frame);
+        return operation(result, at(arguments, 0)) ? result : nullptr;
     };
 }
 
 // A comparison, minimum or maximum of the two numbers, read without a test of the numeric flag.
 template <typename Operation>
 KDBuiltinTable::Builtin numbers(Operation operation) {
-    return [operation](KDProcessor*, const std::string&, Arguments& arguments, Frame*) {
-        return operation(Args::numberAt(arguments, 0), Args::numberAt(arguments, 1));
+    return [operation](KDProcessor*, const std::string&, Arguments& arguments, Frame* frame) {
+        return operation(frame, Args::numberAt(arguments, 0), Args::numberAt(arguments, 1));
     };
 }
 
 template <typename Operation>
 KDBuiltinTable::Builtin bits(Operation operation) {
-    return [operation](KDProcessor*, const std::string&, Arguments& arguments, Frame*) {
-        return Args::number(operation(integerAt(arguments, 0), integerAt(arguments, 1)));
+    return [operation](KDProcessor*, const std::string&, Arguments& arguments, Frame* frame) {
+        return Args::number(frame, operation(integerAt(arguments, 0), integerAt(arguments, 1)));
     };
 }
 
-KDValue* equal(KDProcessor*, const std::string& name, Arguments& arguments, Frame*) {
+KDValue* equal(KDProcessor*, const std::string& name, Arguments& arguments, Frame* frame) {
     bool same = KDValue::equals(at(arguments, 0), at(arguments, 1));
-    return Args::boolean(name == "@eq" ? same : !same);
+    return Args::boolean(frame, name == "@eq" ? same : !same);
 }
 
-KDValue* logicAnd(KDProcessor*, const std::string&, Arguments& arguments, Frame*) {
-    return Args::boolean(Args::truthAt(arguments, 0) && Args::truthAt(arguments, 1));
+KDValue* logicAnd(KDProcessor*, const std::string&, Arguments& arguments, Frame* frame) {
+    return Args::boolean(frame, Args::truthAt(arguments, 0) && Args::truthAt(arguments, 1));
 }
 
-KDValue* logicOr(KDProcessor*, const std::string&, Arguments& arguments, Frame*) {
-    return Args::boolean(Args::truthAt(arguments, 0) || Args::truthAt(arguments, 1));
+KDValue* logicOr(KDProcessor*, const std::string&, Arguments& arguments, Frame* frame) {
+    return Args::boolean(frame, Args::truthAt(arguments, 0) || Args::truthAt(arguments, 1));
 }
 
-KDValue* logicNot(KDProcessor*, const std::string&, Arguments& arguments, Frame*) {
-    return Args::boolean(!Args::truthAt(arguments, 0));
+KDValue* logicNot(KDProcessor*, const std::string&, Arguments& arguments, Frame* frame) {
+    return Args::boolean(frame, !Args::truthAt(arguments, 0));
 }
 
-KDValue* floorOf(KDProcessor*, const std::string&, Arguments& arguments, Frame*) {
-    return Args::number(std::floor(Args::numberAt(arguments, 0)));
+KDValue* floorOf(KDProcessor*, const std::string&, Arguments& arguments, Frame* frame) {
+    return Args::number(frame, std::floor(Args::numberAt(arguments, 0)));
 }
 
-KDValue* ceilOf(KDProcessor*, const std::string&, Arguments& arguments, Frame*) {
-    return Args::number(std::ceil(Args::numberAt(arguments, 0)));
+KDValue* ceilOf(KDProcessor*, const std::string&, Arguments& arguments, Frame* frame) {
+    return Args::number(frame, std::ceil(Args::numberAt(arguments, 0)));
 }
 
-KDValue* bitwiseNot(KDProcessor*, const std::string&, Arguments& arguments, Frame*) {
-    return Args::number(~integerAt(arguments, 0));
+KDValue* bitwiseNot(KDProcessor*, const std::string&, Arguments& arguments, Frame* frame) {
+    return Args::number(frame, ~integerAt(arguments, 0));
 }
 
 // The value rounded, ceiled or floored to the digits; a copy of it unchanged for any other mode.
-KDValue* roundValue(KDProcessor*, const std::string&, Arguments& arguments, Frame*) {
+KDValue* roundValue(KDProcessor*, const std::string&, Arguments& arguments, Frame* frame) {
     const std::string mode = choiceAt(arguments, 0, {"round", "ceil", "floor"});
     const KDValue* value = Args::valueAt(arguments, 1);
     if (!value || !value->isNumeric()) return nullptr;
-    KDValue* copy = value->clone();
+    KDValue* copy = Args::value(frame, value);
     int32_t digits = integerAt(arguments, 2);
     if (mode == "round") copy->roundTo(digits);
     else if (mode == "ceil") copy->ceilTo(digits);
@@ -133,12 +135,12 @@ const std::map<std::string, KDBuiltinTable::Builtin>& KDOperatorBuiltins::all() 
         {"@or", logicOr},
         {"@eq", equal},
         {"@ne", equal},
-        {"@gt", numbers([](double a, double b) { return Args::boolean(a > b); })},
-        {"@lt", numbers([](double a, double b) { return Args::boolean(a < b); })},
-        {"@gte", numbers([](double a, double b) { return Args::boolean(a >= b); })},
-        {"@lte", numbers([](double a, double b) { return Args::boolean(a <= b); })},
-        {"@min", numbers([](double a, double b) { return Args::number(b < a ? b : a); })},
-        {"@max", numbers([](double a, double b) { return Args::number(b > a ? b : a); })},
+        {"@gt", numbers([](Frame* frame, double a, double b) { return Args::boolean(frame, a > b); })},
+        {"@lt", numbers([](Frame* frame, double a, double b) { return Args::boolean(frame, a < b); })},
+        {"@gte", numbers([](Frame* frame, double a, double b) { return Args::boolean(frame, a >= b); })},
+        {"@lte", numbers([](Frame* frame, double a, double b) { return Args::boolean(frame, a <= b); })},
+        {"@min", numbers([](Frame* frame, double a, double b) { return Args::number(frame, b < a ? b : a); })},
+        {"@max", numbers([](Frame* frame, double a, double b) { return Args::number(frame, b > a ? b : a); })},
         {"@floor", floorOf},
         {"@ceil", ceilOf},
         {"@round", roundValue},

@@ -29,10 +29,6 @@ uint32_t nextProcessorId = 1;
 // Counts releaseAll calls: a script released by one no longer counts in the table built after it.
 uint32_t registryGeneration = 0;
 
-std::set<KDProcessor*>& liveProcessors() {
-    static std::set<KDProcessor*> live;
-    return live;
-}
 
 std::unordered_map<uint32_t, KDProcessor*>& liveById() {
     static std::unordered_map<uint32_t, KDProcessor*> byId;
@@ -59,6 +55,7 @@ void stopTrackedAction(engine::Action*& slot, int tag) {
 
 }  // namespace
 
+KDProcessor::ScriptSet KDProcessor::liveSet;
 std::function<void(double, std::function<void()>)> KDProcessor::musicScheduler;
 std::function<void()> KDProcessor::closeEditorDialog;
 
@@ -83,11 +80,11 @@ KDProcessor* KDProcessor::create(KDInstance* instance, KDBlock* handler,
     instance->retain();
     script->handler = handler;
     script->_generation = registryGeneration;
-    KDProcessorStackState* bottom = KDProcessorStackState::obtain(script, handler, KDProcessorStackState::Handler);
+    KDProcessorStackState* bottom = KDProcessorStackState::take(script, handler, KDProcessorStackState::Handler);
     bottom->hideLevel = handler ? handler->hideLevel : 0;
     script->scopeChain.push_back(bottom);
     script->pushFrame(bottom);
-    liveProcessors().insert(script);
+    liveSet.insert(script);
     liveById()[script->_id] = script;
 
     if (handler && handler->type == KDBlockType::LISTENER && handler->hideLevel == 0) script->countCall(handler);
@@ -117,21 +114,20 @@ KDProcessor::~KDProcessor() {
         }
         instance->release();
     }
-    if (liveProcessors().erase(this)) liveById().erase(_id);
+    if (liveSet.erase(this)) liveById().erase(_id);
 }
 
 const char* KDProcessor::getClassName() const { return "KDProcessor"; }
 
 bool KDProcessor::recycle() { return false; }
 
-const std::set<KDProcessor*>& KDProcessor::getLiveProcessors() { return liveProcessors(); }
 
 KDProcessor* KDProcessor::findLive(uint32_t id) {
     auto found = liveById().find(id);
     return found == liveById().end() ? nullptr : found->second;
 }
 
-bool KDProcessor::isLive() const { return liveProcessors().count(const_cast<KDProcessor*>(this)) > 0; }
+bool KDProcessor::isLive() const { return liveSet.count(const_cast<KDProcessor*>(this)) > 0; }
 
 int32_t KDProcessor::getRunningHandlerCount(KDInstance* instance, KDBlock* handler) {
     auto byInstance = runningHandlerCounts().find(instance);
@@ -141,8 +137,8 @@ int32_t KDProcessor::getRunningHandlerCount(KDInstance* instance, KDBlock* handl
 }
 
 void KDProcessor::releaseAll() {
-    std::set<KDProcessor*> live;
-    live.swap(liveProcessors());
+    ScriptSet live;
+    live.swap(liveSet);
     liveById().clear();
     runningHandlerCounts().clear();
     ++registryGeneration;
@@ -150,15 +146,6 @@ void KDProcessor::releaseAll() {
 }
 
 void KDProcessor::registerBuiltins() { KDBuiltinTable::registerBuiltins(); }
-
-KDProcessorStackState* KDProcessor::getCurrentFrame() const {
-    return executionStack.empty() ? nullptr : executionStack.back();
-}
-
-void KDProcessor::pushFrame(KDProcessorStackState* frame) {
-    frame->retain();
-    executionStack.push_back(frame);
-}
 
 void KDProcessor::popFrame() {
     if (executionStack.empty()) return;
@@ -213,8 +200,8 @@ void KDProcessor::finish() {
     if (!isLive()) return;
     if (!followUpMessage.empty() && instance && KDInstance::findLive(instance->getHandle()) == instance &&
         instance->getCharacter() && isOnStage(instance)) {
-        KDListenerManager::ListenerSet handlers =
-            KDListenerManager::getInstance()->findListeners(instance->getCharacter(), followUpMessage);
+        const Listeners handlers =
+            inStartOrder(KDListenerManager::getInstance()->findListeners(instance->getCharacter(), followUpMessage));
         for (KDBlock* followUp : handlers) create(instance, followUp, {});
     }
     if (parent) {
@@ -224,7 +211,7 @@ void KDProcessor::finish() {
     }
     for (KDProcessor* child : children) child->parent = nullptr;
     children.clear();
-    liveProcessors().erase(this);
+    liveSet.erase(this);
     liveById().erase(_id);
     autorelease();
 }
@@ -237,8 +224,8 @@ KDVariable* KDProcessor::findOrCreateLocalVariable(const std::string& name) {
         KDVariable* made = KDVariable::getPooled();
         made->reset();
         made->setName(name, KDVariable::LOCAL);
-        made->autorelease();
         frame->setLocalVariable(made);
+        made->release();
         return made;
     }
     return nullptr;
@@ -260,7 +247,7 @@ void KDProcessor::bindArguments(KDInstance* source, const std::vector<KDValue*>&
         size_t j = i - first;
         const KDValue* value = values[i];
         if (!value) continue;
-        auto* variable = dynamic_cast<const KDVariable*>(value);
+        auto* variable = value->asVariable();
         if (variable && variable->getKind() == KDVariable::INSTANCE && source) {
             value = source->getVariable(variable->getName());
             if (!value) continue;
@@ -331,23 +318,7 @@ void KDProcessor::resumeWithResult(KDValue* value) {
 }
 
 bool KDProcessor::callBuiltin(KDProcessorStackState* frame, const std::string& name) {
-    const KDBuiltinTable::Builtin* builtin = KDBuiltinTable::find(name);
-    if (!builtin || !frame) return false;
-    KDBlock* owner = frame->getOwnerBlock();
-    std::vector<KDValue*>& arguments = frame->arguments;
-    if (owner && !owner->argumentOrder.empty() && arguments.size() > 1) {
-        // Each place holds its own reference, so a table naming one value twice cannot free it early.
-        std::vector<KDValue*> ordered(arguments);
-        size_t count = std::min(owner->argumentOrder.size(), arguments.size());
-        for (size_t i = 0; i < count; ++i) {
-            int32_t from = owner->argumentOrder[i];
-            if (from >= 0 && static_cast<size_t>(from) < arguments.size()) ordered[i] = arguments[from];
-        }
-        for (KDValue* value : ordered) value->retain();
-        for (KDValue* value : arguments) value->release();
-        arguments.swap(ordered);
-    }
-    KDValue* result = (*builtin)(this, name, arguments, frame);
-    frame->setResult(result);
-    return frame->kind == KDProcessorStackState::ActionArguments;
+    const KDBuiltinTable::Entry* entry = KDBuiltinTable::findEntry(name);
+    if (!entry || !frame) return false;
+    return KDBuiltinTable::dispatch(this, frame, frame->getOwnerBlock(), *entry);
 }

@@ -2,14 +2,17 @@
 // together with the state of its evaluation, a stack of pooled frames (KDProcessorStackState). Every
 // event or message that reaches a handler becomes a script; the coding scene's step loop
 // (KDScriptRunner) advances the live scripts one block at a time. The class also keeps the program-wide
-// registries of scripts: the live set and the count of running scripts per instance and handler.
+// registries of scripts: the live set (in the order the scripts were created, so that every run steps
+// them alike) and the count of running scripts per instance and handler.
 // A script's id is the tag of every engine action it starts, so stopping it stops exactly those.
 // Reference counted (the live set holds one reference); main thread only.
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/KDObject.h"
@@ -41,7 +44,19 @@ public:
     // A script bound to nothing and in no registry, autoreleased (for the frame timers' own tests).
     static KDProcessor* create();
 
-    static const std::set<KDProcessor*>& getLiveProcessors();
+    // Scripts ordered by creation (their ids grow).
+    struct ByCreation {
+        bool operator()(const KDProcessor* a, const KDProcessor* b) const { return a->_id < b->_id; }
+    };
+    using ScriptSet = std::set<KDProcessor*, ByCreation>;
+
+    static const ScriptSet& getLiveProcessors() { return liveSet; }
+    // Listener blocks as the message bus keeps them, in the order handlers start: blocks by creation,
+    // characters by id (then by their first block), so that every run starts scripts alike.
+    using Listeners = std::vector<KDBlock*>;
+    using ListenersOfCharacters = std::vector<std::pair<KDCharacter*, Listeners>>;
+    static Listeners inStartOrder(const std::set<KDBlock*>& handlers);
+    static ListenersOfCharacters inStartOrder(const std::map<KDCharacter*, std::set<KDBlock*>>& listeners);
     static KDProcessor* findLive(uint32_t id);   // null when no live script has the id
     static int32_t getRunningHandlerCount(KDInstance* instance, KDBlock* handler);
     // Autoreleases every live script and empties the live set and the running-handler counts.
@@ -65,7 +80,7 @@ public:
     static void startHandlersOnInstance(KDProcessor* sender, KDInstance* instance, const std::string& name,
                                         const std::vector<KDValue*>& values, size_t first, bool wait);
     // Does nothing unless the instance is live and on the stage; a handler still running there is passed over.
-    static void startHandlers(KDProcessor* sender, const std::set<KDBlock*>& handlers, KDInstance* instance,
+    static void startHandlers(KDProcessor* sender, const Listeners& handlers, KDInstance* instance,
                               const std::vector<KDValue*>& values, size_t first, bool wait);
     // The first live character with the id, or null.
     static KDCharacter* findCharacterById(int32_t id);
@@ -88,7 +103,7 @@ public:
     bool isWaiting() const { return _waiting; }
     void setWaiting(bool waiting) { _waiting = waiting; }
     bool isLive() const;
-    KDProcessorStackState* getCurrentFrame() const;
+    KDProcessorStackState* getCurrentFrame() const { return executionStack.empty() ? nullptr : executionStack.back(); }
 
     // Stops the script's engine actions and marks it stopped and waiting; once only. A question of the
     // script still pending on its instance is dropped, which lets go of the hold it keeps.
@@ -127,7 +142,7 @@ public:
     std::function<void(KDProcessor*)> onBreakEnd;
     std::string followUpMessage;
     KDProcessor* parent = nullptr;    // not retained
-    std::set<KDProcessor*> children;  // not retained
+    ScriptSet children;               // not retained
     uint32_t stepCount = 0;
     // True while the instance's pending question is this script's; the question's hold clears it.
     bool asking = false;
@@ -137,7 +152,8 @@ protected:
     ~KDProcessor() override;
 
 private:
-    void pushFrame(KDProcessorStackState* frame);
+    // Takes over the frame's one reference.
+    void pushFrame(KDProcessorStackState* frame) { executionStack.push_back(frame); }
     void countCall(KDBlock* block);
     void leaveExclusiveSection();
     void releaseExclusiveSection();
@@ -147,6 +163,8 @@ private:
     void bindFunctionArguments(KDProcessorStackState* arguments, KDProcessorStackState* body, KDBlock* definition);
     StepResult completeFrame(StepResult result);
     void addResponse(KDValue* value);
+
+    static ScriptSet liveSet;
 
     uint32_t _id;
     uint32_t _generation = 0;

@@ -1,6 +1,8 @@
 // The message part of KDProcessor: broadcasts, targeted sends, send-and-wait and the target lookups.
 #include "runtime/KDProcessor.h"
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "engine/2d/Sprite.h"
@@ -31,14 +33,15 @@ void resolveJsonTargets(KDProcessor* sender, const nlohmann::json& target, const
     if (startsWith(text, kCharacterRefPrefix)) {
         KDCharacter* character = KDProcessor::findCharacterById(parseCharacterRef(text));
         if (!character) return;
-        const KDListenerManager::ListenerSet handlers = listeners->findListeners(character, name);
+        const KDProcessor::Listeners handlers = KDProcessor::inStartOrder(listeners->findListeners(character, name));
         const auto instances = character->instances;
         for (KDInstance* instance : instances) KDProcessor::startHandlers(sender, handlers, instance, values, 2, wait);
     } else if (startsWith(text, kInstanceRefPrefix)) {
         KDProcessor::startHandlersOnInstance(sender, parseInstanceRef(text), name, values, 2, wait);
     } else if (startsWith(text, kTagRefPrefix)) {
         const std::string tag = text.substr(5);
-        const KDListenerManager::ListenersByCharacter byCharacter = listeners->findListenersByName(name);
+        const KDProcessor::ListenersOfCharacters byCharacter =
+            KDProcessor::inStartOrder(listeners->findListenersByName(name));
         for (const auto& [character, handlers] : byCharacter) {
             const auto instances = character->instances;
             for (KDInstance* instance : instances) {
@@ -48,7 +51,7 @@ void resolveJsonTargets(KDProcessor* sender, const nlohmann::json& target, const
     }
 }
 
-void collectNearestCandidates(KDProcessor* script, const nlohmann::json& target, std::set<KDInstance*>& found) {
+void collectNearestCandidates(KDProcessor* script, const nlohmann::json& target, KDInstance::InstanceSet& found) {
     if (target.is_array()) {
         for (const nlohmann::json& element : target) collectNearestCandidates(script, element, found);
         return;
@@ -63,8 +66,7 @@ void collectNearestCandidates(KDProcessor* script, const nlohmann::json& target,
 void KDProcessor::sendMessage(KDProcessor* sender, const std::string& name, const std::vector<KDValue*>& values,
                               bool wait) {
     // Copies: the handlers started here may register or drop listeners and instances.
-    const KDListenerManager::ListenersByCharacter byCharacter =
-        KDListenerManager::getInstance()->findListenersByName(name);
+    const ListenersOfCharacters byCharacter = inStartOrder(KDListenerManager::getInstance()->findListenersByName(name));
     for (const auto& [character, handlers] : byCharacter) {
         const auto instances = character->instances;
         for (KDInstance* instance : instances) startHandlers(sender, handlers, instance, values, 1, wait);
@@ -80,12 +82,30 @@ void KDProcessor::resolveTargets(KDProcessor* sender, const KDValue* target, con
 void KDProcessor::startHandlersOnInstance(KDProcessor* sender, KDInstance* instance, const std::string& name,
                                           const std::vector<KDValue*>& values, size_t first, bool wait) {
     if (!instance || KDInstance::findLive(instance->getHandle()) != instance || !instance->getCharacter()) return;
-    const KDListenerManager::ListenerSet handlers =
-        KDListenerManager::getInstance()->findListeners(instance->getCharacter(), name);
+    const Listeners handlers = inStartOrder(KDListenerManager::getInstance()->findListeners(instance->getCharacter(), name));
     startHandlers(sender, handlers, instance, values, first, wait);
 }
 
-void KDProcessor::startHandlers(KDProcessor* sender, const std::set<KDBlock*>& handlers, KDInstance* instance,
+KDProcessor::Listeners KDProcessor::inStartOrder(const std::set<KDBlock*>& handlers) {
+    Listeners ordered(handlers.begin(), handlers.end());
+    std::sort(ordered.begin(), ordered.end(), KDBlock::ByCreation());
+    return ordered;
+}
+
+KDProcessor::ListenersOfCharacters KDProcessor::inStartOrder(
+    const std::map<KDCharacter*, std::set<KDBlock*>>& listeners) {
+    ListenersOfCharacters ordered;
+    ordered.reserve(listeners.size());
+    for (const auto& [character, handlers] : listeners) ordered.emplace_back(character, inStartOrder(handlers));
+    std::sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) {
+        if (a.first->getId() != b.first->getId()) return a.first->getId() < b.first->getId();
+        if (a.second.empty() || b.second.empty()) return !a.second.empty() && b.second.empty();
+        return a.second.front()->serial < b.second.front()->serial;
+    });
+    return ordered;
+}
+
+void KDProcessor::startHandlers(KDProcessor* sender, const Listeners& handlers, KDInstance* instance,
                                 const std::vector<KDValue*>& values, size_t first, bool wait) {
     if (!instance || KDInstance::findLive(instance->getHandle()) != instance || !instance->m_sprite ||
         !instance->m_sprite->getParent() || handlers.empty()) {
@@ -128,7 +148,7 @@ KDInstance* KDProcessor::findNearestTarget(const KDValue* target) {
     if (!target || !instance) return nullptr;
     const nlohmann::json& json = target->finalValue()->getJson();
     if (json.is_array()) {
-        std::set<KDInstance*> found;
+        KDInstance::InstanceSet found;
         collectNearestCandidates(this, json, found);
         return found.empty() ? nullptr : KDInstance::findNearest(instance, found);
     }
@@ -138,8 +158,7 @@ KDInstance* KDProcessor::findNearestTarget(const KDValue* target) {
         KDCharacter* character = findCharacterById(parseCharacterRef(text));
         KDCharacter* own = instance->getCharacter();
         if (!character || (own && own->isStage)) return nullptr;
-        std::set<KDInstance*> candidates(character->instances.begin(), character->instances.end());
-        return KDInstance::findNearest(instance, candidates);
+        return KDInstance::findNearest(instance, character->instances);
     }
     if (startsWith(text, kInstanceRefPrefix)) return parseInstanceRef(text);
     return nullptr;

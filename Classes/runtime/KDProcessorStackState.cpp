@@ -14,6 +14,12 @@ KDObjectPool<KDProcessorStackState>& framePool() {
 }  // namespace
 
 KDProcessorStackState* KDProcessorStackState::obtain(KDProcessor* script, KDBlock* block, Kind kind) {
+    KDProcessorStackState* frame = take(script, block, kind);
+    frame->autorelease();
+    return frame;
+}
+
+KDProcessorStackState* KDProcessorStackState::take(KDProcessor* script, KDBlock* block, Kind kind) {
     KDProcessorStackState* frame = framePool().take();
     frame->processor = script;
     frame->block = block;
@@ -25,7 +31,6 @@ KDProcessorStackState* KDProcessorStackState::obtain(KDProcessor* script, KDBloc
     frame->called = false;
     frame->hideLevel = 0;
     frame->setCurrentBlock(block);
-    frame->autorelease();
     return frame;
 }
 
@@ -41,7 +46,7 @@ void KDProcessorStackState::clear() {
     result = nullptr;
     for (KDValue* value : arguments) value->release();
     arguments.clear();
-    for (auto& entry : locals) entry.second->release();
+    for (auto& [index, variable] : locals) variable->release();
     locals.clear();
     processor = nullptr;
     block = nullptr;
@@ -63,7 +68,7 @@ void KDProcessorStackState::setCurrentBlock(KDBlock* next) {
     if (next) {
         ++next->runningCount;
         next->retain();
-        next->updateRunHighlight(false);
+        if (next->mainNode) next->updateRunHighlight(false);   // only a block with a view shows it
     }
     if (previous && previous->runningCount > 0) {
         --previous->runningCount;
@@ -87,19 +92,44 @@ void KDProcessorStackState::pushArgument(KDValue* value) {
     arguments.push_back(value);
 }
 
+void KDProcessorStackState::adoptResult(KDValue* value) {
+    if (result) result->release();
+    result = value;
+}
+
+void KDProcessorStackState::adoptArgument(KDValue* value) {
+    if (value) arguments.push_back(value);
+}
+
+KDValue* KDProcessorStackState::freshResult() {
+    KDValue* value = KDValue::getPooled();
+    value->reset();
+    adoptResult(value);
+    return value;
+}
+
 void KDProcessorStackState::setLocalVariable(KDVariable* variable) {
     if (!variable) return;
     variable->retain();
-    auto [entry, inserted] = locals.emplace(variable->getName(), variable);
-    if (!inserted) {
-        entry->second->release();
-        entry->second = variable;
+    const uint32_t index = variable->getNameIndex();
+    for (auto& entry : locals) {
+        if (entry.first != index) continue;
+        entry.second->release();
+        entry.second = variable;
+        return;
     }
+    locals.emplace_back(index, variable);
+}
+
+KDVariable* KDProcessorStackState::findLocal(uint32_t nameIndex) const {
+    for (const auto& [index, variable] : locals) {
+        if (index == nameIndex) return variable;
+    }
+    return nullptr;
 }
 
 KDVariable* KDProcessorStackState::findLocal(const std::string& name) const {
-    auto entry = locals.find(name);
-    return entry == locals.end() ? nullptr : entry->second;
+    return locals.empty() ? nullptr : findLocal(KDVariable::indexOfName(name));
 }
 
 KDBlock* KDProcessorStackState::getOwnerBlock() const {

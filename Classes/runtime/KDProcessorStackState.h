@@ -5,8 +5,8 @@
 // the script's execution stack; main thread only.
 #pragma once
 #include <cstdint>
-#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/KDReusableObject.h"
@@ -33,6 +33,8 @@ public:
     // A frame from the pool (refilled 100 at a time), with the block current; autoreleased, one
     // reference left for the caller to take.
     static KDProcessorStackState* obtain(KDProcessor* script, KDBlock* block, Kind kind);
+    // The same frame with its one reference handed to the caller (not autoreleased).
+    static KDProcessorStackState* take(KDProcessor* script, KDBlock* block, Kind kind);
     static size_t pooledCount();
 
     const char* getClassName() const override;
@@ -44,9 +46,16 @@ public:
     void advance();   // the current block's next becomes current
     void setResult(KDValue* value);   // retained; the previous result released
     void pushArgument(KDValue* value);   // retained and appended; null appends nothing
+    // As setResult and pushArgument for a value whose one reference the frame takes over.
+    void adoptResult(KDValue* value);
+    void adoptArgument(KDValue* value);
+    // An empty pooled value that becomes the result (the previous one released), for a built-in to
+    // fill and return.
+    KDValue* freshResult();
     // Retained; a variable of the same name is released and replaced.
     void setLocalVariable(KDVariable* variable);
     KDVariable* findLocal(const std::string& name) const;
+    KDVariable* findLocal(uint32_t nameIndex) const;   // by the name's number (KDVariable::getNameIndex)
     // The block whose list this frame runs: the parent of the first block of that list.
     KDBlock* getOwnerBlock() const;
 
@@ -54,7 +63,8 @@ public:
     KDBlock* block = nullptr;           // not retained
     Kind kind = Handler;
     KDBlock* current = nullptr;         // counted through setCurrentBlock
-    std::map<std::string, KDVariable*> locals;   // retained
+    // The local variables by the numbers of their names at the time they were set; retained.
+    std::vector<std::pair<uint32_t, KDVariable*>> locals;
     std::vector<KDValue*> arguments;             // retained
     int32_t index = 0;                  // argument values expected before the block is dispatched
     int64_t counter = 0;                // loop passes made, or passes left of a counted loop

@@ -13,6 +13,7 @@
 #include "model/KDBlock.h"
 #include "model/KDCharacter.h"
 #include "model/KDInstance.h"
+#include "runtime/KDBuiltinTable.h"
 #include "runtime/KDProcessor.h"
 #include "runtime/KDProcessorStackState.h"
 
@@ -65,6 +66,24 @@ void leaveLoop(Frame* frame) {
     frame->advance();
 }
 
+// A copy of the value that the caller owns: what a reader gets of a variable that is read by value.
+KDValue* ownedCopy(const KDValue* value) { return value->duplicate(); }
+
+// A new empty value owned by the caller.
+KDValue* emptyValue() {
+    KDValue* value = KDValue::getPooled();
+    value->reset();
+    return value;
+}
+
+// The empty text that a frame without a result delivers, owned by the caller.
+KDValue* emptyText() {
+    KDValue* value = KDValue::getPooled();
+    value->reset();
+    value->setString(std::string());
+    return value;
+}
+
 }  // namespace
 
 KDProcessor::StepResult KDProcessor::step() {
@@ -99,7 +118,7 @@ void KDProcessor::dispatch(Frame* frame) {
         case KDBlockType::ACTION:
         case KDBlockType::FUNCTION: {
             Frame::Kind kind = block->type == KDBlockType::ACTION ? Frame::ActionArguments : Frame::FunctionArguments;
-            Frame* arguments = Frame::obtain(this, firstPart(block), kind);
+            Frame* arguments = Frame::take(this, firstPart(block), kind);
             arguments->index = countArgumentParts(block);
             pushFrame(arguments);
             return;
@@ -116,19 +135,19 @@ void KDProcessor::dispatch(Frame* frame) {
         case KDBlockType::LOOP:
             switch (block->subType) {
             case kLoopForever:
-                if (block->children) pushFrame(Frame::obtain(this, block->children, Frame::LoopBody));
+                if (block->children) pushFrame(Frame::take(this, block->children, Frame::LoopBody));
                 if (frame->counter == 0) countCall(block);
                 return;
             case kLoopWhile:
             case kLoopUntil:
             case kLoopCounted: {
-                Frame* condition = Frame::obtain(this, block->inputs, Frame::Condition);
+                Frame* condition = Frame::take(this, block->inputs, Frame::Condition);
                 condition->index = 1;
                 pushFrame(condition);
                 return;
             }
             case kLoopExclusive:
-                pushFrame(Frame::obtain(this, block->children, Frame::ExclusiveBody));
+                pushFrame(Frame::take(this, block->children, Frame::ExclusiveBody));
                 if (instance && !instance->enterExclusiveSection(this)) _waiting = true;
                 return;
             default:
@@ -136,7 +155,7 @@ void KDProcessor::dispatch(Frame* frame) {
             }
         case KDBlockType::IF:
         case KDBlockType::IFELSE: {
-            Frame* condition = Frame::obtain(this, block->inputs, Frame::Condition);
+            Frame* condition = Frame::take(this, block->inputs, Frame::Condition);
             condition->index = 1;
             pushFrame(condition);
             return;
@@ -155,26 +174,41 @@ void KDProcessor::dispatch(Frame* frame) {
 void KDProcessor::resolveVariable(Frame* frame, KDBlock* block) {
     KDVariable* variable = block->variable;
     KDValue* resolved = nullptr;
+    // An instance variable that is read by value reaches the frame as a copy of its content.
+    bool copied = false;
     if (variable && variable->getKind() == KDVariable::LOCAL) {
         Frame* scope = scopeChain.empty() ? nullptr : scopeChain.back();
         if (scope) {
-            resolved = scope->findLocal(variable->getName());
-            if (!resolved) resolved = scope->findLocal(variable->getDisplayName());
+            resolved = scope->findLocal(variable->getNameIndex());
+            if (!resolved && variable->getDisplayName() != variable->getName()) {
+                resolved = scope->findLocal(variable->getDisplayName());
+            }
             if (!resolved) {
-                KDVariable* made = variable->clone();
+                KDVariable* made = variable->duplicate();
                 scope->setLocalVariable(made);
+                made->release();
                 resolved = made;
             }
         }
     } else if (variable && variable->getKind() == KDVariable::INSTANCE) {
-        resolved = instance ? instance->getVariable(variable->getName()) : nullptr;
+        if (instance) {
+            bool shared = false;
+            KDVariable* own = instance->readVariable(variable, shared);
+            resolved = shared ? own : ownedCopy(own);
+            copied = !shared;
+        }
     } else {
         resolved = variable;
     }
     if (frame->kind == Frame::Condition) {
-        frame->setResult(resolved ? resolved->clone() : KDValue::create());
+        KDValue* condition = resolved ? (copied ? resolved : ownedCopy(resolved)) : emptyValue();
+        frame->adoptResult(condition);
+    } else if (!resolved) {
+        frame->adoptArgument(emptyValue());
+    } else if (copied) {
+        frame->adoptArgument(resolved);
     } else {
-        frame->pushArgument(resolved ? resolved : KDValue::create());
+        frame->pushArgument(resolved);
     }
 }
 
@@ -187,23 +221,26 @@ void KDProcessor::makeCall(Frame* frame, StepResult& result) {
     if (static_cast<int32_t>(frame->arguments.size()) != frame->index && frame->current) return;
     frame->called = true;
     KDBlock* owner = frame->getOwnerBlock();
-    std::string name = owner ? owner->definitionId : std::string();
+    static const std::string none;
+    const std::string& name = owner ? owner->definitionId : none;
     countCall(owner);
     if (!name.empty() && name[0] == '@') {
-        result = callBuiltin(frame, name) ? Statement : None;
+        const KDBuiltinTable::Entry* entry = KDBuiltinTable::entryForBlock(owner, false);
+        result = entry && KDBuiltinTable::dispatch(this, frame, owner, *entry) ? Statement : None;
     } else if (frame->kind != Frame::Condition) {
         result = EnterFunction;
         KDCharacter* character = instance ? instance->getCharacter() : nullptr;
         KDBlock* body = character ? character->findFunctionBody(name) : nullptr;
         if (body && body->next) {
-            Frame* bodyFrame = Frame::obtain(
+            Frame* bodyFrame = Frame::take(
                 this, body->next, frame->kind == Frame::ActionArguments ? Frame::ActionBody : Frame::FunctionBody);
             bodyFrame->hideLevel = body->hideLevel;
             scopeChain.push_back(bodyFrame);
             pushFrame(bodyFrame);
             bindFunctionArguments(frame, bodyFrame, body);
         } else if (owner && (owner->type == KDBlockType::ACTION || owner->type == KDBlockType::FUNCTION)) {
-            result = callBuiltin(frame, "@" + name) ? Statement : None;
+            const KDBuiltinTable::Entry* entry = KDBuiltinTable::entryForBlock(owner, true);
+            result = entry && KDBuiltinTable::dispatch(this, frame, owner, *entry) ? Statement : None;
         }
     }
     frame->setCurrentBlock(nullptr);
@@ -219,7 +256,7 @@ void KDProcessor::bindFunctionArguments(Frame* arguments, Frame* body, KDBlock* 
         KDValue* argument = i < arguments->arguments.size() ? arguments->arguments[i] : nullptr;
         if (!argument) continue;
         KDVariable* parameter = part->variable;
-        auto* callerVariable = dynamic_cast<KDVariable*>(argument);
+        auto* callerVariable = argument->asVariable();
         KDVariable* bound = KDVariable::getPooled();
         bound->reset();
         if (callerVariable && (isReferenceParameter(definitionTemplate, i) || argument->isComplex())) {
@@ -229,8 +266,8 @@ void KDProcessor::bindFunctionArguments(Frame* arguments, Frame* body, KDBlock* 
             bound->copyContent(argument);
             bound->copyVariable(parameter);
         }
-        bound->autorelease();
         body->setLocalVariable(bound);
+        bound->release();
     }
 }
 
@@ -253,9 +290,12 @@ KDProcessor::StepResult KDProcessor::completeFrame(StepResult result) {
         return Ended;
     }
 
-    KDValue* value = top->result ? top->result : KDValue::create()->setString("");
-    value->retain();
     Frame::Kind kind = top->kind;
+    // Only a reporter's or a condition's frame hands its result on; the others have nothing to deliver.
+    const bool delivers = kind == Frame::FunctionArguments || kind == Frame::FunctionBody || kind == Frame::Condition;
+    KDValue* value = top->result;
+    if (value) value->retain();
+    else if (delivers) value = emptyText();
     bool body = !scopeChain.empty() && scopeChain.back() == top;
     if (body) popFrame();
     popFrame();
@@ -283,7 +323,7 @@ KDProcessor::StepResult KDProcessor::completeFrame(StepResult result) {
         if (!block) break;
         if (block->subType == kLoopCounted) {
             result = Statement;
-            if (--below->counter > 0 && block->children) pushFrame(Frame::obtain(this, block->children, Frame::LoopBody));
+            if (--below->counter > 0 && block->children) pushFrame(Frame::take(this, block->children, Frame::LoopBody));
             else leaveLoop(below);
         } else {
             ++below->counter;
@@ -298,7 +338,7 @@ KDProcessor::StepResult KDProcessor::completeFrame(StepResult result) {
                 int64_t passes = passCount(value);
                 if (passes >= 1 && block->children) {
                     below->counter = passes;
-                    pushFrame(Frame::obtain(this, block->children, Frame::LoopBody));
+                    pushFrame(Frame::take(this, block->children, Frame::LoopBody));
                 } else {
                     leaveLoop(below);
                 }
@@ -308,12 +348,12 @@ KDProcessor::StepResult KDProcessor::completeFrame(StepResult result) {
             else if (block->subType == kLoopUntil) run = !value->truthValue();
             else break;
             if (!run) leaveLoop(below);
-            else if (block->children) pushFrame(Frame::obtain(this, block->children, Frame::LoopBody));
+            else if (block->children) pushFrame(Frame::take(this, block->children, Frame::LoopBody));
         } else if (value->truthValue()) {
-            if (block->children) pushFrame(Frame::obtain(this, block->children, Frame::Branch));
+            if (block->children) pushFrame(Frame::take(this, block->children, Frame::Branch));
             else below->advance();
         } else if (block->type == KDBlockType::IFELSE && block->elses) {
-            pushFrame(Frame::obtain(this, block->elses, Frame::Branch));
+            pushFrame(Frame::take(this, block->elses, Frame::Branch));
         } else {
             below->advance();
         }
@@ -328,16 +368,20 @@ KDProcessor::StepResult KDProcessor::completeFrame(StepResult result) {
     case Frame::Handler:
         break;
     }
-    value->release();
+    if (value) value->release();
     return result;
 }
 
 void KDProcessor::addResponse(KDValue* value) {
     KDVariable* responses = parent->findOrCreateLocalVariable("responses");
     if (!responses) return;
-    const nlohmann::json& answer = value->finalValue()->getJson();
+    nlohmann::json answer = value->finalValue()->getJson();
+    if (responses->getType() == KDValue::JSON && responses->getJson().is_array()) {
+        responses->changeContainer([&](nlohmann::json& list) { list.push_back(std::move(answer)); });
+        return;
+    }
     const nlohmann::json& current = responses->finalValue()->getJson();
     nlohmann::json list = current.is_array() ? current : nlohmann::json::array();
-    list.push_back(answer);
+    list.push_back(std::move(answer));
     responses->setJson(list);
 }

@@ -1,23 +1,33 @@
 #include "runtime/KDScriptRunner.h"
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <vector>
 
 #include "engine/2d/Sprite.h"
-#include "model/KDListenerManager.h"
-#include "model/KDMessageQueueItem.h"
 #include "foundation/KDObject.h"
-#include "foundation/KDTimeUtils.h"
-#include "runtime/KDTimerManager.h"
 #include "foundation/KDVariable.h"
 #include "model/KDCharacter.h"
 #include "model/KDInstance.h"
+#include "model/KDListenerManager.h"
+#include "model/KDMessageQueueItem.h"
 #include "model/KDStage.h"
 #include "runtime/KDProcessor.h"
+#include "runtime/KDTimerManager.h"
 
 namespace {
 
 const char* const kTapMessage = "~onTap";
+
+// The clock is read about this often (milliseconds); the steps between two readings adapt to it, up to
+// a bound that keeps a run of slow steps from overrunning the budget by much.
+constexpr double kReadingInterval = 0.05;
+constexpr int64_t kMaxReadingStride = 64;
+
+double steadyMilliseconds() {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 std::vector<int32_t>& queuedKeyPresses() {
     static std::vector<int32_t> keys;
@@ -40,7 +50,7 @@ void startHandler(KDInstance* instance, KDBlock* handler, const std::vector<KDVa
     std::vector<KDVariable*> named;
     std::vector<KDValue*> plain;
     for (KDValue* argument : arguments) {
-        if (auto* variable = dynamic_cast<KDVariable*>(argument)) {
+        if (auto* variable = argument->asVariable()) {
             named.push_back(variable);
         } else {
             plain.push_back(argument);
@@ -55,21 +65,38 @@ void startHandler(KDInstance* instance, KDBlock* handler, const std::vector<KDVa
 
 }  // namespace
 
-KDScriptRunner::KDScriptRunner(Clock clock) : _clock(clock ? std::move(clock) : Clock(currentTimeMillis)) {}
+KDScriptRunner::KDScriptRunner(Clock clock) : _clock(clock ? std::move(clock) : Clock(steadyMilliseconds)) {}
 
 void KDScriptRunner::runFrame() {
     KDTimerManager::getInstance()->tick();
-    int64_t start = _clock();
+    const double start = _clock();
+    _lastReading = start;
+    _readingStride = 1;
     pressQueuedKeys();
     deliverMessages();
     _sweepsLastFrame = 0;
     _stepsLastFrame = 0;
+    int64_t stepsSinceReading = 0;
     bool runnable = true;
     do {
         ++_sweepsLastFrame;
+        const int64_t before = _stepsLastFrame;
         runnable = sweep();
-    } while (runnable && (_stepBudget > 0 ? _stepsLastFrame < _stepBudget : _clock() - start < _budgetMs));
+        stepsSinceReading += std::max<int64_t>(_stepsLastFrame - before, 1);
+    } while (runnable && (_stepBudget > 0 ? _stepsLastFrame < _stepBudget : budgetLeft(start, stepsSinceReading)));
     KDObject::drainAutoreleasePool();
+}
+
+bool KDScriptRunner::budgetLeft(double start, int64_t& stepsSinceReading) {
+    if (stepsSinceReading < _readingStride) return true;
+    stepsSinceReading = 0;
+    const double now = _clock();
+    const double interval = now - _lastReading;
+    _lastReading = now;
+    if (interval < kReadingInterval / 2) _readingStride = std::min(_readingStride * 2, kMaxReadingStride);
+    else if (interval > kReadingInterval * 2) _readingStride = std::max<int64_t>(_readingStride / 2, 1);
+    const double release = double(KDObject::pendingAutoreleaseCount()) * kReleaseMsPerObject;
+    return now - start + release < double(_budgetMs);
 }
 
 void KDScriptRunner::queueKeyPress(int32_t keyCode) { queuedKeyPresses().push_back(keyCode); }
@@ -86,7 +113,8 @@ void KDScriptRunner::deliver(const KDMessageQueueItem& item) {
     const std::vector<KDValue*>& arguments = item.getArguments();
     if (KDInstance* target = item.getTarget()) {
         if (!target->getCharacter()) return;
-        KDListenerManager::ListenerSet handlers = bus->findListeners(target->getCharacter(), item.getName());
+        const KDProcessor::Listeners handlers =
+            KDProcessor::inStartOrder(bus->findListeners(target->getCharacter(), item.getName()));
         bool followUp = item.getName() == kTapMessage && _tapBlockToPlay && _tapBlockToPlay();
         for (KDBlock* handler : handlers) {
             KDProcessor* script = nullptr;
@@ -95,8 +123,8 @@ void KDScriptRunner::deliver(const KDMessageQueueItem& item) {
         }
         return;
     }
-    KDListenerManager::ListenersByCharacter listening = bus->findListenersByName(item.getName());
-    for (auto& [character, handlers] : listening) {
+    const KDProcessor::ListenersOfCharacters listening = KDProcessor::inStartOrder(bus->findListenersByName(item.getName()));
+    for (const auto& [character, handlers] : listening) {
         std::vector<KDInstance*> instances(character->instances.begin(), character->instances.end());
         for (KDInstance* instance : instances) {
             for (KDBlock* handler : handlers) startHandler(instance, handler, arguments, nullptr);
@@ -105,8 +133,29 @@ void KDScriptRunner::deliver(const KDMessageQueueItem& item) {
 }
 
 bool KDScriptRunner::sweep() {
-    std::vector<KDProcessor*> runnable;
-    for (KDProcessor* script : KDProcessor::getLiveProcessors()) {
+    const KDProcessor::ScriptSet& live = KDProcessor::getLiveProcessors();
+    // One live script that simply runs: its step is the whole sweep, without the list.
+    if (live.size() == 1) {
+        KDProcessor* script = *live.begin();
+        KDInstance* instance = script->instance;
+        if (!script->stopped && !script->isWaiting() && !script->stepMode && instance && instance->m_sprite &&
+            instance->m_sprite->getParent()) {
+            KDProcessor::StepResult result = script->step();
+            ++_stepsLastFrame;
+            if (script->stopped) {
+                script->finish();
+            } else if (!script->isWaiting()) {
+                afterStep(script, result);
+            }
+            for (KDProcessor* left : live) {
+                if (!left->isWaiting()) return true;
+            }
+            return false;
+        }
+    }
+    std::vector<KDProcessor*>& runnable = _runnable;
+    runnable.clear();
+    for (KDProcessor* script : live) {
         if (script->isWaiting() && !script->stopped) continue;
         KDInstance* instance = script->instance;
         if (!instance || !instance->m_sprite || !instance->m_sprite->getParent()) {
@@ -149,7 +198,7 @@ bool KDScriptRunner::sweep() {
             afterStep(script, result);
         }
     }
-    for (KDProcessor* script : KDProcessor::getLiveProcessors()) {
+    for (KDProcessor* script : live) {
         if (!script->isWaiting()) return true;
     }
     return false;

@@ -2,21 +2,27 @@
 // calls runFrame from its after-draw hook): it wakes the scripts whose frame wait is due, starts a script
 // for every handler that the messages queued since the last frame reach, steps the runnable scripts in
 // sweeps (one step each per sweep) until every script waits or the frame's budget of 15 ms is spent,
-// and drains the autorelease set. The clock is injectable so that runs are repeatable. Main thread only.
+// and drains the autorelease list. The budget covers the drain that ends the frame: the sweeps stop
+// early enough to leave time for releasing what they left pending. The clock (a steady one unless a
+// test injects its own, so that runs are repeatable) is read after a sweep once enough steps have
+// passed since the last reading. Main thread only.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 class KDMessageQueueItem;
 class KDProcessor;
 
 class KDScriptRunner {
 public:
-    using Clock = std::function<int64_t()>;   // milliseconds
+    using Clock = std::function<double()>;   // milliseconds
     static constexpr int64_t kBudgetMs = 15;
+    // What releasing one pending object at the end of the frame is reckoned to take.
+    static constexpr double kReleaseMsPerObject = 0.0002;
 
-    // Without a clock the wall clock (currentTimeMillis) is used.
+    // Without a clock a steady clock is used.
     explicit KDScriptRunner(Clock clock = nullptr);
 
     // Whether a tap handler, when it ends, starts the handlers of "~onTapProcessorEnded" on its instance
@@ -46,8 +52,12 @@ public:
 private:
     void deliver(const KDMessageQueueItem& item);
     void afterStep(KDProcessor* script, int32_t result);
+    bool budgetLeft(double start, int64_t& stepsSinceReading);
 
     Clock _clock;
+    std::vector<KDProcessor*> _runnable;   // the scripts of the current sweep
+    int64_t _readingStride = 1;            // steps between two readings of the clock
+    double _lastReading = 0;
     std::function<bool()> _tapBlockToPlay;
     int32_t _sweepsLastFrame = 0;
     int64_t _stepsLastFrame = 0;

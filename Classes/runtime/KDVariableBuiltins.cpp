@@ -44,33 +44,28 @@ KDValue* lastValueAt(const Arguments& arguments, size_t position) {
 
 // The variable argument at the end of its chain of variables; null when the argument is no variable.
 KDVariable* variableAt(const Arguments& arguments, size_t position) {
-    KDVariable* variable = position < arguments.size() ? dynamic_cast<KDVariable*>(arguments[position]) : nullptr;
+    KDValue* argument = position < arguments.size() ? arguments[position] : nullptr;
+    KDVariable* variable = argument ? argument->asVariable() : nullptr;
     while (variable && variable->getTarget()) {
-        KDVariable* next = dynamic_cast<KDVariable*>(variable->getTarget());
+        KDVariable* next = variable->getTarget()->asVariable();
         if (!next) break;
         variable = next;
     }
     return variable;
 }
 
-// Changes the JSON of a list or dictionary value and refreshes its text; false (nothing changes) when
-// the value holds neither.
+// Changes the JSON of a list or dictionary value in place; false (nothing changes) when the value holds
+// neither. Its text is made again when it is asked for.
 template <typename Change>
 bool changeContainer(KDValue* container, Change change) {
-    if (!container) return false;
-    const Json& current = container->getJson();
-    if (!current.is_array() && !current.is_object()) return false;
-    Json changed = current;
-    change(changed);
-    container->setJson(changed);
-    return true;
+    return container && container->changeContainer(change);
 }
 
 // Stores the value in an instance variable of the script's instance (a property runs its setter) and
 // lets the argument show what was stored.
 void storeInInstance(KDProcessor* script, KDVariable* variable, KDValue* value) {
     if (!script->instance) return;
-    KDVariable* stored = script->instance->setVariable(variable->getName(), value);
+    KDVariable* stored = script->instance->setVariable(variable, value);
     if (stored && stored != variable) {
         variable->releaseContent();
         variable->copyFrom(stored);
@@ -82,7 +77,8 @@ KDValue* setVariable(KDProcessor* script, const std::string&, Arguments& argumen
     if (!variable) return nullptr;
     KDValue* value = arguments.size() > 1 ? arguments[1] : nullptr;
     if (variable->getKind() == KDVariable::LOCAL) {
-        variable->setJson(jsonAt(arguments, 1));
+        if (value) variable->setJsonOf(value);
+        else variable->setJson(Json());
     } else {
         storeInInstance(script, variable, value);
     }
@@ -92,13 +88,13 @@ KDValue* setVariable(KDProcessor* script, const std::string&, Arguments& argumen
 KDValue* addToVariable(KDProcessor* script, const std::string&, Arguments& arguments, Frame*) {
     KDVariable* variable = variableAt(arguments, 0);
     if (!variable) return nullptr;
-    KDValue* sum = KDValue::add(variable, arguments.size() > 1 ? arguments[1] : nullptr);
-    if (!sum) return nullptr;
+    Args::OwnedValue sum = Args::scratchValue();
+    if (!KDValue::add(sum.get(), variable, arguments.size() > 1 ? arguments[1] : nullptr)) return nullptr;
     if (variable->getKind() == KDVariable::LOCAL) {
         variable->releaseContent();
-        variable->copyFrom(sum);
+        variable->copyFrom(sum.get());
     } else {
-        storeInInstance(script, variable, sum);
+        storeInInstance(script, variable, sum.get());
     }
     return nullptr;
 }
@@ -171,8 +167,10 @@ Json keyPathAt(const Arguments& arguments, size_t position) {
     return key.is_array() ? key : Json::array({key});
 }
 
-KDValue* getValueForKey(KDProcessor*, const std::string&, Arguments& arguments, Frame*) {
-    return getValueForKeyPath(jsonAt(arguments, 0), keyPathAt(arguments, 1), 0);
+KDValue* getValueForKey(KDProcessor*, const std::string&, Arguments& arguments, Frame* frame) {
+    const Json& key = jsonAt(arguments, 1);
+    const Json* element = key.is_array() ? findAtKeyPath(jsonAt(arguments, 0), key, 0) : findAtKey(jsonAt(arguments, 0), key);
+    return element ? Args::json(frame, *element) : nullptr;
 }
 
 KDValue* setValueForKey(KDProcessor*, const std::string&, Arguments& arguments, Frame*) {
@@ -182,18 +180,18 @@ KDValue* setValueForKey(KDProcessor*, const std::string&, Arguments& arguments, 
     return nullptr;
 }
 
-KDValue* isArray(KDProcessor*, const std::string&, Arguments& arguments, Frame*) {
-    return Args::boolean(jsonAt(arguments, 0).is_array());
+KDValue* isArray(KDProcessor*, const std::string&, Arguments& arguments, Frame* frame) {
+    return Args::boolean(frame, jsonAt(arguments, 0).is_array());
 }
 
-KDValue* isDictionary(KDProcessor*, const std::string&, Arguments& arguments, Frame*) {
-    return Args::boolean(jsonAt(arguments, 0).is_object());
+KDValue* isDictionary(KDProcessor*, const std::string&, Arguments& arguments, Frame* frame) {
+    return Args::boolean(frame, jsonAt(arguments, 0).is_object());
 }
 
-KDValue* countItems(KDProcessor*, const std::string&, Arguments& arguments, Frame*) {
+KDValue* countItems(KDProcessor*, const std::string&, Arguments& arguments, Frame* frame) {
     const Json& json = jsonAt(arguments, 0);
     bool container = json.is_array() || json.is_object();
-    return Args::number(container ? static_cast<double>(json.size()) : 0);
+    return Args::number(frame, container ? static_cast<double>(json.size()) : 0);
 }
 
 KDValue* shuffleArray(KDProcessor*, const std::string&, Arguments& arguments, Frame*) {
@@ -211,8 +209,13 @@ KDValue* shuffleArray(KDProcessor*, const std::string&, Arguments& arguments, Fr
 KDValue* pushBackArray(KDProcessor*, const std::string&, Arguments& arguments, Frame*) {
     KDValue* list = lastValueAt(arguments, 1);
     if (!list || !list->getJson().is_array() || list->getJson().size() >= kListLimit) return nullptr;
-    const Json value = jsonAt(arguments, 0);
-    changeContainer(list, [&](Json& json) { json.push_back(value); });
+    const Json& value = jsonAt(arguments, 0);
+    if (&value == &list->getJson()) {
+        Json copy = value;   // a list appended to itself
+        changeContainer(list, [&](Json& json) { json.push_back(std::move(copy)); });
+    } else {
+        changeContainer(list, [&](Json& json) { json.push_back(value); });
+    }
     return nullptr;
 }
 

@@ -86,6 +86,11 @@ void GLViewImpl::pollEvents() {
 
 void GLViewImpl::handleWindowEvent(const SDL_Event& event) {
     switch (event.window.event) {
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_EXPOSED:
+            // What the window showed may be gone: the next frame is drawn even when nothing changed.
+            if (Renderer* renderer = getRenderer()) renderer->invalidateFrame();
+            break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
             updateFrameSizeFromWindow();
             break;
@@ -98,6 +103,7 @@ void GLViewImpl::handleWindowEvent(const SDL_Event& event) {
             break;
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_MAXIMIZED:
+            if (Renderer* renderer = getRenderer()) renderer->invalidateFrame();
             if (_minimised) {
                 _minimised = false;
                 if (Application* application = Application::getInstance()) {

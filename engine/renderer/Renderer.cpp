@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/2d/Scene.h"
 #include "engine/base/AffineTransform.h"
@@ -37,10 +38,54 @@ struct Renderer::Batch {
     std::vector<int> indices;
 };
 
+// What one frame did to the default target, in order: clears, clip rectangles and triangle batches
+// (in pixels). Textures are held while they are listed.
+struct Renderer::FrameRecord {
+    enum class Kind { CLEAR, CLIP, NO_CLIP, GEOMETRY };
+    struct Command {
+        Kind kind = Kind::CLEAR;
+        Color4B color;
+        SDL_Rect clip{0, 0, 0, 0};
+        Texture2D* texture = nullptr;   // retained
+        uint64_t revision = 0;
+        bool antiAlias = false;
+        BlendMode blend = BlendMode::NORMAL;
+        size_t firstVertex = 0, vertexCount = 0, firstIndex = 0, indexCount = 0;
+
+        bool operator==(const Command& o) const {
+            return kind == o.kind && color.r == o.color.r && color.g == o.color.g && color.b == o.color.b &&
+                   color.a == o.color.a && clip.x == o.clip.x && clip.y == o.clip.y && clip.w == o.clip.w &&
+                   clip.h == o.clip.h && texture == o.texture && revision == o.revision &&
+                   antiAlias == o.antiAlias && blend == o.blend && firstVertex == o.firstVertex &&
+                   vertexCount == o.vertexCount && firstIndex == o.firstIndex && indexCount == o.indexCount;
+        }
+    };
+
+    ~FrameRecord() { clear(); }
+    void clear() {
+        for (Command& command : commands) {
+            if (command.texture) command.texture->release();
+        }
+        commands.clear();
+        vertices.clear();
+        indices.clear();
+    }
+    bool sameAs(const FrameRecord& o) const {
+        return commands == o.commands && indices == o.indices && vertices.size() == o.vertices.size() &&
+               (vertices.empty() ||
+                std::memcmp(vertices.data(), o.vertices.data(), vertices.size() * sizeof(SDL_Vertex)) == 0);
+    }
+
+    std::vector<Command> commands;
+    std::vector<SDL_Vertex> vertices;
+    std::vector<int> indices;
+};
+
 Renderer::Renderer(SDL_Renderer* renderer) : Renderer(renderer, nullptr) {}
 
 Renderer::Renderer(SDL_Renderer* renderer, SDL_Surface* surface)
-    : _renderer(renderer), _surface(surface), _batch(std::make_unique<Batch>()) {
+    : _renderer(renderer), _surface(surface), _batch(std::make_unique<Batch>()),
+      _frame(std::make_unique<FrameRecord>()), _shownFrame(std::make_unique<FrameRecord>()) {
     if (_renderer) SDL_GetRendererOutputSize(_renderer, &_outputWidth, &_outputHeight);
     Target base;
     base.pointSize = _designSize;
@@ -72,6 +117,8 @@ std::unique_ptr<Renderer> Renderer::createSoftware(int pixelWidth, int pixelHeig
 
 Renderer::~Renderer() {
     _batch->vertices.clear();
+    _frame->clear();
+    _shownFrame->clear();
     while (_targets.size() > 1) {
         if (_targets.back().texture) _targets.back().texture->release();
         _targets.pop_back();
@@ -105,19 +152,74 @@ void Renderer::installAsDirectorRenderHook() {
 
 void Renderer::renderScene(Scene* scene) {
     while (_targets.size() > 1) popTarget();
+    _frame->clear();
+    _recording = _renderer != nullptr;
     applyTarget();
     clear();
     if (scene) scene->visit(this, AffineTransform::IDENTITY, 0);
     flush();
+    if (!_recording) {   // the frame was sent while it was drawn
+        _lastFrameDrawn = true;
+        _frameInvalid = false;
+        return;
+    }
+    _recording = false;
+    if (!_frameInvalid && _frame->sameAs(*_shownFrame)) {
+        _frame->clear();
+        _lastFrameDrawn = false;
+        return;
+    }
+    const bool onTarget = _targets.size() > 1;   // a target the visit left pushed
+    if (onTarget) SDL_SetRenderTarget(_renderer, nullptr);
+    replay(*_frame);
+    if (onTarget) applyTarget();
+    std::swap(_frame, _shownFrame);
+    _frame->clear();
+    _frameInvalid = false;
+    _lastFrameDrawn = true;
 }
 
 void Renderer::present() {
     flush();
+    if (!_lastFrameDrawn) return;   // the window still shows this very frame
     if (!_surface && _renderer) SDL_RenderPresent(_renderer);
+}
+
+void Renderer::replay(const FrameRecord& frame) {
+    for (const FrameRecord::Command& command : frame.commands) {
+        switch (command.kind) {
+            case FrameRecord::Kind::CLEAR:
+                sendClear(command.color);
+                break;
+            case FrameRecord::Kind::CLIP:
+                SDL_RenderSetClipRect(_renderer, &command.clip);
+                break;
+            case FrameRecord::Kind::NO_CLIP:
+                SDL_RenderSetClipRect(_renderer, nullptr);
+                break;
+            case FrameRecord::Kind::GEOMETRY: {
+                SDL_Texture* sdlTexture = command.texture ? command.texture->getSDLTexture(_renderer) : nullptr;
+                if (command.texture && !sdlTexture) break;
+                sendGeometry(command.texture, sdlTexture, command.blend, frame.vertices.data() + command.firstVertex,
+                             int(command.vertexCount), frame.indices.data() + command.firstIndex,
+                             int(command.indexCount));
+                break;
+            }
+        }
+    }
+}
+
+void Renderer::stopRecording() {
+    if (!_recording) return;
+    _recording = false;
+    replay(*_frame);
+    _frame->clear();
+    applyScissor();
 }
 
 void Renderer::setViewport(const Size& designSize, float scaleX, float scaleY, float offsetX, float offsetY) {
     flush();
+    _frameInvalid = true;
     _designSize = designSize;
     if (_renderer) SDL_GetRendererOutputSize(_renderer, &_outputWidth, &_outputHeight);
     Target& base = _targets.front();
@@ -139,11 +241,28 @@ Vec2 Renderer::pointToPixel(const Vec2& p) const {
 void Renderer::clear(const Color4B& color) {
     flush();
     if (!_renderer) return;
+    if (recordingDefault()) {
+        FrameRecord::Command command;
+        command.kind = FrameRecord::Kind::CLEAR;
+        command.color = color;
+        _frame->commands.push_back(command);
+    } else {
+        sendClear(color);
+        touchTarget();
+    }
+    applyScissor();
+}
+
+void Renderer::touchTarget() {
+    if (Texture2D* target = current().texture) target->touch();
+    else _frameInvalid = true;   // the default target no longer shows the recorded frame
+}
+
+void Renderer::sendClear(const Color4B& color) {
     SDL_RenderSetClipRect(_renderer, nullptr);
     SDL_SetRenderDrawBlendMode(_renderer, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(_renderer, color.r, color.g, color.b, color.a);
     SDL_RenderClear(_renderer);
-    applyScissor();
 }
 
 void Renderer::drawTriangles(Texture2D* texture, const Vertex* vertices, size_t count, BlendMode blend) {
@@ -193,28 +312,53 @@ void Renderer::drawTriangles(Texture2D* texture, const Vertex* vertices, size_t 
 void Renderer::flush() {
     Batch& batch = *_batch;
     if (_renderer && !batch.indices.empty()) {
-        auto setMode = [&](SDL_BlendMode mode) {
-            return batch.sdlTexture ? SDL_SetTextureBlendMode(batch.sdlTexture, mode)
-                                    : SDL_SetRenderDrawBlendMode(_renderer, mode);
-        };
-        if (setMode(toSDL(batch.blend)) != 0 && batch.blend == BlendMode::HIGHLIGHT) {
-            // GPU back ends without the multiply mode: dst * src + dst composed directly.
-            setMode(SDL_ComposeCustomBlendMode(SDL_BLENDFACTOR_DST_COLOR, SDL_BLENDFACTOR_ONE, SDL_BLENDOPERATION_ADD,
-                                               SDL_BLENDFACTOR_ZERO, SDL_BLENDFACTOR_ONE, SDL_BLENDOPERATION_ADD));
-        }
-        if (batch.sdlTexture) {
-            SDL_SetTextureScaleMode(batch.sdlTexture,
-                                    batch.texture->isAntiAlias() ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
-        }
-        if (SDL_RenderGeometry(_renderer, batch.sdlTexture, batch.vertices.data(), int(batch.vertices.size()),
-                               batch.indices.data(), int(batch.indices.size())) != 0) {
-            log("Renderer: drawing failed: %s", SDL_GetError());
+        if (recordingDefault()) {
+            FrameRecord& frame = *_frame;
+            FrameRecord::Command command;
+            command.kind = FrameRecord::Kind::GEOMETRY;
+            command.texture = batch.texture;
+            if (command.texture) {
+                command.texture->retain();
+                command.revision = command.texture->getRevision();
+                command.antiAlias = command.texture->isAntiAlias();
+            }
+            command.blend = batch.blend;
+            command.firstVertex = frame.vertices.size();
+            command.vertexCount = batch.vertices.size();
+            command.firstIndex = frame.indices.size();
+            command.indexCount = batch.indices.size();
+            frame.vertices.insert(frame.vertices.end(), batch.vertices.begin(), batch.vertices.end());
+            frame.indices.insert(frame.indices.end(), batch.indices.begin(), batch.indices.end());
+            frame.commands.push_back(command);
+        } else {
+            sendGeometry(batch.texture, batch.sdlTexture, batch.blend, batch.vertices.data(), int(batch.vertices.size()),
+                         batch.indices.data(), int(batch.indices.size()));
+            touchTarget();
         }
     }
     batch.vertices.clear();
     batch.indices.clear();
     batch.texture = nullptr;
     batch.sdlTexture = nullptr;
+}
+
+void Renderer::sendGeometry(Texture2D* texture, SDL_Texture* sdlTexture, BlendMode blend, const void* vertices,
+                            int vertexCount, const int* indices, int indexCount) {
+    auto setMode = [&](SDL_BlendMode mode) {
+        return sdlTexture ? SDL_SetTextureBlendMode(sdlTexture, mode) : SDL_SetRenderDrawBlendMode(_renderer, mode);
+    };
+    if (setMode(toSDL(blend)) != 0 && blend == BlendMode::HIGHLIGHT) {
+        // GPU back ends without the multiply mode: dst * src + dst composed directly.
+        setMode(SDL_ComposeCustomBlendMode(SDL_BLENDFACTOR_DST_COLOR, SDL_BLENDFACTOR_ONE, SDL_BLENDOPERATION_ADD,
+                                           SDL_BLENDFACTOR_ZERO, SDL_BLENDFACTOR_ONE, SDL_BLENDOPERATION_ADD));
+    }
+    if (sdlTexture) {
+        SDL_SetTextureScaleMode(sdlTexture, texture->isAntiAlias() ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+    }
+    if (SDL_RenderGeometry(_renderer, sdlTexture, static_cast<const SDL_Vertex*>(vertices), vertexCount, indices,
+                           indexCount) != 0) {
+        log("Renderer: drawing failed: %s", SDL_GetError());
+    }
 }
 
 bool Renderer::isScissorEnabled() const { return current().scissor.enabled; }
@@ -259,7 +403,13 @@ void Renderer::applyScissor() {
     if (!_renderer) return;
     const Scissor& scissor = current().scissor;
     if (!scissor.enabled) {
-        SDL_RenderSetClipRect(_renderer, nullptr);
+        if (recordingDefault()) {
+            FrameRecord::Command command;
+            command.kind = FrameRecord::Kind::NO_CLIP;
+            _frame->commands.push_back(command);
+        } else {
+            SDL_RenderSetClipRect(_renderer, nullptr);
+        }
         return;
     }
     Vec2 a = pointToPixel(Vec2(scissor.rect.getMinX(), scissor.rect.getMaxY()));
@@ -268,12 +418,20 @@ void Renderer::applyScissor() {
     int y0 = int(std::lround(std::min(a.y, b.y))), y1 = int(std::lround(std::max(a.y, b.y)));
     SDL_Rect clip{x0, y0, std::max(x1 - x0, 1), std::max(y1 - y0, 1)};
     if (x1 <= x0 || y1 <= y0) clip = SDL_Rect{-2, -2, 1, 1};   // nothing visible; drawTriangles also drops
+    if (recordingDefault()) {
+        FrameRecord::Command command;
+        command.kind = FrameRecord::Kind::CLIP;
+        command.clip = clip;
+        _frame->commands.push_back(command);
+        return;
+    }
     SDL_RenderSetClipRect(_renderer, &clip);
 }
 
 void Renderer::applyTarget() {
     if (!_renderer) return;
     Texture2D* texture = current().texture;
+    // Back on the default target while a frame is recorded, its clip goes into the record.
     SDL_SetRenderTarget(_renderer, texture ? texture->getSDLTexture(_renderer) : nullptr);
     applyScissor();
 }
@@ -304,6 +462,14 @@ void Renderer::popTarget() {
 bool Renderer::readPixels(std::vector<uint8_t>& rgba, int& width, int& height) {
     if (!_renderer) return false;
     flush();
+    if (_targets.size() == 1) {
+        stopRecording();
+        // A window's back buffer holds nothing certain after a present: a skipped frame is drawn for reading.
+        if (!_lastFrameDrawn && !_surface) {
+            replay(*_shownFrame);
+            _lastFrameDrawn = true;
+        }
+    }
     const Target& t = current();
     if (t.texture) {
         width = t.texture->getPixelsWide();

@@ -9,6 +9,11 @@
 //    the window sets the show-all mapping with setViewport() after every resize;
 //  - software: `Renderer::createSoftware(w, h)` draws into an SDL_Surface of its own (tests, captures).
 //
+// A frame of renderScene is first recorded (what it clears, clips and draws on the default target) and
+// sent to SDL only when it differs from the frame shown last, or after invalidateFrame() (a window that
+// was uncovered or resized); a frame like the last one is neither drawn nor presented, so a screen where
+// nothing moves costs a traversal, not a redraw. Textures are compared by their revision.
+//
 // Director integration: installAsDirectorRenderHook() makes this renderer current and sets the
 // director's render hook (clear, visit the running scene with this renderer, flush) and present hook
 // (SDL_RenderPresent on a window). A GLView may instead call renderScene() from its own hooks; either
@@ -27,6 +32,7 @@
 #include "engine/base/Vec2.h"
 
 struct SDL_Renderer;
+struct SDL_Texture;
 struct SDL_Surface;
 
 namespace engine {
@@ -61,6 +67,9 @@ public:
     void installAsDirectorRenderHook();
     void renderScene(Scene* scene);               // clear, visit with this renderer, flush
     void present();                               // window: shows the frame; software: flushes only
+    // Whether the last renderScene drew (false: it matched the frame shown before and was skipped).
+    bool lastFrameDrawn() const { return _lastFrameDrawn; }
+    void invalidateFrame() { _frameInvalid = true; }   // the next frame is drawn whatever it shows
 
     // Mapping of the default target: design points -> output pixels. Show-all: scaleX == scaleY and the
     // offset is the letterbox margin in pixels from the top-left corner of the output.
@@ -112,10 +121,18 @@ private:
         std::vector<Scissor> clipStack;
     };
     struct Batch;
+    struct FrameRecord;
 
     Renderer(SDL_Renderer* renderer, SDL_Surface* surface);
     void applyScissor();
     void applyTarget();
+    bool recordingDefault() const { return _recording && _targets.size() == 1; }
+    void sendGeometry(Texture2D* texture, SDL_Texture* sdlTexture, BlendMode blend, const void* vertices,
+                      int vertexCount, const int* indices, int indexCount);
+    void sendClear(const Color4B& color);
+    void replay(const FrameRecord& frame);
+    void stopRecording();   // sends what the frame recorded so far and draws the rest at once
+    void touchTarget();     // the current target was drawn into directly
     Target& current() { return _targets.back(); }
     const Target& current() const { return _targets.back(); }
 
@@ -128,6 +145,11 @@ private:
     int _outputHeight = 0;
     std::vector<Target> _targets;
     std::unique_ptr<Batch> _batch;
+    std::unique_ptr<FrameRecord> _frame;        // the frame being recorded
+    std::unique_ptr<FrameRecord> _shownFrame;   // the frame last sent to SDL
+    bool _recording = false;
+    bool _frameInvalid = true;
+    bool _lastFrameDrawn = true;
 };
 
 }  // namespace engine

@@ -63,18 +63,24 @@ bool Image::initWithImageData(const unsigned char* data, size_t dataLen) {
             alpha = decoded->format->palette->colors[i].a != 255;
         }
     }
-    SDL_Surface* converted =
-        SDL_ConvertSurfaceFormat(decoded, alpha ? SDL_PIXELFORMAT_RGBA32 : SDL_PIXELFORMAT_RGB24, 0);
-    SDL_FreeSurface(decoded);
+    // A picture decoded in the wanted layout is read as it is, without a converted copy.
+    const Uint32 wanted = alpha ? SDL_PIXELFORMAT_RGBA32 : SDL_PIXELFORMAT_RGB24;
+    SDL_Surface* converted = decoded->format->format == wanted && !SDL_HasColorKey(decoded)
+                                 ? decoded
+                                 : SDL_ConvertSurfaceFormat(decoded, wanted, 0);
+    if (converted != decoded) SDL_FreeSurface(decoded);
     if (!converted) return false;
     const int bpp = alpha ? 4 : 3;
     _width = converted->w;
     _height = converted->h;
-    _data.resize(size_t(_width) * _height * bpp);
+    // Rows appended to reserved room: the buffer is written once, never filled with zeros first.
+    const size_t rowBytes = size_t(_width) * bpp;
+    _data.clear();
+    _data.reserve(rowBytes * size_t(_height));
     SDL_LockSurface(converted);
     for (int y = 0; y < _height; ++y) {
-        std::memcpy(_data.data() + size_t(y) * _width * bpp, static_cast<uint8_t*>(converted->pixels) + y * converted->pitch,
-                    size_t(_width) * bpp);
+        const uint8_t* row = static_cast<const uint8_t*>(converted->pixels) + size_t(y) * size_t(converted->pitch);
+        _data.insert(_data.end(), row, row + rowBytes);
     }
     SDL_UnlockSurface(converted);
     SDL_FreeSurface(converted);

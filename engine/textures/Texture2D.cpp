@@ -14,6 +14,8 @@ namespace {
 // Bilinear sampling reads at most one pixel beyond an opaque edge; two rings cover scaled drawing.
 constexpr int BLEED_RINGS = 2;
 
+uint64_t lastRevision = 0;
+
 std::unordered_set<Texture2D*>& liveTextures() {
     static std::unordered_set<Texture2D*> textures;
     return textures;
@@ -21,7 +23,9 @@ std::unordered_set<Texture2D*>& liveTextures() {
 
 }  // namespace
 
-Texture2D::Texture2D() { liveTextures().insert(this); }
+Texture2D::Texture2D() : _revision(++lastRevision) { liveTextures().insert(this); }
+
+void Texture2D::touch() { _revision = ++lastRevision; }
 
 Texture2D::~Texture2D() {
     liveTextures().erase(this);
@@ -36,14 +40,19 @@ bool Texture2D::initWithData(const void* data, size_t dataLen, PixelFormat forma
     if (dataLen < count * bpp) return false;
     dropSDLTexture();
     const auto* src = static_cast<const uint8_t*>(data);
-    _pixels.resize(count * 4);
-    for (size_t i = 0; i < count; ++i) {
-        _pixels[i * 4 + 0] = src[i * bpp + 0];
-        _pixels[i * 4 + 1] = src[i * bpp + 1];
-        _pixels[i * 4 + 2] = src[i * bpp + 2];
-        _pixels[i * 4 + 3] = bpp == 4 ? src[i * bpp + 3] : 255;
+    // Copied into reserved room: the buffer is written once, never filled with zeros first.
+    if (bpp == 4) {
+        _pixels.assign(src, src + count * 4);
+    } else {
+        _pixels.clear();
+        _pixels.reserve(count * 4);
+        for (size_t i = 0; i < count; ++i) {
+            _pixels.insert(_pixels.end(), src + i * 3, src + i * 3 + 3);
+            _pixels.push_back(255);
+        }
     }
     if (bpp == 4) bleedTransparentPixels(_pixels.data(), pixelsWide, pixelsHigh);
+    touch();
     _pixelsWide = pixelsWide;
     _pixelsHigh = pixelsHigh;
     _contentSize = contentSize;
@@ -69,6 +78,7 @@ bool Texture2D::initAsRenderTarget(SDL_Renderer* renderer, int pixelsWide, int p
         return false;
     }
     _pixels.clear();
+    touch();
     _sdlTexture = texture;
     _sdlOwner = renderer;
     _pixelsWide = pixelsWide;
@@ -85,9 +95,15 @@ bool Texture2D::initAsRenderTarget(SDL_Renderer* renderer, int pixelsWide, int p
     return true;
 }
 
-void Texture2D::setAntiAliasTexParameters() { _antiAlias = true; }
+void Texture2D::setAntiAliasTexParameters() {
+    if (!_antiAlias) touch();
+    _antiAlias = true;
+}
 
-void Texture2D::setAliasTexParameters() { _antiAlias = false; }
+void Texture2D::setAliasTexParameters() {
+    if (_antiAlias) touch();
+    _antiAlias = false;
+}
 
 SDL_Texture* Texture2D::getSDLTexture(SDL_Renderer* renderer) {
     if (!renderer) return nullptr;
@@ -121,11 +137,12 @@ void Texture2D::dropSDLTexture() {
 void Texture2D::bleedTransparentPixels(uint8_t* rgba, int width, int height) {
     if (!rgba || width <= 0 || height <= 0) return;
     const size_t count = size_t(width) * size_t(height);
-    std::vector<uint8_t> known(count);
+    std::vector<uint8_t> known;
+    known.reserve(count);
     bool anyTransparent = false;
     for (size_t i = 0; i < count; ++i) {
-        known[i] = rgba[i * 4 + 3] != 0;
-        anyTransparent |= !known[i];
+        known.push_back(rgba[i * 4 + 3] != 0);
+        anyTransparent |= !known.back();
     }
     if (!anyTransparent) return;
     std::vector<size_t> filled;

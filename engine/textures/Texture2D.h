@@ -49,6 +49,10 @@ public:
     bool isAntiAlias() const { return _antiAlias; }
     bool isRenderTarget() const { return _renderTarget; }
     bool isOriginBottomLeft() const { return _renderTarget; }
+    // A number that changes whenever the picture does (init, drawing into it as a target), never the
+    // same for two textures: a renderer compares it to tell whether a frame would look different.
+    uint64_t getRevision() const { return _revision; }
+    void touch();                              // the picture changed (a renderer drew into it)
 
     // RGBA8888 pixels, top row first (empty for render targets).
     const std::vector<uint8_t>& getPixels() const { return _pixels; }
@@ -63,6 +67,8 @@ public:
 
 private:
     void dropSDLTexture();
+
+    uint64_t _revision = 0;
 
     std::vector<uint8_t> _pixels;
     int _pixelsWide = 0;

@@ -445,7 +445,7 @@ TEST_F(KDProgramEditorSpriteTest, ANewSpriteOpensThePoseEditorAndJoinsOnlyWithAS
         if (saved) {
             EXPECT_FALSE(editor->keepReviewStatus);
             EXPECT_GT(sprite->updatedAt, 0u);
-            EXPECT_FALSE(sprite->definitions.empty());   // the library's blocks
+            EXPECT_FALSE(sprite->allDefinitions().empty());   // the library's blocks
         }
         engine::Director::getInstance()->popScene();   // the pose editor lets go of the sprite
         engine::HeadlessDirector::stepFrames(1);

@@ -112,18 +112,35 @@ TEST_F(KDObjectTest, ObjectsAutoreleasedByDestructorsWaitForTheNextDrain) {
 }
 
 TEST_F(KDObjectTest, PendingObjectEndedByAnotherDestructorIsNotTouchedAgain) {
-    auto* a = new Probe();
-    auto* b = new Probe();
-    Probe* owner = a < b ? a : b;   // visited first by the drain
-    Probe* victim = a < b ? b : a;
+    auto* owner = new Probe();
+    auto* victim = new Probe();
+    owner->releaseOnDestroy = victim;
+    owner->autorelease();   // visited first by the drain
     victim->retain();
     victim->autorelease();
-    owner->releaseOnDestroy = victim;
-    owner->autorelease();
     KDObject::drainAutoreleasePool();
     EXPECT_TRUE(wasDestroyed(owner));
     EXPECT_TRUE(wasDestroyed(victim));
     EXPECT_EQ(destroyed().size(), 2u);
+}
+
+TEST_F(KDObjectTest, TheDrainVisitsObjectsInTheOrderOfTheirFirstAutorelease) {
+    std::vector<Probe*> probes;
+    for (int i = 0; i < 5; ++i) probes.push_back(new Probe());
+    for (int i : {3, 1, 4, 0, 1, 2, 3}) probes[size_t(i)]->autorelease();
+    probes[1]->retain();   // autoreleased twice: both releases come at the drain
+    KDObject::drainAutoreleasePool();
+    EXPECT_EQ(destroyed(), (std::vector<const KDObject*>{probes[3], probes[1], probes[4], probes[0], probes[2]}));
+}
+
+TEST_F(KDObjectTest, AnObjectThatEndsWhilePendingLeavesTheRestPending) {
+    Probe* early = Probe::create();
+    Probe* dropped = Probe::create();
+    Probe* late = Probe::create();
+    dropped->release();   // ended before the drain
+    EXPECT_EQ(KDObject::pendingAutoreleaseCount(), 2u);
+    KDObject::drainAutoreleasePool();
+    EXPECT_EQ(destroyed(), (std::vector<const KDObject*>{dropped, early, late}));
 }
 
 TEST_F(KDObjectTest, EmptyDrainChangesNothing) {

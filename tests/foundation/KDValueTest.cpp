@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -69,6 +71,34 @@ TEST_F(KDValueTest, NumberTexts) {
         EXPECT_EQ(value->getType(), KDValue::NUMBER);
         EXPECT_TRUE(value->isNumeric());
         EXPECT_EQ(value->getJson(), json(c.number));
+    }
+}
+
+// The text of a number is made on first asking; it must read exactly as printf writes it.
+TEST_F(KDValueTest, NumberTextsMatchThePrintedForms) {
+    std::vector<double> numbers = {0.0, -0.0, 5e-7, -5e-7, 4.9999995e-7, 2.5e-6, 0.1 + 0.2, 123456789.123456789,
+                                   1e15 + 0.3, 9007199254740991.0, 9007199254740993.0, 1e21, -1e22, 1e300, DBL_MAX,
+                                   5e-324, 0.125, 1.0 / 7, 2.0 / 3, -1234.5678};
+    for (int i = 1; i < 400; ++i) numbers.push_back(std::ldexp(double(i * 7919 % 1000 + 1), i % 140 - 70) * (i % 2 ? 1 : -1));
+    auto printed = [](const char* format, double number) {
+        char buffer[512];
+        std::snprintf(buffer, sizeof buffer, format, number);
+        std::string text = buffer;
+        size_t point = text.find('.');
+        if (point != std::string::npos) {
+            size_t end = text.find_last_not_of('0');
+            text.resize(end == point ? point : end + 1);
+        }
+        return text;
+    };
+    for (double number : numbers) {
+        const bool whole = std::fabs(number) < 9007199254740992.0 && number == std::trunc(number);
+        EXPECT_EQ(KDValue::create()->setNumber(false, number)->getText(), printed("%f", number)) << number;
+        EXPECT_EQ(KDValue::create()->setNumber(true, number)->getText(), printed(whole ? "%.f" : "%.16f", number))
+            << number;
+        KDValue* copied = KDValue::create();
+        copied->copyFrom(KDValue::create()->setNumber(false, number));   // copied before its text was made
+        EXPECT_EQ(copied->getText(), printed("%f", number)) << number;
     }
 }
 
@@ -227,6 +257,41 @@ TEST_F(KDValueTest, CloneOfAListIsIndependent) {
     KDValue* copy = original->clone();
     copy->setJson(json::array({3}));
     EXPECT_EQ(original->getJson(), json::array({1, 2}));
+}
+
+TEST_F(KDValueTest, ListsAndDictionariesChangeInPlace) {
+    KDValue* value = list(json::array({1}));
+    EXPECT_EQ(value->getText(), "[1]");
+    KDValue* reference = referenceTo(value);
+    EXPECT_TRUE(reference->changeContainer([](json& array) { array.push_back("two"); }));   // the final value
+    EXPECT_EQ(value->getJson(), json::array({1, "two"}));
+    EXPECT_EQ(value->getText(), R"([1,"two"])");
+    EXPECT_TRUE(value->isComplex());
+
+    KDValue* dictionary = list(json::object({{"b", 1}}));
+    EXPECT_TRUE(dictionary->changeContainer([](json& object) { object["a"] = 2; }));
+    EXPECT_EQ(dictionary->getText(), R"({"a":2,"b":1})");
+
+    // A change that leaves no list behind makes the value what setJson would.
+    EXPECT_TRUE(value->changeContainer([](json& array) { array = 7; }));
+    EXPECT_EQ(value->getType(), KDValue::NUMBER);
+    EXPECT_EQ(value->getText(), "7");
+
+    for (KDValue* other : {number(3), text("[1]"), empty()}) {
+        EXPECT_FALSE(other->changeContainer([](json& j) { j.push_back(1); }));
+    }
+    EXPECT_EQ(text("[1]")->getJson(), json("[1]"));
+}
+
+TEST_F(KDValueTest, OperationsIntoAResultLeaveItEmptyWithoutAnAnswer) {
+    KDValue* result = empty();
+    EXPECT_FALSE(KDValue::divide(result, number(1), number(0)));
+    EXPECT_EQ(result->getType(), KDValue::EMPTY);
+    EXPECT_TRUE(KDValue::add(result, number(1), text("2")));
+    EXPECT_EQ(result->getText(), "3");
+    result->releaseContent();
+    EXPECT_TRUE(KDValue::multiply(result, text("ab"), number(2)));
+    EXPECT_EQ(result->getText(), "abab");
 }
 
 TEST_F(KDValueTest, MessageNamesAreCounted) {

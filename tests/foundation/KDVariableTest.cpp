@@ -64,6 +64,19 @@ TEST_F(KDVariableTest, NamesKindAndPersistence) {
     EXPECT_EQ(other->getDisplayName(), "lives");
 }
 
+TEST_F(KDVariableTest, NameNumbersFollowTheName) {
+    EXPECT_EQ(KDVariable::indexOfName("score"), KDVariable::indexOfName("score"));
+    EXPECT_NE(KDVariable::indexOfName("score"), KDVariable::indexOfName("lives"));
+    KDVariable* variable = variableFromKey("$score");
+    EXPECT_EQ(variable->getNameIndex(), KDVariable::indexOfName("score"));
+    variable->setName("lives", KDVariable::INSTANCE);
+    EXPECT_EQ(variable->getNameIndex(), KDVariable::indexOfName("lives"));
+    KDVariable* other = variableFromKey("$_other");
+    other->copyVariable(variable);
+    EXPECT_EQ(other->getNameIndex(), KDVariable::indexOfName("lives"));
+    EXPECT_EQ(variable->clone()->getNameIndex(), KDVariable::indexOfName("lives"));
+}
+
 TEST_F(KDVariableTest, CloneCopiesTheReferenceNotTheTarget) {
     KDValue* target = KDValue::create()->setString("shared");
     KDVariable* variable = variableFromKey("$ref");

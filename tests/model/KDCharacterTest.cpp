@@ -154,6 +154,16 @@ TEST_F(KDCharacterTest, LibraryBlocksAreSharedByEveryCharacter) {
     dog->addIncludedBlocks(library);
     EXPECT_EQ(cat->findDefinition("libBlock"), definition);
     EXPECT_EQ(definition->callName, "libBlock");
+    // One index of the library for both: neither holds a copy of it.
+    EXPECT_TRUE(cat->definitions.empty() && cat->definitionsById.empty());
+    EXPECT_EQ(dog->allDefinitions(), std::vector<KDBlock*>{definition});
+    KDBlock* own = block(KDBlockType::ACTION, "@libBlock", {label("own")});
+    cat->addDefinition(own, true);
+    EXPECT_EQ(cat->findDefinition("libBlock"), own);
+    EXPECT_GT(own->id, definition->id);
+    EXPECT_EQ(dog->findDefinition("libBlock"), definition);
+    cat->removeDefinition(own);
+    EXPECT_EQ(cat->findDefinition("libBlock"), definition);
     EXPECT_TRUE(dog->programs.count(handler));
     EXPECT_EQ(handler->hideLevel, 3);
     EXPECT_EQ(handler->programId, 0u);

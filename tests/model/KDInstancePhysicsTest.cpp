@@ -164,9 +164,8 @@ TEST_F(KDInstancePhysicsTest, NearestSkipsTheBackdropTheCallerAndThoseWhoLeft) {
     KDInstance* near = place(cats, 3, 4);
     KDInstance* alsoNear = place(cats, -3, -4);
     gone->leave();
-    std::set<KDInstance*> candidates{backdrop, self, gone, near, alsoNear, nullptr};
-    KDInstance* expected = std::min(near, alsoNear);   // of equally near, the first in set order
-    EXPECT_EQ(KDInstance::findNearest(self, candidates), expected);
+    KDInstance::InstanceSet candidates{backdrop, self, gone, alsoNear, near};
+    EXPECT_EQ(KDInstance::findNearest(self, candidates), near);   // of equally near, the first made
     EXPECT_EQ(KDInstance::findNearest(self, {self, gone}), nullptr);
 }
 

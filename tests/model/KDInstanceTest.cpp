@@ -5,6 +5,8 @@
 #include "InstanceTestSupport.h"
 #include <cmath>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/2d/DrawNode.h"
 #include "engine/2d/Label.h"
 #include "engine/2d/Layer.h"
@@ -121,6 +123,31 @@ TEST_F(KDInstanceTest, TwinsKeepTheTagAndPersistentVariablesOfTheirLastRun) {
     EXPECT_EQ(twin->m_instrument, "01-piano");
     EXPECT_EQ(twin->m_sprite->getParent(), stage->spriteLayer);
     twin->release();
+}
+
+TEST_F(KDInstanceTest, VariablesFoundByTheirNamesNumberAreTheOnesFoundByName) {
+    KDCharacter* cat = character(10000001);
+    KDInstance* instance = place(cat, 0, 0);
+    KDInstance* other = place(cat, 10, 0);
+    KDVariable* named = variableFromKey("$score");
+    KDVariable* score = instance->findOrCreateVariable(named);
+    EXPECT_EQ(instance->findOrCreateVariable("score"), score);
+    instance->setVariable(named, KDValue::create()->setNumber(false, 3));
+    EXPECT_EQ(instance->getVariable("score")->getText(), "3");
+    EXPECT_NE(instance->getVariable(named), score);   // a number is handed out as a copy
+
+    // Variables copied from another instance replace the ones found before.
+    other->findOrCreateVariable("score")->setString("7");
+    instance->copyVariablesFrom(other, false);
+    EXPECT_EQ(instance->findOrCreateVariable(named), instance->findOrCreateVariable("score"));
+    EXPECT_EQ(instance->getVariable(named)->getText(), "7");
+
+    bool shared = false;
+    EXPECT_EQ(instance->readVariable(variableFromKey("$x"), shared)->getText(), "0");
+    EXPECT_TRUE(shared);   // a property is handed out itself
+    instance->setVariable(named, KDValue::create()->setJson(nlohmann::json::array({1})));
+    EXPECT_EQ(instance->readVariable(named, shared), instance->findOrCreateVariable("score"));
+    EXPECT_TRUE(shared);   // so is a list
 }
 
 // ---- poses

@@ -132,9 +132,10 @@ TEST_F(KDProcessorTest, StoppingStopsExactlyTheScriptsTaggedActions) {
     // A second stop changes nothing; the step loop finishes the stopped script.
     run(one);
     one->stop();
-    EXPECT_NE(instance->m_sprite->getActionByTag(static_cast<int>(one->getId())), nullptr);
+    const uint32_t oneId = one->getId();
+    EXPECT_NE(instance->m_sprite->getActionByTag(static_cast<int>(oneId)), nullptr);
     runFrame();
-    EXPECT_EQ(KDProcessor::getLiveProcessors().count(one), 0u);
+    EXPECT_EQ(KDProcessor::findLive(oneId), nullptr);
     EXPECT_EQ(KDProcessor::getLiveProcessors().size(), 1u);
 }
 

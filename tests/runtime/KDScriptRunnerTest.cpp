@@ -125,4 +125,62 @@ TEST_F(KDScriptRunnerTest, TheAutoreleaseSetIsDrainedAfterTheLastSweep) {
     EXPECT_EQ(recorded, (std::vector<std::string>{"a", "a"}));
 }
 
+TEST_F(KDScriptRunnerTest, ScriptsStepInTheOrderTheyWereMadeAndHandlersStartInProgramOrder) {
+    KDCharacter* cat = sprite("[" + program("~go", call("@recordTwo", R"("a","$x")")) + "," +
+                                  program("~go", call("@recordTwo", R"("b","$x")")) + "," +
+                                  program("~onStart", call("@recordTwo", R"("s","$x")")) + "]",
+                              2);
+    post("~go");
+    runFrame();
+    EXPECT_EQ(recorded, (std::vector<std::string>{"a,0", "b,0", "a,50", "b,50"}));
+
+    recorded.clear();
+    KDInstance* second = *std::next(cat->instances.begin());
+    ASSERT_NE(KDProcessor::create(second, handlerOf(cat, "~onStart"), {}), nullptr);
+    ASSERT_NE(KDProcessor::create(first(cat), handlerOf(cat, "~onStart"), {}), nullptr);
+    runFrame();
+    EXPECT_EQ(recorded, (std::vector<std::string>{"s,50", "s,0"}));
+}
+
+// A built-in that leaves `count` values pending, as a program that builds many values in a frame does.
+void addLitter(size_t count) {
+    KDBuiltinTable::add("@litter", [count](KDProcessor*, const std::string&, std::vector<KDValue*>&,
+                                           KDProcessorStackState*) -> KDValue* {
+        for (size_t i = 0; i < count; ++i) KDValue::create();
+        return nullptr;
+    });
+}
+
+TEST_F(KDScriptRunnerTest, TheBudgetLeavesRoomForReleasingWhatTheFrameLeftPending) {
+    const std::string litter = R"({"attributes":{"blockType":"defineAction","definitionId":"@litter"},)"
+                               R"("input":[{"type":"inLabel","value":"litter"}]})";
+    sprite("[" + litter + "," + program("~onStart", R"({"call":"forever","children":[{"call":"@litter"}]})") + "]");
+    post("~onStart");
+    clockStep = 1;
+    addLitter(0);
+    runFrame();
+    EXPECT_EQ(runner.getSweepsLastFrame(), 15);
+    addLitter(20000);   // each pending value is reckoned to take a moment to release
+    runFrame();
+    EXPECT_LT(runner.getSweepsLastFrame(), 15);
+    EXPECT_GT(runner.getSweepsLastFrame(), 1);
+    EXPECT_EQ(KDObject::pendingAutoreleaseCount(), 0u);
+}
+
+TEST_F(KDScriptRunnerTest, ACountingLoopLeavesNothingPendingFromStepToStep) {
+    const std::string definitions =
+        R"({"attributes":{"blockType":"defineVariable","definitionId":"$n","label":"n"}},)"
+        R"({"attributes":{"blockType":"defineAction","definitionId":"@addToVariable"},)"
+        R"("input":[{"type":"inValue","value":"$_variable"},{"type":"inValue","value":"$_amount"}]})";
+    KDCharacter* cat =
+        sprite("[" + definitions + "," + program("~onStart", R"({"call":"forever","children":[)" +
+                                                                 call("@addToVariable", R"("$n","1")") + "]}") + "]");
+    post("~onStart");
+    runner.setStepBudget(10);
+    runFrame();
+    for (int i = 0; i < 500; ++i) runner.sweep();
+    EXPECT_EQ(KDObject::pendingAutoreleaseCount(), 0u);
+    EXPECT_GT(first(cat)->getVariable("n")->getNumber(), 50.0);
+}
+
 }  // namespace

@@ -1,5 +1,7 @@
 #include "engine/renderer/Renderer.h"
 
+#include <functional>
+
 #include "RenderFixture.h"
 #include "engine/2d/LayerColor.h"
 #include "engine/2d/Sprite.h"
@@ -115,4 +117,58 @@ TEST_F(RendererTest, DirectorDrawsWithTheCurrentRendererOnly) {
     capture.reset();                                              // the director falls back to plain traversal
     EXPECT_EQ(Renderer::getCurrent(), nullptr);
     engine::HeadlessDirector::stepFrames(2);
+}
+
+TEST_F(RendererTest, AFrameLikeTheLastIsNotDrawnAgain) {
+    start();
+    engine::LayerColor* layer = engine::LayerColor::create(RED, 10, 10);
+    scene->addChild(layer);
+    auto* sprite = engine::Sprite::createWithTexture(solidTexture(4, 4, BLACK));
+    sprite->setPosition(Vec2(100, 100));
+    scene->addChild(sprite);
+    Renderer* renderer = capture->getRenderer();
+    frame();
+    EXPECT_TRUE(renderer->lastFrameDrawn());
+    frame();
+    EXPECT_FALSE(renderer->lastFrameDrawn());   // nothing moved
+    EXPECT_PIXEL_NEAR(capture->pixelAtPoint(Vec2(5, 5)), RED, 0);   // the surface still shows it
+
+    struct Change {
+        const char* what;
+        std::function<void()> make;
+    };
+    const Color4B GREEN(0, 255, 0, 255);
+    for (const Change& change : {
+             Change{"a node moved", [&] { layer->setPosition(Vec2(20, 0)); }},
+             Change{"a colour changed", [&] { layer->setColor(engine::Color3B(0, 0, 255)); }},
+             Change{"a texture changed its picture",
+                    [&] {
+                        std::vector<uint8_t> green(4 * 4 * 4);
+                        for (size_t i = 0; i < green.size(); i += 4) green[i + 1] = green[i + 3] = 255;
+                        sprite->getTexture()->initWithData(green.data(), green.size(),
+                                                           engine::Texture2D::PixelFormat::RGBA8888, 4, 4,
+                                                           engine::Size(4, 4));
+                    }},
+             Change{"the window asked for it", [&] { renderer->invalidateFrame(); }},
+         }) {
+        SCOPED_TRACE(change.what);
+        change.make();
+        frame();
+        EXPECT_TRUE(renderer->lastFrameDrawn());
+        frame();
+        EXPECT_FALSE(renderer->lastFrameDrawn());
+    }
+    EXPECT_PIXEL_NEAR(capture->pixelAtPoint(Vec2(25, 5)), Color4B(0, 0, 255, 255), 0);
+    EXPECT_PIXEL_NEAR(capture->pixelAtPoint(Vec2(100, 100)), GREEN, 0);
+}
+
+TEST_F(RendererTest, DrawingOutsideAFrameMakesTheNextFrameDrawAgain) {
+    start();
+    scene->addChild(engine::LayerColor::create(RED, 10, 10));
+    frame();
+    Renderer* renderer = capture->getRenderer();
+    fillRect(*renderer, Rect(0, 0, 10, 10), BLACK, BlendMode::NONE);
+    frame();
+    EXPECT_TRUE(renderer->lastFrameDrawn());
+    EXPECT_PIXEL_NEAR(capture->pixelAtPoint(Vec2(5, 5)), RED, 0);
 }
