@@ -261,10 +261,9 @@ void KDProgramEditor::preloadSounds(const std::vector<KDCharacter*>& characters,
     }
     showBusy(translate("Loading"));
     preloadCompletion = std::move(completion);
-    engine::Scheduler* scheduler = engine::Director::getInstance()->getScheduler();
     std::shared_ptr<bool> editorAlive = alive;
     RunServices services = runServices;
-    std::thread([this, jobs = std::move(jobs), scheduler, editorAlive, services] {
+    std::thread([this, jobs = std::move(jobs), editorAlive, services] {
         if (services.prepare) services.prepare();
         for (const PreloadJob& job : jobs) {
             if (job.pitch >= 0) {
@@ -273,7 +272,7 @@ void KDProgramEditor::preloadSounds(const std::vector<KDCharacter*>& characters,
                 services.preloadDrum(job.name);
             }
         }
-        scheduler->performFunctionInCocosThread([this, editorAlive] {
+        engine::Director::performInMainThread([this, editorAlive] {
             if (!*editorAlive) return;
             hideBusy();
             std::function<void()> completion = std::move(preloadCompletion);

@@ -300,14 +300,13 @@ void PlatformFunctions::showHints(const std::vector<std::string>& movies, KDMovi
         hintsProcess = process;
     }
     if (delegate != nullptr && !movies.empty()) delegate->onMovieStarted(movies.front());
-    engine::Scheduler* scheduler = engine::Director::getInstance()->getScheduler();
-    std::thread([&launcher, process, delegate, scheduler] {
+    std::thread([&launcher, process, delegate] {
         launcher.wait(process);
         {
             std::lock_guard<std::mutex> lock(hintsMutex);
             if (hintsProcess == process) hintsProcess = -1;
         }
-        if (delegate != nullptr) scheduler->performFunctionInCocosThread([delegate] { delegate->onMoviesFinished(); });
+        if (delegate != nullptr) engine::Director::performInMainThread([delegate] { delegate->onMoviesFinished(); });
     }).detach();
 }
 

@@ -322,11 +322,11 @@ bool KDProjectManager::restoreContent(std::function<void(Result)> callback) {
 }
 
 void KDProjectManager::startTask(std::function<void()> work, std::function<void()> finish) {
-    engine::Scheduler* scheduler = engine::Director::getInstance()->getScheduler();
     retain();
-    auto run = [this, scheduler, work = std::move(work), finish = std::move(finish)] {
+    // A finish that comes after the director is gone is dropped with the reference it holds: the program ends.
+    auto run = [this, work = std::move(work), finish = std::move(finish)] {
         work();
-        scheduler->performFunctionInCocosThread([this, finish] {
+        engine::Director::performInMainThread([this, finish] {
             finish();
             release();
         });

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 
 #include "engine/2d/Scene.h"
 #include "engine/actions/ActionManager.h"
@@ -17,6 +18,9 @@ namespace {
 
 // Atomic: worker threads read it to reach the scheduler's run-on-main-thread queue.
 std::atomic<Director*> instance{nullptr};
+// Held while a worker posts through performInMainThread and while destroyInstance closes the posting.
+std::mutex postingMutex;
+bool postingOpen = false;
 
 void endScene(Scene* scene, bool wasRunning) {
     if (wasRunning) {
@@ -33,14 +37,29 @@ Director* Director::getInstance() {
     Director* director = instance.load();
     if (director == nullptr) {
         director = new Director();
+        std::lock_guard<std::mutex> lock(postingMutex);
         instance.store(director);
+        postingOpen = true;
     }
     return director;
+}
+
+bool Director::performInMainThread(std::function<void()> function) {
+    std::lock_guard<std::mutex> lock(postingMutex);
+    Director* director = instance.load();
+    if (director == nullptr || !postingOpen) return false;
+    director->_scheduler->performFunctionInCocosThread(std::move(function));
+    return true;
 }
 
 void Director::destroyInstance() {
     Director* director = instance.load();
     if (director == nullptr) return;
+    {
+        // From here on workers' posts are dropped; the ending scenes still reach this director.
+        std::lock_guard<std::mutex> lock(postingMutex);
+        postingOpen = false;
+    }
     if (director->_runningScene) {
         endScene(director->_runningScene, director->_runningScene->isRunning());
         director->_runningScene = nullptr;

@@ -30,6 +30,10 @@ public:
     static Director* getInstance();
     // Ends every scene and releases the engine's objects; the next getInstance() starts afresh.
     static void destroyInstance();
+    // Queues the function on the scheduler's run-on-main-thread queue from any thread. Once the director is
+    // gone (or while it is being destroyed) the function is dropped and false returned, so a worker that
+    // outlives the director never reaches a freed scheduler.
+    static bool performInMainThread(std::function<void()> function);
 
     void runWithScene(Scene* scene);
     void replaceScene(Scene* scene);

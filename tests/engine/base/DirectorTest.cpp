@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/2d/Scene.h"
@@ -170,6 +171,22 @@ TEST_F(DirectorTest, OneFrameRunsInOrder) {
     scheduler->unscheduleUpdate(&updater);
     EXPECT_EQ(log, (std::vector<std::string>{"input", "timer", "update", "action", "posted", "physics",
                                              "before-draw", "render", "after-draw", "present", "after-frame"}));
+}
+
+TEST_F(DirectorTest, AWorkerPostsToTheMainThreadUntilTheDirectorIsDestroyed) {
+    int ran = 0;
+    std::thread([&ran] { EXPECT_TRUE(Director::performInMainThread([&ran] { ++ran; })); }).join();
+    HeadlessDirector::stepFrames(1);
+    EXPECT_EQ(ran, 1);
+
+    // A worker that finishes after the director went finds nothing to post to, not a freed scheduler.
+    bool posted = true;
+    Director::destroyInstance();
+    std::thread([&] { posted = Director::performInMainThread([&ran] { ++ran; }); }).join();
+    EXPECT_FALSE(posted);
+    HeadlessDirector::setUp();
+    HeadlessDirector::stepFrames(1);
+    EXPECT_EQ(ran, 1);
 }
 
 TEST_F(DirectorTest, AutoreleasedObjectsAreReleasedAtTheEndOfTheFrame) {
