@@ -84,7 +84,15 @@ void KDScriptRunner::runFrame() {
         runnable = sweep();
         stepsSinceReading += std::max<int64_t>(_stepsLastFrame - before, 1);
     } while (runnable && (_stepBudget > 0 ? _stepsLastFrame < _stepBudget : budgetLeft(start, stepsSinceReading)));
+    const size_t pending = KDObject::pendingAutoreleaseCount();
+    const double releaseStart = pending >= kTimedReleaseMinimum ? _clock() : 0;
     KDObject::drainAutoreleasePool();
+    if (pending >= kTimedReleaseMinimum) {
+        // Half the last figure and half this frame's, never below the floor: one slow release (another
+        // program took the core) moves the budget only a little.
+        const double perObject = (_clock() - releaseStart) / double(pending);
+        _releaseMsPerObject = std::max(kReleaseMsPerObject, (_releaseMsPerObject + perObject) / 2);
+    }
 }
 
 bool KDScriptRunner::budgetLeft(double start, int64_t& stepsSinceReading) {
@@ -95,7 +103,7 @@ bool KDScriptRunner::budgetLeft(double start, int64_t& stepsSinceReading) {
     _lastReading = now;
     if (interval < kReadingInterval / 2) _readingStride = std::min(_readingStride * 2, kMaxReadingStride);
     else if (interval > kReadingInterval * 2) _readingStride = std::max<int64_t>(_readingStride / 2, 1);
-    const double release = double(KDObject::pendingAutoreleaseCount()) * kReleaseMsPerObject;
+    const double release = double(KDObject::pendingAutoreleaseCount()) * _releaseMsPerObject;
     return now - start + release < double(_budgetMs);
 }
 

@@ -19,8 +19,11 @@ class KDScriptRunner {
 public:
     using Clock = std::function<double()>;   // milliseconds
     static constexpr int64_t kBudgetMs = 15;
-    // What releasing one pending object at the end of the frame is reckoned to take.
+    // What releasing one pending object at the end of the frame is reckoned to take at least; the runner
+    // learns the real figure from the releases of its busy frames.
     static constexpr double kReleaseMsPerObject = 0.0002;
+    // A release of at least this many objects is timed to learn the figure.
+    static constexpr size_t kTimedReleaseMinimum = 1000;
 
     // Without a clock a steady clock is used.
     explicit KDScriptRunner(Clock clock = nullptr);
@@ -58,6 +61,7 @@ private:
     std::vector<KDProcessor*> _runnable;   // the scripts of the current sweep
     int64_t _readingStride = 1;            // steps between two readings of the clock
     double _lastReading = 0;
+    double _releaseMsPerObject = kReleaseMsPerObject;
     std::function<bool()> _tapBlockToPlay;
     int32_t _sweepsLastFrame = 0;
     int64_t _stepsLastFrame = 0;

@@ -167,6 +167,30 @@ TEST_F(KDScriptRunnerTest, TheBudgetLeavesRoomForReleasingWhatTheFrameLeftPendin
     EXPECT_EQ(KDObject::pendingAutoreleaseCount(), 0u);
 }
 
+TEST_F(KDScriptRunnerTest, AReleaseSlowerThanReckonedLeavesTheNextFramesMoreRoom) {
+    const std::string litter = R"({"attributes":{"blockType":"defineAction","definitionId":"@litter"},)"
+                               R"("input":[{"type":"inLabel","value":"litter"}]})";
+    sprite("[" + litter + "," + program("~onStart", R"({"call":"forever","children":[{"call":"@litter"}]})") + "]");
+    post("~onStart");
+    addLitter(2000);
+    // Every reading moves the clock 1 ms; the reading just after the release finds that it took ten times
+    // the reckoned time per object.
+    double clock = 0;
+    size_t pendingAtLastReading = 0;
+    KDScriptRunner timed([&] {
+        const size_t pending = KDObject::pendingAutoreleaseCount();
+        if (pending == 0) clock += double(pendingAtLastReading) * KDScriptRunner::kReleaseMsPerObject * 10;
+        pendingAtLastReading = pending;
+        return clock += 1;
+    });
+    timed.runFrame();
+    const int32_t reckoned = timed.getSweepsLastFrame();
+    for (int frame = 0; frame < 6; ++frame) timed.runFrame();
+    EXPECT_GT(reckoned, 5);
+    EXPECT_LE(timed.getSweepsLastFrame(), reckoned / 2);
+    EXPECT_GT(timed.getSweepsLastFrame(), 0);
+}
+
 TEST_F(KDScriptRunnerTest, ACountingLoopLeavesNothingPendingFromStepToStep) {
     const std::string definitions =
         R"({"attributes":{"blockType":"defineVariable","definitionId":"$n","label":"n"}},)"
