@@ -39,7 +39,6 @@
 #include "home/HomeSceneShared.h"
 #include "home/HomeSceneSharedProject.h"
 #include "model/KDBlockMeasurers.h"
-#include "runtime/KDProgramHelper.h"
 #include "runtime/KDSynthesizer.h"
 #include "model/KDInstancePropertyTable.h"
 #include "platform/PlatformFunctions.h"
@@ -138,7 +137,6 @@ AppDelegate::~AppDelegate() {
     KDLog("~AppDelegate");
     KDBaseScene::setWindowResizedHook(nullptr);
     KDBlockMeasurers::uninstall();
-    KDProgramHelper::currentUser = nullptr;
     if (&KDModelContext::get() == _modelContext.get()) KDModelContext::install(nullptr);
     KDSettingsHost::install(nullptr);
     settingsHost.reset();
@@ -251,7 +249,6 @@ bool AppDelegate::applicationDidFinishLaunching() {
     settingsHost = std::make_unique<KDAppSettingsHost>(*this);
     KDSettingsHost::install(settingsHost.get());
     KDBlockMeasurers::install();
-    KDProgramHelper::currentUser = [] { return appInstance ? appInstance->getCurrentUser() : nullptr; };
 
     recordStep("frameRate");
     engine::Director* director = engine::Director::getInstance();

@@ -4,7 +4,7 @@
 // project attributes; writes the document back when it changed; and runs and stops the programs (run
 // modes, instance resets, snapshots put back on stop, the start and stop events, preloading of sounds).
 // While it exists it answers the model's and the interpreter's questions about the open editor
-// (KDEditorContext, KDBlockViewContext, KDStarHost, the instances' media folders). The coding scene owns
+// (KDEditorContext, KDProgramHost, the instances' media folders). The coding scene owns
 // it; the sprite list's data lives in its KDCharacterList. Main thread only.
 #pragma once
 #include <cstdint>

@@ -1,14 +1,12 @@
 #include "editor/KDProgramEditorHost.h"
 
-#include "foundation/KDAppContext.h"
 #include "editor/KDProgramEditor.h"
 #include "editor/KDStarDialog.h"
 #include "editor/KodaraScene.h"
 #include "engine/2d/Node.h"
+#include "foundation/KDAppContext.h"
 #include "foundation/KDLog.h"
 #include "foundation/KDTimeUtils.h"
-#include "runtime/KDControlBuiltins.h"
-#include "runtime/KDNetworkBuiltins.h"
 #include "runtime/KDProcessor.h"
 #include "runtime/KDTimerManager.h"
 #include "services/KDKpiManager.h"
@@ -27,39 +25,12 @@ KDProgramEditorHost::~KDProgramEditorHost() { uninstall(); }
 
 void KDProgramEditorHost::install() {
     KDEditorContext::install(this);
-    KDBlockViewContext::install(this);
-    KDStarHost::install(this);
-    KDTextBuiltins::installHost(this);
-    KDEditorBuiltins::install(this);
-    KDNetworkBuiltins::ProjectHooks& network = KDNetworkBuiltins::projectHooks();
-    network.projectIds = [editor = _editor](int32_t& id, int32_t& sharedId, int32_t& originalId) {
-        id = editor->projectRef->id;
-        sharedId = editor->projectRef->sharedProjectId;
-        originalId = editor->projectRef->originalProjectId;
-    };
-    network.documentPath = [editor = _editor] { return editor->projectJsonPath; };
-    network.saveProject = [editor = _editor] { editor->saveProject(); };
-    KDProgramEditor* editor = _editor;
-    KDControlBuiltins::openProjectHandler = [editor](int32_t id, int32_t sharedProjectId, KDProcessor* script) {
-        editor->requestOpenProjectById(id, sharedProjectId, script);
-    };
+    KDProgramHost::install(this);
 }
 
 void KDProgramEditorHost::uninstall() {
     if (&KDEditorContext::get() == this) KDEditorContext::install(nullptr);
-    if (&KDBlockViewContext::get() == this) KDBlockViewContext::install(nullptr);
-    if (&KDStarHost::get() == this) KDStarHost::install(nullptr);
-    if (&KDEditorBuiltins::host() == this) {
-        KDEditorBuiltins::install(nullptr);
-        KDNetworkBuiltins::ProjectHooks& network = KDNetworkBuiltins::projectHooks();
-        network.projectIds = nullptr;
-        network.documentPath = nullptr;
-        network.saveProject = nullptr;
-    }
-    if (&KDTextBuiltins::host() == this) {
-        KDTextBuiltins::installHost(nullptr);
-        KDControlBuiltins::openProjectHandler = nullptr;
-    }
+    if (&KDProgramHost::get() == this) KDProgramHost::install(nullptr);
 }
 
 int32_t KDProgramEditorHost::maxInstances() const { return _editor->maxInstances; }
@@ -145,14 +116,15 @@ std::string KDProgramEditorHost::projectTitle() const {
 
 int32_t KDProgramEditorHost::projectId() const { return _editor->projectRef->id; }
 
-std::string KDProgramEditorHost::username() const { return KDAppContext::get().getUsername(); }
+int32_t KDProgramEditorHost::sharedProjectId() const { return _editor->projectRef->sharedProjectId; }
 
-std::string KDProgramEditorHost::appId() const {
-    KDUser* user = KDAppContext::get().getCurrentUser();
-    return user ? user->getAppId() : "";
+int32_t KDProgramEditorHost::originalProjectId() const { return _editor->projectRef->originalProjectId; }
+
+std::string KDProgramEditorHost::documentPath() const { return _editor->projectJsonPath; }
+
+void KDProgramEditorHost::openProject(int32_t id, int32_t sharedProjectId, KDProcessor* script) {
+    _editor->requestOpenProjectById(id, sharedProjectId, script);
 }
-
-std::string KDProgramEditorHost::deviceId() const { return KDAppContext::get().getDeviceId(); }
 
 KDDialogHelper* KDProgramEditorHost::dialogHelper() { return _editor; }
 

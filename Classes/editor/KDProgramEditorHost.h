@@ -1,34 +1,26 @@
-// KDProgramEditorHost: what the model and the interpreter reach of the open program editor: the
-// project's limits and run mode for the instances (KDEditorContext), the edited and listed characters for
-// block views (KDBlockViewContext), the stars of a lesson (KDStarHost), the project and user facts of the
-// query built-ins (KDTextBuiltins::Host), the editor built-ins (KDEditorBuiltins::Host) and the opening of
-// another project. The editor makes one,
-// installs it for its lifetime and takes it away before it goes. Main thread only.
+// KDProgramEditorHost: what the model and the interpreter reach of the open program editor: the model's
+// view of it (KDEditorContext: the project's limits and run mode for the instances, the edited and listed
+// characters for block views) and the running programs' view (KDProgramHost: the project's facts, the
+// lesson's stars, the coding screen and the opening of another project). The editor makes one, installs
+// it for its lifetime and takes it away before it goes. Main thread only.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "model/KDBlockViewContext.h"
 #include "model/KDEditorContext.h"
-#include "runtime/KDEditorBuiltins.h"
-#include "runtime/KDStarHost.h"
-#include "runtime/KDTextBuiltins.h"
+#include "runtime/KDProgramHost.h"
 
 class KDProgramEditor;
 
-class KDProgramEditorHost : public KDEditorContext,
-                            public KDBlockViewContext,
-                            public KDStarHost,
-                            public KDTextBuiltins::Host,
-                            public KDEditorBuiltins::Host {
+class KDProgramEditorHost : public KDEditorContext, public KDProgramHost {
 public:
     explicit KDProgramEditorHost(KDProgramEditor* editor);
     ~KDProgramEditorHost() override;
     KDProgramEditorHost(const KDProgramEditorHost&) = delete;
     KDProgramEditorHost& operator=(const KDProgramEditorHost&) = delete;
 
-    // Installs this host as every context above and as the handler of "@openProject".
+    // Installs this host as both contexts.
     void install();
     // Puts the empty contexts back, where this host is still the installed one.
     void uninstall();
@@ -53,12 +45,19 @@ public:
     void setDropOverlayVisible(bool visible) override { _dropOverlayVisible = visible; }
     bool isDropOverlayVisible() const override { return _dropOverlayVisible; }
 
-    // KDBlockViewContext
     KDCharacter* openCharacter() const override;
     std::vector<KDCharacter*> projectCharacters() const override;
     std::string projectName(int32_t projectId) const override;
 
-    // KDStarHost
+    // KDProgramHost
+    std::string projectTitle() const override;
+    int32_t projectId() const override;
+    int32_t sharedProjectId() const override;
+    int32_t originalProjectId() const override;
+    std::string documentPath() const override;
+    bool isScrapped() const override;
+    // Asks the editor to open the project (the question first within its first second).
+    void openProject(int32_t id, int32_t sharedProjectId, KDProcessor* script) override;
     int32_t star() const override;
     void setStar(int32_t star) override;
     void saveProject() override;
@@ -71,19 +70,10 @@ public:
     // The award dialog; its stop button taps the coding scene's stop button.
     void showStarDialog(int32_t star) override;
 
-    // KDTextBuiltins::Host
-    std::string projectTitle() const override;
-    int32_t projectId() const override;
-    std::string username() const override;
-    std::string appId() const override;
-    std::string deviceId() const override;
-
-    // KDEditorBuiltins::Host
     KDDialogHelper* dialogHelper() override;
     void stopPrograms() override;
     // Stops the script at its break point unless another script is stopped at one ("onBreak is busy").
     bool onBreak(KDProcessor* script, KDBlock* block) override;
-    bool isScrapped() const override;
     engine::Node* scene() const override;
     engine::Node* frameLayer() const override;
     bool offersMovieHint() const override;

@@ -80,7 +80,7 @@ public:
 
     // ---- paths. A user name or classroom id that cannot be a file name as it is ("", ".", "..", or a
     // text with characters a file name cannot hold) gives "", and so does every path below it.
-    std::string getUserRootDirectory(const std::string& name);
+    virtual std::string getUserRootDirectory(const std::string& name);
     // The user's data folder; the current user's for "", the shared data folder without a current user.
     std::string getUserDirectory(const std::string& name);
     std::string getProjectListPath(const std::string& kind);

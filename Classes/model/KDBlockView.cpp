@@ -15,7 +15,7 @@
 #include "foundation/KDValue.h"
 #include "foundation/KDVariable.h"
 #include "model/KDBlock.h"
-#include "model/KDBlockViewContext.h"
+#include "model/KDEditorContext.h"
 #include "model/KDCharacter.h"
 #include "model/KDModelContext.h"
 #include "model/KDPoseImage.h"
@@ -126,7 +126,7 @@ Node* makeImagePart(KDBlock* block, Node* layer) {
 
 KDCharacter* findCharacter(int32_t id) {
     if (KDModelContext::get().hasEditor()) {
-        for (KDCharacter* character : KDBlockViewContext::get().projectCharacters()) {
+        for (KDCharacter* character : KDEditorContext::get().projectCharacters()) {
             if (character && character->getId() == id) return character;
         }
         return nullptr;
@@ -138,7 +138,7 @@ KDCharacter* findCharacter(int32_t id) {
 }
 
 KDPoseImage* findOpenPose(int32_t id) {
-    KDCharacter* character = KDBlockViewContext::get().openCharacter();
+    KDCharacter* character = KDEditorContext::get().openCharacter();
     if (!character) return nullptr;
     for (KDPoseImage* pose : character->poses) {
         if (pose && pose->getId() == id) return pose;
@@ -486,7 +486,7 @@ KDButton* KDBlock::createDeleteButton(Node* parent, KDBlock* block) {
     button->pressScale = 1;
     button->exclusive = true;
     button->setTag(kDeleteBadgeTag);
-    if (KDModelContext::get().hasEditor()) button->delegate = KDBlockViewContext::get().buttonDelegate();
+    if (KDModelContext::get().hasEditor()) button->delegate = KDEditorContext::get().buttonDelegate();
     button->setUserData(block);
     if (parent) parent->addChild(button);
     return button;
@@ -607,7 +607,7 @@ Vec2 KDBlock::getWorldPosition() const {
 std::string KDBlock::getValueDisplayText() const {
     if (!value) return "";
     const std::string& shown = value->getText();
-    KDBlockViewContext& context = KDBlockViewContext::get();
+    KDEditorContext& context = KDEditorContext::get();
     switch (referenceKindOf(shown)) {
     case KDValue::REF_SOUND: {
         KDCharacter* character = context.openCharacter();

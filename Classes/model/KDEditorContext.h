@@ -1,17 +1,23 @@
-// KDEditorContext: what instances and the stage need of the program editor, which lives in a layer above
-// the model: the project's limits and settings (live-instance limit, lock, grid), the frame rate, the editor's run mode,
-// its view mode and top z, its live-instance limit dialog, the events it starts itself and the sprite
-// list's drop overlay. The editor installs its implementation while it is open; until then (and in tests
-// that install none) there is no editor and every answer is "none". Not owned by the model; main thread.
+// KDEditorContext: what the model needs of the program editor, which lives in a layer above it: for
+// instances and the stage the project's limits and settings (live-instance limit, lock, grid), the frame
+// rate, the editor's run mode, its view mode and top z, its live-instance limit dialog, the events it
+// starts itself and the sprite list's drop overlay; for block views the edited and listed characters, the
+// names of listed projects and notes, and the delegate of their delete badges. The editor installs its
+// implementation while it is open; until then (and in tests that install none) there is no editor and
+// every answer is "none". Whether an editor is open at all is also KDModelContext's answer. Not owned by
+// the model; main thread only.
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace engine {
 class Node;
 class Ref;
 }  // namespace engine
 
+class KDButtonDelegate;
+class KDCharacter;
 class KDDialogBox;
 class KDInstance;
 
@@ -58,4 +64,16 @@ public:
     // The sprite list's drop overlay, shown while an instance is moved by hand.
     virtual void setDropOverlayVisible(bool visible) { (void)visible; }
     virtual bool isDropOverlayVisible() const { return false; }
+
+    // ---- block views
+    // The character whose programs the editor shows; null when none is open.
+    virtual KDCharacter* openCharacter() const { return nullptr; }
+    // The loaded project's characters, stage first.
+    virtual std::vector<KDCharacter*> projectCharacters() const { return {}; }
+    // The name of a project of the editor's project list; "" when the id is not listed.
+    virtual std::string projectName(int32_t projectId) const;
+    // The name of a note number; the number as text when the note list is missing.
+    virtual std::string noteName(int32_t note) const;
+    // The delegate that hears taps on the delete badges of block views.
+    virtual KDButtonDelegate* buttonDelegate() const { return nullptr; }
 };

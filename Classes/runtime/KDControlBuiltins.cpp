@@ -21,7 +21,7 @@
 #include "runtime/KDBuiltinArguments.h"
 #include "runtime/KDProcessor.h"
 #include "runtime/KDProcessorStackState.h"
-#include "runtime/KDStarHost.h"
+#include "runtime/KDProgramHost.h"
 #include "ui/KDBaseScene.h"
 #include "ui/KDButton.h"
 #include "ui/KDInputBox.h"
@@ -267,11 +267,11 @@ KDValue* isAlmostFinished(KDProcessor* script, const std::string&, Arguments&, F
 }
 
 KDValue* setStar(KDProcessor*, const std::string&, Arguments& arguments, Frame*) {
-    KDStarHost::get().award(numberAt(arguments, 0));
+    KDProgramHost::get().award(numberAt(arguments, 0));
     return nullptr;
 }
 
-KDValue* getStar(KDProcessor*, const std::string&, Arguments&, Frame*) { return number(KDStarHost::get().star()); }
+KDValue* getStar(KDProcessor*, const std::string&, Arguments&, Frame*) { return number(KDProgramHost::get().star()); }
 
 }  // namespace
 
@@ -288,12 +288,12 @@ KDValue* tapRunButton(KDProcessor*, const std::string& name, Arguments&, Frame*)
     return nullptr;
 }
 
-// "@openProject" ("@project:" id, optionally ":" and a shared id): the editor decides; a text without
-// a project id does nothing.
+// "@openProject" ("@project:" id, optionally ":" and a shared id): the open editor decides; a text
+// without a project id, or no editor, does nothing.
 KDValue* openProject(KDProcessor* script, const std::string&, Arguments& arguments, Frame*) {
     const std::string& reference = textAt(arguments, 0);
     int32_t id = parseProjectRef(reference);
-    if (id == 0 || !KDControlBuiltins::openProjectHandler) return nullptr;
+    if (id == 0 || !KDProgramHost::get().hasEditor()) return nullptr;
     int32_t sharedProjectId = 0;
     size_t idEnd = reference.find(':', reference.find(':') + 1);
     if (idEnd != std::string::npos) {
@@ -301,13 +301,11 @@ KDValue* openProject(KDProcessor* script, const std::string&, Arguments& argumen
         shared = shared.substr(0, shared.find(':'));
         sharedProjectId = static_cast<int32_t>(std::strtol(shared.c_str(), nullptr, 10));
     }
-    KDControlBuiltins::openProjectHandler(id, sharedProjectId, script);
+    KDProgramHost::get().openProject(id, sharedProjectId, script);
     return nullptr;
 }
 
 }  // namespace
-
-std::function<void(int32_t, int32_t, KDProcessor*)> KDControlBuiltins::openProjectHandler;
 
 const std::map<std::string, KDBuiltinTable::Builtin>& KDControlBuiltins::all() {
     static const std::map<std::string, KDBuiltinTable::Builtin> builtins = {

@@ -21,7 +21,7 @@
 #include "runtime/KDBuiltinArguments.h"
 #include "runtime/KDProcessor.h"
 #include "runtime/KDProcessorStackState.h"
-#include "runtime/KDStarHost.h"
+#include "runtime/KDProgramHost.h"
 #include "ui/KDDialogBox.h"
 #include "ui/KDDialogHelper.h"
 #include "ui/KDScaleFactors.h"
@@ -34,10 +34,7 @@ namespace {
 using Arguments = std::vector<KDValue*>;
 using Frame = KDProcessorStackState;
 using Args = KDBuiltinArguments;
-using Host = KDEditorBuiltins::Host;
-
-Host emptyHost;
-Host* installedHost = nullptr;
+using Host = KDProgramHost;
 
 constexpr float kMinimumDialogWidth = 140;
 constexpr float kDialogFontSize = 20;
@@ -57,9 +54,9 @@ KDBlock* callingBlock(Frame* frame) {
 KDValue* setBreakPoint(KDProcessor* script, const std::string&, Arguments&, Frame* frame) {
     if (script->stepMode) return nullptr;
     KDBlock* block = callingBlock(frame);
-    Host& host = KDEditorBuiltins::host();
+    Host& host = KDProgramHost::get();
     if (!block || !host.hasEditor()) return nullptr;
-    block->setCallback([](KDProcessor* stopped, KDBlock* at) { return KDEditorBuiltins::host().onBreak(stopped, at); });
+    block->setCallback([](KDProcessor* stopped, KDBlock* at) { return KDProgramHost::get().onBreak(stopped, at); });
     if (block->callback(script, block)) script->stepMode = true;
     return nullptr;
 }
@@ -79,11 +76,11 @@ KDValue* clearCallCounts(KDProcessor* script, const std::string&, Arguments&, Fr
 }
 
 KDValue* isScrapped(KDProcessor*, const std::string&, Arguments&, Frame*) {
-    return Args::boolean(KDEditorBuiltins::host().isScrapped());
+    return Args::boolean(KDProgramHost::get().isScrapped());
 }
 
 KDValue* isEditing(KDProcessor*, const std::string&, Arguments&, Frame*) {
-    return Args::boolean(KDEditorBuiltins::host().panelState() == 1);
+    return Args::boolean(KDProgramHost::get().panelState() == 1);
 }
 
 KDValue* getTeacherMode(KDProcessor*, const std::string&, Arguments&, Frame*) {
@@ -150,7 +147,7 @@ void answerDialog(const std::shared_ptr<DialogHold>& hold, KDDialogHelper* helpe
 }
 
 KDValue* dialog(KDProcessor* script, const std::string&, Arguments& arguments, Frame*) {
-    Host& host = KDEditorBuiltins::host();
+    Host& host = KDProgramHost::get();
     KDDialogHelper* helper = host.hasEditor() ? host.dialogHelper() : nullptr;
     if (!helper) return nullptr;
     const float width = std::max(static_cast<float>(Args::numberAt(arguments, 0)), kMinimumDialogWidth);
@@ -174,7 +171,7 @@ KDValue* dialog(KDProcessor* script, const std::string&, Arguments& arguments, F
         };
         box->setStopButton([hold, helper](KDButton*) {
             hold->letGo();
-            KDEditorBuiltins::host().stopPrograms();
+            KDProgramHost::get().stopPrograms();
             helper->closeDialog();
         });
     }
@@ -230,9 +227,9 @@ int32_t skillLevel() {
 }
 
 KDValue* tutorial(KDProcessor*, const std::string&, Arguments& arguments, Frame*) {
-    Host& host = KDEditorBuiltins::host();
+    Host& host = KDProgramHost::get();
     if (!host.hasEditor()) return nullptr;
-    KDStarHost& project = KDStarHost::get();
+    KDProgramHost& project = KDProgramHost::get();
     if (project.star() >= 1) {
         KDLog("skip tutorial: star=%d", project.star());
         return nullptr;
@@ -275,7 +272,7 @@ KDValue* enterLabel(KDProcessor* script, const std::string&, Arguments& argument
     const KDValue* color = Args::valueAt(arguments, 0);
     if (!instance->beginLabelEntry(color ? color->getColor() : engine::Color3B::BLACK,
                                    static_cast<float>(Args::numberAt(arguments, 1)),
-                                   KDEditorBuiltins::host().frameLayer(), resumeWhenLive(script))) {
+                                   KDProgramHost::get().frameLayer(), resumeWhenLive(script))) {
         script->setWaiting(false);   // no keyboard could open: nothing would ever answer
     }
     return nullptr;
@@ -303,7 +300,7 @@ bool showLabelChoices(KDInstance* instance, const std::vector<std::string>& choi
     }
     engine::Node* sprite = instance->m_sprite;
     if (rows.empty() || !sprite) return false;
-    engine::Node* parent = KDEditorBuiltins::host().frameLayer();
+    engine::Node* parent = KDProgramHost::get().frameLayer();
     if (!isWithin(sprite, parent)) parent = instance->getStage();
     if (!isWithin(sprite, parent)) return false;
     return KDSelectBox::show(parent, sprite, instance, rows, instance->labelChoiceHandler(),
@@ -339,10 +336,6 @@ KDValue* selectLabel(KDProcessor* script, const std::string&, Arguments& argumen
 }
 
 }  // namespace
-
-KDEditorBuiltins::Host& KDEditorBuiltins::host() { return installedHost ? *installedHost : emptyHost; }
-
-void KDEditorBuiltins::install(Host* host) { installedHost = host; }
 
 const std::map<std::string, KDBuiltinTable::Builtin>& KDEditorBuiltins::all() {
     static const std::map<std::string, KDBuiltinTable::Builtin> operations = {

@@ -18,6 +18,7 @@
 #include "runtime/KDBuiltinArguments.h"
 #include "runtime/KDProcessor.h"
 #include "runtime/KDProgramHelper.h"
+#include "runtime/KDProgramHost.h"
 #include "services/KDHttpRequest.h"
 #include "services/KDUser.h"
 #include "store/KDAttachmentDatabase.h"
@@ -38,7 +39,7 @@ constexpr const char* kSaveDataFolder = "/savedata/";
 
 const auto& textAt = KDBuiltinArguments::textAt;
 
-KDUser* currentUser() { return Helper::currentUser ? Helper::currentUser() : nullptr; }
+KDUser* currentUser() { return KDAppContext::get().getCurrentUser(); }
 
 bool isSignedIn(const KDUser* user) { return user && user->signedIn; }
 
@@ -52,11 +53,7 @@ int64_t fileSize(const std::string& path) {
     return error ? 0 : static_cast<int64_t>(size);
 }
 
-std::string userRootDirectory(const std::string& name) {
-    const KDNetworkBuiltins::ProjectHooks& hooks = KDNetworkBuiltins::projectHooks();
-    if (hooks.userRootDirectory) return hooks.userRootDirectory(name);
-    return KDAppContext::get().getUserRootDirectory(name);
-}
+std::string userRootDirectory(const std::string& name) { return KDAppContext::get().getUserRootDirectory(name); }
 
 // The project folder the helper was set up with ("<project>/savedata/" less its last part).
 std::string projectFolder(const Helper* helper) {
@@ -76,11 +73,10 @@ std::string confinedProgramFile(const Helper* helper, const std::string& path) {
 // The ids the server knows the open project by: a work from the server by its own id, a local project by
 // its shared copy when it has one.
 void currentProjectIds(std::string& current, std::string& original) {
-    int32_t id = 0;
-    int32_t sharedId = 0;
-    int32_t originalId = 0;
-    const KDNetworkBuiltins::ProjectHooks& hooks = KDNetworkBuiltins::projectHooks();
-    if (hooks.projectIds) hooks.projectIds(id, sharedId, originalId);
+    const KDProgramHost& project = KDProgramHost::get();
+    const int32_t id = project.projectId();
+    const int32_t sharedId = project.sharedProjectId();
+    const int32_t originalId = project.originalProjectId();
     const int32_t shown = id > KDProjectRef::SHARED_ID_BASE ? id : (sharedId != 0 ? sharedId : id);
     current = std::to_string(shown);
     original = originalId != 0 ? std::to_string(originalId) : "";
@@ -364,8 +360,8 @@ Helper::JsonCompletion buildCompletion(Helper* helper, KDProcessor* script) {
 KDValue* runStuduinoMini(KDProcessor* script, const std::string&, Arguments&, Frame*) {
     Helper* helper = Helper::current();
     if (!helper) return nullptr;
-    const KDNetworkBuiltins::ProjectHooks& hooks = KDNetworkBuiltins::projectHooks();
-    if (hooks.saveProject) hooks.saveProject();
+    KDProgramHost& project = KDProgramHost::get();
+    project.saveProject();
     if (KDDialogHelper* host = helper->dialogHost()) host->showBusy(translate("Loading"));
     script->setWaiting(true);
     if (!helper->claimBuild(buildCompletion(helper, script))) return nullptr;
@@ -374,7 +370,7 @@ KDValue* runStuduinoMini(KDProcessor* script, const std::string&, Arguments&, Fr
         helper->finishBuild(Helper::NOT_SIGNED_IN, "");
         return nullptr;
     }
-    const std::string document = hooks.documentPath ? hooks.documentPath() : "";
+    const std::string document = project.documentPath();
     if (!KDFileUtils::isFileExist(document)) {
         KDLog("File not found: %s", document.c_str());
         helper->finishBuild(Helper::INVALID_PARAMETERS, "");
@@ -395,11 +391,6 @@ KDValue* runStuduinoMini(KDProcessor* script, const std::string&, Arguments&, Fr
 }
 
 }  // namespace
-
-KDNetworkBuiltins::ProjectHooks& KDNetworkBuiltins::projectHooks() {
-    static ProjectHooks hooks;
-    return hooks;
-}
 
 const std::map<std::string, KDBuiltinTable::Builtin>& KDNetworkBuiltins::all() {
     static const std::map<std::string, KDBuiltinTable::Builtin> operations = {

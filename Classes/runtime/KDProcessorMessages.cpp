@@ -9,7 +9,7 @@
 #include "foundation/KDValue.h"
 #include "foundation/KDVariable.h"
 #include "model/KDBlock.h"
-#include "model/KDBlockViewContext.h"
+#include "model/KDEditorContext.h"
 #include "model/KDCharacter.h"
 #include "model/KDInstance.h"
 #include "model/KDModelContext.h"
@@ -108,7 +108,7 @@ void KDProcessor::startHandlers(KDProcessor* sender, const std::set<KDBlock*>& h
 // While an editor is open only its project's characters count: another live character may share the id.
 KDCharacter* KDProcessor::findCharacterById(int32_t id) {
     if (KDModelContext::get().hasEditor()) {
-        for (KDCharacter* character : KDBlockViewContext::get().projectCharacters()) {
+        for (KDCharacter* character : KDEditorContext::get().projectCharacters()) {
             if (character && character->getId() == id) return character;
         }
         return nullptr;

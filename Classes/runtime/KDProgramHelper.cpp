@@ -26,6 +26,7 @@
 #include "engine/platform/GLView.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/textures/TextureCache.h"
+#include "foundation/KDAppContext.h"
 #include "foundation/I18N.h"
 #include "foundation/KDFileUtils.h"
 #include "foundation/KDJson.h"
@@ -50,7 +51,6 @@
 #include "ui/KDLabelFactory.h"
 #include "ui/KDSpriteUtils.h"
 
-std::function<KDUser*()> KDProgramHelper::currentUser;
 
 namespace {
 
@@ -174,7 +174,7 @@ void KDProgramHelper::setClock(std::function<int64_t()> clock) { _clock = std::m
 
 int64_t KDProgramHelper::now() const { return _clock ? _clock() : wallClockMilliseconds(); }
 
-KDUser* KDProgramHelper::user() const { return currentUser ? currentUser() : nullptr; }
+KDUser* KDProgramHelper::user() const { return KDAppContext::get().getCurrentUser(); }
 
 bool KDProgramHelper::isSignedIn() const {
     KDUser* current = user();

@@ -90,9 +90,6 @@ public:
     static KDProgramHelper* current();
     // The translated message of a result; "" for a value outside 0..6.
     static std::string resultMessage(int32_t result);
-    // The current user (signed-in flag, upload limit, camera setting, product store); installed by the
-    // application, null when there is none.
-    static std::function<KDUser*()> currentUser;
     // Retains the script until the hold goes.
     static ScriptHold holdScript(KDProcessor* script);
 

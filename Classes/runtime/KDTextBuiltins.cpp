@@ -9,8 +9,8 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/base/Director.h"
-#include "engine/platform/Device.h"
 #include "engine/platform/GLView.h"
+#include "foundation/KDAppContext.h"
 #include "foundation/KDKeyTables.h"
 #include "foundation/KDRandom.h"
 #include "foundation/KDReferenceText.h"
@@ -22,7 +22,9 @@
 #include "model/KDModelContext.h"
 #include "platform/PlatformFunctions.h"
 #include "runtime/KDBuiltinArguments.h"
+#include "runtime/KDProgramHost.h"
 #include "runtime/KDScriptRunner.h"
+#include "services/KDUser.h"
 #include "store/KDProjectRef.h"
 
 namespace {
@@ -36,8 +38,6 @@ const auto& numberAt = KDBuiltinArguments::numberAt;
 KDValue* number(double value) { return KDBuiltinArguments::number(value); }
 KDValue* text(const std::string& value) { return KDBuiltinArguments::text(value); }
 
-KDTextBuiltins::Host emptyHost;
-KDTextBuiltins::Host* installedHost = nullptr;
 
 // Truncated toward zero to 32 bits, saturated; NaN and a missing argument give 0.
 int32_t intAt(const Arguments& arguments, size_t position) {
@@ -117,13 +117,13 @@ KDValue* skillLevel(KDProcessor*, const std::string&, Arguments&, Frame*) {
 KDValue* centimetresToPixels(KDProcessor*, const std::string&, Arguments& arguments, Frame*) {
     const double centimetres = numberAt(arguments, 0);
     engine::GLView* view = engine::Director::getInstance()->getOpenGLView();
-    float dpi = KDTextBuiltins::host().displayDpi();
+    float dpi = KDProgramHost::get().displayDpi();
     if (!view || !(dpi > 0) || !(view->getScaleX() > 0)) return number(centimetres);
     return number(dpi / view->getScaleX() * (centimetres / 2.54));
 }
 
 KDValue* isSharedWork(KDProcessor*, const std::string&, Arguments&, Frame*) {
-    return KDBuiltinArguments::boolean(KDTextBuiltins::host().projectId() > KDProjectRef::SHARED_ID_BASE);
+    return KDBuiltinArguments::boolean(KDProgramHost::get().projectId() > KDProjectRef::SHARED_ID_BASE);
 }
 
 KDValue* encodeWithPrefix(const char* prefix, const Arguments& arguments) { return text(prefix + textAt(arguments, 0)); }
@@ -179,20 +179,20 @@ KDValue* pressKey(KDProcessor*, const std::string&, Arguments& arguments, Frame*
 }
 
 KDValue* projectTitle(KDProcessor*, const std::string&, Arguments&, Frame*) {
-    return text(KDTextBuiltins::host().projectTitle());
+    return text(KDProgramHost::get().projectTitle());
 }
 
 KDValue* nickname(KDProcessor*, const std::string&, Arguments&, Frame*) {
-    return text(KDTextBuiltins::host().username());
+    return text(KDAppContext::get().getUsername());
 }
 
 // The facts the HTTP layer sends with every request. "os" keeps the value the server knows the
 // application by; "platform" names the system the program really runs on.
 KDValue* platform(KDProcessor*, const std::string&, Arguments&, Frame*) {
-    const KDTextBuiltins::Host& host = KDTextBuiltins::host();
+    const KDUser* user = KDAppContext::get().getCurrentUser();
     nlohmann::json facts = {
-        {"app", host.appId()},
-        {"device", host.deviceId()},
+        {"app", user ? user->getAppId() : std::string()},
+        {"device", KDAppContext::get().getDeviceId()},
         {"app_ver", PlatformFunctions::appVersion()},
         {"build", PlatformFunctions::buildHash()},
         {"model_name", PlatformFunctions::deviceModel()},
@@ -233,8 +233,3 @@ const std::map<std::string, KDBuiltinTable::Builtin>& KDTextBuiltins::all() {
     return operations;
 }
 
-float KDTextBuiltins::Host::displayDpi() const { return engine::Device::getDPI(); }
-
-KDTextBuiltins::Host& KDTextBuiltins::host() { return installedHost ? *installedHost : emptyHost; }
-
-void KDTextBuiltins::installHost(Host* host) { installedHost = host; }

@@ -10,12 +10,11 @@
 #include "engine/2d/Node.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/textures/SpriteFrameCache.h"
-#include "model/KDBlockViewContext.h"
 #include "model/KDCharacter.h"
 #include "model/KDEditorContext.h"
 #include "model/KDModelContext.h"
 #include "runtime/KDBuiltinTable.h"
-#include "runtime/KDStarHost.h"
+#include "runtime/KDProgramHost.h"
 #include "runtime/ScriptFixture.h"
 #include "support/TestPaths.h"
 
@@ -48,11 +47,11 @@ TEST_F(KDProgramEditorContextTest, WhileOpenItAnswersTheModelAndTheInterpreter) 
     EXPECT_EQ(context.maxInstances(), 7);
     EXPECT_EQ(context.gridSize(), 20);
     EXPECT_EQ(context.dialogParent(), scene);
-    EXPECT_EQ(KDBlockViewContext::get().projectCharacters(), editor->getCharacters());
+    EXPECT_EQ(KDEditorContext::get().projectCharacters(), editor->getCharacters());
     EXPECT_TRUE(KDProcessor::closeEditorDialog);
 
     // A lesson's star is kept and saved.
-    KDStarHost::get().award(2);
+    KDProgramHost::get().award(2);
     EXPECT_EQ(editor->star, 2);
     EXPECT_EQ(nlohmann::json::parse(fileText())["attributes"]["star"], "2");
 
@@ -71,7 +70,7 @@ TEST_F(KDProgramEditorContextTest, WhileOpenItAnswersTheModelAndTheInterpreter) 
 
     close();
     EXPECT_FALSE(KDEditorContext::get().hasEditor());
-    EXPECT_FALSE(KDStarHost::get().hasEditor());
+    EXPECT_FALSE(KDProgramHost::get().hasEditor());
     EXPECT_EQ(currentProgramEditor, nullptr);
     EXPECT_TRUE(KDInstance::mediaFolders.empty());
 }
@@ -93,7 +92,7 @@ TEST_F(KDProgramEditorContextTest, TheTutorialQueuesItsStepsAndMakesItsHandOnce)
     EXPECT_EQ(editor->hintStepTotal, 4);
     EXPECT_EQ(editor->hintInstanceCount, 2);
     // A lesson's star ends the tutorial.
-    KDStarHost::get().finishHints();
+    KDProgramHost::get().finishHints();
     EXPECT_TRUE(editor->hintSteps.empty());
     EXPECT_EQ(editor->hintStepTotal, 0);
 }

@@ -21,7 +21,7 @@
 #include "model/KDListenerManager.h"
 #include "foundation/KDReferenceText.h"
 #include "model/KDBlockMeasurers.h"
-#include "model/KDBlockViewContext.h"
+#include "model/KDEditorContext.h"
 #include "model/KDCharacter.h"
 #include "model/KDSound.h"
 #include "support/TestPaths.h"
@@ -46,7 +46,7 @@ const Color3B kDark(30, 40, 34);
 const Color3B kMotion(255, 255, 60);
 const Color3B kGreen(0, 240, 0);
 
-struct ViewContext : KDBlockViewContext {
+struct ViewContext : KDEditorContext {
     KDCharacter* openCharacter() const override { return character; }
     std::vector<KDCharacter*> projectCharacters() const override { return characters; }
     std::string projectName(int32_t id) const override { return id == 7 ? "Rocket" : ""; }
@@ -69,7 +69,7 @@ protected:
         model_test::startEngineWithArt(2.0f);
         ModelTest::SetUp();
         KDModelContext::install(&models);
-        KDBlockViewContext::install(&viewContext);
+        KDEditorContext::install(&viewContext);
         scene = engine::Scene::create();
         engine::Director::getInstance()->runWithScene(scene);
         layer = engine::Layer::create();
@@ -79,7 +79,7 @@ protected:
     void TearDown() override {
         ModelTest::TearDown();
         KDBlockMeasurers::uninstall();
-        KDBlockViewContext::install(nullptr);
+        KDEditorContext::install(nullptr);
         if (viewContext.character) viewContext.character->release();
         KDObject::drainAutoreleasePool();
         capture.reset();

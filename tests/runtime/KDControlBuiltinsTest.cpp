@@ -12,6 +12,7 @@
 #include "ui/KDDialogBox.h"
 #include "foundation/KDReferenceText.h"
 #include "foundation/KDVariable.h"
+#include "runtime/KDProgramHost.h"
 #include "runtime/ScriptFixture.h"
 
 using namespace runtime_test;
@@ -223,18 +224,24 @@ TEST_F(KDControlBuiltinsTest, StartAndStopProjectTapTheRunningScenesButtons) {
 }
 
 TEST_F(KDControlBuiltinsTest, OpenProjectHandsTheProjectAndSharedIdsToTheEditor) {
-    std::vector<std::pair<int32_t, int32_t>> asked;
-    KDProcessor* caller = nullptr;
-    KDControlBuiltins::openProjectHandler = [&](int32_t id, int32_t sharedProjectId, KDProcessor* script) {
-        asked.emplace_back(id, sharedProjectId);
-        caller = script;
-    };
+    struct Editor : KDProgramHost {
+        bool hasEditor() const override { return true; }
+        void openProject(int32_t id, int32_t sharedProjectId, KDProcessor* script) override {
+            asked.emplace_back(id, sharedProjectId);
+            caller = script;
+        }
+        std::vector<std::pair<int32_t, int32_t>> asked;
+        KDProcessor* caller = nullptr;
+    } editor;
+    KDProgramHost::install(&editor);
+    std::vector<std::pair<int32_t, int32_t>>& asked = editor.asked;
     KDProcessor* script = KDProcessor::create();
     for (const char* reference : {"@project:12", "@project:7:345", "@project:8:30000009:extra", "@project:9:",
                                   "@project:0", "@project:0:345", "hello", "", "@character:12"}) {
         callBuiltin(script, "@openProject", {text(reference)});
     }
-    KDControlBuiltins::openProjectHandler = nullptr;
+    KDProgramHost::install(nullptr);
+    KDProcessor* caller = editor.caller;
     EXPECT_EQ(asked, (std::vector<std::pair<int32_t, int32_t>>{{12, 0}, {7, 345}, {8, 30000009}, {9, 0}}));
     EXPECT_EQ(caller, script);
 }

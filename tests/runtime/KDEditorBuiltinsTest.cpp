@@ -10,7 +10,7 @@
 #include "engine/base/Log.h"
 #include "foundation/KDLog.h"
 #include "foundation/KDVariable.h"
-#include "runtime/KDStarHost.h"
+#include "runtime/KDProgramHost.h"
 #include "runtime/ScriptFixture.h"
 #include "ui/KDButton.h"
 #include "ui/KDDialogBox.h"
@@ -23,7 +23,7 @@ using namespace runtime_test;
 
 namespace {
 
-struct FakeEditorHost : KDEditorBuiltins::Host, KDDialogHelper {
+struct FakeEditorHost : KDProgramHost, KDDialogHelper {
     bool hasEditor() const override { return true; }
     KDDialogHelper* dialogHelper() override { return this; }
     void stopPrograms() override { ++stops; }
@@ -41,9 +41,13 @@ struct FakeEditorHost : KDEditorBuiltins::Host, KDDialogHelper {
         if (instanceCount > 0) hintInstanceCount = instanceCount;
         ++hintCalls;
     }
+    int32_t star() const override { return stars; }
+    int32_t lessonNumber() const override { return lesson; }
     engine::Node* getContentLayer() override { return layer; }
     engine::Node* getFrameLayer() override { return layer; }
 
+    int32_t stars = 0;
+    int32_t lesson = 0;
     engine::Node* sceneNode = nullptr;
     engine::Node* layer = nullptr;
     int stops = 0;
@@ -63,14 +67,6 @@ struct Account : KDModelContext {
     int32_t userLessonNo() const override { return lessonNo; }
     KDUserLevel level = KDUserLevel::Student;
     int32_t lessonNo = 0;
-};
-
-struct FakeProject : KDStarHost {
-    bool hasEditor() const override { return true; }
-    int32_t star() const override { return stars; }
-    int32_t lessonNumber() const override { return lesson; }
-    int32_t stars = 0;
-    int32_t lesson = 0;
 };
 
 // The texts of the dialog's buttons, in their order.
@@ -101,8 +97,7 @@ protected:
         scene->addChild(layer, 10);
         host.sceneNode = scene;
         host.layer = layer;
-        KDEditorBuiltins::install(&host);
-        KDStarHost::install(&project);
+        KDProgramHost::install(&host);
         KDModelContext::install(&account);
         std::ofstream(folder + "/include/editor.json", std::ios::binary) << R"([
 {"attributes":{"blockType":"defineFunction","definitionId":"@dialog"},"input":[{"type":"inValue","value":"w"},{"type":"inValue","value":"t"},{"type":"inValue","value":"m"},{"type":"inValue","value":"b"}]},
@@ -118,8 +113,7 @@ protected:
         KDKeyboard::hide(0);
         host.closeDialog();
         frame();   // the closed boxes, which hold scripts and instances, go before the stage does
-        KDEditorBuiltins::install(nullptr);
-        KDStarHost::install(nullptr);
+        KDProgramHost::install(nullptr);
         ScriptFixture::TearDown();
     }
 
@@ -146,7 +140,6 @@ protected:
 
     std::vector<std::string> lines;
     FakeEditorHost host;
-    FakeProject project;
     Account account;
     engine::Layer* layer = nullptr;
     KDCharacter* cat = nullptr;
@@ -184,7 +177,7 @@ TEST_F(KDEditorBuiltinsTest, CallCountsAndTheEditorsAnswers) {
         account.level = level;
         EXPECT_EQ(invoke(script, "@getTeacherMode", {})->getText(), std::to_string(static_cast<int>(level)));
     }
-    KDEditorBuiltins::install(nullptr);
+    KDProgramHost::install(nullptr);
     EXPECT_EQ(invoke(script, "@isScrapped", {})->getText(), "0");
 }
 
@@ -306,13 +299,13 @@ TEST_F(KDEditorBuiltinsTest, TheTutorialAddsStepsOnlyForAnUnstarredLessonAtTheUs
     KDProcessor* script = idleScript();
     KDValue* one = KDValue::create()->setNumber(false, 1);
 
-    project.stars = 1;
+    host.stars = 1;
     invoke(script, "@tutorial", {one});
     EXPECT_EQ(host.hintCalls, 0);
     EXPECT_NE(lines.back().find("skip tutorial: star=1"), std::string::npos) << lines.back();
 
-    project.stars = 0;
-    project.lesson = 2;
+    host.stars = 0;
+    host.lesson = 2;
     account.lessonNo = 3;
     invoke(script, "@tutorial", {one});
     EXPECT_EQ(host.hintCalls, 0);
@@ -332,7 +325,7 @@ TEST_F(KDEditorBuiltinsTest, TheTutorialAddsStepsOnlyForAnUnstarredLessonAtTheUs
     EXPECT_EQ(host.hintSteps, (std::vector<int32_t>{0}));
     EXPECT_EQ(host.hintInstanceCount, 0);
 
-    KDEditorBuiltins::install(nullptr);
+    KDProgramHost::install(nullptr);
     int calls = host.hintCalls;
     invoke(script, "@tutorial", {one});
     EXPECT_EQ(host.hintCalls, calls);

@@ -10,6 +10,7 @@
 
 #include "foundation/KDFileUtils.h"
 #include "foundation/KDPathUtils.h"
+#include "runtime/KDProgramHost.h"
 #include "services/KDHttpClient.h"
 #include "store/KDAttachmentDatabase.h"
 #include "platform/FrameStepping.h"
@@ -20,6 +21,17 @@ using namespace runtime_test;
 using testing_support::FakeHttpServer;
 
 namespace {
+
+// The open project as the editor answers for it: a local project with a shared copy and an original.
+struct OpenProject : KDProgramHost {
+    bool hasEditor() const override { return true; }
+    int32_t projectId() const override { return 20000005; }
+    int32_t sharedProjectId() const override { return 31000001; }
+    int32_t originalProjectId() const override { return 10000301; }
+    std::string documentPath() const override { return folder + "/project.json"; }
+    void saveProject() override { std::ofstream(folder + "/project.json") << R"({"name":"robot"})"; }
+    std::string folder;
+};
 
 class KDNetworkBuiltinsTest : public DeviceHelperFixture {
 protected:
@@ -68,24 +80,16 @@ protected:
         ASSERT_TRUE(attachments->open(root + "/userdata"));
 
         // "kid" keeps the project below its folder; "amy" is another local user.
-        KDNetworkBuiltins::ProjectHooks& hooks = KDNetworkBuiltins::projectHooks();
-        hooks.userRootDirectory = [this](const std::string& name) {
-            return name == "kid" ? root : name == "amy" ? root + "/amy" : "";
-        };
-        hooks.projectIds = [](int32_t& id, int32_t& sharedId, int32_t& originalId) {
-            id = 20000005;
-            sharedId = 31000001;
-            originalId = 10000301;
-        };
-        hooks.documentPath = [this] { return folder + "/project.json"; };
-        hooks.saveProject = [this] { std::ofstream(folder + "/project.json") << R"({"name":"robot"})"; };
+        application.userRoots = {{"kid", root}, {"amy", root + "/amy"}};
+        project.folder = folder;
+        KDProgramHost::install(&project);
 
         picture = folder + "/characters/cat.png";
         write(picture, "PNGDATA");
     }
 
     void TearDown() override {
-        KDNetworkBuiltins::projectHooks() = {};
+        KDProgramHost::install(nullptr);
         KDHttpClient::getInstance()->setConnectionCheck(nullptr);
         KDHttpClient::setLoopbackHttpAllowed(false);
         DeviceHelperFixture::TearDown();
@@ -132,6 +136,7 @@ protected:
     bool connected = true;
     std::string root;
     KDAttachmentDatabase* attachments = nullptr;   // owned by the user
+    OpenProject project;
     std::string picture;
     std::string attachmentList = R"([{"name":"map"},{"url":"/files/map.png"}])";
     std::string uploadReply = R"({"url":"/attachments/7"})";

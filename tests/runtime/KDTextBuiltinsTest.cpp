@@ -11,11 +11,14 @@
 #include <limits>
 
 #include "engine/platform/GLViewOffscreen.h"
+#include "foundation/KDAppContext.h"
 #include "foundation/KDReferenceText.h"
 #include "foundation/KDTimeUtils.h"
 #include "foundation/KDVariable.h"
 #include "foundation/Settings.h"
+#include "runtime/KDProgramHost.h"
 #include "runtime/ScriptFixture.h"
+#include "services/KDUser.h"
 
 using namespace runtime_test;
 
@@ -24,18 +27,28 @@ namespace {
 // 2024-01-07 00:00:00 UTC, a Sunday.
 constexpr int64_t kSundayMidnightUtc = 1704585600;
 
-struct FakeHost : KDTextBuiltins::Host {
+struct FakeHost : KDProgramHost {
+    bool hasEditor() const override { return true; }
     std::string projectTitle() const override { return title; }
     int32_t projectId() const override { return id; }
-    std::string username() const override { return user; }
-    std::string appId() const override { return "app-7"; }
-    std::string deviceId() const override { return "DEVICE"; }
     float displayDpi() const override { return dpi; }
 
     std::string title = "My Game";
     int32_t id = 0;
-    std::string user = "hana";
     float dpi = 96;
+};
+
+// The application's side: the current user "hana" of the application "app-7" on the device "DEVICE".
+struct FakeApplication : KDAppContext {
+    FakeApplication() : user(new KDUser("hana")) {
+        user->appId = "app-7";
+        deviceId = "DEVICE";
+    }
+    ~FakeApplication() override { user->release(); }
+    std::string getUsername() const override { return "hana"; }
+    KDUser* getCurrentUser() override { return user; }
+
+    KDUser* user;
 };
 
 class KDTextBuiltinsTest : public ScriptFixture {
@@ -45,11 +58,13 @@ protected:
         const char* zone = std::getenv("TZ");
         hadZone = zone != nullptr;
         if (zone) savedZone = zone;
-        KDTextBuiltins::installHost(&host);
+        KDProgramHost::install(&host);
+        KDAppContext::install(&application);
     }
 
     void TearDown() override {
-        KDTextBuiltins::installHost(nullptr);
+        KDProgramHost::install(nullptr);
+        application.uninstall();
         Settings::getInstance()->mockTime = 0;
         if (hadZone) setenv("TZ", savedZone.c_str(), 1);
         else unsetenv("TZ");
@@ -82,6 +97,7 @@ protected:
     }
 
     FakeHost host;
+    FakeApplication application;
     bool hadZone = false;
     std::string savedZone;
 };
@@ -258,7 +274,8 @@ TEST_F(KDTextBuiltinsTest, AnswersFromTheHost) {
     EXPECT_EQ(json.value("os_ver", ""), PlatformFunctions::osVersion());
     for (const char* key : {"build", "model_name"}) EXPECT_TRUE(json.contains(key)) << key;
 
-    KDTextBuiltins::installHost(nullptr);
+    KDProgramHost::install(nullptr);
+    application.uninstall();
     EXPECT_EQ(textOf("@nickname", {}), "");
     EXPECT_EQ(numberOf("@isSharedWork", {}), 0);
 }
@@ -274,7 +291,7 @@ TEST_F(KDTextBuiltinsTest, CentimetresBecomeStageUnitsOnlyWithADisplay) {
     EXPECT_FLOAT_EQ(numberOf("@cm2px", {number(5.08)}), 96);
     host.dpi = 0;
     EXPECT_EQ(numberOf("@cm2px", {number(3)}), 3);
-    KDTextBuiltins::installHost(nullptr);   // the engine knows no DPI of the dummy display
+    KDProgramHost::install(nullptr);   // the engine knows no DPI of the dummy display
     EXPECT_EQ(numberOf("@cm2px", {number(3)}), 3);
 }
 

@@ -1,12 +1,13 @@
 // DeviceHelperFixture: the interpreter fixture with the stage inside a running screen (so stage captures,
 // the throttle's actions and the failure alert have their scene), a program helper in the project folder
-// with a test clock, the test's devices answering the platform layer, and a current user with a product
-// store in the scratch folder. Frames run without the step loop, so the tests' scripts stay where their
+// with a test clock, the test's devices answering the platform layer, and an application context whose
+// current user has a product store in the scratch folder. Frames run without the step loop, so the tests' scripts stay where their
 // built-ins left them. For the program-helper and device tests of the runtime layer.
 #pragma once
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "engine/2d/Scene.h"
 #include "engine/base/Director.h"
 #include "engine/platform/FileUtils.h"
+#include "foundation/KDAppContext.h"
 #include "foundation/KDVariable.h"
 #include "foundation/Settings.h"
 #include "runtime/KDProgramHelper.h"
@@ -31,6 +33,20 @@ namespace runtime_test {
 class DeviceScreen : public KDBaseScene {
 public:
     static engine::Scene* wrap(DeviceScreen* screen) { return wrapInScene(screen); }
+};
+
+// The application's side: the fixture's current user, and the root folders of the local users a test
+// names (no other user has one).
+class DeviceTestApplication : public KDAppContext {
+public:
+    KDUser* getCurrentUser() override { return user; }
+    std::string getUserRootDirectory(const std::string& name) override {
+        auto found = userRoots.find(name);
+        return found == userRoots.end() ? std::string() : found->second;
+    }
+
+    KDUser* user = nullptr;
+    std::map<std::string, std::string> userRoots;
 };
 
 // The editor's side of the helper as a test sets it.
@@ -71,7 +87,8 @@ protected:
         user = new KDUser("kid");
         user->productDatabase = new KDProductDatabase();
         ASSERT_TRUE(user->productDatabase->open(scratch + "/userdata"));
-        KDProgramHelper::currentUser = [this] { return user; };
+        application.user = user;
+        KDAppContext::install(&application);
 
         helper = new TestProgramHelper();
         helper->setProjectDirectory(folder);
@@ -85,7 +102,8 @@ protected:
         engine::HeadlessDirector::stepFrames(1);
         delete helper;
         helper = nullptr;
-        KDProgramHelper::currentUser = nullptr;
+        application.uninstall();
+        application.user = nullptr;
         user->release();
         devices.uninstall();
         PlatformFunctions::setCachesDirectory("");
@@ -151,6 +169,7 @@ protected:
     DeviceScreen* screen = nullptr;
     TestProgramHelper* helper = nullptr;
     KDUser* user = nullptr;
+    DeviceTestApplication application;
     KDCharacter* cat = nullptr;
     testing_support::FakeDevices devices;
     std::string scratch;   // the test's scratch folder (the project folder lies in it)

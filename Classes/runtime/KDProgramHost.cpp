@@ -1,15 +1,16 @@
-#include "runtime/KDStarHost.h"
+#include "runtime/KDProgramHost.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
+#include "engine/platform/Device.h"
 #include "foundation/KDLog.h"
 #include "model/KDModelContext.h"
 
 namespace {
-KDStarHost emptyHost;
-KDStarHost* installedHost = nullptr;
+KDProgramHost emptyHost;
+KDProgramHost* installedHost = nullptr;
 
 // The count as an integer; non-numbers and counts beyond the integer range are held at its ends.
 int32_t toInteger(double count) {
@@ -20,11 +21,11 @@ int32_t toInteger(double count) {
 }
 }  // namespace
 
-KDStarHost& KDStarHost::get() { return installedHost ? *installedHost : emptyHost; }
+KDProgramHost& KDProgramHost::get() { return installedHost ? *installedHost : emptyHost; }
 
-void KDStarHost::install(KDStarHost* host) { installedHost = host; }
+void KDProgramHost::install(KDProgramHost* host) { installedHost = host; }
 
-void KDStarHost::award(double count) {
+void KDProgramHost::award(double count) {
     int32_t stars = toInteger(count);
     KDLog("set_star\t%d", stars);
     if (!hasEditor()) return;
@@ -43,3 +44,5 @@ void KDStarHost::award(double count) {
     if (student) logStarEvent(star);
     showStarDialog(star);
 }
+
+float KDProgramHost::displayDpi() const { return engine::Device::getDPI(); }

@@ -1,6 +1,6 @@
 // The star award of a lesson: the clamp, a student's star only rising, a teacher's any star, the hints,
 // the usage log and when the star dialog is shown.
-#include "runtime/KDStarHost.h"
+#include "runtime/KDProgramHost.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@ using namespace runtime_test;
 
 namespace {
 
-struct FakeStarHost : KDStarHost {
+struct FakeStarHost : KDProgramHost {
     bool hasEditor() const override { return true; }
     int32_t star() const override { return stars; }
     void setStar(int32_t star) override { stars = star; }
@@ -35,20 +35,20 @@ struct FakeStarHost : KDStarHost {
     std::vector<int32_t> shown;
 };
 
-class KDStarHostTest : public ScriptFixture {
+class KDProgramHostStarTest : public ScriptFixture {
 protected:
     void SetUp() override {
         ScriptFixture::SetUp();
-        KDStarHost::install(&host);
+        KDProgramHost::install(&host);
     }
     void TearDown() override {
-        KDStarHost::install(nullptr);
+        KDProgramHost::install(nullptr);
         ScriptFixture::TearDown();
     }
     FakeStarHost host;
 };
 
-TEST_F(KDStarHostTest, AStudentsStarOnlyRisesAndAnEqualOrLowerOneShowsNothingWhileTheDialogShows) {
+TEST_F(KDProgramHostStarTest, AStudentsStarOnlyRisesAndAnEqualOrLowerOneShowsNothingWhileTheDialogShows) {
     host.award(2);
     EXPECT_EQ(host.stars, 2);
     EXPECT_EQ(host.shown, std::vector<int32_t>{2});
@@ -67,7 +67,7 @@ TEST_F(KDStarHostTest, AStudentsStarOnlyRisesAndAnEqualOrLowerOneShowsNothingWhi
     EXPECT_EQ(host.shown.back(), 3);
 }
 
-TEST_F(KDStarHostTest, ATeachersStarIsStoredAsGivenAndZeroShowsNothing) {
+TEST_F(KDProgramHostStarTest, ATeachersStarIsStoredAsGivenAndZeroShowsNothing) {
     user.level = KDUserLevel::Teacher;
     host.lesson = 3;
     host.award(2);
@@ -85,7 +85,7 @@ TEST_F(KDStarHostTest, ATeachersStarIsStoredAsGivenAndZeroShowsNothing) {
     EXPECT_EQ(host.hintsFinished, 2);
 }
 
-TEST_F(KDStarHostTest, TheBuiltinsSetAndReadTheStarWithoutAnEditorNothingIsKept) {
+TEST_F(KDProgramHostStarTest, TheBuiltinsSetAndReadTheStarWithoutAnEditorNothingIsKept) {
     KDCharacter* cat = sprite("[]");
     KDProcessor* script = KDProcessor::create(first(cat), nullptr, {});
     std::vector<KDValue*> arguments = {KDValue::create()->setString("2.7")};
@@ -93,8 +93,8 @@ TEST_F(KDStarHostTest, TheBuiltinsSetAndReadTheStarWithoutAnEditorNothingIsKept)
     std::vector<KDValue*> none;
     EXPECT_EQ((*KDBuiltinTable::find("@getStar"))(script, "@getStar", none, nullptr)->getNumber(), 2);
 
-    KDStarHost::install(nullptr);
-    KDStarHost::get().award(3);
+    KDProgramHost::install(nullptr);
+    KDProgramHost::get().award(3);
     EXPECT_EQ((*KDBuiltinTable::find("@getStar"))(script, "@getStar", none, nullptr)->getNumber(), 0);
 }
 
