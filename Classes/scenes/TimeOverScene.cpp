@@ -74,13 +74,13 @@ void TimeOverScene::update(float dt) {
 }
 
 void TimeOverScene::checkDay() {
-    if (_leaving) return;
+    if (leaving) return;
     KDUsageManager* usage = currentUsageManager();
     if (usage == nullptr) return;
     const int32_t today = localDateNumber(static_cast<int64_t>(std::time(nullptr)));
     if (today == usage->periodDate) return;
     KDLog("TimeOverScene: a new day (%d, counted %d)", today, usage->periodDate);
-    _leaving = true;
+    leaving = true;
     usage->endTime();
     if (primaryDialog) primaryDialog->onClose = nullptr;
     engine::Director* director = engine::Director::getInstance();

@@ -30,5 +30,5 @@ private:
     // Leaves for the first screen when the local calendar date is no longer the counting day's.
     void checkDay();
 
-    bool _leaving = false;   // set once the day check has replaced the screens
+    bool leaving = false;   // set once the day check has replaced the screens
 };

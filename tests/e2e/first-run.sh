@@ -47,7 +47,7 @@ find_colour() {   # FILE X Y W H R G B
     # %@ is the bounding box of what is not black: WxH+X+Y in pixels of the crop.
     [[ $box =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] || return 0
     local bw=${BASH_REMATCH[1]} bh=${BASH_REMATCH[2]} bx=${BASH_REMATCH[3]} by=${BASH_REMATCH[4]}
-    [ "$bw" -lt "$w" ] || return 0
+    [ "$bw" -gt 0 ] && [ "$bw" -lt "$w" ] || return 0
     # The first line of such pixels only: a link is one line high.
     echo $(( (x + bx + 8) / 2 )) $(( (E2E_HEIGHT - (y + by + 8)) / 2 ))
 }
@@ -66,9 +66,10 @@ tick_adult_box() {
     sleep 1
     shot=$(e2e_shot terms-end)
     # Disagree and Agree stand 54 points above the bottom of the panel's content, 320 apart.
+    # The links of the privacy policy stand higher up, at the top of the last page.
     [ "$(darkest "$shot" 520 75 80 20)" -ge 150 ] || e2e_fail "Agree is not dimmed before the box is ticked"
     [ "$(darkest "$shot" 200 75 80 20)" -ge 150 ] || e2e_fail "Disagree is not dimmed before the box is ticked"
-    box_y=$(first_dark_y "$shot" 62 400 110)
+    box_y=$(first_dark_y "$shot" 62 300 110)
     [ -n "$box_y" ] || e2e_fail "no check box at the left of the panel"
     e2e_click 200 $(( box_y - 12 ))
     shot=$(e2e_shot box-ticked)
@@ -100,11 +101,11 @@ cmp -s "$shot" "$second" && e2e_fail "page down changed nothing"
 
 e2e_step "a link of the terms asks before it opens"
 link=""
-for _ in $(seq 1 25); do
+for _ in $(seq 1 40); do
     shot=$(e2e_shot terms-looking-for-a-link)
     link=$(find_colour "$shot" 20 30 760 370 38 139 210)
     [ -n "$link" ] && break
-    rm -f "$shot"; E2E_SHOTS=$((E2E_SHOTS - 1))
+    rm -f "$shot"
     e2e_key Down
     sleep 0.3
 done
@@ -142,7 +143,7 @@ e2e_click 560 85
 e2e_wait_pixel start-screen 5 300 2 185 135 10
 sleep 0.5
 shot=$(e2e_shot start)
-e2e_close_to "$(e2e_pixel "$shot" 100 117)" 255 255 255 40 || e2e_fail "no mascot on the start screen"
+e2e_close_to "$(e2e_pixel "$shot" 100 70)" 255 255 255 40 || e2e_fail "no mascot on the start screen"
 [ "$(ink "$shot" 200 195 400 40)" -lt 5 ] || e2e_fail "the prompt is not white on green"
 convert "$shot" -crop 800x80+400+382 +repage -colorspace gray -threshold 90% -format '%[fx:int(1000*mean)]' info: |
     { read -r white; [ "$white" -ge 20 ] || e2e_fail "no prompt in the middle of the start screen"; }
@@ -175,14 +176,14 @@ e2e_click 400 300
 sleep 1.5
 shot=$(e2e_shot after-touch)
 e2e_close_to "$(e2e_pixel "$shot" 5 300)" 2 185 135 12 || e2e_fail "the next screen is not the welcome green"
-e2e_close_to "$(e2e_pixel "$shot" 100 117)" 2 185 135 12 || e2e_fail "the start screen is still shown"
+e2e_close_to "$(e2e_pixel "$shot" 100 70)" 2 185 135 12 || e2e_fail "the start screen is still shown"
 
 e2e_step "a second start goes straight to the start screen, and Escape ends the program"
 e2e_restart
 e2e_wait_pixel second-start 5 300 2 185 135 10
 sleep 0.5
 shot=$(e2e_shot second-start)
-e2e_close_to "$(e2e_pixel "$shot" 100 117)" 255 255 255 40 || e2e_fail "the second start does not show the start screen"
+e2e_close_to "$(e2e_pixel "$shot" 100 70)" 255 255 255 40 || e2e_fail "the second start does not show the start screen"
 e2e_key Escape
 wait_for_exit 10
 
