@@ -13,6 +13,7 @@
 #include "asseteditors/CharacterEditorScene.h"
 #include "editor/KodaraScene.h"
 #include "engine/2d/Layer.h"
+#include "engine/2d/LayerColor.h"
 #include "engine/2d/Scene.h"
 #include "engine/base/Director.h"
 #include "engine/platform/FileUtils.h"
@@ -131,8 +132,8 @@ TEST_F(AppTest, StartUpRunsItsStepsInOrderAndOpensTheAgreementFirst) {
     engine::HeadlessDirector::stepFrames(1);
     auto* agreement = dynamic_cast<AgreementScene*>(runningScreen());
     ASSERT_NE(agreement, nullptr);
-    EXPECT_EQ(agreement->getTitle(), "");
-    EXPECT_EQ(agreement->getDocuments(), (std::vector<std::string>{"tos", "privacy"}));
+    EXPECT_EQ(agreement->title, "");
+    EXPECT_EQ(agreement->documents, (std::vector<std::string>{"tos", "privacy"}));
 }
 
 TEST_F(AppTest, TheTermsPanelFitsAResizedWindow) {

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/2d/Label.h"
+#include "engine/2d/LayerColor.h"
 #include "engine/2d/MenuItem.h"
 #include "engine/2d/Sprite.h"
 #include "engine/testing/SceneCapture.h"
@@ -184,6 +185,8 @@ TEST_F(AgreementSceneTest, ShowsTheIntroductionTheDocumentsInOrderAndTheClosingS
 TEST_F(AgreementSceneTest, AnotherLanguageReadsTheOtherDocumentsAndStartsClear) {
     AgreementScene* screen = open();
     ASSERT_NE(screen, nullptr);
+    screen->scrollLayer->scrollBy(Vec2(0, 100000), 0);
+    frames(2);
     tap(screen->checkBox);
     ASSERT_TRUE(screen->adultConfirmed);
 

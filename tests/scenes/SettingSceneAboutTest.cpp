@@ -268,6 +268,8 @@ protected:
 
 TEST_F(SettingSceneAboutLinkTest, OnlineWithTheWebAddressLinksAreIndentedWithHalfALineBelow) {
     SettingSceneAbout::setConnectivityCheck([] { return true; });
+    Settings::getInstance()->useCloud = 1;
+    Settings::getInstance()->webUrl = "https://www.kodara.example/";
     ASSERT_TRUE(Settings::getInstance()->hasWebUrl());
     SettingSceneAbout* page = openLinks();
     ASSERT_NE(page, nullptr);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/2d/Label.h"
+#include "engine/2d/LayerColor.h"
 #include "engine/testing/SceneCapture.h"
 #include "scenes/SceneFixture.h"
 #include "scenes/WelcomeScene.h"
@@ -25,6 +26,10 @@ protected:
     }
     void tapMascots(WelcomeStartScene* screen, const std::vector<int>& positions) {
         for (int position : positions) tap(mascot(screen, position));
+    }
+    static KDDialogBox* topDialog() {
+        std::lock_guard<std::mutex> lock(openDialogsMutex);
+        return openDialogs.empty() ? nullptr : openDialogs.back();
     }
 };
 
@@ -72,18 +77,19 @@ TEST_F(WelcomeStartSceneTest, TheHiddenSequenceOpensTheTuningDialogOnlyWithinFou
     WelcomeStartScene* screen = open();
     ASSERT_NE(screen, nullptr);
     tapMascots(screen, sequence);
-    ASSERT_NE(screen->primaryDialog, nullptr);
-    ASSERT_NE(screen->primaryDialog->titleLabel, nullptr);
-    EXPECT_EQ(screen->primaryDialog->titleLabel->getString(), "Tuning");
+    ASSERT_NE(topDialog(), nullptr);
+    ASSERT_NE(topDialog()->titleLabel, nullptr);
+    EXPECT_EQ(topDialog()->titleLabel->getString(), "Tuning");
     EXPECT_EQ(screen->hiddenTapStart, 0);
-    screen->closeDialog();
+    topDialog()->close(0);
+    frames(1);
 
     // Spread over five seconds: nothing.
     for (size_t i = 0; i < sequence.size(); ++i) {
         Settings::getInstance()->mockTime = 1700000100 + (i < 4 ? 0 : 5);
         tap(mascot(screen, sequence[i]));
     }
-    EXPECT_EQ(screen->primaryDialog, nullptr);
+    EXPECT_EQ(topDialog(), nullptr);
 
     // Eight wrong taps fill the sequence; a ninth inside the window is ignored even if it would match.
     Settings::getInstance()->mockTime = 1700000200;
@@ -92,11 +98,11 @@ TEST_F(WelcomeStartSceneTest, TheHiddenSequenceOpensTheTuningDialogOnlyWithinFou
     tapMascots(screen, wrong);
     EXPECT_EQ(screen->hiddenTaps.size(), 8u);
     tapMascots(screen, sequence);
-    EXPECT_EQ(screen->primaryDialog, nullptr);
+    EXPECT_EQ(topDialog(), nullptr);
     EXPECT_EQ(screen->hiddenTaps, wrong);
     Settings::getInstance()->mockTime = 1700000205;
     tapMascots(screen, sequence);
-    EXPECT_NE(screen->primaryDialog, nullptr);
+    EXPECT_NE(topDialog(), nullptr);
 }
 
 TEST_F(WelcomeStartSceneTest, EscapeEndsTheProgram) {
@@ -169,7 +175,7 @@ TEST_F(WelcomeStartSceneTest, ScreenshotOfTheStartScreen) {
     ASSERT_TRUE(capture.writePNG(scratch + "/start.png"));
     EXPECT_TRUE(engine::SceneCapture::near(capture.pixelAtPoint(Vec2(5, 300)), engine::Color4B(2, 185, 135, 255), 4));
     // The white disc behind the first mascot.
-    EXPECT_TRUE(engine::SceneCapture::near(capture.pixelAtPoint(Vec2(100, 115)), engine::Color4B(255, 255, 255, 255), 30));
+    EXPECT_TRUE(engine::SceneCapture::near(capture.pixelAtPoint(Vec2(100, 70)), engine::Color4B(255, 255, 255, 255), 30));
 }
 
 }  // namespace
