@@ -46,7 +46,6 @@
 #include "scenes/AgreementScene.h"
 #include "scenes/TimeOverScene.h"
 #include "scenes/WelcomeScene.h"
-#include "scenes/WelcomeStartScene.h"
 #include "services/KDHttpClient.h"
 #include "services/KDUsageManager.h"
 #include "services/KDUser.h"
@@ -359,10 +358,7 @@ void AppDelegate::updateDesignResolution(float width, float height) {
 
 float AppDelegate::computeScreenScale() const { return screenScaleForFrame(currentFrameSize()); }
 
-engine::Scene* AppDelegate::createFirstScene() {
-    if (isAgreed()) return WelcomeStartScene::createScene();
-    return AgreementScene::createScene("", {"tos", "privacy"});
-}
+engine::Scene* AppDelegate::createFirstScene() { return AgreementScene::createFirstScene(); }
 
 // ---- Users ----
 
@@ -432,13 +428,7 @@ void AppDelegate::loadCatalogue(int engineLanguageCode) {
     (*catalogues)[textDomain] = I18N::MO(path, &firstPluralForm);
 }
 
-bool AppDelegate::isAgreed() {
-    if (Settings::getInstance()->isPartnerEdition()) return true;
-    engine::UserDefault* defaults = engine::UserDefault::getInstance();
-    std::string agreement = defaults->getStringForKey("agreement");
-    if (agreement == "true") defaults->setStringForKey("agreement", "1");
-    return !agreement.empty();
-}
+bool AppDelegate::isAgreed() { return AgreementScene::isAgreed(); }
 
 // ---- Device ----
 
@@ -554,7 +544,7 @@ void AppDelegate::checkTimeLimit() {
     KDUsageManager* usage = user->peekUsageManager();
     if (usage == nullptr || !usage->isCounting()) return;
     int64_t used = static_cast<int64_t>(usage->todaySeconds) + (currentTimeSeconds() - usage->periodBegin);
-    if (used > limit) engine::Director::getInstance()->pushScene(TimeOverScene::createScene(true));
+    if (used > limit) engine::Director::getInstance()->pushScene(TimeOverScene::createScene());
 }
 
 void AppDelegate::openFiles(int count, const char* const* paths) {

@@ -1,19 +1,19 @@
 #include "scenes/SettingSceneAbout.h"
 
-#include <cstdlib>
+#include <utility>
 
-#include <nlohmann/json.hpp>
-
-#include "engine/2d/Label.h"
+#include "engine/2d/Layer.h"
 #include "engine/2d/LayerColor.h"
 #include "engine/2d/Scene.h"
 #include "engine/2d/Sprite.h"
 #include "engine/base/Director.h"
-#include "engine/platform/FileUtils.h"
-#include "foundation/KDGlobals.h"
-#include "foundation/KDJson.h"
+#include "foundation/Settings.h"
+#include "platform/PlatformFunctions.h"
+#include "scenes/AgreementScene.h"
+#include "scenes/KDLinkConfirmDialog.h"
+#include "scenes/KDTextDocument.h"
+#include "ui/KDButton.h"
 #include "ui/KDDialogBox.h"
-#include "ui/KDLabelFactory.h"
 #include "ui/KDScrollingLayer.h"
 #include "ui/KDSpriteUtils.h"
 
@@ -21,22 +21,17 @@ namespace {
 
 constexpr float panelInsetAtStart = 60.0f;
 constexpr float panelInsetOnRelayout = 30.0f;
-constexpr float defaultFontSize = 14.0f;
 constexpr float logoWidth = 320.0f;
 constexpr float logoGap = 25.0f;
-const engine::Color4B textColor(30, 40, 34, 255);
 
-std::string textMember(const nlohmann::json& paragraph, const char* key) {
-    auto it = paragraph.find(key);
-    return it != paragraph.end() && it->is_string() ? it->get<std::string>() : std::string();
+SettingSceneAbout::ConnectivityCheck& connectivityCheck() {
+    static SettingSceneAbout::ConnectivityCheck check;
+    return check;
 }
 
-// A decimal integer read the way strtol reads it ("12.5" gives 12, no digits give 0); 14 when the
-// member is missing or no text.
-float fontSizeOf(const nlohmann::json& paragraph) {
-    auto it = paragraph.find("fontSize");
-    if (it == paragraph.end() || !it->is_string()) return defaultFontSize;
-    return static_cast<float>(std::strtol(it->get_ref<const std::string&>().c_str(), nullptr, 10));
+bool isOnline() {
+    const SettingSceneAbout::ConnectivityCheck& check = connectivityCheck();
+    return check ? check() : PlatformFunctions::isInternetConnected();
 }
 
 }  // namespace
@@ -52,6 +47,8 @@ engine::Scene* SettingSceneAbout::createScene(const std::string& title, const st
     scene->addChild(layer);
     return scene;
 }
+
+void SettingSceneAbout::setConnectivityCheck(ConnectivityCheck check) { connectivityCheck() = std::move(check); }
 
 SettingSceneAbout::~SettingSceneAbout() {
     // The page is going anyway: closing its panel now must not pop another scene.
@@ -86,7 +83,7 @@ bool SettingSceneAbout::initWithPage(const std::string& title, const std::string
             y = -height - logoGap;
         }
     }
-    loadDocument(page, scrollLayer, y);
+    loadDocument(page, scrollLayer, y, frameLayer);
     scrollLayer->contentBounds = engine::Rect(0, 0, 0, -y);
     return true;
 }
@@ -106,31 +103,26 @@ void SettingSceneAbout::relayout() {
     scrollLayer->container->setPosition(0, contentSize.height);
 }
 
-void SettingSceneAbout::addTextParagraph(const std::string& text, KDScrollingLayer* scrollLayer, float& y,
+void SettingSceneAbout::addLinkParagraph(const std::string& visibleText, const std::string& url,
+                                         KDScrollingLayer* scrollLayer, float& y, engine::Node* dialogParent,
                                          float fontSize) {
-    engine::Label* label = createSizedLabel(text, static_cast<int>(fontSize), engine::Size::ZERO,
-                                            engine::TextHAlignment::LEFT, engine::TextVAlignment::TOP);
-    if (label == nullptr) return;
-    float width = scrollLayer->getContentSize().width;
-    float scale = label->getScale() > 0 ? label->getScale() : 1.0f;
-    label->setMaxLineWidth(width / scale);
-    if (label->getLabelType() == engine::Label::LabelType::SYSTEM_FONT) label->setWidth(width / scale);
-    label->setTextColor(textColor);
-    label->setAnchorPoint(engine::Vec2(0, 1));
-    label->setPosition(0, y);
-    scrollLayer->container->addChild(label);
-    y -= label->getContentSize().height * label->getScale();
+    KDButton* link = createLinkButton(visibleText, url, scrollLayer, dialogParent, fontSize, true);
+    if (link == nullptr) return;
+    const engine::Size size = link->getContentSize();
+    link->setPosition(fontSize + size.width / 2, y - size.height / 2);
+    scrollLayer->container->addChild(link);
+    y -= 1.5f * size.height;
 }
 
-void SettingSceneAbout::loadDocument(const std::string& name, KDScrollingLayer* scrollLayer, float& y) {
-    std::string path = "text/" + name + "-" + (interfaceIsJapanese() ? "ja" : "en") + ".json";
-    std::string text = engine::FileUtils::getInstance()->getStringFromFile(path);
-    if (text.empty()) return;
-    nlohmann::json document = parseJson(text);
-    if (!document.is_array()) return;
-    for (const nlohmann::json& paragraph : document) {
-        if (!paragraph.is_object()) continue;
-        std::string paragraphText = textMember(paragraph, "text");
-        if (!paragraphText.empty()) addTextParagraph(paragraphText, scrollLayer, y, fontSizeOf(paragraph));
+void SettingSceneAbout::loadDocument(const std::string& name, KDScrollingLayer* scrollLayer, float& y,
+                                     engine::Node* dialogParent) {
+    const bool webUrl = Settings::getInstance()->hasWebUrl();
+    for (const KDTextDocument::Paragraph& paragraph : KDTextDocument::load(name)) {
+        if (webUrl && !paragraph.link.empty() && isOnline()) {
+            addLinkParagraph(paragraph.text.empty() ? paragraph.link : paragraph.text, paragraph.link, scrollLayer,
+                             y, dialogParent, paragraph.fontSize);
+        } else if (!paragraph.text.empty()) {
+            AgreementScene::addTextParagraph(paragraph.text, scrollLayer, y, paragraph.fontSize);
+        }
     }
 }

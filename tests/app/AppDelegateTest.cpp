@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <map>
@@ -11,6 +12,8 @@
 #include "app/AppTestFixture.h"
 #include "asseteditors/CharacterEditorScene.h"
 #include "editor/KodaraScene.h"
+#include "engine/2d/Layer.h"
+#include "engine/2d/LayerColor.h"
 #include "engine/2d/Scene.h"
 #include "engine/base/Director.h"
 #include "engine/platform/FileUtils.h"
@@ -36,6 +39,7 @@
 #include "store/KDProjectDatabase.h"
 #include "support/FileFixtures.h"
 #include "support/TestPaths.h"
+#include "ui/KDDialogBox.h"
 
 namespace {
 
@@ -128,17 +132,16 @@ TEST_F(AppTest, StartUpRunsItsStepsInOrderAndOpensTheAgreementFirst) {
     engine::HeadlessDirector::stepFrames(1);
     auto* agreement = dynamic_cast<AgreementScene*>(runningScreen());
     ASSERT_NE(agreement, nullptr);
-    EXPECT_EQ(agreement->getTitle(), "");
-    EXPECT_EQ(agreement->getDocuments(), (std::vector<std::string>{"tos", "privacy"}));
+    EXPECT_EQ(agreement->title, "");
+    EXPECT_EQ(agreement->documents, (std::vector<std::string>{"tos", "privacy"}));
 }
 
-TEST_F(AppTest, TheStartScreensLogoStaysInTheMiddleOfAResizedWindow) {
+TEST_F(AppTest, TheTermsPanelFitsAResizedWindow) {
     ASSERT_TRUE(app->applicationDidFinishLaunching());
     engine::HeadlessDirector::stepFrames(1);
     auto* agreement = dynamic_cast<AgreementScene*>(runningScreen());
     ASSERT_NE(agreement, nullptr);
-    engine::Node* logo = agreement->getChildByName("logo");
-    ASSERT_NE(logo, nullptr);
+    ASSERT_NE(agreement->primaryDialog, nullptr);
     auto* view = dynamic_cast<engine::GLViewOffscreen*>(engine::GLView::getCurrent());
     ASSERT_NE(view, nullptr);
     for (const engine::Size& frame : {engine::Size(1280, 400), engine::Size(900, 900), engine::Size(1600, 900)}) {
@@ -146,7 +149,11 @@ TEST_F(AppTest, TheStartScreensLogoStaysInTheMiddleOfAResizedWindow) {
         ASSERT_TRUE(view->resize(frame));
         engine::HeadlessDirector::stepFrames(1);
         const engine::Size window = engine::Director::getInstance()->getWinSize();
-        const engine::Vec2 centre = logo->getParent()->convertToWorldSpace(logo->getPosition());
+        const engine::Node* panel = agreement->primaryDialog->panel;
+        const engine::Size size = panel->getContentSize();
+        EXPECT_NEAR(size.width, std::min(window.width, 800.0f) - 30, 0.5f);
+        EXPECT_NEAR(size.height, window.height - 30, 0.5f);
+        const engine::Vec2 centre = panel->convertToWorldSpace(engine::Vec2(size.width / 2, size.height / 2));
         EXPECT_NEAR(centre.x, window.width / 2, 0.5f);
         EXPECT_NEAR(centre.y, window.height / 2, 0.5f);
     }
@@ -618,7 +625,9 @@ TEST_F(AppTest, UrlWaitsOnTheWelcomeScreenAndOpensOnTheHomeScreen) {
     engine::HeadlessDirector::stepFrames(2);
     auto* welcome = dynamic_cast<WelcomeStartScene*>(runningScreen());
     ASSERT_NE(welcome, nullptr);
-    EXPECT_FALSE(welcome->getShownHint().empty());
+    engine::Node* green = welcome->contentLayer->getChildByTag(WelcomeStartScene::GREEN_MASCOT_TAG);
+    ASSERT_NE(green, nullptr);
+    EXPECT_NE(green->getChildByName("speech"), nullptr);
     ASSERT_EQ(app->urlQueue.size(), 1u);
 
     runScene(HomeScene::createScene());

@@ -111,7 +111,8 @@ e2e_type() { e2e_alive; xdotool type --delay 60 -- "$1" || e2e_fail "cannot type
 e2e_key() { e2e_alive; xdotool key "$1" || e2e_fail "cannot press $1"; sleep 0.3; }
 
 e2e_shot() {
-    E2E_SHOTS=$((E2E_SHOTS + 1))
+    # Counted from the files, so that shots taken in a command substitution are numbered as well.
+    E2E_SHOTS=$(( $(find "$E2E_OUT" -maxdepth 1 -name '*.png' | wc -l) + 1 ))
     local file
     file=$(printf '%s/%02d-%s.png' "$E2E_OUT" "$E2E_SHOTS" "$1")
     import -window root "$file" 2>/dev/null || e2e_fail "cannot take a screenshot"
@@ -145,7 +146,7 @@ e2e_wait_pixel() {
         colour=$(e2e_pixel "$file" "$2" "$3")
         e2e_close_to "$colour" "$4" "$5" "$6" 12 && return 0
         [ "$(date +%s)" -lt "$deadline" ] || e2e_fail "the pixel at ($2, $3) stayed $colour, not $4,$5,$6"
-        rm -f "$file"; E2E_SHOTS=$((E2E_SHOTS - 1))
+        rm -f "$file"
         sleep 0.25
     done
 }

@@ -16,9 +16,11 @@
 #include "engine/testing/HeadlessDirector.h"
 #include "engine/testing/SceneCapture.h"
 #include "engine/textures/SpriteFrameCache.h"
+#include "scenes/SceneFixture.h"
 #include "foundation/KDFileUtils.h"
 #include "foundation/KDGlobals.h"
 #include "support/TestPaths.h"
+#include "ui/KDButton.h"
 #include "ui/KDDialogBox.h"
 #include "ui/KDScaleFactors.h"
 #include "ui/KDScrollingLayer.h"
@@ -29,6 +31,22 @@ using engine::Label;
 using engine::Vec2;
 
 namespace {
+
+std::vector<Label*> labelsOf(SettingSceneAbout* screen) {
+    std::vector<Label*> labels;
+    for (engine::Node* child : screen->scrollLayer->container->getChildren()) {
+        if (auto* label = dynamic_cast<Label*>(child)) labels.push_back(label);
+    }
+    return labels;
+}
+
+std::vector<std::string> textsOf(SettingSceneAbout* screen) {
+    std::vector<std::string> texts;
+    for (Label* label : labelsOf(screen)) texts.push_back(label->getString());
+    return texts;
+}
+
+float scaledHeight(Label* label) { return label->getContentSize().height * label->getScale(); }
 
 class SettingSceneAboutTest : public ::testing::Test {
 protected:
@@ -42,11 +60,14 @@ protected:
         files->addSearchPath(scratch + "/pages/", true);
         KDScaleFactors::setResourceScaleFactor(2.0f);
         KDScaleFactors::setFontScaleFactor(1.0f);
+        // Offline: links show as their text.
+        SettingSceneAbout::setConnectivityCheck([] { return false; });
         root = engine::Scene::create();
         engine::Director::getInstance()->runWithScene(root);
         HeadlessDirector::stepFrames(1);
     }
     void TearDown() override {
+        SettingSceneAbout::setConnectivityCheck(nullptr);
         setInterfaceLanguage(languageCodeEnglish);
         HeadlessDirector::reset();
     }
@@ -65,18 +86,6 @@ protected:
         }
         return nullptr;
     }
-    static std::vector<Label*> labelsOf(SettingSceneAbout* screen) {
-        std::vector<Label*> labels;
-        for (engine::Node* child : screen->scrollLayer->container->getChildren()) {
-            if (auto* label = dynamic_cast<Label*>(child)) labels.push_back(label);
-        }
-        return labels;
-    }
-    static std::vector<std::string> textsOf(SettingSceneAbout* screen) {
-        std::vector<std::string> texts;
-        for (Label* label : labelsOf(screen)) texts.push_back(label->getString());
-        return texts;
-    }
     // The texts of a shipped document's paragraphs, in order.
     std::vector<std::string> shippedTexts(const std::string& file) {
         std::string text = KDFileUtils::getStringFromFile(testing_support::sourceDir() + "/resources/text/" + file);
@@ -86,7 +95,6 @@ protected:
         }
         return texts;
     }
-    static float scaledHeight(Label* label) { return label->getContentSize().height * label->getScale(); }
 
     std::string scratch;
     engine::Scene* root = nullptr;
@@ -231,4 +239,93 @@ TEST_F(SettingSceneAboutTest, ScreenshotOfATextPage) {
     EXPECT_TRUE(headingInk);
 }
 
+// The links of a text page, which depend on the web address setting and the connection.
+class SettingSceneAboutLinkTest : public SceneFixture {
+protected:
+    void SetUp() override {
+        SceneFixture::SetUp();
+        writePage("links-en.json", R"([
+            {"text": "Intro"},
+            {"text": "Our site", "link": "https://www.kodara.example/", "fontSize": "16"},
+            {"link": "https://www.kodara.example/bare"},
+            {"text": "After"}
+        ])");
+        show(engine::Scene::create());
+    }
+    void TearDown() override {
+        SettingSceneAbout::setConnectivityCheck(nullptr);
+        SceneFixture::TearDown();
+    }
+    SettingSceneAbout* openLinks() {
+        engine::Director::getInstance()->pushScene(SettingSceneAbout::createScene("", "links", false));
+        frames(2);
+        return running<SettingSceneAbout>();
+    }
+    static std::vector<engine::Node*> contentOf(SettingSceneAbout* page) {
+        return page->scrollLayer->container->getChildren();
+    }
+};
+
+TEST_F(SettingSceneAboutLinkTest, OnlineWithTheWebAddressLinksAreIndentedWithHalfALineBelow) {
+    SettingSceneAbout::setConnectivityCheck([] { return true; });
+    Settings::getInstance()->useCloud = 1;
+    Settings::getInstance()->webUrl = "https://www.kodara.example/";
+    ASSERT_TRUE(Settings::getInstance()->hasWebUrl());
+    SettingSceneAbout* page = openLinks();
+    ASSERT_NE(page, nullptr);
+    std::vector<engine::Node*> content = contentOf(page);
+    ASSERT_EQ(content.size(), 4u);
+    auto* intro = dynamic_cast<Label*>(content[0]);
+    auto* link = dynamic_cast<KDButton*>(content[1]);
+    auto* bare = dynamic_cast<KDButton*>(content[2]);
+    auto* after = dynamic_cast<Label*>(content[3]);
+    ASSERT_TRUE(intro && link && bare && after);
+    EXPECT_EQ(dynamic_cast<Label*>(link->getContent())->getString(), "Our site");
+    EXPECT_EQ(dynamic_cast<Label*>(bare->getContent())->getString(), "https://www.kodara.example/bare");
+    float y = -scaledHeight(intro);
+    const engine::Size size = link->getContentSize();
+    EXPECT_NEAR(link->getPositionX(), 16 + size.width / 2, 0.01f);
+    EXPECT_NEAR(link->getPositionY(), y - size.height / 2, 0.01f);
+    y -= 1.5f * size.height;
+    y -= 1.5f * bare->getContentSize().height;
+    EXPECT_NEAR(after->getPositionY(), y, 0.01f);
+
+    // The confirmation is as high as its message needs, and its "Yes" opens the address.
+    tap(link);
+    KDDialogBox* confirmation = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(openDialogsMutex);
+        confirmation = openDialogs.back();
+    }
+    ASSERT_NE(confirmation, page->primaryDialog);
+    Label* message = nullptr;
+    for (engine::Node* child : confirmation->content->getChildren()) {
+        if (auto* label = dynamic_cast<Label*>(child)) message = label;
+    }
+    ASSERT_NE(message, nullptr);
+    EXPECT_NEAR(confirmation->panel->getContentSize().height, scaledHeight(message) + 200, 0.01f);
+    EXPECT_EQ(confirmation->panel->getContentSize().width, 480);
+    tap(confirmation->content->getChildByName("yes"));
+    EXPECT_EQ(launcher.started(), (std::vector<std::vector<std::string>>{{"xdg-open", "https://www.kodara.example/"}}));
+    EXPECT_EQ(running<SettingSceneAbout>(), page);
+}
+
+TEST_F(SettingSceneAboutLinkTest, OfflineOrWithoutTheWebAddressLinksAreTextOrNothing) {
+    SettingSceneAbout::setConnectivityCheck([] { return false; });
+    SettingSceneAbout* offline = openLinks();
+    ASSERT_NE(offline, nullptr);
+    EXPECT_EQ(textsOf(offline), (std::vector<std::string>{"Intro", "Our site", "After"}));
+    for (engine::Node* child : contentOf(offline)) EXPECT_EQ(dynamic_cast<KDButton*>(child), nullptr);
+    Label* text = dynamic_cast<Label*>(contentOf(offline)[1]);
+    EXPECT_EQ(text->getTextColor(), Color4B(30, 40, 34, 255));
+    EXPECT_FLOAT_EQ(text->getPositionX(), 0.0f);
+
+    SettingSceneAbout::setConnectivityCheck([] { return true; });
+    Settings::getInstance()->webUrl = "";
+    SettingSceneAbout* noWebAddress = openLinks();
+    ASSERT_NE(noWebAddress, nullptr);
+    EXPECT_EQ(textsOf(noWebAddress), (std::vector<std::string>{"Intro", "Our site", "After"}));
+}
+
 }  // namespace
+
