@@ -2,6 +2,7 @@
 // (removed when the process ends) and files written into it. Header-only; one harness per process.
 #pragma once
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -40,9 +41,12 @@ inline void writeFile(const std::string& path, const std::string& contents) {
     if (!out) std::abort();
 }
 
-// Stops the run as a finding (libFuzzer keeps the input) when a property of the reader does not hold.
-inline void require(bool holds) {
-    if (!holds) std::abort();
+// Stops the run as a finding (libFuzzer keeps the input) when a property of the reader does not hold,
+// saying which one.
+inline void require(bool holds, const char* property = "") {
+    if (holds) return;
+    std::fprintf(stderr, "fuzz: %s does not hold\n", property);
+    std::abort();
 }
 
 }  // namespace fuzz_support

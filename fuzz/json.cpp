@@ -8,7 +8,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const nlohmann::json value = parseJson(fuzz_support::text(data, size));
     const std::string written = serializeJson(value);
-    if (!value.is_null()) fuzz_support::require(serializeJson(parseJson(written)) == written);
+    if (!value.is_null()) fuzz_support::require(serializeJson(parseJson(written)) == written, "a written document reads back the same");
     serializeJsonWith17Digits(value);
     serializeJson(mergeJsonObjects(value, value));
     serializeJson(concatJsonArrays(value, value));

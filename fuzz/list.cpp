@@ -11,8 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz_support::writeFile(path, fuzz_support::text(data, size));
     if (!database->sync({{"mine", path}})) return 0;
     const std::string synced = KDFileUtils::getStringFromFile(path);
-    fuzz_support::require(database->sync({{"mine", path}}));
-    fuzz_support::require(KDFileUtils::getStringFromFile(path) == synced);
+    fuzz_support::require(database->sync({{"mine", path}}), "a synced list syncs again");
+    fuzz_support::require(KDFileUtils::getStringFromFile(path) == synced, "a synced list stays as it is");
     database->getProjectsInSelector("mine");
     return 0;
 }

@@ -93,9 +93,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     fuzz_support::writeFile(document, written);
     editor = open(coding, folder);
-    fuzz_support::require(editor != nullptr);
+    fuzz_support::require(editor != nullptr, "the written document loads");
     const std::string rewritten = editor->writeProjectJson();
     close(coding);
-    fuzz_support::require(rewritten == written);
+    if (rewritten != written) std::fprintf(stderr, "written:\n%s\nrewritten:\n%s\n", written.c_str(), rewritten.c_str());
+    fuzz_support::require(rewritten == written, "a second write gives the same bytes");
     return 0;
 }

@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     fuzz_support::writeFile(context->userDataDirectory + "/settings.json", text);
     const std::string written = userFileAfterRoundTrip();
-    fuzz_support::require(userFileAfterRoundTrip() == written);
+    fuzz_support::require(userFileAfterRoundTrip() == written, "a written user file writes the same bytes");
     Settings::destroyInstance();
     KDObject::drainAutoreleasePool();
     return 0;
