@@ -64,6 +64,12 @@ void openAndConvert(Screen& on, KDKeyboard::Type type, const std::string& before
 
 }  // namespace
 
+// The engine and the scene are set up once, before the first input (whose time limit they would use up).
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    screen();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Screen& on = screen();
     const std::string text = fuzz_support::text(data, size);

@@ -78,6 +78,12 @@ void close(KodaraScene* coding) {
 
 }  // namespace
 
+// The engine and the scene are set up once, before the first input (whose time limit they would use up).
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    codingScene();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     KodaraScene* coding = codingScene();
     const std::string folder = fuzz_support::scratchFolder() + "/project";

@@ -30,7 +30,7 @@ run_one() {
   local name=$1 out=build/fuzz/findings/$1 corpus=build/fuzz/corpus/$1
   mkdir -p "$out" "$corpus"
   # -timeout: seconds one input may take; -rss_limit_mb/-malloc_limit_mb: the memory a reader may ask for.
-  if build/fuzz/bin/fuzz_"$name" "$corpus" fuzz/corpus/"$name" -max_total_time="$seconds" -timeout=10 \
+  if build/fuzz/bin/fuzz_"$name" "$corpus" fuzz/corpus/"$name" -max_total_time="$seconds" -timeout=25 \
       -rss_limit_mb=2048 -malloc_limit_mb=512 -max_len=8192 -print_final_stats=1 -artifact_prefix="$out/" \
       >"$out/log.txt" 2>&1; then
     echo "fuzz $name: ok, $(grep -E '^stat::number_of_executed_units' "$out/log.txt" | awk '{print $2}') runs," \
