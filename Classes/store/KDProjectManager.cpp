@@ -1,7 +1,5 @@
 #include "store/KDProjectManager.h"
 
-#include <system_error>
-#include <thread>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -18,6 +16,7 @@
 #include "services/KDUser.h"
 #include "store/KDProjectDatabase.h"
 #include "store/KDProjectRef.h"
+#include "store/KDProjectTaskQueue.h"
 
 namespace {
 
@@ -335,10 +334,8 @@ void KDProjectManager::startTask(std::function<void()> work, std::function<void(
             release();
         });
     };
-    try {
-        std::thread(run).detach();
-    } catch (const std::system_error& error) {
-        KDLog("KDProjectManager::startTask: no worker thread (%s); the task runs here", error.what());
+    if (!KDProjectTaskQueue::shared().post(run)) {
+        KDLog("KDProjectManager::startTask: the worker queue cannot run it; the task runs here");
         run();
     }
 }

@@ -25,6 +25,7 @@
 #include "foundation/Settings.h"
 #include "store/KDProjectDatabase.h"
 #include "store/KDProjectManager.h"
+#include "store/KDProjectTaskQueue.h"
 #include "support/FileFixtures.h"
 #include "support/TestAppContext.h"
 #include "support/TestPaths.h"
@@ -125,8 +126,17 @@ protected:
         StoreFixture::SetUp();
     }
     void TearDown() override {
+        finishTasks();
         StoreFixture::TearDown();
         engine::HeadlessDirector::reset();
+    }
+
+    // Lets every queued task run and its finish reach the main thread (a finish may queue another task).
+    static void finishTasks() {
+        for (int round = 0; round < 3; ++round) {
+            KDProjectTaskQueue::shared().waitUntilIdle();
+            engine::HeadlessDirector::stepFrames(2);
+        }
     }
 
     // Runs frames until the condition holds; false when it does not within 20 seconds.
