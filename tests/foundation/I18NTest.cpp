@@ -212,8 +212,8 @@ TEST(I18NFormat, ARepeatedValueGrowsTheTextToTheCapAtMost) {
     ASSERT_GT(repeated.size(), 30000u);
     const std::string text = format(repeated, {"x"});
     ASSERT_EQ(text.size(), kCap);
-    EXPECT_EQ(text[99998], 'x');   // each placeholder takes the first one's width of 99999
-    EXPECT_EQ(text[99999], ' ');
+    EXPECT_EQ(text[99998], 'x');   // the first placeholder's value, 99999 wide
+    EXPECT_EQ(text.substr(99999, 3), "%s1");   // the cap is reached before the next one is filled
 
     const std::string longText = std::string(kCap + 10, 'a') + "%s1%s1";
     EXPECT_EQ(format(longText, {std::string(500, 'b')}).size(), longText.size());
