@@ -13,15 +13,5 @@ function(kodara_layer name)
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${L_INCLUDE})
   target_link_libraries(${name} PUBLIC ${L_DEPS})
-  kodara_precompile(${name} <nlohmann/json.hpp>)
 endfunction()
 
-# kodara_precompile(TARGET header...): the headers, and the standard ones nearly every file uses,
-# precompiled once for the target's C++ files (with KODARA_PCH).
-function(kodara_precompile target)
-  if(KODARA_PCH)
-    foreach(header IN ITEMS ${ARGN} <functional> <map> <memory> <string> <vector>)
-      target_precompile_headers(${target} PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:${header}>")
-    endforeach()
-  endif()
-endfunction()

@@ -8,6 +8,7 @@
 namespace {
 
 const char* const migrateTag = "KDDatabase::migrateSchema";
+constexpr int busyTimeoutMilliseconds = 5000;
 
 }  // namespace
 
@@ -45,8 +46,10 @@ bool KDDatabase::exec(const char* tag, sqlite3* db, const std::string& sql,
     return result == SQLITE_DONE;
 }
 
+// The write lock is taken at BEGIN, where a connection kept waiting by another one's transaction waits
+// out the busy time-out; taken later, inside the transaction, the wait would be refused at once.
 void KDDatabase::beginTransaction(const char* tag) {
-    exec(tag, db, "BEGIN TRANSACTION");
+    exec(tag, db, "BEGIN IMMEDIATE TRANSACTION");
 }
 
 void KDDatabase::endTransaction(const char* tag, bool commit) {
@@ -62,6 +65,9 @@ bool KDDatabase::open(const std::string& directory) {
         KDLog("%s: status=%d (%s)", "KDDatabase::open", status, db ? sqlite3_errmsg(db) : sqlite3_errstr(status));
         return false;
     }
+    // Another connection to the same file (a second store of the same user, a task's) holds its lock for
+    // one transaction: a statement waits for it rather than failing.
+    sqlite3_busy_timeout(db, busyTimeoutMilliseconds);
     return migrateSchema();
 }
 
@@ -71,7 +77,7 @@ bool KDDatabase::migrateSchema() {
         return false;
     }
     // Without a transaction the steps would land one by one; without a commit none of them did.
-    if (!exec(migrateTag, db, "BEGIN TRANSACTION")) {
+    if (!exec(migrateTag, db, "BEGIN IMMEDIATE TRANSACTION")) {
         KDLog("%s: migration failed", migrateTag);
         return false;
     }

@@ -1,7 +1,8 @@
 // KDDatabase: the base of every local SQLite store. Opens "<directory>/<file name>", brings the schema
 // up to date with the store's dated migrations (applied versions are kept in "schema_migrations"),
 // and runs statements with bound parameters. Each store gives its file name, migrations and queries.
-// Used from the main thread and worker jobs; no lock of its own.
+// Used from the main thread and worker jobs; no lock of its own. A statement kept from the file by another
+// connection's transaction waits for it (up to a few seconds) instead of failing.
 #pragma once
 #include <functional>
 #include <string>

@@ -115,6 +115,13 @@ KDProjectDatabase::~KDProjectDatabase() {
 
 std::string KDProjectDatabase::getFileName() { return "projects.db"; }
 
+std::unique_lock<std::recursive_mutex> KDProjectDatabase::hold() { return std::unique_lock<std::recursive_mutex>(mutex); }
+
+std::recursive_mutex& KDProjectDatabase::listFilesMutex() {
+    static std::recursive_mutex lists;
+    return lists;
+}
+
 std::vector<KDDatabase::Migration> KDProjectDatabase::getMigrations() {
     return {
         {"20160713000000",
@@ -210,6 +217,9 @@ nlohmann::json KDProjectDatabase::setProjectsArray(const nlohmann::json& list, c
 }
 
 bool KDProjectDatabase::sync(const std::map<std::string, std::string>& lists) {
+    // The list files a sync may rewrite are locked before the database, as every writer of them does.
+    std::lock_guard<std::recursive_mutex> listsHeld(listFilesMutex());
+    std::lock_guard<std::recursive_mutex> held(mutex);
     const char* tag = "KDProjectDatabase::sync";
     beginTransaction(tag);
     bool synced = true;
@@ -219,6 +229,7 @@ bool KDProjectDatabase::sync(const std::map<std::string, std::string>& lists) {
 }
 
 bool KDProjectDatabase::syncList(const std::string& selector, const std::string& path) {
+    std::lock_guard<std::recursive_mutex> held(mutex);
     if (!KDFileUtils::isFileExist(path)) return true;
     int32_t selectorId = ensureSelectorId(selector);
     if (selectorId == 0) return true;
@@ -272,11 +283,13 @@ bool KDProjectDatabase::syncContent(const std::vector<std::string>& names) {
 // ---- selectors
 
 bool KDProjectDatabase::insertSelector(const std::string& name) {
+    std::lock_guard<std::recursive_mutex> held(mutex);
     return exec("KDProjectDatabase::insertSelector", db, "INSERT INTO selectors (name) VALUES(?)",
                 [&name](sqlite3_stmt* statement) { bindText(statement, 1, name); });
 }
 
 std::string KDProjectDatabase::findSelectorNameById(int32_t id) {
+    std::lock_guard<std::recursive_mutex> held(mutex);
     std::string name;
     exec("KDProjectDatabase::findSelectorNameById", db, "SELECT name FROM selectors where id = ? LIMIT 1",
          [id](sqlite3_stmt* statement) { sqlite3_bind_int(statement, 1, id); },
@@ -288,11 +301,9 @@ std::string KDProjectDatabase::findSelectorNameById(int32_t id) {
 }
 
 int32_t KDProjectDatabase::findSelectorIdByName(const std::string& name) {
-    {
-        std::lock_guard<std::mutex> lock(selectorIdsMutex);
-        auto cached = selectorIds.find(name);
-        if (cached != selectorIds.end()) return cached->second;
-    }
+    std::lock_guard<std::recursive_mutex> held(mutex);
+    auto cached = selectorIds.find(name);
+    if (cached != selectorIds.end()) return cached->second;
     int32_t id = 0;
     exec("KDProjectDatabase::findSelectorIdByName", db, "SELECT id FROM selectors where name = ? LIMIT 1",
          [&name](sqlite3_stmt* statement) { bindText(statement, 1, name); },
@@ -300,14 +311,12 @@ int32_t KDProjectDatabase::findSelectorIdByName(const std::string& name) {
              id = sqlite3_column_int(statement, 0);
              return true;
          });
-    if (id != 0) {
-        std::lock_guard<std::mutex> lock(selectorIdsMutex);
-        selectorIds[name] = id;
-    }
+    if (id != 0) selectorIds[name] = id;
     return id;
 }
 
 int32_t KDProjectDatabase::ensureSelectorId(const std::string& name) {
+    std::lock_guard<std::recursive_mutex> held(mutex);
     int32_t id = findSelectorIdByName(name);
     if (id != 0) return id;
     if (!insertSelector(name)) return 0;
@@ -315,6 +324,7 @@ int32_t KDProjectDatabase::ensureSelectorId(const std::string& name) {
 }
 
 int32_t KDProjectDatabase::countSelectors() {
+    std::lock_guard<std::recursive_mutex> held(mutex);
     int32_t count = 0;
     exec("KDProjectDatabase::countSelectors", db, "SELECT count(id) FROM selectors", nullptr,
          [&count](sqlite3_stmt* statement) {
@@ -348,6 +358,7 @@ int32_t KDProjectDatabase::findProjectsInSelector(const std::string& name,
 }
 
 int32_t KDProjectDatabase::findLikedProjects(const std::function<void(Project*)>& callback) {
+    std::lock_guard<std::recursive_mutex> held(mutex);
     int32_t count = 0;
     exec("KDProjectDatabase::findLikedProjects", db, "SELECT id,name,liked FROM projects WHERE 0 < liked", nullptr,
          [&](sqlite3_stmt* statement) {
@@ -363,6 +374,7 @@ int32_t KDProjectDatabase::findLikedProjects(const std::function<void(Project*)>
 }
 
 std::vector<KDProjectDatabase::Project> KDProjectDatabase::getProjectsInSelector(const std::string& name) {
+    std::lock_guard<std::recursive_mutex> held(mutex);
     std::vector<Project> projects;
     int32_t selectorId = findSelectorIdByName(name);
     if (selectorId < 1) return projects;
@@ -384,6 +396,7 @@ std::vector<KDProjectDatabase::Project> KDProjectDatabase::getProjectsInSelector
 }
 
 KDProjectDatabase::Project KDProjectDatabase::findProjectById(int32_t id) {
+    std::lock_guard<std::recursive_mutex> held(mutex);
     Project project;
     exec("KDProjectDatabase::findProjectById", db,
          "SELECT name,star,original_id,shared_id,liked,contest_barcode,project_token,selector_id FROM projects "
@@ -401,6 +414,7 @@ KDProjectDatabase::Project KDProjectDatabase::findProjectById(int32_t id) {
 }
 
 bool KDProjectDatabase::insertProject(const Project& project) {
+    std::lock_guard<std::recursive_mutex> held(mutex);
     return exec("KDProjectDatabase::insertProject", db,
                 "INSERT INTO projects (id,name,selector_id,original_id,star,shared_id,liked,contest_barcode,"
                 "project_token,date) VALUES(?,?,?,?,?,?,?,?,?,?)",
@@ -412,6 +426,7 @@ bool KDProjectDatabase::insertProject(const Project& project) {
 }
 
 bool KDProjectDatabase::updateProject(const Project& project) {
+    std::lock_guard<std::recursive_mutex> held(mutex);
     return exec("KDProjectDatabase::updateProject", db,
                 "UPDATE projects SET name=?,selector_id=?,original_id=?,star=?,shared_id=?,liked=?,contest_barcode=?,"
                 "project_token=?,date=? WHERE id=?",
@@ -423,11 +438,13 @@ bool KDProjectDatabase::updateProject(const Project& project) {
 }
 
 bool KDProjectDatabase::deleteProject(int32_t id) {
+    std::lock_guard<std::recursive_mutex> held(mutex);
     return exec("KDProjectDatabase::deleteProject", db, "DELETE FROM projects WHERE id = ?",
                 [id](sqlite3_stmt* statement) { sqlite3_bind_int(statement, 1, id); });
 }
 
 bool KDProjectDatabase::deleteProjectsInRange(int32_t first, int32_t last) {
+    std::lock_guard<std::recursive_mutex> held(mutex);
     return exec("KDProjectDatabase::deleteProjectsInRange", db, "DELETE FROM projects WHERE ?<=id AND id<=?",
                 [first, last](sqlite3_stmt* statement) {
                     sqlite3_bind_int(statement, 1, first);
@@ -436,6 +453,7 @@ bool KDProjectDatabase::deleteProjectsInRange(int32_t first, int32_t last) {
 }
 
 bool KDProjectDatabase::updateProjectDate(int32_t id, int32_t daysAgo) {
+    std::lock_guard<std::recursive_mutex> held(mutex);
     return exec("KDProjectDatabase::updateProjectDate", db, "UPDATE projects SET date=? WHERE id=?",
                 [id, daysAgo](sqlite3_stmt* statement) {
                     sqlite3_bind_int(statement, 1, daysAgoToDate(daysAgo));
@@ -444,6 +462,7 @@ bool KDProjectDatabase::updateProjectDate(int32_t id, int32_t daysAgo) {
 }
 
 bool KDProjectDatabase::updateProjectKbytes(int32_t id, int64_t bytes) {
+    std::lock_guard<std::recursive_mutex> held(mutex);
     const auto kbytes = static_cast<int32_t>(std::lround(static_cast<double>(bytes) / 1024.0));
     return exec("KDProjectDatabase::updateProjectKbytes", db, "UPDATE projects SET kbytes=?,date=? WHERE id=?",
                 [id, kbytes](sqlite3_stmt* statement) {
@@ -454,11 +473,13 @@ bool KDProjectDatabase::updateProjectKbytes(int32_t id, int64_t bytes) {
 }
 
 int32_t KDProjectDatabase::countStarsInRange(int32_t first, int32_t last) {
+    std::lock_guard<std::recursive_mutex> held(mutex);
     return sumInRange("KDProjectDatabase::countStarsInRange", db,
                       "SELECT sum(star) FROM projects WHERE ?<=id AND id<=?", first, last);
 }
 
 int32_t KDProjectDatabase::countStarsInSelector(const std::string& name) {
+    std::lock_guard<std::recursive_mutex> held(mutex);
     int32_t selectorId = findSelectorIdByName(name);
     if (selectorId < 1) return 0;
     int32_t sum = 0;
@@ -472,6 +493,7 @@ int32_t KDProjectDatabase::countStarsInSelector(const std::string& name) {
 }
 
 int32_t KDProjectDatabase::countKbytesInRange(int32_t first, int32_t last) {
+    std::lock_guard<std::recursive_mutex> held(mutex);
     return sumInRange("KDProjectDatabase::countKbytesInRange", db,
                       "SELECT sum(kbytes) FROM projects WHERE ?<=id AND id<=?", first, last);
 }
@@ -499,6 +521,7 @@ std::vector<KDProjectDatabase::Project> KDProjectDatabase::getProjectsOlderThanI
 // ---- the local id sequence
 
 int32_t KDProjectDatabase::incrementNewProjectId(int32_t delta) {
+    std::lock_guard<std::recursive_mutex> held(mutex);
     bool found = false;
     int32_t id = -1;
     exec("KDProjectDatabase::incrementNewProjectId", db, "SELECT id FROM sequences WHERE name = ?",
@@ -520,6 +543,7 @@ int32_t KDProjectDatabase::incrementNewProjectId(int32_t delta) {
 }
 
 bool KDProjectDatabase::insertNewProjectId(int32_t id) {
+    std::lock_guard<std::recursive_mutex> held(mutex);
     const char* tag = "KDProjectDatabase::insertNewProjectId";
     auto bind = [id](sqlite3_stmt* statement) {
         bindText(statement, 1, sequenceName);
@@ -534,6 +558,7 @@ bool KDProjectDatabase::insertNewProjectId(int32_t id) {
 // ---- classroom assignments and classrooms
 
 int32_t KDProjectDatabase::findProjectIdByAssignmentId(const std::string& assignmentId) {
+    std::lock_guard<std::recursive_mutex> held(mutex);
     int32_t projectId = -1;
     exec("KDProjectDatabase::findProjectIdByAssignmentId", db, "SELECT project_id FROM assignments WHERE id = ?",
          [&assignmentId](sqlite3_stmt* statement) { bindText(statement, 1, assignmentId); },
@@ -545,6 +570,7 @@ int32_t KDProjectDatabase::findProjectIdByAssignmentId(const std::string& assign
 }
 
 bool KDProjectDatabase::insertAssignment(const Assignment& assignment) {
+    std::lock_guard<std::recursive_mutex> held(mutex);
     return exec("KDProjectDatabase::insertAssignment", db,
                 "INSERT INTO assignments (id,project_id,classroom_id) VALUES(?,?,?)",
                 [&assignment](sqlite3_stmt* statement) {
@@ -555,11 +581,13 @@ bool KDProjectDatabase::insertAssignment(const Assignment& assignment) {
 }
 
 bool KDProjectDatabase::deleteAssignment(const std::string& assignmentId) {
+    std::lock_guard<std::recursive_mutex> held(mutex);
     return exec("KDProjectDatabase::deleteAssignment", db, "DELETE FROM assignments WHERE id = ?",
                 [&assignmentId](sqlite3_stmt* statement) { bindText(statement, 1, assignmentId); });
 }
 
 KDProjectDatabase::Classroom KDProjectDatabase::findClassroomById(const std::string& id) {
+    std::lock_guard<std::recursive_mutex> held(mutex);
     Classroom classroom;
     exec("KDProjectDatabase::findClassroomById", db, "SELECT name,description FROM classrooms WHERE id = ?",
          [&id](sqlite3_stmt* statement) { bindText(statement, 1, id); },
@@ -573,6 +601,7 @@ KDProjectDatabase::Classroom KDProjectDatabase::findClassroomById(const std::str
 }
 
 bool KDProjectDatabase::insertClassroom(const Classroom& classroom) {
+    std::lock_guard<std::recursive_mutex> held(mutex);
     return exec("KDProjectDatabase::insertClassroom", db, "INSERT INTO classrooms (id,name,description) VALUES(?,?,?)",
                 [&classroom](sqlite3_stmt* statement) {
                     bindText(statement, 1, classroom.id);
@@ -582,6 +611,7 @@ bool KDProjectDatabase::insertClassroom(const Classroom& classroom) {
 }
 
 bool KDProjectDatabase::updateClassroom(const Classroom& classroom) {
+    std::lock_guard<std::recursive_mutex> held(mutex);
     return exec("KDProjectDatabase::updateClassroom", db, "UPDATE classrooms SET name=?,description=? WHERE id=?",
                 [&classroom](sqlite3_stmt* statement) {
                     bindText(statement, 1, classroom.name);
@@ -591,6 +621,7 @@ bool KDProjectDatabase::updateClassroom(const Classroom& classroom) {
 }
 
 int64_t KDProjectDatabase::getClassroomUpdatedAt(const std::string& id) {
+    std::lock_guard<std::recursive_mutex> held(mutex);
     int64_t updatedAt = 0;
     exec("KDProjectDatabase::getClassroomUpdatedAt", db, "SELECT updated_at FROM classrooms WHERE id = ?",
          [&id](sqlite3_stmt* statement) { bindText(statement, 1, id); },
@@ -602,6 +633,7 @@ int64_t KDProjectDatabase::getClassroomUpdatedAt(const std::string& id) {
 }
 
 bool KDProjectDatabase::setClassroomUpdatedAt(const std::string& id, int64_t updatedAt) {
+    std::lock_guard<std::recursive_mutex> held(mutex);
     return exec("KDProjectDatabase::setClassroomUpdatedAt", db, "UPDATE classrooms SET updated_at=? WHERE id=?",
                 [&id, updatedAt](sqlite3_stmt* statement) {
                     sqlite3_bind_int64(statement, 1, updatedAt);

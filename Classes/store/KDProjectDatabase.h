@@ -2,8 +2,10 @@
 // sequence, classroom assignments and classrooms, and the mirroring of list files into the rows. One per
 // user (owned by the user's project manager) and one shared instance for downloaded public works (kept by
 // the application object). The list files and project folders are the primary data; the rows follow them.
-// Main thread and worker jobs: the SQLite handle serialises statements and the selector cache has its own
-// lock. Every operation logs its failure and answers its default; nothing is thrown.
+// Main thread and the project tasks: every operation holds the database's recursive lock, a sync holds it
+// from its BEGIN to its COMMIT, and hold() keeps it over statements that belong together, so a statement
+// of another thread never lands inside someone else's transaction. Every operation logs its failure and
+// answers its default; nothing is thrown.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -47,6 +49,13 @@ public:
 
     std::string getFileName() override;
     std::vector<Migration> getMigrations() override;
+
+    // The database's lock for a lookup and the write it decides (or any run of statements that must not
+    // interleave with another thread's); every operation takes it too.
+    std::unique_lock<std::recursive_mutex> hold();
+    // The lock of every list file: held around each read and rewrite of one, by the syncs here and by the
+    // project manager, and always taken before a database's lock.
+    static std::recursive_mutex& listFilesMutex();
 
     // A value above 19700000 is a YYYYMMDD date already; any other is a number of days before today
     // (the settings' mock time counts as now), given as that day's local YYYYMMDD.
@@ -129,6 +138,6 @@ public:
 private:
     bool syncList(const std::string& selector, const std::string& path);
 
-    std::map<std::string, int32_t> selectorIds;
-    std::mutex selectorIdsMutex;
+    std::recursive_mutex mutex;
+    std::map<std::string, int32_t> selectorIds;   // guarded by mutex
 };

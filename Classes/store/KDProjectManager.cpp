@@ -1,5 +1,6 @@
 #include "store/KDProjectManager.h"
 
+#include <mutex>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -154,10 +155,14 @@ std::string KDProjectManager::getListPath(const std::string& name) {
 
 void KDProjectManager::syncListToDatabases(const std::string& name) {
     const std::string selector = name.empty() ? currentQuery().selector : name;
-    if (KDAppContext::isPublicKind(selector)) {
-        KDProjectDatabase* shared = KDAppContext::get().getSharedProjectDatabase();
-        std::string path = getListPath(selector);
-        if (shared && !path.empty()) shared->sync({{selector, path}});
+    syncListToDatabases(selector, getProjectDatabases(selector));
+}
+
+void KDProjectManager::syncListToDatabases(const std::string& selector,
+                                           const std::vector<KDProjectDatabase*>& databases) {
+    const std::string path = getListPath(selector);
+    for (KDProjectDatabase* database : databases) {
+        if (database != projectDatabase && !path.empty()) database->sync({{selector, path}});
     }
     if (projectDatabase) projectDatabase->syncContent({selector});
 }
@@ -248,6 +253,7 @@ bool KDProjectManager::setSearchParameter(const std::string& key, const std::str
     query.searchParameters[key] = value;
 
     const std::string path = getListPath("");
+    std::lock_guard<std::recursive_mutex> lists(KDProjectDatabase::listFilesMutex());
     nlohmann::json list;
     switch (KDProjectDatabase::readListFile(path, list)) {
         case KDProjectDatabase::ListFile::Missing:
@@ -310,18 +316,9 @@ void KDProjectManager::completeContestStatus(Result result, const std::string& t
 
 bool KDProjectManager::restoreContent(std::function<void(Result)> callback) {
     const uint64_t generation = loadCallback.replace(std::move(callback), Canceled);
-    restoreContentTask(getContent("").name, generation);
+    const Settings::Content& content = getContent("");
+    restoreContentTask(resolveContentTask(content, content.packages), generation);
     return true;
-}
-
-void KDProjectManager::restoreContentTask(const std::string& contentName, uint64_t generation) {
-    auto found = contents.find(contentName);
-    const bool shared = found != contents.end() && found->second.type == Settings::SHARED;
-    startTask(
-        [this, contentName, shared] {
-            if (!shared && !contentName.empty()) syncListToDatabases(contentName);
-        },
-        [this, generation] { completeLoad(Success, generation); });
 }
 
 void KDProjectManager::startTask(std::function<void()> work, std::function<void()> finish) {
@@ -376,8 +373,13 @@ KDProjectRef* KDProjectManager::findProjectRef(int32_t id) {
 }
 
 bool KDProjectManager::updateDatabaseRow(KDProjectRef* project) {
+    return writeDatabaseRows(project, getProjectDatabases(""));
+}
+
+bool KDProjectManager::writeDatabaseRows(KDProjectRef* project, const std::vector<KDProjectDatabase*>& databases) {
     const std::string list = project->getSelectorName();
-    for (KDProjectDatabase* database : getProjectDatabases("")) {
+    for (KDProjectDatabase* database : databases) {
+        const std::unique_lock<std::recursive_mutex> held = database->hold();
         KDProjectDatabase::Project row;
         row.id = project->id;
         row.name = project->getName();
@@ -446,13 +448,17 @@ void KDProjectManager::writeRefToListEntry(KDProjectRef* project, nlohmann::json
 }
 
 bool KDProjectManager::saveRefToList(KDProjectRef* project, const std::function<void(Result)>& completion) {
-    const std::string list = project->getSelectorName();
-    const bool rowWritten = updateDatabaseRow(project);
-    const bool entryWritten = prependListEntry(
-        project->id, list, [this, project](nlohmann::json& entry) { writeRefToAttributes(project, entry); });
-    const bool saved = rowWritten && entryWritten;
+    const bool saved = addToList(project, getProjectDatabases(""));
     if (completion) completion(saved ? Success : Error);
     return saved;
+}
+
+bool KDProjectManager::addToList(KDProjectRef* project, const std::vector<KDProjectDatabase*>& databases) {
+    const bool rowWritten = writeDatabaseRows(project, databases);
+    const bool entryWritten = prependListEntry(project->id, project->getSelectorName(), [this, project](nlohmann::json& entry) {
+        writeRefToAttributes(project, entry);
+    });
+    return rowWritten && entryWritten;
 }
 
 bool KDProjectManager::prependListEntry(int32_t id, const std::string& listName,
@@ -463,6 +469,7 @@ bool KDProjectManager::prependListEntry(int32_t id, const std::string& listName,
     entry["id"] = std::to_string(id);
     if (fill) fill(entry);
 
+    std::lock_guard<std::recursive_mutex> lists(KDProjectDatabase::listFilesMutex());
     nlohmann::json document;
     nlohmann::json entries = nlohmann::json::array({entry});
     const KDProjectDatabase::ListFile found = KDProjectDatabase::readListFile(path, document);
@@ -481,6 +488,7 @@ bool KDProjectManager::prependListEntry(int32_t id, const std::string& listName,
 bool KDProjectManager::editListEntry(int32_t id, const std::string& listName,
                                      const std::function<bool(nlohmann::json&)>& edit) {
     const std::string path = getListPath(listName);
+    std::lock_guard<std::recursive_mutex> lists(KDProjectDatabase::listFilesMutex());
     nlohmann::json document;
     if (KDProjectDatabase::readListFile(path, document) != KDProjectDatabase::ListFile::Read) return false;
     nlohmann::json entries = KDProjectDatabase::getProjectsArray(document);
@@ -527,9 +535,11 @@ bool KDProjectManager::setAllProjectsAttribute(const std::string& key, const std
     const std::map<std::string, std::string> attributes = {{key, value}};
     const int32_t star = key == "star" ? toInt(value) : -1;
     const std::string path = getListPath("");
+    std::unique_lock<std::recursive_mutex> lists(KDProjectDatabase::listFilesMutex());
     nlohmann::json document;
     const KDProjectDatabase::ListFile found = KDProjectDatabase::readListFile(path, document);
     if (found == KDProjectDatabase::ListFile::Unreadable) {
+        lists.unlock();
         if (completion) completion(Error);
         return false;
     }
@@ -561,6 +571,7 @@ bool KDProjectManager::setAllProjectsAttribute(const std::string& key, const std
         }
         if (changed) written = writeJsonFile(path, KDProjectDatabase::setProjectsArray(document, entries));
     }
+    lists.unlock();
     if (completion) completion(written ? Success : Error);
     return written;
 }

@@ -1,17 +1,23 @@
 // KDProjectManager: one user's store of projects: the content catalogue, the projects database, the
 // query stack that says which list is being shown and on which page, the lists read from their files into
 // records (and cleaned of entries whose projects are gone), the rebuild of the own list from the folders,
-// the local ids, and the records kept in step with their database rows and list entries. Made on first use
-// for a user object (forUser), which owns it. Lists come from the files on this computer; fetching them
-// from the server, downloads and sharing are still to come. Main thread; the package and restore tasks run
-// on worker threads of their own, hold a reference to the manager until their finish has run on the main
-// thread, and touch only the databases and files of the content they were started for.
+// the local ids, the records kept in step with their database rows and list entries, the content packages
+// installed from their archives, and the tasks that copy, delete, install and remove projects. Made on
+// first use for a user object (forUser), which owns it. Lists come from the files on this computer;
+// fetching them from the server, downloads and sharing are still to come.
+// Main thread. The tasks run one after another on the store's serial worker queue (KDProjectTaskQueue);
+// each holds a reference to the manager until its finish has run on the main thread, reads only what was
+// resolved for it when it started (paths, databases, packages), makes its records held rather than
+// autoreleased, and finishes its completion on the main thread. List files are read and rewritten under
+// KDProjectDatabase::listFilesMutex, databases under their own locks.
 #pragma once
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
+
+#include <set>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -49,6 +55,7 @@ public:
     };
 
     using ListCompletion = std::function<void(Result, const std::vector<KDProjectRef*>&)>;
+    using CopyCompletion = std::function<void(Result, const std::string&, KDProjectRef*)>;
 
     // The manager of the user whose data lives in the folder (its "projects.db" is opened there; an
     // empty folder opens none), showing the user's own works.
@@ -144,6 +151,69 @@ public:
     static bool stageTimeStamp(const std::string& path, const std::string& stamp);
     // Whether the project has a snapshot file.
     bool hasSnapshot(int32_t id);
+
+    // ---- project tasks: on the worker queue, completed on the main thread
+    // Deletes the project of the record: its rows in the databases of its list, its list entry (a list
+    // that does not parse is left as it was), its folder and its snapshot; then the texture cache is
+    // emptied. A pending load completion is completed as canceled first; the callback gets Success.
+    // Always true.
+    bool deleteProject(KDProjectRef* project, std::function<void(Result)> callback);
+    // Copies the project into the own works under a new local id, named `name` (the default name of the
+    // id for ""): the document of the application language becomes "project.json", the other documents
+    // stay behind, the copy is unlocked, and its record (taking over the source's flags and origin) heads
+    // the own list. A pending copy completion is completed as canceled first; the callback gets the
+    // result of adding it to the list and the new record. No free local id: NotFound at once, nothing
+    // copied, false.
+    bool copyProject(KDProjectRef* source, const std::string& name, CopyCompletion callback);
+    // Copies the files of one project folder over another's, breadth-first, leaving the target's other
+    // files and the download stamps (".lastModified", ".time") alone; then the texture cache is emptied.
+    // A pending load completion is completed as canceled first; the callback gets Success. Always true.
+    bool copyProjectFiles(int32_t sourceId, const std::string& sourceKind, int32_t targetId,
+                          const std::string& targetKind, std::function<void(Result)> callback);
+
+    // ---- content packages (called by the tasks on the worker queue, or wherever no task runs)
+    // Unpacks the package archive (a path, or a resource name such as "custom/a.zip") into the current
+    // user's data folder, its "userdata/" becoming that folder. The archive is unpacked aside first and
+    // placed only when every entry was written; a list file that exists already is merged with the
+    // package's (as addProjectsJson merges). True when something was unpacked.
+    bool unzipProjects(const std::string& archivePath);
+    // Installs the one project of the record from a package archive into the user data folder (the
+    // current user's for ""): its list entry from the list files in the archive (the record's list, then
+    // the lists of its content's packages), then its folder, which replaces the old folder only when the
+    // archive held the project. False without a record, archive or project in it (nothing changes then).
+    bool installProjectArchive(const std::string& archivePath, KDProjectRef* project, const std::string& userDataFolder);
+    // Takes the entry of the id from the archive's list file of that entry name into the kind's list file:
+    // it replaces the local entry of the id, or heads the list when there is none. False when the archive
+    // has no such list or entry, or the local list cannot be written.
+    bool installListEntryFromArchive(const std::string& archivePath, const std::string& entryName,
+                                     const std::string& kind, int32_t id);
+    // Merges the package's list file (in the user's data folder) into the named list: its entries replace
+    // the entries of catalogue ids and are appended when new, the user's own projects (ids from 20000000
+    // on) keep their entries, entries without an id leave, and a package lesson number goes into every
+    // merged entry. False, writing nothing, when the named list exists but does not parse or cannot be
+    // written.
+    bool addProjectsJson(const Settings::ContentPackage& package, const std::string& listName);
+
+    // ---- the files of a project that go into an archive
+    // Adds the decimal "id" of every record of the array that has both an "id" and a "resource" text.
+    static void collectResourceIds(const nlohmann::json& records, std::set<int32_t>& ids);
+    // The same for the character's "images" and "sounds".
+    static void collectCharacterResourceIds(const nlohmann::json& character, std::set<int32_t>& imageIds,
+                                            std::set<int32_t>& soundIds);
+    // The library images and sounds the document names: the stage's backdrops and sounds, every
+    // character's images and sounds. False (logged, the sets as they were) when the document is missing,
+    // empty, no object or has no "characters" array.
+    static bool collectProjectResourceIds(const std::string& documentPath, std::set<int32_t>& backdropIds,
+                                          std::set<int32_t>& imageIds, std::set<int32_t>& soundIds);
+    // Appends to `files` the paths, relative to the project folder (given without a trailing "/"), of what
+    // an archive of the project holds: the documents and thumbnail, then (unless documentsOnly) each
+    // backdrop once, the character images and the sounds whose ids are not in the sets, and the saved
+    // pictures and films. Library images and sounds without a local copy are copied from "custom/" first;
+    // a resource name that is not a plain relative name below it (no "..", leading "/", "\" or ":") is
+    // refused and logged, and the copy is not made.
+    static void copyProjectResources(const std::string& projectFolder, const std::set<int32_t>& backdropIds,
+                                     const std::set<int32_t>& imageIds, const std::set<int32_t>& soundIds,
+                                     std::vector<std::string>& files, bool documentsOnly);
 
     // ---- completions
     // Completes every pending completion but pathCallback's with the result (empty texts, no records).
@@ -254,16 +324,43 @@ private:
     void copyContents();
     // Mirrors the lists of the catalogue's contents that have no selector row, unless the counts agree.
     void syncMissingSelectors();
-    // On a worker thread: the content's list mirrored into its databases, then (main thread) the list's
-    // parse for the call of the generation, or a fresh fetch for a later call that waited. (Installing the
-    // packages themselves comes with the archive reader.)
-    void fetchProjectListTask(const std::string& contentName, uint64_t generation);
-    // On a worker thread: the content brought back to its installed state, then (main thread) the load
-    // completion of the call of the generation.
-    void restoreContentTask(const std::string& contentName, uint64_t generation);
-    // Runs the work on a detached worker thread (on this one when none can be started), then the finish on
+    // One package of a task, with what the main thread resolved for it.
+    struct PackageStep {
+        Settings::ContentPackage package;
+        std::string archive;       // the archive's full path; "" when it was not found
+        std::string versionFile;
+    };
+    // A content as a task sees it, resolved on the main thread when the task started.
+    struct ContentTask {
+        Settings::Content content;
+        std::vector<PackageStep> steps;
+        std::vector<KDProjectDatabase*> databases;   // of the content's list
+    };
+    ContentTask resolveContentTask(const Settings::Content& content, const std::vector<Settings::ContentPackage>& packages);
+
+    // On the worker queue: the packages installed or removed (stars earned on the content's projects
+    // survive a reinstall), the content's list mirrored into its databases, then (main thread) the list's
+    // parse for the call of the generation, or a fresh fetch for a later call that waited.
+    void fetchProjectListTask(const ContentTask& task, uint64_t generation);
+    // The worker part of the package task.
+    void installPackages(const ContentTask& task);
+    // A package of the content removed: the projects it installed (never a project of the local range),
+    // their list entries, rows, folders and snapshots, and its version file.
+    void removePackage(const ContentTask& task, const PackageStep& step);
+    // On the worker queue: the content brought back to its installed state (the downloaded works deleted
+    // for the shared list), then (main thread) the load completion of the call of the generation.
+    void restoreContentTask(const ContentTask& task, uint64_t generation);
+    // Runs the work on the worker queue (on this thread when the queue cannot run it), then the finish on
     // the main thread; the manager is held meanwhile.
     void startTask(std::function<void()> work, std::function<void()> finish);
+    // Mirrors the list into the databases resolved for it (the user's last).
+    void syncListToDatabases(const std::string& selector, const std::vector<KDProjectDatabase*>& databases);
+    // The record's row written into each database; a lookup and its write hold the database together.
+    static bool writeDatabaseRows(KDProjectRef* project, const std::vector<KDProjectDatabase*>& databases);
+    // saveRefToList on the databases given.
+    bool addToList(KDProjectRef* project, const std::vector<KDProjectDatabase*>& databases);
+    // The full path of an archive given as a path or a resource name; "" when there is none.
+    static std::string findArchive(const std::string& archivePath);
     // Runs the function on the main thread at the next frame, the manager held until then.
     void postToMainThread(std::function<void()> function);
     // The document path of the project in the selector's folder; "" when the folder is unknown.

@@ -2,6 +2,7 @@
 // file into records, and the download stamps beside fetched files.
 #include "store/KDProjectManager.h"
 
+#include <mutex>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -67,14 +68,15 @@ bool KDProjectManager::fetchProjectList() {
     if (fetchState == 2) return false;
     const Settings::Content& content = getContent("");
     const uint64_t generation = listCallback.generation();
-    const bool installs = content.type != Settings::SHARED && !packagesToInstall(content).empty();
-    if (!installs) {
+    const std::vector<Settings::ContentPackage> packages =
+        content.type == Settings::SHARED ? std::vector<Settings::ContentPackage>() : packagesToInstall(content);
+    if (packages.empty()) {
         fetchState = 3;
         postToMainThread([this, generation] { parseProjectList(generation); });
         return true;
     }
     fetchState = 2;
-    fetchProjectListTask(content.name, generation);
+    fetchProjectListTask(resolveContentTask(content, packages), generation);
     return false;
 }
 
@@ -105,8 +107,8 @@ std::string KDProjectManager::versionFilePath(const Settings::ContentPackage& pa
     return directory + "/" + fileNameOf(package.zip, ".zip") + ".version";
 }
 
-void KDProjectManager::fetchProjectListTask(const std::string& contentName, uint64_t generation) {
-    startTask([this, contentName] { syncListToDatabases(contentName); },
+void KDProjectManager::fetchProjectListTask(const ContentTask& task, uint64_t generation) {
+    startTask([this, task] { installPackages(task); },
               [this, generation] {
                   fetchState = 3;
                   if (generation == listCallback.generation()) {
@@ -125,10 +127,12 @@ void KDProjectManager::parseProjectList(uint64_t generation) {
     const std::string path = getListPath(content.name);
     KDLog("projectsJsonPath = %s", path.c_str());
     std::vector<KDProjectRef*> records;
+    std::unique_lock<std::recursive_mutex> lists(KDProjectDatabase::listFilesMutex());
     nlohmann::json list;
     const KDProjectDatabase::ListFile found =
         path.empty() ? KDProjectDatabase::ListFile::Missing : KDProjectDatabase::readListFile(path, list);
     if (found == KDProjectDatabase::ListFile::Unreadable) {
+        lists.unlock();
         listCallback.completeCall(generation, Error, records);
         return;
     }
@@ -263,6 +267,7 @@ void KDProjectManager::parseProjectList(uint64_t generation) {
                        path, serializeJson(KDProjectDatabase::setProjectsArray(list, kept)))) {
         KDLog("KDProjectManager::parseProjectList: cannot write %s", path.c_str());
     }
+    lists.unlock();
     const std::vector<KDProjectRef*> delivered = records;
     listCallback.completeCall(generation, Success, delivered);
     for (KDProjectRef* record : records) record->release();

@@ -3,6 +3,7 @@
 #include "store/KDProjectManager.h"
 
 #include <algorithm>
+#include <mutex>
 
 #include <nlohmann/json.hpp>
 
@@ -103,6 +104,7 @@ bool KDProjectManager::rebuildMyProjects() {
     const Settings::Content& content = own->second;
 
     const std::string listPath = getListPath(projectsKind);
+    std::lock_guard<std::recursive_mutex> lists(KDProjectDatabase::listFilesMutex());
     nlohmann::json list;
     const KDProjectDatabase::ListFile found = KDProjectDatabase::readListFile(listPath, list);
     if (found == KDProjectDatabase::ListFile::Unreadable) return false;

@@ -1,11 +1,13 @@
 // Kuvo, the mascot, in its seven colours: standing, walking, its face, the home screen figures, the
-// course and sample pictures built around it, and the application logo.
+// course and sample pictures built around it, and the application logo; and the pictures of the starter
+// project that "New work" copies (its backdrop, its Kuvo sprite and its thumbnail).
 #include "FrameCatalog.h"
 #include "Glyphs.h"
 
 #include <cairo.h>
 
 #include <cmath>
+#include <tuple>
 
 namespace artgen {
 
@@ -140,6 +142,24 @@ void letters(Painter& p, const char* const* parts, int count, double w, double h
     }
 }
 
+// The starter's stage: a sky over a meadow with a few soft hills, nothing that gets in a sprite's way.
+void meadow(Painter& p, double w, double h) {
+    p.roundRect(0, 0, w, h, 0);
+    p.fillVertical(rgb(150, 215, 250), rgb(225, 245, 255), 0, h * 0.7);
+    for (const auto& [cx, cy, r] : {std::tuple<double, double, double>{0.18, 0.16, 0.05}, {0.78, 0.12, 0.04}}) {
+        p.ellipse(w * cx, h * cy, w * r * 1.6, h * r * 1.4);
+        p.fill(rgb(255, 255, 255, 0.85));
+        p.ellipse(w * (cx + r), h * (cy + 0.02), w * r, h * r);
+        p.fill(rgb(255, 255, 255, 0.85));
+    }
+    p.ellipse(w * 0.2, h * 0.78, w * 0.45, h * 0.22);
+    p.fill(rgb(160, 220, 120));
+    p.ellipse(w * 0.85, h * 0.8, w * 0.4, h * 0.2);
+    p.fill(rgb(150, 212, 110));
+    p.roundRect(0, h * 0.78, w, h * 0.22, 0);
+    p.fillVertical(rgb(125, 200, 95), rgb(100, 180, 80), h * 0.78, h);
+}
+
 void logo(Painter& p, double w, double h, const char* const* parts, int count, double size) {
     drawKuvo(p, 0, h * 0.02, h * 0.96, rgb(117, 225, 116), Pose::Stand);
     letters(p, parts, count, w, h, size);
@@ -216,6 +236,19 @@ void addMascotArt(FrameCatalog& c) {
     const std::vector<FileOutput> jaFiles = {{"custom/sprites/logo-ja.png", 2}, {"custom/sprites-1x/logo-ja.png", 1}};
     c.addFile("logo-en.png", 340, 110, enFiles, [](Painter& p, double w, double h) { logo(p, w, h, kEn, 6, 58); });
     c.addFile("logo-ja.png", 340, 110, jaFiles, [](Painter& p, double w, double h) { logo(p, w, h, kJa, 3, 64); });
+}
+
+void addStarterArt(FrameCatalog& c) {
+    const Rgb green = rgb(117, 225, 116);
+    c.addFile("starter_backdrop.png", 800, 431, {{"backgrounds/10000301.png", 1}},
+              [](Painter& p, double w, double h) { meadow(p, w, h); });
+    c.addFile("starter_kuvo.png", 120, 120, {{"characters/10000302/image.png", 1}},
+              [green](Painter& p, double w, double) { drawKuvo(p, 0, 0, w, green, Pose::Stand); });
+    // The stage as the project opens, at half size: Kuvo's instance stands at (340, 150), 120 points tall.
+    c.addFile("starter_thumbnail.png", 400, 216, {{"thumbnail.png", 1}}, [green](Painter& p, double w, double h) {
+        meadow(p, w, h);
+        drawKuvo(p, w * 340 / 800, h - h * 270 / 431, w * 120 / 800, green, Pose::Stand);
+    });
 }
 
 }  // namespace artgen

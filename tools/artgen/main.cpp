@@ -23,10 +23,12 @@ constexpr int kPadding = 2;
 int usage() {
     std::fprintf(stderr,
                  "usage: artgen [--out RESOURCE_DIR] [--contact-sheet FILE.png [--only TEXT]] [--list]\n"
+                 "       artgen --starter PROJECT_DIR\n"
                  "  --out            resource folder to write into (default: the source tree's resources/)\n"
                  "  --contact-sheet  also write a review picture of every frame\n"
                  "  --only           show only the frames whose name contains TEXT\n"
-                 "  --list           print the name of every sheet frame and exit\n");
+                 "  --list           print the name of every sheet frame and exit\n"
+                 "  --starter        write only the starter project's pictures into its project folder\n");
     return 2;
 }
 
@@ -49,14 +51,27 @@ std::string writeFiles(const artgen::FrameCatalog& catalog, const std::string& o
 
 int run(int argc, char** argv) {
     std::string out = ARTGEN_DEFAULT_OUT;
-    std::string contact, only;
+    std::string contact, only, starter;
     bool list = false;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--out") && i + 1 < argc) out = argv[++i];
         else if (!std::strcmp(argv[i], "--contact-sheet") && i + 1 < argc) contact = argv[++i];
         else if (!std::strcmp(argv[i], "--only") && i + 1 < argc) only = argv[++i];
         else if (!std::strcmp(argv[i], "--list")) list = true;
+        else if (!std::strcmp(argv[i], "--starter") && i + 1 < argc) starter = argv[++i];
         else return usage();
+    }
+
+    if (!starter.empty()) {
+        artgen::FrameCatalog pictures;
+        artgen::addStarterArt(pictures);
+        const std::string err = writeFiles(pictures, starter);
+        if (!err.empty()) {
+            std::fprintf(stderr, "artgen: %s\n", err.c_str());
+            return 1;
+        }
+        std::printf("artgen: the starter's pictures in %s\n", starter.c_str());
+        return 0;
     }
 
     artgen::FrameCatalog catalog;

@@ -1,0 +1,47 @@
+// KDZip: packs folders into zip archives and unpacks them again, over minizip. It decides which files
+// are packed and under which entry names, which entries are unpacked and where, and logs what it did.
+// An entry that could leave the destination (an absolute name, a ".." component, a backslash, a drive
+// prefix, a NUL, a symbolic link, a path through a link that points elsewhere) is never written; each
+// such skip is logged. Used by the project store's snapshots, exports, shares, downloads and content
+// packages. No state; each call owns its reader or writer, so any thread may call it.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+class KDZip {
+public:
+    // Writes a new archive at the path (an old one is removed first) holding the items, paths relative
+    // to the base folder: a file under its item text, a folder's files breadth-first under the item
+    // text + "/" + their names below it. Deflate at level 9; files that isArchivableFile refuses are
+    // left out. Failures are only logged.
+    static void zip(const std::string& archivePath, const std::string& baseFolder, const std::vector<std::string>& items);
+
+    // Unpacks the archive into the destination, dropping the first `strip` components of each entry
+    // name (a name with fewer components is used whole). With prefixes, only entries named by one pass:
+    // the prefix itself, or a name below it (the prefix "a/project12" admits "a/project12/x", never
+    // "a/project123/x"). Entries in "__MACOSX", ".zip" and ".time" entries are skipped. The sum of the
+    // sizes of the entries written; a failed entry stops the unpacking, keeping what was written before.
+    static uint64_t unzip(const std::string& archivePath, const std::string& destination,
+                          const std::vector<std::string>& prefixes, int strip);
+
+    // The same unpacking into a new hidden folder inside the destination, which mirrors the destination.
+    // Only when every chosen entry was written and something was, `place` gets that folder to move what
+    // it takes into place (true when it did); the folder is removed afterwards in every case. The byte
+    // total when placed, else 0: a failed or empty unpacking changes nothing in the destination.
+    static uint64_t unzipStaged(const std::string& archivePath, const std::string& destination,
+                                const std::vector<std::string>& prefixes, int strip,
+                                const std::function<bool(const std::string& staging)>& place);
+
+    // Renames every file below `from` to its place below `to`, creating folders and replacing files
+    // there. A file for which `merge` (may be empty) answers true was taken by it instead; it gets the
+    // path relative to `from`, the file and its target. False when a file could not be placed (the
+    // others are placed all the same) or a target would lie outside `to`.
+    static bool moveTree(const std::string& from, const std::string& to,
+                         const std::function<bool(const std::string& relative, const std::string& file,
+                                                  const std::string& target)>& merge);
+
+    // Whether zip packs the file: not a hidden name (beginning with "."), not a ".zip" or ".time" file.
+    static bool isArchivableFile(const std::string& path);
+};
