@@ -53,6 +53,7 @@
 #include "store/KDProjectDatabase.h"
 #include "store/KDProjectManager.h"
 #include "store/KDProjectRef.h"
+#include "store/KDUserProjectStore.h"
 #include "ui/KDBaseScene.h"
 #include "ui/KDBgmManager.h"
 #include "ui/KDScaleFactors.h"
@@ -125,12 +126,16 @@ std::string hardwareAddressOf(const std::string& text) {
 
 }  // namespace
 
-AppDelegate::AppDelegate(KDAppHost* host) : _host(host), _modelContext(std::make_unique<KDAppModelContext>(*this)) {
+AppDelegate::AppDelegate(KDAppHost* host)
+    : _host(host),
+      _modelContext(std::make_unique<KDAppModelContext>(*this)),
+      _userProjects(std::make_unique<KDUserProjectStore>()) {
     if (_host == nullptr) {
         _desktopHost = std::make_unique<KDDesktopHost>();
         _host = _desktopHost.get();
     }
     KDModelContext::install(_modelContext.get());
+    KDUserProjects::install(_userProjects.get());
     KDAppContext::install(this);
 }
 
@@ -139,6 +144,7 @@ AppDelegate::~AppDelegate() {
     KDBaseScene::setWindowResizedHook(nullptr);
     KDBlockMeasurers::uninstall();
     if (&KDModelContext::get() == _modelContext.get()) KDModelContext::install(nullptr);
+    if (&KDUserProjects::get() == _userProjects.get()) KDUserProjects::install(nullptr);
     KDSettingsHost::install(nullptr);
     settingsHost.reset();
     if (bgmManager) bgmManager->release();

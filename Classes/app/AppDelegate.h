@@ -31,6 +31,7 @@ class KDBgmManager;
 class KDProjectDatabase;
 class KDProjectManager;
 class KDUser;
+class KDUserProjectStore;
 
 class AppDelegate : public engine::Application, public KDMovieDelegate, public KDAppContext {
 public:
@@ -125,6 +126,7 @@ private:
     KDAppHost* _host;
     std::unique_ptr<KDAppHost> _desktopHost;
     std::unique_ptr<KDAppModelContext> _modelContext;   // installed while the object lives
+    std::unique_ptr<KDUserProjectStore> _userProjects;  // installed while the object lives
     std::string _username;
     mutable std::mutex _usersMutex;      // users, _username
     std::vector<std::string> _startupSteps;

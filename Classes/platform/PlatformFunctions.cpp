@@ -4,9 +4,7 @@
 #include <fontconfig/fontconfig.h>
 #include <ifaddrs.h>
 #include <net/if.h>
-#include <spawn.h>
 #include <sys/utsname.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,8 +19,8 @@
 #include "foundation/KDFileUtils.h"
 #include "foundation/KDTextUtils.h"
 #include "foundation/KDUrl.h"
+#include "platform/KDProcessLauncher.h"
 
-extern char** environ;
 
 // The build passes the project's version; a build without it reports no version.
 #ifndef KODARA_VERSION_TWEAK
@@ -209,14 +207,10 @@ std::string PlatformFunctions::openerArgument(const std::string& urlOrPath) {
 void PlatformFunctions::openUrl(const std::string& urlOrPath) {
     std::string argument = openerArgument(urlOrPath);
     if (argument.empty()) return;
-    std::string program = "xdg-open";
-    char* argv[] = {&program[0], &argument[0], nullptr};
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) != 0) return;
-    std::thread([pid] {
-        int status = 0;
-        waitpid(pid, &status, 0);
-    }).detach();
+    KDProcessLauncher* launcher = &processLauncher();
+    const long process = launcher->start({"xdg-open", argument});
+    if (process <= 0) return;
+    std::thread([launcher, process] { launcher->wait(process); }).detach();
 }
 
 void PlatformFunctions::copyTextToClipboard(const std::string& text) {

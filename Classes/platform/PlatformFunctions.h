@@ -68,7 +68,8 @@ public:
     static std::string readDeviceModel(const std::string& dmiFolder);
     // An interface that is up, not loopback, with an IPv4 or IPv6 address.
     static bool isInternetConnected();
-    // Opens an http, https or mailto URL or an existing file with the desktop's opener (no shell).
+    // Opens an http, https or mailto URL or an existing file with the desktop's opener "xdg-open", started
+    // through the process launcher with the argument vector (no shell).
     static void openUrl(const std::string& urlOrPath);
     // The argument handed to the opener; "" when the text is refused.
     static std::string openerArgument(const std::string& urlOrPath);

@@ -2,7 +2,11 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <ctime>
+
+#include <nlohmann/json.hpp>
 
 #include "engine/base/Director.h"
 #include "engine/base/Scheduler.h"
@@ -102,4 +106,59 @@ void KDUsageManager::endTime() {
     updateTime();
     periodBegin = 0;
     periodDate = 0;
+}
+
+bool KDUsageManager::insertTeacherToken(const std::string& token) {
+    return exec("KDUsageManager::insertTeacherToken", db, "INSERT INTO teacher_tokens (token) VALUES(?)",
+                [&token](sqlite3_stmt* statement) {
+                    sqlite3_bind_text(statement, 1, token.c_str(), static_cast<int>(token.size()), SQLITE_TRANSIENT);
+                });
+}
+
+bool KDUsageManager::hasTeacherToken(const std::string& token) {
+    int count = 0;
+    exec("KDUsageManager::hasTeacherToken", db, "SELECT count(token) FROM teacher_tokens where token = ? LIMIT 1",
+         [&token](sqlite3_stmt* statement) {
+             sqlite3_bind_text(statement, 1, token.c_str(), static_cast<int>(token.size()), SQLITE_TRANSIENT);
+         },
+         [&count](sqlite3_stmt* statement) {
+             count = sqlite3_column_int(statement, 0);
+             return true;
+         });
+    return count >= 1;
+}
+
+void KDUsageManager::getUsageLogs(std::vector<nlohmann::json>& logs) {
+    const int64_t now = currentTimeSeconds();
+    int64_t largest = 0;
+    exec("KDUsageManager::getUsageLogs", db,
+         "SELECT date,elapsed,begin FROM usages WHERE sent=0 AND date < ? ORDER BY begin LIMIT ?",
+         [now](sqlite3_stmt* statement) {
+             sqlite3_bind_int(statement, 1, localDateNumber(now));
+             sqlite3_bind_int(statement, 2, 100);
+         },
+         [&](sqlite3_stmt* statement) {
+             const int32_t date = sqlite3_column_int(statement, 0);
+             const int32_t elapsed = sqlite3_column_int(statement, 1);
+             const int64_t begin = sqlite3_column_int64(statement, 2);
+             if (date < 1 || elapsed < 1 || begin < 1) return false;
+             largest = std::max(largest, begin);
+             char day[16];
+             snprintf(day, sizeof day, "%04d-%02d-%02d", date / 10000 % 10000, date / 100 % 100, date % 100);
+             time_t beginTime = static_cast<time_t>(begin);
+             struct tm utc {};
+             gmtime_r(&beginTime, &utc);
+             char moment[32];
+             snprintf(moment, sizeof moment, "%04d-%02d-%02d %02d:%02d:%02d", utc.tm_year + 1900, utc.tm_mon + 1,
+                      utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec);
+             logs.push_back({{"action", "usage"}, {"d", day}, {"t", moment}, {"time_elapsed", elapsed},
+                             {"time_unix", begin}});
+             return false;
+         });
+    if (largest < 1) return;
+    exec("KDUsageManager::getUsageLogs", db, "UPDATE usages SET sent=? WHERE sent=0 AND begin <= ?",
+         [&](sqlite3_stmt* statement) {
+             sqlite3_bind_int64(statement, 1, now);
+             sqlite3_bind_int64(statement, 2, largest);
+         });
 }

@@ -1,10 +1,13 @@
 // KDUsageManager: how long one user uses the application each day, for the daily time limit. A running
 // period is one row of the table "usages" in the user's "usage.db"; it is written every minute while it
-// runs (scheduler key "UsageManager") and when it ends. Owned by its user object; main thread only.
+// runs (scheduler key "UsageManager") and when it ends; the table "teacher_tokens" keeps the
+// one-time teacher codes the user has redeemed. Owned by its user object; main thread only.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json_fwd.hpp>
 
 #include "foundation/KDDatabase.h"
 
@@ -21,6 +24,13 @@ public:
     // Stops the minute update, writes the last update and ends the period.
     void endTime();
     bool isCounting() const { return periodBegin != 0; }
+    // Appends up to 100 unreported periods of past days, oldest first, as usage events ("action" "usage",
+    // the date "d", the UTC begin "t", "time_elapsed", "time_unix") and marks them reported.
+    void getUsageLogs(std::vector<nlohmann::json>& logs);
+    // Records a redeemed teacher code; true when the row was written.
+    bool insertTeacherToken(const std::string& token);
+    // Whether the code was recorded before (false also when the query fails).
+    bool hasTeacherToken(const std::string& token);
 
     int64_t periodBegin = 0;   // seconds since 1970; 0 while no period runs
     int32_t periodDate = 0;    // YYYYMMDD of periodBegin; 0 while no period runs

@@ -1,9 +1,11 @@
-// KDUser: one local user: the name, the settings kept in the user's own "settings.json", the values the
-// API server hands out at each login, a small store of values per API server, the classroom, the pending
-// completions of the account requests, saved scroll positions of list screens, and the lazily made
-// stores (usage time, blocked users, usage log, products, attachments) and project manager, which live until
-// the signed-in state ends (resetLoginState) or, for products and attachments, until the object goes. The
-// application object makes one per name on first use, loads its settings and keeps it for the run.
+// KDUser: one local user: the name, the settings kept in the user's own "settings.json", the account
+// requests to the API server (sign-in, sign-out, withdrawal, inquiry token, device registration, parental
+// control, classroom assignments and link; KDUserAccount.cpp) and the values the server hands out at each
+// login, a small store of values per API server, the classroom, the pending completions of the account
+// requests, saved scroll positions of list screens, and the lazily made stores (usage time, blocked users,
+// usage log, products, attachments) and project manager, which live until the signed-in state ends
+// (resetLoginState) or, for products and attachments, until the object goes. The application object makes
+// one per name on first use, loads its settings and keeps it for the run.
 // Reference counted (engine::Ref); main thread, except that worker jobs read the plain fields.
 #pragma once
 #include <cstdint>
@@ -12,6 +14,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -19,6 +22,8 @@
 #include "engine/base/Ref.h"
 
 class KDDatabase;
+class KDHttpRequest;
+class KDHttpResponse;
 class KDKpiManager;
 class KDProductDatabase;
 class KDObject;
@@ -27,6 +32,21 @@ class KDUserBlockReportManager;
 
 class KDUser : public engine::Ref, public KDMovieDelegate {
 public:
+    // One course work of the user's classroom.
+    struct Assignment {
+        std::string id;
+        std::string title;
+        std::string description;
+        int32_t projectId = 0;
+        std::string selector;        // the list the assignment's project belongs to
+        std::string submissionId;
+        std::string submissionState;
+        std::string submissionUrl;
+    };
+
+    using SignInCompletion = std::function<void(bool ok, const std::string& appUrl, const std::string& error)>;
+    using ResultCompletion = std::function<void(bool ok, const std::string& message)>;
+
     explicit KDUser(const std::string& name);
     ~KDUser() override;
 
@@ -95,6 +115,63 @@ public:
     // Calls and clears a pending sign-out completion, then resets the login state.
     void finishSignOut();
 
+    // ---- account requests to the API server. Each completion is called exactly once: at once when the
+    // request is skipped, by a newer request of its kind that interrupts it, or from its reply. A reply to
+    // a request of which a newer one was started is dropped: it changes and completes nothing. Statuses
+    // 1 to 399 are success; the user is held by the request until its reply.
+
+    // Resets the server's values, starts the day's usage count and posts the nickname (and the server's
+    // id of the user, when known) to "/api/v1/users/sign_in" or "/sign_up". Skipped without a name or
+    // offline. The parental-control record stays until a reply brings one.
+    void signIn(SignInCompletion completion, bool googleClassroom = false);
+    // Takes the ids, tokens, teacher grant (only from a server reached over verified TLS), parental
+    // control, server values and classroom of a login reply; `sentId` is the server user id the request
+    // carried.
+    void onSignInResponse(const std::string& server, const std::string& sentId, KDHttpResponse* response);
+    // The upload limit, presigned uploads, remix threshold, application id and name of a server object.
+    void applyServerValues(const nlohmann::json& values);
+    // Whether the teacher grant holds for the id at the time and was not redeemed before; records it then.
+    bool verifyTeacherToken(const std::string& userId, const nlohmann::json& teacher, int64_t now);
+
+    // Ends the signed-in state; tells the server when signed in and online. An outstanding sign-in is
+    // interrupted, so that its reply cannot sign the user in again.
+    void signOut(std::function<void()> completion, const std::string& newDeviceId = "");
+    void onSignOutResponse(KDHttpResponse* response);
+    // Asks the server to delete the account unless `skipServer`; the completion gets no result.
+    void withdraw(std::function<void()> completion, bool skipServer);
+    void onWithdrawResponse(KDHttpResponse* response);
+    // The token for the user's inquiries, cached until the next sign-in; "" on any failure.
+    void fetchInquiryToken(std::function<void(const std::string& token)> completion);
+    void completeInquiryTokenFetch(const std::string& token);
+    void onInquiryTokenResponse(KDHttpResponse* response);
+
+    // Registers this device to a parents' device group. Only a successful reply that carries a
+    // parental-control record replaces the record in force (and sets the font back to the default).
+    void registerDevice(const std::string& code, const std::string& deviceName, ResultCompletion completion);
+    void onRegisterDeviceResponse(KDHttpResponse* response);
+    // Asks for the device group's current parental-control record.
+    void fetchParentalControl(ResultCompletion completion);
+    void onParentalControlResponse(KDHttpResponse* response);
+
+    // ---- classroom and assignments
+    // The classroom members of a login reply; a classroom id that cannot be a file name is refused.
+    // Mirrors name and description into the classrooms rows, or takes them from there when the reply
+    // has neither.
+    void applyClassroom(const nlohmann::json& reply);
+    void clearClassroom();
+    // "assignments-" + classroom id + ".json" in the user's data folder; "" without a usable classroom.
+    std::string getAssignmentsListPath() const;
+    // Whether the assignments list should be fetched again.
+    bool hasNewAssignments();
+    // Fetches the course works into `assignments`, then the shared works they point to.
+    void fetchAssignments(ResultCompletion completion);
+    void onAssignmentsResponse(KDHttpResponse* response);
+    // Sets the state of the first assignment of the submission; false when none has it.
+    bool setSubmissionState(const std::string& submissionId, const std::string& state);
+    // Opens the classroom server's link page in the browser (https only), when a classroom server is set.
+    void linkGoogleClassroom();
+    void onGoogleClassroomTokenResponse(KDHttpResponse* response);
+
     // The hints viewer: the names of started movies are kept until the next sign-in.
     void onMoviesFinished() override;
     void onMovieStarted(const std::string& movieName) override;
@@ -129,7 +206,7 @@ public:
     int32_t perPageQuest = 10;         // persisted when not 10
     std::set<std::string> startedMovies;   // movies whose viewer started since the last sign-in
     // Pending account requests: at most one of each kind.
-    std::function<void(bool ok, const std::string& appUrl, const std::string& error)> signInCallback;
+    SignInCompletion signInCallback;
     std::function<void()> signOutCallback;
     std::function<void()> withdrawCallback;
     bool signedIn = false;              // a sign-in reply succeeded and no sign-out followed
@@ -145,13 +222,32 @@ public:
     std::string classroomName;
     std::string classroomDescription;
     int64_t classroomUpdatedAt = 0;
-    std::function<void(bool ok, const std::string& message)> assignmentsCallback;
+    ResultCompletion assignmentsCallback;
+    std::vector<Assignment> assignments;   // of the last fetch
     std::map<std::string, float> scrollPositions;      // by the list's selector name
     std::map<int32_t, float> questScrollPositions;     // by the quest list's index
     std::function<void(const std::string& token)> inquiryTokenCallback;
     std::string inquiryToken;   // a credential, never logged
     double remixShareThreshold = 0.5;   // the server's threshold of a remix's change value
-    std::function<void(bool ok, const std::string& message)> sendLogCallback;
-    std::function<void(bool ok, const std::string& message)> registerDeviceCallback;
-    std::function<void(bool ok, const std::string& message)> parentalControlCallback;
+    ResultCompletion sendLogCallback;
+    ResultCompletion registerDeviceCallback;
+    ResultCompletion parentalControlCallback;
+
+private:
+    // The kinds of account request, each numbering its requests so that only the newest reply counts.
+    enum RequestKind { SignIn, SignOut, Withdraw, InquiryToken, RegisterDevice, ParentalControl, Assignments,
+                       ClassroomLink, RequestKinds };
+
+    // A request to the API server's path, with the JSON body when one is given.
+    KDHttpRequest* makeRequest(uint32_t method, const std::string& path, const nlohmann::json* body);
+    // Sends it; the handler sees the reply only while no newer request of the kind was started.
+    void sendRequest(KDHttpRequest* request, RequestKind kind, double timeoutSeconds,
+                     std::function<void(KDHttpResponse*)> handler);
+    // Starts a new request of the kind: an older one's reply is dropped from now on.
+    void supersede(RequestKind kind) { ++_requestNumbers[kind]; }
+    // Applies "app" and "parental_control" of a parental-control reply and keeps "X-APP-TOKEN".
+    void applyParentalReply(KDHttpResponse* response, bool registration);
+    void completeParental(ResultCompletion& pending, bool ok);
+
+    uint32_t _requestNumbers[RequestKinds] = {};
 };

@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <cstdio>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
 #include "engine/base/Director.h"
 #include "engine/base/Scheduler.h"
 #include "engine/testing/HeadlessDirector.h"
@@ -90,4 +95,49 @@ TEST_F(UsageTest, PeriodsAfter2038KeepTheirWholeTimes) {
     EXPECT_EQ(begin, late);
     EXPECT_EQ(end, late + 75);
     usage.endTime();
+}
+
+TEST_F(UsageTest, TeacherCodesAreKnownOnceRecorded) {
+    KDUsageManager usage;
+    ASSERT_TRUE(usage.open(testing_support::scratchDir()));
+    EXPECT_FALSE(usage.hasTeacherToken("abc"));
+    EXPECT_TRUE(usage.insertTeacherToken("abc"));
+    EXPECT_TRUE(usage.hasTeacherToken("abc"));
+    EXPECT_FALSE(usage.hasTeacherToken("abd"));
+    EXPECT_FALSE(usage.hasTeacherToken("' OR 1=1 --"));
+}
+
+TEST_F(UsageTest, UsageLogsReportPastDaysInBatchesOfAHundredAndMarkThem) {
+    KDUsageManager usage;
+    ASSERT_TRUE(usage.open(testing_support::scratchDir()));
+    auto insert = [&](int32_t date, int32_t elapsed, int64_t begin) {
+        KDDatabase::exec("test", usage.db, "INSERT INTO usages (date,elapsed,begin,end) VALUES(?,?,?,?)",
+                         [&](sqlite3_stmt* statement) {
+                             sqlite3_bind_int(statement, 1, date);
+                             sqlite3_bind_int(statement, 2, elapsed);
+                             sqlite3_bind_int64(statement, 3, begin);
+                             sqlite3_bind_int64(statement, 4, begin + elapsed);
+                         });
+    };
+    const int64_t dayBefore = start - 2 * 86400;
+    for (int i = 0; i < 150; ++i) insert(localDateNumber(dayBefore), 60, dayBefore + 150 - i);
+    insert(localDateNumber(start), 60, start - 10);   // today's: never reported
+
+    std::vector<nlohmann::json> logs;
+    usage.getUsageLogs(logs);
+    ASSERT_EQ(logs.size(), 100u);
+    EXPECT_EQ(logs[0]["action"], "usage");
+    EXPECT_EQ(logs[0]["time_unix"], dayBefore + 1);
+    EXPECT_EQ(logs[0]["time_elapsed"], 60);
+    const int32_t date = localDateNumber(dayBefore);
+    char day[16];
+    snprintf(day, sizeof day, "%04d-%02d-%02d", date / 10000, date / 100 % 100, date % 100);
+    EXPECT_EQ(logs[0]["d"], day);
+    EXPECT_EQ(logs[0]["t"], "2023-11-12 22:13:21");
+    logs.clear();
+    usage.getUsageLogs(logs);
+    EXPECT_EQ(logs.size(), 50u);
+    logs.clear();
+    usage.getUsageLogs(logs);
+    EXPECT_TRUE(logs.empty());
 }

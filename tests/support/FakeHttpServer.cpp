@@ -14,6 +14,7 @@
 
 #include <csignal>
 #include <cctype>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -36,7 +37,8 @@ struct FakeHttpServer::State {
     httplib::Server server;
     std::thread thread;
     mutable std::mutex mutex;
-    std::vector<Request> requests;
+    std::vector<Request> requests;                 // mutex
+    std::map<std::string, std::vector<Reply>> fixedReplies;   // by method, " " and path; mutex
 };
 
 std::vector<std::string> FakeHttpServer::Request::headerValues(const std::string& name) const {
@@ -58,33 +60,78 @@ FakeHttpServer::FakeHttpServer() : _state(std::make_unique<State>()) {}
 
 FakeHttpServer::~FakeHttpServer() { stop(); }
 
+namespace {
+
+FakeHttpServer::Request recorded(const httplib::Request& in) {
+    FakeHttpServer::Request request;
+    request.method = in.method;
+    request.path = in.path;
+    request.body = in.body;
+    size_t question = in.target.find('?');
+    if (question != std::string::npos) request.query = in.target.substr(question + 1);
+    for (const auto& file : in.files) {
+        request.formParts.push_back({file.second.name, file.second.filename, file.second.content});
+    }
+    for (const auto& header : in.headers) request.headers.emplace_back(header.first, header.second);
+    return request;
+}
+
+// The path as a regular expression that matches only itself.
+std::string escapedPattern(const std::string& path) {
+    std::string pattern;
+    for (char c : path) {
+        if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos) pattern += '\\';
+        pattern += c;
+    }
+    return pattern;
+}
+
+void answer(const FakeHttpServer::Reply& reply, httplib::Response& out) {
+    out.status = reply.status;
+    for (const FakeHttpServer::Header& header : reply.headers) out.headers.emplace(header.first, header.second);
+    out.set_content(reply.body, reply.contentType.c_str());
+}
+
+}  // namespace
+
 void FakeHttpServer::route(const std::string& method, const std::string& pathPattern, Handler handler) {
     State* state = _state.get();
     auto serve = [state, handler](const httplib::Request& in, httplib::Response& out) {
-        Request request;
-        request.method = in.method;
-        request.path = in.path;
-        request.body = in.body;
-        size_t question = in.target.find('?');
-        if (question != std::string::npos) request.query = in.target.substr(question + 1);
-        for (const auto& file : in.files) {
-            request.formParts.push_back({file.second.name, file.second.filename, file.second.content});
-        }
-        for (const auto& header : in.headers) request.headers.emplace_back(header.first, header.second);
+        Request request = recorded(in);
         {
             std::lock_guard<std::mutex> lock(state->mutex);
             state->requests.push_back(request);
         }
-        Reply reply = handler(request);
-        out.status = reply.status;
-        for (const Header& header : reply.headers) out.headers.emplace(header.first, header.second);
-        out.set_content(reply.body, reply.contentType.c_str());
+        answer(handler(request), out);
     };
     if (method == "POST") {
         _state->server.Post(pathPattern, serve);
     } else {
         _state->server.Get(pathPattern, serve);
     }
+}
+
+void FakeHttpServer::setReply(const std::string& method, const std::string& path, Reply reply) {
+    setReplies(method, path, {std::move(reply)});
+}
+
+void FakeHttpServer::setReplies(const std::string& method, const std::string& path, std::vector<Reply> replies) {
+    const std::string key = method + " " + path;
+    bool routed = false;
+    {
+        std::lock_guard<std::mutex> lock(_state->mutex);
+        routed = _state->fixedReplies.count(key) > 0;
+        _state->fixedReplies[key] = std::move(replies);
+    }
+    if (routed) return;
+    State* state = _state.get();
+    route(method, escapedPattern(path), [state, key](const Request&) {
+        std::lock_guard<std::mutex> lock(state->mutex);
+        std::vector<Reply>& queue = state->fixedReplies[key];
+        Reply reply = queue.front();
+        if (queue.size() > 1) queue.erase(queue.begin());
+        return reply;
+    });
 }
 
 bool FakeHttpServer::start() {
@@ -112,6 +159,11 @@ std::string FakeHttpServer::url(const std::string& path) const {
 std::vector<FakeHttpServer::Request> FakeHttpServer::requests() const {
     std::lock_guard<std::mutex> lock(_state->mutex);
     return _state->requests;
+}
+
+void FakeHttpServer::clearRequests() {
+    std::lock_guard<std::mutex> lock(_state->mutex);
+    _state->requests.clear();
 }
 
 }  // namespace testing_support

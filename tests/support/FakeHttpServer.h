@@ -1,7 +1,7 @@
 // FakeHttpServer: an HTTP server on 127.0.0.1 for tests, listening on a free port picked at start().
 // Tests add routes (method and path pattern, a regular expression over the path) whose handlers build
-// the reply; every request that reaches a route is recorded with its headers and body. Handlers run
-// on the server's own threads.
+// the reply, or set fixed replies for exact paths (also while it runs); every request that reaches a
+// route or a fixed reply is recorded with its headers and body. Handlers run on the server's own threads.
 #pragma once
 #include <functional>
 #include <memory>
@@ -48,14 +48,20 @@ public:
     FakeHttpServer(const FakeHttpServer&) = delete;
     FakeHttpServer& operator=(const FakeHttpServer&) = delete;
 
-    // method is "GET" or "POST". Routes are added before start().
+    // method is "GET" or "POST". Routes are added before start(), or while no request is being served.
     void route(const std::string& method, const std::string& pathPattern, Handler handler);
+    // A fixed reply to the method and the exact path (without query); a later call replaces it. A route
+    // added before for the path wins over it. Safe while the server runs, as route() is.
+    void setReply(const std::string& method, const std::string& path, Reply reply);
+    // Fixed replies given out in turn, the last one to every later request.
+    void setReplies(const std::string& method, const std::string& path, std::vector<Reply> replies);
     bool start();
     void stop();
 
     int port() const { return _port; }
     std::string url(const std::string& path) const;   // "http://127.0.0.1:<port>" + path
     std::vector<Request> requests() const;            // in order of arrival
+    void clearRequests();
 
 private:
     struct State;

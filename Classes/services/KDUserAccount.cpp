@@ -1,0 +1,533 @@
+// The account requests of KDUser: sign-in and the login reply, sign-out, withdrawal, the inquiry token,
+// device registration and parental control, the classroom, its assignments and the classroom link.
+#include "services/KDUser.h"
+
+#include <cstdlib>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/base/Director.h"
+#include "engine/base/Scheduler.h"
+#include "foundation/I18N.h"
+#include "foundation/KDAppContext.h"
+#include "foundation/KDFileUtils.h"
+#include "foundation/KDJson.h"
+#include "foundation/KDLog.h"
+#include "foundation/KDNumberUtils.h"
+#include "foundation/KDPathUtils.h"
+#include "foundation/KDTextUtils.h"
+#include "foundation/KDTimeUtils.h"
+#include "foundation/KDUrl.h"
+#include "foundation/Settings.h"
+#include "platform/PlatformFunctions.h"
+#include "services/KDHttpClient.h"
+#include "services/KDHttpRequest.h"
+#include "services/KDHttpResponse.h"
+#include "services/KDKpiManager.h"
+#include "services/KDUsageManager.h"
+#include "services/KDUserProjects.h"
+
+namespace {
+
+constexpr double kSignInTimeout = 7;
+constexpr double kSignOutTimeout = 7;
+constexpr double kRequestTimeout = 30;
+constexpr int32_t kDefaultMaxUploadMbytes = 20;
+constexpr double kDefaultRemixShareThreshold = 0.5;
+// Ids above it are shared works on the server; the ones below are projects of this computer.
+constexpr int32_t kLastLocalProjectId = 30000000;
+// What the server puts between the parts of the text whose digest is a teacher grant's token.
+constexpr char kGrantSeparator = ':';
+
+// Replies arrive through parseJson: every scalar is a text.
+const std::string* textMember(const nlohmann::json& object, const char* key) {
+    auto it = object.find(key);
+    return it != object.end() && it->is_string() ? &it->get_ref<const std::string&>() : nullptr;
+}
+
+const nlohmann::json* objectMember(const nlohmann::json& object, const char* key) {
+    auto it = object.find(key);
+    return it != object.end() && it->is_object() ? &*it : nullptr;
+}
+
+int32_t statusOf(const KDHttpResponse* response) { return response ? response->status : -1; }
+
+bool succeeded(const KDHttpResponse* response) {
+    const int32_t status = statusOf(response);
+    return status >= 1 && status <= 399;
+}
+
+// Names that become file names as they stand: a classroom id names its assignments list file.
+bool isSafeFileName(const std::string& text) { return !text.empty() && makeSafeFileName(text) == text; }
+
+void postToMainThread(std::function<void()> function) {
+    engine::Director::getInstance()->getScheduler()->performFunctionInCocosThread(std::move(function));
+}
+
+template <typename Completion, typename... Arguments>
+void takeAndCall(Completion& pending, Arguments&&... arguments) {
+    Completion completion = std::move(pending);
+    pending = nullptr;
+    if (completion) completion(std::forward<Arguments>(arguments)...);
+}
+
+}  // namespace
+
+// ---- Requests ----
+
+KDHttpRequest* KDUser::makeRequest(uint32_t method, const std::string& path, const nlohmann::json* body) {
+    KDHttpRequest* request = KDHttpRequest::create(method, Settings::getInstance()->apiBaseUrl + path);
+    if (body) {
+        request->headers["content-type"] = "application/json; charset=utf-8";
+        request->body = serializeJson(*body);
+    }
+    return request;
+}
+
+void KDUser::sendRequest(KDHttpRequest* request, RequestKind kind, double timeoutSeconds,
+                         std::function<void(KDHttpResponse*)> handler) {
+    const uint32_t number = _requestNumbers[kind];
+    // The user lives until the reply: the request holds it.
+    request->setUserObject(this);
+    request->send(
+        [this, kind, number, handler](KDHttpResponse* response) {
+            if (number != _requestNumbers[kind]) {
+                KDLog("KDUser: dropped the reply of a request that a newer one replaced (%d)", statusOf(response));
+                return;
+            }
+            handler(response);
+        },
+        timeoutSeconds);
+}
+
+// ---- Sign-in ----
+
+void KDUser::signIn(SignInCompletion completion, bool googleClassroom) {
+    supersede(SignIn);
+    if (signInCallback) {
+        KDLog("login interrupted");
+        takeAndCall(signInCallback, false, std::string(), std::string());
+    }
+    maxUploadMbytes = kDefaultMaxUploadMbytes;
+    remixShareThreshold = kDefaultRemixShareThreshold;
+    presignedPost = false;
+    serverAppId.clear();
+    appName.clear();
+    appToken.clear();
+    backupToken.clear();
+    inquiryToken.clear();
+    clearClassroom();
+    if (KDUsageManager* usage = getUsageManager()) usage->beginTime();
+    level = serverLevel != 0 ? serverLevel : Settings::getInstance()->teacherMode;
+    startedMovies.clear();
+    KDAppContext::get().addMovieDelegate(this);
+    signedIn = false;
+    signInCallback = std::move(completion);
+
+    KDHttpClient* client = KDHttpClient::getInstance();
+    if (name.empty() || !client->isOnline()) {
+        KDLog("skip signIn: username=%s", name.c_str());
+        takeAndCall(signInCallback, false, std::string(), std::string());
+        return;
+    }
+    const std::string server = Settings::getInstance()->apiBaseUrl;
+    client->setAppAndServer(getAppId(), server);
+    const std::string id = getServerUserId(server);
+
+    nlohmann::json body = {{"nickname", nickname}, {"last_noticed", "0"}};
+    if (!id.empty()) body["username"] = id;
+    if (googleClassroom) body["google_classroom"] = "1";
+    KDHttpRequest* request =
+        makeRequest(KDHttpRequest::POST, std::string("/api/v1/users") + (id.empty() ? "/sign_up" : "/sign_in"),
+                    &body);
+    sendRequest(request, SignIn, kSignInTimeout,
+                [this, server, id](KDHttpResponse* response) { onSignInResponse(server, id, response); });
+}
+
+void KDUser::onSignInResponse(const std::string& server, const std::string& sentId, KDHttpResponse* response) {
+    KDLog("response_login=%d", statusOf(response));
+    const bool ok = succeeded(response);
+    if (ok) {
+        signedIn = true;
+        KDUsageManager* usage = getUsageManager();
+        KDKpiManager* log = getKpiManager();
+        if (usage && log) {
+            std::vector<nlohmann::json> events;
+            usage->getUsageLogs(events);
+            for (const nlohmann::json& event : events) {
+                if (event.is_object()) log->enqueueLog(event);
+            }
+        }
+    }
+    if (!response || response->length == 0) {
+        takeAndCall(signInCallback, ok, std::string(), std::string());
+        return;
+    }
+
+    std::string appUrl;
+    std::string error;
+    const nlohmann::json reply = response->getBodyJson();
+    if (reply.is_object()) {
+        if (const std::string* id = textMember(reply, "username"); id && *id != sentId) {
+            setServerUserId(*id, server);
+            saveSettings();
+        }
+        if (const std::string* token = textMember(reply, "report_token");
+            token && *token != getServerValue("reportToken", server)) {
+            setServerValue("reportToken", *token, server);
+            saveSettings();
+        }
+        if (const std::string* text = textMember(reply, "nickname_info")) nicknameInfo = *text;
+        if (const std::string* text = textMember(reply, "app_url")) appUrl = *text;
+        if (const std::string* text = textMember(reply, "backup_token")) backupToken = *text;
+        // The grant's digest can be made by anyone who knows the ids: it counts only from a server whose
+        // certificate was verified.
+        if (const nlohmann::json* teacher = objectMember(reply, "teacher");
+            teacher && KDHttpClient::isSecureUrl(server) && verifyTeacherToken(sentId, *teacher, currentTimeSeconds())) {
+            level = 1;
+            serverLevel = 1;
+        }
+        if (reply.contains("contest")) contest = true;
+        if (const std::string* text = textMember(reply, "error")) error = *text;
+        if (const nlohmann::json* record = objectMember(reply, "parental_control")) {
+            Settings::getInstance()->applyParentalControl(*record);
+        }
+        applyServerValues(reply);
+        applyClassroom(reply);
+    } else if (!ok) {
+        error = translate("Under maintenance");
+    }
+    if (response->headers.count("X-APP-TOKEN")) appToken = response->getHeader("X-APP-TOKEN");
+    takeAndCall(signInCallback, ok, appUrl, error);
+}
+
+void KDUser::applyServerValues(const nlohmann::json& values) {
+    const std::string* limit = textMember(values, "max_upload_mbytes");
+    maxUploadMbytes = limit ? toInt(*limit) : kDefaultMaxUploadMbytes;
+    presignedPost = values.contains("presigned_post");
+    const std::string* threshold = textMember(values, "remix_share_threshold");
+    remixShareThreshold = threshold ? std::strtod(threshold->c_str(), nullptr) : kDefaultRemixShareThreshold;
+    if (const std::string* id = textMember(values, "app_id")) {
+        serverAppId = *id;
+        KDHttpClient* client = KDHttpClient::getInstance();
+        client->appId = id->empty() ? appId : *id;
+        client->rebuildCookie();
+    }
+    const std::string* applicationName = textMember(values, "app_name");
+    appName = applicationName ? *applicationName : "";
+}
+
+bool KDUser::verifyTeacherToken(const std::string& userId, const nlohmann::json& teacher, int64_t now) {
+    const std::string* t1 = textMember(teacher, "t1");
+    const std::string* t2 = textMember(teacher, "t2");
+    const std::string* token = textMember(teacher, "token");
+    if (!t1 || !t2 || !token) return false;
+    if (now < toInt64(*t1) || now > toInt64(*t2)) return false;
+    KDUsageManager* usage = getUsageManager();
+    if (!usage || usage->hasTeacherToken(*token)) return false;
+    const std::string text = getAppId() + kGrantSeparator + KDAppContext::get().getDeviceId() + kGrantSeparator +
+                             userId + kGrantSeparator + *t1 + kGrantSeparator + *t2;
+    if (sha256HexOfText(text) != *token) return false;
+    usage->insertTeacherToken(*token);
+    return true;
+}
+
+// ---- Sign-out, withdrawal, inquiry token ----
+
+void KDUser::signOut(std::function<void()> completion, const std::string& newDeviceId) {
+    supersede(SignOut);
+    if (signOutCallback) {
+        KDLog("logout interrupted");
+        takeAndCall(signOutCallback);
+        resetLoginState();
+    }
+    // A sign-in reply arriving after this would sign the user in again.
+    supersede(SignIn);
+    if (signInCallback) {
+        KDLog("login interrupted");
+        takeAndCall(signInCallback, false, std::string(), std::string());
+    }
+    clearClassroom();
+    signOutCallback = std::move(completion);
+    KDAppContext::get().removeMovieDelegate(this);
+
+    if (!signedIn || !KDHttpClient::getInstance()->isOnline()) {
+        KDLog("skip signOut: username=%s", name.c_str());
+        takeAndCall(signOutCallback);
+        resetLoginState();
+        return;
+    }
+    nlohmann::json body = nlohmann::json::object();
+    if (!newDeviceId.empty()) body["new_device_id"] = newDeviceId;
+    sendRequest(makeRequest(KDHttpRequest::POST, "/api/v1/users/sign_out", &body), SignOut,
+                kSignOutTimeout, [this](KDHttpResponse* response) { onSignOutResponse(response); });
+}
+
+void KDUser::onSignOutResponse(KDHttpResponse* response) {
+    KDLog("response_logout=%d", statusOf(response));
+    takeAndCall(signOutCallback);
+    resetLoginState();
+}
+
+void KDUser::withdraw(std::function<void()> completion, bool skipServer) {
+    supersede(Withdraw);
+    if (withdrawCallback) {
+        KDLog("withdraw interrupted");
+        takeAndCall(withdrawCallback);
+    }
+    withdrawCallback = std::move(completion);
+    if (skipServer || !KDHttpClient::getInstance()->isOnline()) {
+        KDLog("skip withdraw: username=%s", name.c_str());
+        takeAndCall(withdrawCallback);
+        return;
+    }
+    const nlohmann::json body = {{"nickname", nickname}, {"username", getServerUserId()}};
+    sendRequest(makeRequest(KDHttpRequest::POST, "/api/v1/users/withdraw", &body), Withdraw,
+                kRequestTimeout, [this](KDHttpResponse* response) { onWithdrawResponse(response); });
+}
+
+void KDUser::onWithdrawResponse(KDHttpResponse* response) {
+    KDLog("response_withdraw=%d", statusOf(response));
+    takeAndCall(withdrawCallback);
+}
+
+void KDUser::fetchInquiryToken(std::function<void(const std::string& token)> completion) {
+    supersede(InquiryToken);
+    if (inquiryTokenCallback) {
+        KDLog("fetch interrupted");
+        completeInquiryTokenFetch("");
+    }
+    inquiryTokenCallback = std::move(completion);
+    if (!inquiryToken.empty()) {
+        completeInquiryTokenFetch(inquiryToken);
+        return;
+    }
+    if (!KDHttpClient::getInstance()->isOnline()) {
+        completeInquiryTokenFetch("");
+        return;
+    }
+    // The id is encoded: a text of the server's must not add parameters to the query.
+    std::string path = "/api/v1/users/inquiry_token";
+    if (!signedIn) path += "?username=" + urlEncode(getServerUserId());
+    sendRequest(makeRequest(KDHttpRequest::GET, path, nullptr), InquiryToken, kRequestTimeout,
+                [this](KDHttpResponse* response) { onInquiryTokenResponse(response); });
+}
+
+void KDUser::completeInquiryTokenFetch(const std::string& token) { takeAndCall(inquiryTokenCallback, token); }
+
+void KDUser::onInquiryTokenResponse(KDHttpResponse* response) {
+    const nlohmann::json reply = response ? response->getBodyJson() : nlohmann::json();
+    const std::string* token = reply.is_object() ? textMember(reply, "inquiry_token") : nullptr;
+    if (token) inquiryToken = *token;
+    completeInquiryTokenFetch(token ? *token : "");
+}
+
+// ---- Device registration and parental control ----
+
+void KDUser::registerDevice(const std::string& code, const std::string& deviceName, ResultCompletion completion) {
+    supersede(RegisterDevice);
+    if (registerDeviceCallback) {
+        KDLog("registerDevice interrupted");
+        takeAndCall(registerDeviceCallback, false, std::string());
+    }
+    registerDeviceCallback = std::move(completion);
+    if (!KDHttpClient::getInstance()->isOnline()) {
+        KDLog("skip registerDevice");
+        takeAndCall(registerDeviceCallback, false, std::string());
+        return;
+    }
+    nlohmann::json body = {{"device_registration_code", code}, {"default_app_id", appId}};
+    if (!deviceName.empty()) body["device_registration_name"] = deviceName;
+    sendRequest(makeRequest(KDHttpRequest::POST, "/api/v1/parental_controls/device", &body),
+                RegisterDevice, kRequestTimeout,
+                [this](KDHttpResponse* response) { onRegisterDeviceResponse(response); });
+}
+
+void KDUser::onRegisterDeviceResponse(KDHttpResponse* response) {
+    KDLog("response_registerDevice=%d", statusOf(response));
+    applyParentalReply(response, true);
+    completeParental(registerDeviceCallback, succeeded(response));
+}
+
+void KDUser::fetchParentalControl(ResultCompletion completion) {
+    supersede(ParentalControl);
+    if (parentalControlCallback) {
+        KDLog("fetchParentalControl interrupted");
+        takeAndCall(parentalControlCallback, false, std::string());
+    }
+    parentalControlCallback = std::move(completion);
+    if (!KDHttpClient::getInstance()->isOnline()) {
+        KDLog("skip fetchParentalControl");
+        takeAndCall(parentalControlCallback, false, std::string());
+        return;
+    }
+    const nlohmann::json body = {{"default_app_id", appId}};
+    sendRequest(makeRequest(KDHttpRequest::POST, "/api/v1/parental_controls/mine", &body),
+                ParentalControl, kRequestTimeout,
+                [this](KDHttpResponse* response) { onParentalControlResponse(response); });
+}
+
+void KDUser::onParentalControlResponse(KDHttpResponse* response) {
+    KDLog("response_fetchParentalControl=%d", statusOf(response));
+    applyParentalReply(response, false);
+    completeParental(parentalControlCallback, succeeded(response));
+}
+
+void KDUser::applyParentalReply(KDHttpResponse* response, bool registration) {
+    if (!response) return;
+    const nlohmann::json reply = response->getBodyJson();
+    if (reply.is_object()) {
+        if (const nlohmann::json* values = objectMember(reply, "app")) applyServerValues(*values);
+        const nlohmann::json* record = objectMember(reply, "parental_control");
+        // A refused registration leaves the device as it was.
+        if (record && (!registration || succeeded(response))) {
+            Settings* settings = Settings::getInstance();
+            if (registration) settings->setFontName("");
+            settings->applyParentalControl(*record);
+        }
+    }
+    if (response->headers.count("X-APP-TOKEN")) appToken = response->getHeader("X-APP-TOKEN");
+}
+
+void KDUser::completeParental(ResultCompletion& pending, bool ok) { takeAndCall(pending, ok, std::string()); }
+
+// ---- Classroom and assignments ----
+
+void KDUser::applyClassroom(const nlohmann::json& reply) {
+    if (const std::string* id = textMember(reply, "classroom_id")) {
+        if (id->empty() || isSafeFileName(*id)) {
+            classroomId = *id;
+        } else {
+            KDLog("KDUser::applyClassroom: refused a classroom id that cannot name a file");
+        }
+    }
+    if (const std::string* text = textMember(reply, "classroom_name")) classroomName = *text;
+    if (const std::string* text = textMember(reply, "classroom_description")) classroomDescription = *text;
+    if (const std::string* text = textMember(reply, "classroom_updated_at")) classroomUpdatedAt = toInt64(*text);
+    if (classroomId.empty()) return;
+
+    KDUserProjects& projects = KDUserProjects::get();
+    if (classroomName.empty() && classroomDescription.empty()) {
+        std::string storedName;
+        std::string storedDescription;
+        if (projects.findClassroom(this, classroomId, storedName, storedDescription)) {
+            classroomName = storedName;
+            classroomDescription = storedDescription;
+        }
+        return;
+    }
+    projects.saveClassroom(this, classroomId, classroomName, classroomDescription);
+    const std::string list = getAssignmentsListPath();
+    if (!list.empty()) KDFileUtils::removePath(list);
+}
+
+void KDUser::clearClassroom() {
+    classroomId.clear();
+    classroomName.clear();
+    classroomDescription.clear();
+    classroomUpdatedAt = 0;
+    assignments.clear();
+}
+
+std::string KDUser::getAssignmentsListPath() const {
+    const std::string directory = getUserDataDirectory();
+    if (directory.empty() || !isSafeFileName(classroomId)) return "";
+    return directory + "/assignments-" + classroomId + ".json";
+}
+
+bool KDUser::hasNewAssignments() {
+    const std::string list = getAssignmentsListPath();
+    if (list.empty() || !KDFileUtils::isFileExist(list)) return true;
+    return KDUserProjects::get().getClassroomUpdatedAt(this, classroomId) < classroomUpdatedAt;
+}
+
+void KDUser::fetchAssignments(ResultCompletion completion) {
+    supersede(Assignments);
+    if (assignmentsCallback) {
+        KDLog("fetch interrupted");
+        takeAndCall(assignmentsCallback, false, std::string());
+    }
+    assignmentsCallback = std::move(completion);
+    assignments.clear();
+    sendRequest(makeRequest(KDHttpRequest::GET, "/api/v1/google_classroom_course_works", nullptr),
+                Assignments, kRequestTimeout, [this](KDHttpResponse* response) { onAssignmentsResponse(response); });
+}
+
+void KDUser::onAssignmentsResponse(KDHttpResponse* response) {
+    KDLog("response_assignments=%d", statusOf(response));
+    const bool ok = succeeded(response);
+    const nlohmann::json reply = response ? response->getBodyJson() : nlohmann::json();
+    std::vector<int32_t> works;
+    if (reply.is_array()) {
+        for (const nlohmann::json& element : reply) {
+            if (!element.is_object()) continue;
+            const std::string* id = textMember(element, "id");
+            const std::string* submissionId = textMember(element, "submission_id");
+            const std::string* submissionState = textMember(element, "submission_state");
+            const std::string* selector = textMember(element, "selector");
+            const std::string* projectId = textMember(element, "project_id");
+            if (!id || !submissionId || !submissionState || !selector || !projectId) continue;
+            Assignment assignment;
+            assignment.id = *id;
+            if (const std::string* text = textMember(element, "title")) assignment.title = *text;
+            if (const std::string* text = textMember(element, "description")) assignment.description = *text;
+            assignment.projectId = toInt(*projectId);
+            assignment.selector = *selector;
+            assignment.submissionId = *submissionId;
+            assignment.submissionState = *submissionState;
+            if (const std::string* text = textMember(element, "submission_url")) assignment.submissionUrl = *text;
+            if (assignment.projectId > kLastLocalProjectId) works.push_back(assignment.projectId);
+            assignments.push_back(std::move(assignment));
+        }
+    }
+    if (works.empty()) {
+        takeAndCall(assignmentsCallback, ok, std::string());
+        return;
+    }
+    const uint32_t number = _requestNumbers[Assignments];
+    // The user lives until the works have arrived.
+    retain();
+    auto finish = [this, number](bool worksOk) {
+        if (number == _requestNumbers[Assignments]) takeAndCall(assignmentsCallback, worksOk, std::string());
+        release();
+    };
+    if (!KDUserProjects::get().fetchAssignmentWorks(this, works, finish)) postToMainThread([finish] { finish(true); });
+}
+
+bool KDUser::setSubmissionState(const std::string& submissionId, const std::string& state) {
+    for (Assignment& assignment : assignments) {
+        if (assignment.submissionId == submissionId) {
+            assignment.submissionState = state;
+            return true;
+        }
+    }
+    return false;
+}
+
+void KDUser::linkGoogleClassroom() {
+    if (!Settings::getInstance()->hasClassroomUrl()) return;
+    supersede(ClassroomLink);
+    sendRequest(
+        makeRequest(KDHttpRequest::GET, "/api/v1/users/perishable_token?google_classroom=1", nullptr),
+        ClassroomLink, kRequestTimeout, [this](KDHttpResponse* response) { onGoogleClassroomTokenResponse(response); });
+}
+
+void KDUser::onGoogleClassroomTokenResponse(KDHttpResponse* response) {
+    const nlohmann::json reply = response ? response->getBodyJson() : nlohmann::json();
+    const std::string* token = reply.is_object() ? textMember(reply, "perishable_token") : nullptr;
+    if (!token || token->empty()) return;
+    const std::string& classroom = Settings::getInstance()->classroomUrl;
+    KDUrl site(classroom);
+    if (!site.valid || site.scheme != "https" || site.host.empty()) {
+        KDLog("KDUser: the classroom server is not an https address; no link opened");
+        return;
+    }
+    // The token is one path segment, whatever the server sent.
+    std::string url = classroom + "/user_google_classroom_courses/" + urlEncode(*token) + "/auth";
+    const std::string* authorised = textMember(reply, "has_google_auth_token");
+    if (authorised && *authorised == "0") {
+        url = classroom + "/home/how_to_link_with_google_classroom?step=5&redirect_to=" + urlEncode(url);
+    }
+    KDLog("KDUser: opening %s/user_google_classroom_courses/***/auth", classroom.c_str());
+    postToMainThread([url] { PlatformFunctions::openUrl(url); });
+}

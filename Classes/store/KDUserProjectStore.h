@@ -1,0 +1,19 @@
+// KDUserProjectStore: the account requests' view of a user's project store (KDUserProjects), answered
+// from the projects database of the user's project manager. The application object owns one and
+// installs it while it lives. Main thread.
+#pragma once
+#include "services/KDUserProjects.h"
+
+class KDProjectDatabase;
+
+class KDUserProjectStore : public KDUserProjects {
+public:
+    bool findClassroom(KDUser* user, const std::string& id, std::string& name, std::string& description) override;
+    void saveClassroom(KDUser* user, const std::string& id, const std::string& name,
+                       const std::string& description) override;
+    int64_t getClassroomUpdatedAt(KDUser* user, const std::string& id) override;
+
+private:
+    // Null when the user has no projects database.
+    static KDProjectDatabase* databaseOf(KDUser* user);
+};
