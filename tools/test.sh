@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Kodara with AddressSanitizer and UndefinedBehaviorSanitizer, and runs every test;
-# then builds the project store's tests alone with ThreadSanitizer and runs them.
+# then builds the project store's tests alone with ThreadSanitizer and runs them, and runs each fuzzing harness
+# for 30 seconds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/check-layers.sh
@@ -19,3 +20,5 @@ cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEB
     -DCMAKE_C_FLAGS_DEBUG="-g1 -O1" -DKODARA_TSAN=ON -DKODARA_TESTS=ON >/dev/null
 cmake --build build/tsan -j "$jobs" --target store_tests
 (cd build/tsan && ctest --output-on-failure -j "$jobs" -R '^store_tests')
+# Every reader of outside data under the fuzzer for a short while (tools/fuzz.sh).
+bash tools/fuzz.sh 30

@@ -75,12 +75,13 @@ KDProjectManager* projectStore(const KDProjectRef& project) {
 }  // namespace
 
 void KDProgramEditor::readProjectAttributes(const json& attributes) {
+    // Without attributes the project still stands on the default library, and is written so.
+    includes = {"default"};
     if (!attributes.is_object()) return;
     if (KDUser* user = KDAppContext::get().getCurrentUser()) {
         if (const std::string* text = textOf(attributes, "showVAList")) user->setShowVAList(*text == "1");
         if (const std::string* text = textOf(attributes, "makeLocalVariable")) user->setMakeLocalVariable(*text == "1");
     }
-    includes = {"default"};
     auto include = attributes.find("include");
     if (include != attributes.end() && include->is_array()) {
         for (const json& name : *include) {

@@ -1,5 +1,6 @@
 #include "foundation/I18N.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdlib>
 #include <climits>
@@ -308,6 +309,9 @@ std::string format(const std::string& text, const std::vector<Arg>& args) {
         if (index >= 0 && !records.count(index)) records.emplace(index, found);
     }
     std::string result = text;
+    // A value repeated by many placeholders grows the text to the cap at most (a text longer than the cap
+    // keeps its length): the first bytes up to there come out.
+    const size_t limit = std::max(text.size(), kMaxFormattedBytes);
     size_t nextArg = 0;
     const int recordCount = static_cast<int>(records.size());
     for (int i = 0; i < recordCount; ++i) {
@@ -322,6 +326,10 @@ std::string format(const std::string& text, const std::vector<Arg>& args) {
                 continue;
             }
             result.replace(found.begin, found.end - found.begin, value);
+            if (result.size() > limit) {
+                result.resize(limit);
+                return result;
+            }
             from = found.begin + value.size();
         }
     }

@@ -7,6 +7,18 @@
 #include "ui/KDLabelFactory.h"
 #include "ui/KDScaleFactors.h"
 
+namespace {
+
+// The point size a label is drawn at: the stored size rounded, within the range the "labelFontSize"
+// property accepts (a document may hold any number there).
+int drawnFontSize(float size) {
+    if (!(size >= 1.0f)) return 1;
+    if (size >= 255.0f) return 255;
+    return static_cast<int>(std::lround(size));
+}
+
+}  // namespace
+
 void KDInstance::updateLabel(bool removeIfEmpty) {
     if (!m_sprite) return;
     float f = KDScaleFactors::fontScaleFactor();
@@ -16,8 +28,8 @@ void KDInstance::updateLabel(bool removeIfEmpty) {
         return;
     }
     if (m_labelNode) {
-        if (std::lround(m_labelNode->getRenderingFontSize() / f) != std::lround(m_labelFontSize)) {
-            float size = static_cast<float>(std::lround(f * m_labelFontSize));
+        if (std::lround(m_labelNode->getRenderingFontSize() / f) != drawnFontSize(m_labelFontSize)) {
+            float size = static_cast<float>(std::lround(f * drawnFontSize(m_labelFontSize)));
             if (m_labelNode->getLabelType() == engine::Label::LabelType::TTF) {
                 engine::TTFConfig config = m_labelNode->getTTFConfig();
                 config.fontSize = size;
@@ -30,7 +42,7 @@ void KDInstance::updateLabel(bool removeIfEmpty) {
         if (m_labelNode->getString() != m_label) m_labelNode->setString(m_label);
         return;
     }
-    m_labelNode = createSizedLabel(m_label, static_cast<int>(m_labelFontSize), engine::Size::ZERO,
+    m_labelNode = createSizedLabel(m_label, drawnFontSize(m_labelFontSize), engine::Size::ZERO,
                                    engine::TextHAlignment::LEFT, engine::TextVAlignment::TOP);
     if (!m_labelNode) return;
     m_labelNode->setColor(m_labelColor);

@@ -523,3 +523,22 @@ TEST_F(KDProgramEditorUserTest, ASchoolProjectGetsItsBackupDocumentWhenOpened) {
 }
 
 }  // namespace
+
+// The documents in tests/data/malformed/project/ once made the loader, the writer or a reload fail: each
+// loads or fails cleanly, and one that loads writes a document that loads again and writes the same bytes.
+TEST_F(KDProgramEditorDocumentTest, MalformedDocumentsLoadOrFailCleanlyAndRewriteTheSameBytes) {
+    const std::filesystem::path malformed = testing_support::sourceDir() + "/tests/data/malformed/project";
+    size_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(malformed)) {
+        SCOPED_TRACE(entry.path().filename().string());
+        ++count;
+        open(fileTextAt(entry.path().string()));
+        if (!loaded) continue;
+        const std::string first = editor->writeProjectJson();
+        testing_support::writeFile(documentPath, first);
+        reopen();
+        ASSERT_TRUE(loaded);
+        EXPECT_EQ(editor->writeProjectJson(), first);
+    }
+    EXPECT_GT(count, 0u);
+}

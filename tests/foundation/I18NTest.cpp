@@ -202,4 +202,22 @@ TEST(I18NFormat, HugeWidthsAndPrecisionsGiveTheCappedTextWithoutGrowingBeyondIt)
     EXPECT_EQ(format("%.99999999999f1", {0.0}).substr(0, 3), "0.0");
 }
 
+// A wide value repeated by thousands of placeholders (a 30 kB text that once asked for a gigabyte) gives
+// the capped text; a text longer than the cap keeps its length.
+TEST(I18NFormat, ARepeatedValueGrowsTheTextToTheCapAtMost) {
+    using I18N::format;
+    constexpr size_t kCap = 102396;
+    std::ifstream file(testing_support::sourceDir() + "/tests/data/malformed/repeated-placeholder.txt");
+    const std::string repeated((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_GT(repeated.size(), 30000u);
+    const std::string text = format(repeated, {"x"});
+    ASSERT_EQ(text.size(), kCap);
+    EXPECT_EQ(text[99998], 'x');   // the first placeholder's value, 99999 wide
+    EXPECT_EQ(text.substr(99999, 3), "%s1");   // the cap is reached before the next one is filled
+
+    const std::string longText = std::string(kCap + 10, 'a') + "%s1%s1";
+    EXPECT_EQ(format(longText, {std::string(500, 'b')}).size(), longText.size());
+    EXPECT_EQ(format("%s1-%s1", {"ab"}), "ab-ab");
+}
+
 }  // namespace

@@ -228,6 +228,28 @@ TEST_F(KDInstanceTest, TheLabelFollowsItsFields) {
     EXPECT_FLOAT_EQ(label->getRenderingFontSize(), std::round(30 * KDScaleFactors::fontScaleFactor()));
 }
 
+// A document may hold any number as the label's size: the label is drawn within the property's 1 to 255,
+// and the size stays as it was read.
+TEST_F(KDInstanceTest, ALabelSizeOutsideTheRangeIsDrawnAtTheNearestEnd) {
+    const float f = KDScaleFactors::fontScaleFactor();
+    struct Case { float stored; float drawn; };
+    for (const Case& c : {Case{1e20f, 255}, Case{300, 255}, Case{-5, 1}, Case{0.2f, 1}, Case{std::nanf(""), 1},
+                          Case{40.4f, 40}}) {
+        SCOPED_TRACE(c.stored);
+        KDInstance* instance = KDInstance::create(character(10000001), stage);
+        instance->m_label = "W";
+        instance->m_labelFontSize = c.stored;
+        instance->updateLabel(true);
+        ASSERT_NE(instance->m_labelNode, nullptr);
+        EXPECT_FLOAT_EQ(instance->m_labelNode->getRenderingFontSize(), std::round(c.drawn * f));
+        instance->m_labelFontSize = 30;
+        instance->updateLabel(true);
+        instance->m_labelFontSize = c.stored;
+        instance->updateLabel(true);
+        EXPECT_FLOAT_EQ(instance->m_labelNode->getRenderingFontSize(), std::round(c.drawn * f));
+    }
+}
+
 TEST_F(KDInstanceTest, ZIsAtLeastOneAndFreezesAboveTwoBillion) {
     captureLog();
     KDInstance* instance = KDInstance::create(character(10000001), stage);
