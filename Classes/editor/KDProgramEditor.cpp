@@ -142,12 +142,14 @@ bool KDProgramEditor::loadProject(KodaraScene* codingScene, engine::Node* frame,
     nlohmann::json raw = nlohmann::json::parse(text, nullptr, false);
     loadedDocument = std::make_unique<nlohmann::json>(raw.is_object() ? std::move(raw) : document);
 
+    // The attributes are read even without characters: the writer puts back what they say (the libraries),
+    // so a second save gives the same bytes.
+    auto attributes = document.find("attributes");
+    readProjectAttributes(attributes == document.end() ? nlohmann::json() : *attributes);
     auto characters = document.find("characters");
     if (characters == document.end() || !characters->is_array()) {
         KDLog("project has no character");
     } else {
-        auto attributes = document.find("attributes");
-        readProjectAttributes(attributes == document.end() ? nlohmann::json() : *attributes);
         if (!libraryCharacter) {
             libraryCharacter = KDCharacter::createFromIncludes({"default"}, projectDirectory + "/include/");
             libraryCharacter->retain();

@@ -211,3 +211,15 @@ std::string localizedJsonText(const json& object, const std::string& key, bool j
 std::string localizedJsonText(const json& object, const std::string& key) {
     return localizedJsonText(object, key, interfaceIsJapanese());
 }
+
+const std::string* jsonTextMember(const nlohmann::json& object, const char* key) {
+    if (!object.is_object()) return nullptr;
+    auto it = object.find(key);
+    return it != object.end() && it->is_string() ? it->get_ptr<const std::string*>() : nullptr;
+}
+
+const nlohmann::json* jsonObjectMember(const nlohmann::json& object, const char* key) {
+    if (!object.is_object()) return nullptr;
+    auto it = object.find(key);
+    return it != object.end() && it->is_object() ? &*it : nullptr;
+}

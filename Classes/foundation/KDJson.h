@@ -32,4 +32,7 @@ nlohmann::json concatJsonArrays(const nlohmann::json& first, const nlohmann::jso
 // (KDGlobals' interface language) and its "en" entry otherwise, else its first string entry in key order;
 // anything else gives "".
 std::string localizedJsonText(const nlohmann::json& object, const std::string& key);
+// The member under the key when the value is an object holding it as a string (or as an object); else null.
+const std::string* jsonTextMember(const nlohmann::json& object, const char* key);
+const nlohmann::json* jsonObjectMember(const nlohmann::json& object, const char* key);
 std::string localizedJsonText(const nlohmann::json& object, const std::string& key, bool japanese);

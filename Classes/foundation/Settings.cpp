@@ -35,28 +35,22 @@ bool beginsWithHttp(const std::string& text) {
     return startsWith(text, "http");
 }
 
-// The text of the member when the object has it as text.
-const std::string* textMember(const nlohmann::json& object, const char* key) {
-    if (!object.is_object()) return nullptr;
-    auto it = object.find(key);
-    return it != object.end() && it->is_string() ? it->get_ptr<const std::string*>() : nullptr;
-}
 
 std::string textOr(const nlohmann::json& object, const char* key, const std::string& fallback) {
-    const std::string* text = textMember(object, key);
+    const std::string* text = jsonTextMember(object, key);
     return text ? *text : fallback;
 }
 
 bool readPackage(const nlohmann::json& element, Settings::ContentPackage& package) {
-    const std::string* id = textMember(element, "id");
-    const std::string* zip = textMember(element, "zip");
+    const std::string* id = jsonTextMember(element, "id");
+    const std::string* zip = jsonTextMember(element, "zip");
     if (id == nullptr || zip == nullptr) return false;
     package.id = toInt(*id);
     package.zip = customFolder + *zip;
     package.json = textOr(element, "json", "");
     package.version = textOr(element, "version", "");
     package.lesson = toInt(textOr(element, "lesson", "0"));
-    const std::string* collaboration = textMember(element, "collaboration");
+    const std::string* collaboration = jsonTextMember(element, "collaboration");
     package.collaboration = collaboration != nullptr && *collaboration != "0";
     package.start_at = toInt64(textOr(element, "start_at", "0"));
     package.end_at = toInt64(textOr(element, "end_at", "0"));
@@ -66,12 +60,12 @@ bool readPackage(const nlohmann::json& element, Settings::ContentPackage& packag
 // The entry of one catalogue element; false when its head (name, type, title in the language, unzip)
 // is missing or the title is empty.
 bool readContent(const nlohmann::json& element, const std::string& language, Settings::Content& entry) {
-    const std::string* name = textMember(element, "name");
-    const std::string* type = textMember(element, "type");
+    const std::string* name = jsonTextMember(element, "name");
+    const std::string* type = jsonTextMember(element, "type");
     auto title = element.is_object() ? element.find("title") : element.end();
     auto unzip = element.is_object() ? element.find("unzip") : element.end();
     if (name == nullptr || type == nullptr || title == element.end() || unzip == element.end()) return false;
-    const std::string* titleText = textMember(*title, language.c_str());
+    const std::string* titleText = jsonTextMember(*title, language.c_str());
     if (titleText == nullptr || titleText->empty() || !unzip->is_array()) return false;
 
     entry.name = *name;
@@ -84,8 +78,8 @@ bool readContent(const nlohmann::json& element, const std::string& language, Set
     auto dependencies = element.find("dependencies");
     if (dependencies != element.end() && dependencies->is_array()) {
         for (const nlohmann::json& dependency : *dependencies) {
-            const std::string* dependencyName = textMember(dependency, "name");
-            const std::string* stars = textMember(dependency, "stars");
+            const std::string* dependencyName = jsonTextMember(dependency, "name");
+            const std::string* stars = jsonTextMember(dependency, "stars");
             if (dependencyName && stars) entry.dependencies.push_back({*dependencyName, toInt(*stars)});
         }
     }
@@ -186,18 +180,18 @@ void Settings::load(const std::string& path) {
     nlohmann::json object = parseJson(text);
     if (!object.is_object()) return;
 
-    if (const std::string* value = textMember(object, "KDLog")) {
+    if (const std::string* value = jsonTextMember(object, "KDLog")) {
         logSwitch = toInt(*value);
         KDLog_SetEnabled(logSwitch >= 1);
     }
     auto readInt = [&object](const char* key, int32_t& field) {
-        if (const std::string* value = textMember(object, key)) field = toInt(*value);
+        if (const std::string* value = jsonTextMember(object, key)) field = toInt(*value);
     };
     auto readText = [&object](const char* key, std::string& field) {
-        if (const std::string* value = textMember(object, key)) field = *value;
+        if (const std::string* value = jsonTextMember(object, key)) field = *value;
     };
     auto readFloat = [&object](const char* key, float& field) {
-        if (const std::string* value = textMember(object, key)) field = static_cast<float>(std::strtod(value->c_str(), nullptr));
+        if (const std::string* value = jsonTextMember(object, key)) field = static_cast<float>(std::strtod(value->c_str(), nullptr));
     };
     readInt("teacherMode", teacherMode);
     readText("unlockSequence", unlockSequence);
@@ -205,7 +199,7 @@ void Settings::load(const std::string& path) {
     readText("spaceUrl", spaceUrl);
     readText("contestUrl", contestUrl);
     readText("classroomUrl", classroomUrl);
-    if (const std::string* value = textMember(object, "apiBaseUrl")) apiBaseUrl = stripTrailingSlash(*value);
+    if (const std::string* value = jsonTextMember(object, "apiBaseUrl")) apiBaseUrl = stripTrailingSlash(*value);
     readText("appId", appId);
     readText("supportMail", supportMail);
     readInt("allowTieUp", allowTieUp);
@@ -214,7 +208,7 @@ void Settings::load(const std::string& path) {
     readInt("connectTimeout", connectTimeout);
     readInt("cacheMbytes", cacheMbytes);
     readInt("cacheDays", cacheDays);
-    if (const std::string* value = textMember(object, "presignedPost")) presignedPost = *value == "1";
+    if (const std::string* value = jsonTextMember(object, "presignedPost")) presignedPost = *value == "1";
     readFloat("volumeBGM", volumeBGM);
     readFloat("volumeSE", volumeSE);
     readText("fontName", fontName);
@@ -348,7 +342,7 @@ bool Settings::applyParentalControl(const nlohmann::json& entry) {
         parentalControl.allow_tie_up = toInt(textOr(entry, "allow_tie_up", "-1"));
         parentalControl.level = toInt(textOr(entry, "level", "-1"));
         parentalControl.app_id = textOr(entry, "app_id", "");
-        const std::string* changeFont = textMember(entry, "allow_change_font");
+        const std::string* changeFont = jsonTextMember(entry, "allow_change_font");
         parentalControl.allow_change_font = changeFont != nullptr && toInt(*changeFont) != 0;
         parentalControl.name = textOr(entry, "name", "");
     } else {
@@ -358,9 +352,9 @@ bool Settings::applyParentalControl(const nlohmann::json& entry) {
 }
 
 bool Settings::verifyParentalControl(const nlohmann::json& entry, int64_t now) const {
-    const std::string* t1 = textMember(entry, "t1");
-    const std::string* t2 = textMember(entry, "t2");
-    const std::string* token = textMember(entry, "token");
+    const std::string* t1 = jsonTextMember(entry, "t1");
+    const std::string* t2 = jsonTextMember(entry, "t2");
+    const std::string* token = jsonTextMember(entry, "token");
     if (t1 == nullptr || t2 == nullptr || token == nullptr) return false;
     if (toInt64(*t1) > now || now > toInt64(*t2)) return false;
     std::string message = environment().deviceId + ":" + *t1 + ":" + *t2;

@@ -29,6 +29,13 @@ double steadyMilliseconds() {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+bool anyNotWaiting(const KDProcessor::ScriptSet& scripts) {
+    for (KDProcessor* script : scripts) {
+        if (!script->isWaiting()) return true;
+    }
+    return false;
+}
+
 std::vector<int32_t>& queuedKeyPresses() {
     static std::vector<int32_t> keys;
     return keys;
@@ -148,17 +155,8 @@ bool KDScriptRunner::sweep() {
         KDInstance* instance = script->instance;
         if (!script->stopped && !script->isWaiting() && !script->stepMode && instance && instance->m_sprite &&
             instance->m_sprite->getParent()) {
-            KDProcessor::StepResult result = script->step();
-            ++_stepsLastFrame;
-            if (script->stopped) {
-                script->finish();
-            } else if (!script->isWaiting()) {
-                afterStep(script, result);
-            }
-            for (KDProcessor* left : live) {
-                if (!left->isWaiting()) return true;
-            }
-            return false;
+            stepScript(script);
+            return anyNotWaiting(live);
         }
     }
     std::vector<KDProcessor*>& runnable = _runnable;
@@ -198,18 +196,19 @@ bool KDScriptRunner::sweep() {
             script->finish();
             continue;
         }
-        KDProcessor::StepResult result = script->step();
-        ++_stepsLastFrame;
-        if (script->stopped) {
-            script->finish();
-        } else if (!script->isWaiting()) {
-            afterStep(script, result);
-        }
+        stepScript(script);
     }
-    for (KDProcessor* script : live) {
-        if (!script->isWaiting()) return true;
+    return anyNotWaiting(live);
+}
+
+void KDScriptRunner::stepScript(KDProcessor* script) {
+    KDProcessor::StepResult result = script->step();
+    ++_stepsLastFrame;
+    if (script->stopped) {
+        script->finish();
+    } else if (!script->isWaiting()) {
+        afterStep(script, result);
     }
-    return false;
 }
 
 void KDScriptRunner::afterStep(KDProcessor* script, int32_t result) {

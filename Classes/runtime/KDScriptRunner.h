@@ -55,6 +55,8 @@ public:
 private:
     void deliver(const KDMessageQueueItem& item);
     void afterStep(KDProcessor* script, int32_t result);
+    // Steps the script once, then finishes it when it stopped or moves it on when it does not wait.
+    void stepScript(KDProcessor* script);
     bool budgetLeft(double start, int64_t& stepsSinceReading);
 
     Clock _clock;

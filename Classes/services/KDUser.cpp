@@ -25,22 +25,12 @@ constexpr int32_t kDefaultPerPageMyWorks = 100;
 constexpr int32_t kDefaultPerPageQuest = 10;
 
 // The settings file's scalars arrive as texts: a key of any other kind leaves its field as it was.
-const std::string* textMember(const nlohmann::json& object, const char* key) {
-    auto it = object.find(key);
-    return it != object.end() && it->is_string() ? &it->get_ref<const std::string&>() : nullptr;
-}
-
-const nlohmann::json* objectMember(const nlohmann::json& object, const char* key) {
-    auto it = object.find(key);
-    return it != object.end() && it->is_object() ? &*it : nullptr;
-}
-
 void readInteger(const nlohmann::json& object, const char* key, int32_t& field) {
-    if (const std::string* text = textMember(object, key)) field = toInt(*text);
+    if (const std::string* text = jsonTextMember(object, key)) field = toInt(*text);
 }
 
 void readFlag(const nlohmann::json& object, const char* key, bool& field) {
-    if (const std::string* text = textMember(object, key)) field = *text == "1";
+    if (const std::string* text = jsonTextMember(object, key)) field = *text == "1";
 }
 
 const char* flagText(bool value) { return value ? "1" : "0"; }
@@ -94,17 +84,17 @@ bool KDUser::loadSettings() {
     readFlag(settings, "showVAList", showVAList);
     readFlag(settings, "makeLocalVariable", makeLocalVariable);
     // An empty id would leave the server without an application to answer for.
-    if (const std::string* text = textMember(settings, "appId"); text && !text->empty()) appId = *text;
-    if (const nlohmann::json* ids = objectMember(settings, "ids")) {
+    if (const std::string* text = jsonTextMember(settings, "appId"); text && !text->empty()) appId = *text;
+    if (const nlohmann::json* ids = jsonObjectMember(settings, "ids")) {
         for (auto it = ids->begin(); it != ids->end(); ++it) {
             if (it->is_string()) setServerUserId(it->get<std::string>(), it.key());
         }
     }
-    if (const nlohmann::json* values = objectMember(settings, "serverValues")) *serverValues = *values;
+    if (const nlohmann::json* values = jsonObjectMember(settings, "serverValues")) *serverValues = *values;
     readInteger(settings, "perPageAssignments", perPageAssignments);
     readInteger(settings, "perPageMyWorks", perPageMyWorks);
     readInteger(settings, "perPageQuest", perPageQuest);
-    if (const std::string* text = textMember(settings, "nickname")) nickname = *text;
+    if (const std::string* text = jsonTextMember(settings, "nickname")) nickname = *text;
     return true;
 }
 
@@ -142,7 +132,7 @@ bool KDUser::saveSettings() {
 std::string KDUser::getServerValue(const std::string& key, const std::string& server) const {
     auto entry = serverValues->find(serverOrDefault(server));
     if (entry == serverValues->end() || !entry->is_object()) return "";
-    const std::string* text = textMember(*entry, key.c_str());
+    const std::string* text = jsonTextMember(*entry, key.c_str());
     return text ? *text : "";
 }
 
@@ -150,7 +140,7 @@ bool KDUser::setServerValue(const std::string& key, const std::string& value, co
     if (!serverValues->is_object()) *serverValues = nlohmann::json::object();
     nlohmann::json& entry = (*serverValues)[serverOrDefault(server)];
     if (entry.is_object()) {
-        const std::string* text = textMember(entry, key.c_str());
+        const std::string* text = jsonTextMember(entry, key.c_str());
         if (text && *text == value) return false;
         entry[key] = value;
         return true;

@@ -40,16 +40,6 @@ constexpr int32_t kLastLocalProjectId = 30000000;
 constexpr char kGrantSeparator = ':';
 
 // Replies arrive through parseJson: every scalar is a text.
-const std::string* textMember(const nlohmann::json& object, const char* key) {
-    auto it = object.find(key);
-    return it != object.end() && it->is_string() ? &it->get_ref<const std::string&>() : nullptr;
-}
-
-const nlohmann::json* objectMember(const nlohmann::json& object, const char* key) {
-    auto it = object.find(key);
-    return it != object.end() && it->is_object() ? &*it : nullptr;
-}
-
 int32_t statusOf(const KDHttpResponse* response) { return response ? response->status : -1; }
 
 bool succeeded(const KDHttpResponse* response) {
@@ -168,28 +158,28 @@ void KDUser::onSignInResponse(const std::string& server, const std::string& sent
     std::string error;
     const nlohmann::json reply = response->getBodyJson();
     if (reply.is_object()) {
-        if (const std::string* id = textMember(reply, "username"); id && *id != sentId) {
+        if (const std::string* id = jsonTextMember(reply, "username"); id && *id != sentId) {
             setServerUserId(*id, server);
             saveSettings();
         }
-        if (const std::string* token = textMember(reply, "report_token");
+        if (const std::string* token = jsonTextMember(reply, "report_token");
             token && *token != getServerValue("reportToken", server)) {
             setServerValue("reportToken", *token, server);
             saveSettings();
         }
-        if (const std::string* text = textMember(reply, "nickname_info")) nicknameInfo = *text;
-        if (const std::string* text = textMember(reply, "app_url")) appUrl = *text;
-        if (const std::string* text = textMember(reply, "backup_token")) backupToken = *text;
+        if (const std::string* text = jsonTextMember(reply, "nickname_info")) nicknameInfo = *text;
+        if (const std::string* text = jsonTextMember(reply, "app_url")) appUrl = *text;
+        if (const std::string* text = jsonTextMember(reply, "backup_token")) backupToken = *text;
         // The grant's digest can be made by anyone who knows the ids: it counts only from a server whose
         // certificate was verified.
-        if (const nlohmann::json* teacher = objectMember(reply, "teacher");
+        if (const nlohmann::json* teacher = jsonObjectMember(reply, "teacher");
             teacher && KDHttpClient::isSecureUrl(server) && verifyTeacherToken(sentId, *teacher, currentTimeSeconds())) {
             level = 1;
             serverLevel = 1;
         }
         if (reply.contains("contest")) contest = true;
-        if (const std::string* text = textMember(reply, "error")) error = *text;
-        if (const nlohmann::json* record = objectMember(reply, "parental_control")) {
+        if (const std::string* text = jsonTextMember(reply, "error")) error = *text;
+        if (const nlohmann::json* record = jsonObjectMember(reply, "parental_control")) {
             Settings::getInstance()->applyParentalControl(*record);
         }
         applyServerValues(reply);
@@ -202,25 +192,25 @@ void KDUser::onSignInResponse(const std::string& server, const std::string& sent
 }
 
 void KDUser::applyServerValues(const nlohmann::json& values) {
-    const std::string* limit = textMember(values, "max_upload_mbytes");
+    const std::string* limit = jsonTextMember(values, "max_upload_mbytes");
     maxUploadMbytes = limit ? toInt(*limit) : kDefaultMaxUploadMbytes;
     presignedPost = values.contains("presigned_post");
-    const std::string* threshold = textMember(values, "remix_share_threshold");
+    const std::string* threshold = jsonTextMember(values, "remix_share_threshold");
     remixShareThreshold = threshold ? std::strtod(threshold->c_str(), nullptr) : kDefaultRemixShareThreshold;
-    if (const std::string* id = textMember(values, "app_id")) {
+    if (const std::string* id = jsonTextMember(values, "app_id")) {
         serverAppId = *id;
         KDHttpClient* client = KDHttpClient::getInstance();
         client->appId = id->empty() ? appId : *id;
         client->rebuildCookie();
     }
-    const std::string* applicationName = textMember(values, "app_name");
+    const std::string* applicationName = jsonTextMember(values, "app_name");
     appName = applicationName ? *applicationName : "";
 }
 
 bool KDUser::verifyTeacherToken(const std::string& userId, const nlohmann::json& teacher, int64_t now) {
-    const std::string* t1 = textMember(teacher, "t1");
-    const std::string* t2 = textMember(teacher, "t2");
-    const std::string* token = textMember(teacher, "token");
+    const std::string* t1 = jsonTextMember(teacher, "t1");
+    const std::string* t2 = jsonTextMember(teacher, "t2");
+    const std::string* token = jsonTextMember(teacher, "token");
     if (!t1 || !t2 || !token) return false;
     if (now < toInt64(*t1) || now > toInt64(*t2)) return false;
     KDUsageManager* usage = getUsageManager();
@@ -317,7 +307,7 @@ void KDUser::completeInquiryTokenFetch(const std::string& token) { takeAndCall(i
 
 void KDUser::onInquiryTokenResponse(KDHttpResponse* response) {
     const nlohmann::json reply = response ? response->getBodyJson() : nlohmann::json();
-    const std::string* token = reply.is_object() ? textMember(reply, "inquiry_token") : nullptr;
+    const std::string* token = reply.is_object() ? jsonTextMember(reply, "inquiry_token") : nullptr;
     if (token) inquiryToken = *token;
     completeInquiryTokenFetch(token ? *token : "");
 }
@@ -377,8 +367,8 @@ void KDUser::applyParentalReply(KDHttpResponse* response, bool registration) {
     if (!response) return;
     const nlohmann::json reply = response->getBodyJson();
     if (reply.is_object()) {
-        if (const nlohmann::json* values = objectMember(reply, "app")) applyServerValues(*values);
-        const nlohmann::json* record = objectMember(reply, "parental_control");
+        if (const nlohmann::json* values = jsonObjectMember(reply, "app")) applyServerValues(*values);
+        const nlohmann::json* record = jsonObjectMember(reply, "parental_control");
         // A refused registration leaves the device as it was.
         if (record && (!registration || succeeded(response))) {
             Settings* settings = Settings::getInstance();
@@ -394,16 +384,16 @@ void KDUser::completeParental(ResultCompletion& pending, bool ok) { takeAndCall(
 // ---- Classroom and assignments ----
 
 void KDUser::applyClassroom(const nlohmann::json& reply) {
-    if (const std::string* id = textMember(reply, "classroom_id")) {
+    if (const std::string* id = jsonTextMember(reply, "classroom_id")) {
         if (id->empty() || isSafeFileName(*id)) {
             classroomId = *id;
         } else {
             KDLog("KDUser::applyClassroom: refused a classroom id that cannot name a file");
         }
     }
-    if (const std::string* text = textMember(reply, "classroom_name")) classroomName = *text;
-    if (const std::string* text = textMember(reply, "classroom_description")) classroomDescription = *text;
-    if (const std::string* text = textMember(reply, "classroom_updated_at")) classroomUpdatedAt = toInt64(*text);
+    if (const std::string* text = jsonTextMember(reply, "classroom_name")) classroomName = *text;
+    if (const std::string* text = jsonTextMember(reply, "classroom_description")) classroomDescription = *text;
+    if (const std::string* text = jsonTextMember(reply, "classroom_updated_at")) classroomUpdatedAt = toInt64(*text);
     if (classroomId.empty()) return;
 
     KDUserProjects& projects = KDUserProjects::get();
@@ -461,21 +451,21 @@ void KDUser::onAssignmentsResponse(KDHttpResponse* response) {
     if (reply.is_array()) {
         for (const nlohmann::json& element : reply) {
             if (!element.is_object()) continue;
-            const std::string* id = textMember(element, "id");
-            const std::string* submissionId = textMember(element, "submission_id");
-            const std::string* submissionState = textMember(element, "submission_state");
-            const std::string* selector = textMember(element, "selector");
-            const std::string* projectId = textMember(element, "project_id");
+            const std::string* id = jsonTextMember(element, "id");
+            const std::string* submissionId = jsonTextMember(element, "submission_id");
+            const std::string* submissionState = jsonTextMember(element, "submission_state");
+            const std::string* selector = jsonTextMember(element, "selector");
+            const std::string* projectId = jsonTextMember(element, "project_id");
             if (!id || !submissionId || !submissionState || !selector || !projectId) continue;
             Assignment assignment;
             assignment.id = *id;
-            if (const std::string* text = textMember(element, "title")) assignment.title = *text;
-            if (const std::string* text = textMember(element, "description")) assignment.description = *text;
+            if (const std::string* text = jsonTextMember(element, "title")) assignment.title = *text;
+            if (const std::string* text = jsonTextMember(element, "description")) assignment.description = *text;
             assignment.projectId = toInt(*projectId);
             assignment.selector = *selector;
             assignment.submissionId = *submissionId;
             assignment.submissionState = *submissionState;
-            if (const std::string* text = textMember(element, "submission_url")) assignment.submissionUrl = *text;
+            if (const std::string* text = jsonTextMember(element, "submission_url")) assignment.submissionUrl = *text;
             if (assignment.projectId > kLastLocalProjectId) works.push_back(assignment.projectId);
             assignments.push_back(std::move(assignment));
         }
@@ -514,7 +504,7 @@ void KDUser::linkGoogleClassroom() {
 
 void KDUser::onGoogleClassroomTokenResponse(KDHttpResponse* response) {
     const nlohmann::json reply = response ? response->getBodyJson() : nlohmann::json();
-    const std::string* token = reply.is_object() ? textMember(reply, "perishable_token") : nullptr;
+    const std::string* token = reply.is_object() ? jsonTextMember(reply, "perishable_token") : nullptr;
     if (!token || token->empty()) return;
     const std::string& classroom = Settings::getInstance()->classroomUrl;
     KDUrl site(classroom);
@@ -524,7 +514,7 @@ void KDUser::onGoogleClassroomTokenResponse(KDHttpResponse* response) {
     }
     // The token is one path segment, whatever the server sent.
     std::string url = classroom + "/user_google_classroom_courses/" + urlEncode(*token) + "/auth";
-    const std::string* authorised = textMember(reply, "has_google_auth_token");
+    const std::string* authorised = jsonTextMember(reply, "has_google_auth_token");
     if (authorised && *authorised == "0") {
         url = classroom + "/home/how_to_link_with_google_classroom?step=5&redirect_to=" + urlEncode(url);
     }

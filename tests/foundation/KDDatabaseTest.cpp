@@ -8,6 +8,7 @@
 
 #include "engine/base/Log.h"
 #include "foundation/KDLog.h"
+#include "support/LogCapture.h"
 #include "support/TestPaths.h"
 
 namespace {
@@ -23,26 +24,6 @@ public:
 
 private:
     std::vector<Migration> migrations_;
-};
-
-// Switches the log on and keeps its lines for the test's life.
-class LogCapture {
-public:
-    LogCapture() {
-        KDLog_SetEnabled(true);
-        engine::setLogSink([this](const std::string& line) { lines.push_back(line); });
-    }
-    ~LogCapture() {
-        engine::setLogSink(nullptr);
-        KDLog_SetEnabled(false);
-    }
-    bool contains(const std::string& text) const {
-        for (const std::string& line : lines) {
-            if (line.find(text) != std::string::npos) return true;
-        }
-        return false;
-    }
-    std::vector<std::string> lines;
 };
 
 std::vector<std::string> column(sqlite3* db, const std::string& sql) {

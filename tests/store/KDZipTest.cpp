@@ -16,6 +16,7 @@
 #include "foundation/KDLog.h"
 #include "store/ZipFixtures.h"
 #include "support/FileFixtures.h"
+#include "support/LogCapture.h"
 #include "support/TestPaths.h"
 
 namespace fs = std::filesystem;
@@ -25,26 +26,6 @@ using store_test::writeZip;
 using store_test::ZipEntry;
 
 namespace {
-
-// Switches the log on and keeps its lines for the test's life.
-class LogCapture {
-public:
-    LogCapture() {
-        KDLog_SetEnabled(true);
-        engine::setLogSink([this](const std::string& line) { lines.push_back(line); });
-    }
-    ~LogCapture() {
-        engine::setLogSink(nullptr);
-        KDLog_SetEnabled(false);
-    }
-    bool contains(const std::string& text) const {
-        for (const std::string& line : lines) {
-            if (line.find(text) != std::string::npos) return true;
-        }
-        return false;
-    }
-    std::vector<std::string> lines;
-};
 
 class KDZipTest : public ::testing::Test {
 protected:
