@@ -33,8 +33,8 @@ run_one() {
   if build/fuzz/bin/fuzz_"$name" "$corpus" fuzz/corpus/"$name" -max_total_time="$seconds" -timeout=25 \
       -rss_limit_mb=2048 -malloc_limit_mb=512 -max_len=8192 -print_final_stats=1 -artifact_prefix="$out/" \
       >"$out/log.txt" 2>&1; then
-    echo "fuzz $name: ok, $(grep -E '^stat::number_of_executed_units' "$out/log.txt" | awk '{print $2}') runs," \
-      "$(grep -E '^stat::average_exec_per_sec' "$out/log.txt" | awk '{print $2}') a second," \
+    echo "fuzz $name: ok, $(grep -aE '^stat::number_of_executed_units' "$out/log.txt" | awk '{print $2}') runs," \
+      "$(grep -aE '^stat::average_exec_per_sec' "$out/log.txt" | awk '{print $2}') a second," \
       "$(find "$corpus" -type f | wc -l) inputs in the corpus"
   else
     echo "fuzz $name: FAILED, see $out/log.txt and the inputs beside it"
