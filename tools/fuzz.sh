@@ -1,19 +1,24 @@
 #!/usr/bin/env bash
 # Builds the fuzzing harnesses of fuzz/ (clang, libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer) in
 # build/fuzz and runs each for the given seconds (default 30), two at a time (KODARA_FUZZ_JOBS at a time when
-# set). Each starts from its committed
-# seeds (fuzz/corpus/<name>) plus what earlier runs here found (build/fuzz/corpus/<name>); an input that
-# crashes, leaks, hangs or takes too much memory is written to build/fuzz/findings/<name>/ and fails the run.
+# set). With KODARA_FUZZ_BUILD set to a build folder configured with KODARA_FUZZ (tools/test.sh's), the
+# harnesses of that build run instead. Each starts from its committed
+# seeds (fuzz/corpus/<name>) plus what earlier runs here found (<build>/corpus/<name>); an input that
+# crashes, leaks, hangs or takes too much memory is written to <build>/findings/<name>/ and fails the run.
 #   bash tools/fuzz.sh [SECONDS] [NAME...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-30}
 shift || true
-bash tools/setup.sh
-cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" \
-    -DCMAKE_C_FLAGS_DEBUG="-g1 -O1" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-    -DKODARA_FUZZ=ON -DKODARA_TESTS=OFF >/dev/null
-cmake --build build/fuzz -j "$(nproc)" --target fuzzers
+build=${KODARA_FUZZ_BUILD:-}
+if [ -z "$build" ]; then
+  build=build/fuzz
+  bash tools/setup.sh
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" \
+      -DCMAKE_C_FLAGS_DEBUG="-g1 -O1" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+      -DKODARA_FUZZ=ON -DKODARA_TESTS=OFF >/dev/null
+fi
+cmake --build "$build" -j "$(nproc)" --target fuzzers
 
 names=("$@")
 if [ ${#names[@]} -eq 0 ]; then
@@ -27,10 +32,10 @@ export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null
 if [ -d /dev/shm ] && [ -w /dev/shm ]; then export TMPDIR=/dev/shm; fi
 
 run_one() {
-  local name=$1 out=build/fuzz/findings/$1 corpus=build/fuzz/corpus/$1
+  local name=$1 out=$build/findings/$1 corpus=$build/corpus/$1
   mkdir -p "$out" "$corpus"
   # -timeout: seconds one input may take; -rss_limit_mb/-malloc_limit_mb: the memory a reader may ask for.
-  if build/fuzz/bin/fuzz_"$name" "$corpus" fuzz/corpus/"$name" -max_total_time="$seconds" -timeout=25 \
+  if "$build"/bin/fuzz_"$name" "$corpus" fuzz/corpus/"$name" -max_total_time="$seconds" -timeout=25 \
       -rss_limit_mb=2048 -malloc_limit_mb=512 -max_len=8192 -print_final_stats=1 -artifact_prefix="$out/" \
       >"$out/log.txt" 2>&1; then
     echo "fuzz $name: ok, $(grep -aE '^stat::number_of_executed_units' "$out/log.txt" | awk '{print $2}') runs," \
@@ -43,5 +48,5 @@ run_one() {
   fi
 }
 export -f run_one
-export seconds
+export seconds build
 printf '%s\n' "${names[@]}" | xargs -P "${KODARA_FUZZ_JOBS:-2}" -I{} bash -c 'run_one {}'

@@ -1,24 +1,28 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Kodara with AddressSanitizer and UndefinedBehaviorSanitizer, and runs every test;
-# then builds the project store's tests alone with ThreadSanitizer and runs them, and runs each fuzzing harness
-# for 30 seconds.
+# Installs what is missing, builds Kodara with AddressSanitizer and UndefinedBehaviorSanitizer, and runs every
+# test; runs each fuzzing harness of the same build for 30 seconds; then builds the project store's tests alone
+# with ThreadSanitizer and runs them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/check-layers.sh
 bash tools/setup.sh
 jobs=$(nproc)
-# Line tables are all the sanitizers' reports need, and they build and link much faster than full debug
-# information.
+# clang compiles the sanitizer build in about two thirds of GCC's time, and one build serves the tests and
+# the fuzzing harnesses: the layers carry the fuzzer's coverage hooks, which the test programs leave
+# unused. Line tables are all the sanitizers' reports need, and they build and link much faster than full
+# debug information.
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 \
-    -DKODARA_SANITIZE=ON -DKODARA_TESTS=ON >/dev/null
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DKODARA_SANITIZE=ON -DKODARA_FUZZ=ON -DKODARA_TESTS=ON >/dev/null
 cmake --build build/test -j "$jobs"
 (cd build/test && ctest --output-on-failure -j "$jobs")
+# Every reader of outside data under the fuzzer for a short while (tools/fuzz.sh).
+KODARA_FUZZ_BUILD=build/test bash tools/fuzz.sh 30
 # The store's tasks run on a worker thread beside the main thread over the same folders, list files and
 # databases: only its library (with the layers below it) and its tests are built a second time, with
 # ThreadSanitizer, whose reports fail the run.
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" \
-    -DCMAKE_C_FLAGS_DEBUG="-g1 -O1" -DKODARA_TSAN=ON -DKODARA_TESTS=ON >/dev/null
+    -DCMAKE_C_FLAGS_DEBUG="-g1 -O1" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DKODARA_TSAN=ON -DKODARA_TESTS=ON >/dev/null
 cmake --build build/tsan -j "$jobs" --target store_tests
 (cd build/tsan && ctest --output-on-failure -j "$jobs" -R '^store_tests')
-# Every reader of outside data under the fuzzer for a short while (tools/fuzz.sh).
-bash tools/fuzz.sh 30

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 #include <iterator>
 #include <map>
 
@@ -108,8 +109,9 @@ MO::MO(const std::string& path, PluralFunction rule) : pluralFunction(rule ? rul
     if (path.empty()) return;
     std::ifstream file(path, std::ios::binary);
     if (!file) return;
-    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    parse(bytes);
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    parse(bytes.str());
 }
 
 void MO::parse(const std::string& bytes) {

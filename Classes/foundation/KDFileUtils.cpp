@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <system_error>
 
 #include "engine/platform/FileUtils.h"
@@ -50,9 +51,10 @@ bool KDFileUtils::readFile(const std::string& path, std::string& contents) {
     if (!isFileExist(path)) return false;
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
     if (in.bad()) return false;
-    contents.swap(bytes);
+    contents = bytes.str();
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <iterator>
 #include <memory>
 
@@ -192,9 +193,12 @@ Data FileUtils::getDataFromFile(const std::string& filename) const {
     if (!isFileExist(filename)) return data;
     std::ifstream in(resolve(filename), std::ios::binary);
     if (!in) return data;
-    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Whole buffers at a time: a character iterator costs a call per byte in unoptimised builds.
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
     if (in.bad()) return data;
-    data.copy(bytes.data(), bytes.size());
+    const std::string text = bytes.str();
+    data.copy(reinterpret_cast<const unsigned char*>(text.data()), text.size());
     return data;
 }
 
