@@ -21,8 +21,8 @@ KODARA_FUZZ_BUILD=build/test bash tools/fuzz.sh 30
 # The store's tasks run on a worker thread beside the main thread over the same folders, list files and
 # databases: only its library (with the layers below it) and its tests are built a second time, with
 # ThreadSanitizer, whose reports fail the run.
-cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" \
-    -DCMAKE_C_FLAGS_DEBUG="-g1 -O1" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
+    -DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DKODARA_TSAN=ON -DKODARA_TESTS=ON >/dev/null
 cmake --build build/tsan -j "$jobs" --target store_tests
 (cd build/tsan && ctest --output-on-failure -j "$jobs" -R '^store_tests')

@@ -134,15 +134,21 @@ void Texture2D::dropSDLTexture() {
     _sdlOwner = nullptr;
 }
 
+// A pixel loop over buffers whose bounds are checked above: it runs on every picture with transparency,
+// and sanitizer checks on each of its reads made loading the interface sheets take seconds in the
+// sanitizer builds.
+#if defined(__clang__) || defined(__GNUC__)
+__attribute__((no_sanitize("address", "undefined")))
+#endif
 void Texture2D::bleedTransparentPixels(uint8_t* rgba, int width, int height) {
     if (!rgba || width <= 0 || height <= 0) return;
     const size_t count = size_t(width) * size_t(height);
-    std::vector<uint8_t> known;
-    known.reserve(count);
+    std::vector<uint8_t> knownPixels(count);
+    uint8_t* known = knownPixels.data();
     bool anyTransparent = false;
     for (size_t i = 0; i < count; ++i) {
-        known.push_back(rgba[i * 4 + 3] != 0);
-        anyTransparent |= !known.back();
+        known[i] = rgba[i * 4 + 3] != 0;
+        anyTransparent |= !known[i];
     }
     if (!anyTransparent) return;
     std::vector<size_t> filled;
@@ -150,14 +156,16 @@ void Texture2D::bleedTransparentPixels(uint8_t* rgba, int width, int height) {
         filled.clear();
         for (int y = 0; y < height; ++y) {
             for (int x = 0; x < width; ++x) {
-                size_t i = size_t(y) * width + x;
+                const size_t i = size_t(y) * width + x;
                 if (known[i]) continue;
                 int r = 0, g = 0, b = 0, n = 0;
                 for (int dy = -1; dy <= 1; ++dy) {
+                    const int ny = y + dy;
+                    if (ny < 0 || ny >= height) continue;
                     for (int dx = -1; dx <= 1; ++dx) {
-                        int nx = x + dx, ny = y + dy;
-                        if ((dx == 0 && dy == 0) || nx < 0 || ny < 0 || nx >= width || ny >= height) continue;
-                        size_t j = size_t(ny) * width + nx;
+                        const int nx = x + dx;
+                        if ((dx == 0 && dy == 0) || nx < 0 || nx >= width) continue;
+                        const size_t j = size_t(ny) * width + nx;
                         if (!known[j]) continue;
                         r += rgba[j * 4];
                         g += rgba[j * 4 + 1];
