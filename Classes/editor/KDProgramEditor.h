@@ -314,7 +314,7 @@ public:
     KDClippingLayer* codeClip = nullptr;      // holds the code panel, beside the side column
     engine::Layer* codePanel = nullptr;
     KDClippingLayer* assetTabBar = nullptr;
-    KDScrollingLayer* blockArea = nullptr;
+    KDScrollingLayer* blockArea = nullptr;   // the current sprite's programs, in its container
     KDButton* closeButton = nullptr;
     KDButton* undoButton = nullptr;
     KDButton* redoButton = nullptr;
@@ -324,7 +324,7 @@ public:
     engine::Sprite* pullTab = nullptr;
     engine::Node* codeTitleIcon = nullptr;
     engine::Node* codeTitleLabel = nullptr;
-    engine::Layer* dragLayer = nullptr;
+    engine::Node* dragLayer = nullptr;       // above the block area; the dragged chain
 
 protected:
     KDProgramEditor();
