@@ -528,6 +528,7 @@ void KDProgramEditor::closeCodePanel() {
 }
 
 void KDProgramEditor::openCodePanel() {
+    if (blockArea && blockArea->background) blockArea->background->setVisible(true);   // the break view hides it
     viewState = CodePanelOpen;
     applyPanelLayout();
 }

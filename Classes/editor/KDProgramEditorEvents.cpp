@@ -212,7 +212,6 @@ void KDProgramEditor::endBreak(KDProcessor*) {
         return;
     }
     pausedScriptId = 0;
-    if (blockArea && blockArea->background) blockArea->background->setVisible(true);
     if (!scene) return;
     for (KDButton* button : {scene->stepButton, scene->secondPlayButton}) {
         if (button) button->setPositionY(KDBaseScene::HIDDEN_Y);

@@ -9,10 +9,12 @@
 #include "editor/KDProgramEditorFixture.h"
 #include "editor/KodaraScene.h"
 #include "engine/2d/Scene.h"
+#include "engine/2d/Sprite.h"
 #include "engine/base/Director.h"
 #include "foundation/I18N.h"
 #include "foundation/Settings.h"
 #include "model/KDBlock.h"
+#include "model/KDBlockMeasurers.h"
 #include "model/KDCharacter.h"
 #include "runtime/KDProgramHost.h"
 #include "store/KDProjectRef.h"
@@ -27,6 +29,7 @@ class KodaraSceneTest : public KDProgramEditorFixture {
 protected:
     void SetUp() override {
         KDProgramEditorFixture::SetUp();
+        KDBlockMeasurers::install();   // the break view draws the code
         codingScene = KodaraScene::createScene();
         codingScene->retain();
         coding = currentKodaraScene;
@@ -37,6 +40,7 @@ protected:
     void TearDown() override {
         close();
         codingScene->release();
+        KDBlockMeasurers::uninstall();
         KDProgramEditorFixture::TearDown();
     }
 
@@ -207,7 +211,7 @@ TEST_F(KodaraSceneTest, TheChromeFollowsTheContentSize) {
 TEST_F(KodaraSceneTest, TheTitleNamesTheProgramTheQuestLevelTheProjectAndTheOpenSprite) {
     openInScene(document("[]"));
     KDProjectRef* record = KDProjectRef::create(20000001);
-    record->names[""] = "Garden";
+    record->setName("Garden");
     record->retain();
     coding->project = record;
     Settings::Content content;
