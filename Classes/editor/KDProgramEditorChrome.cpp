@@ -299,19 +299,22 @@ void KDProgramEditor::createCodeArea() {
     blockArea->setBackgroundColor(engine::Color4B(0, 0, 0, 128));
     codePanel->addChild(blockArea, 100);
 
-    if (engine::Sprite* closeIcon = createScaledSprite("program_button_close.png", 36)) {
-        closeButton = KDButton::createAnchored(closeIcon, Vec2::ANCHOR_MIDDLE);
-        closeButton->setPosition(14, size.height - 24);
-        closeButton->exclusive = true;
-        setButtonEnabled(closeButton, false);
-        closeButton->setCallback([this](KDButton*) { hideCharacterPicker(0.2f); });
-        blockArea->addChild(closeButton, 100, kCloseButtonTag);
+    // Without their art the close button and the pull tab keep their places (and the button its touches).
+    engine::Node* closeIcon = createScaledSprite("program_button_close.png", 36);
+    if (!closeIcon) {
+        closeIcon = engine::Node::create();
+        closeIcon->setContentSize(Size(36, 36));
     }
+    closeButton = KDButton::createAnchored(closeIcon, Vec2::ANCHOR_MIDDLE);
+    closeButton->setPosition(14, size.height - 24);
+    closeButton->exclusive = true;
+    setButtonEnabled(closeButton, false);
+    closeButton->setCallback([this](KDButton*) { hideCharacterPicker(0.2f); });
+    blockArea->addChild(closeButton, 100, kCloseButtonTag);
     pullTab = createScaledSprite("program_pull_tab.png", 20);
-    if (pullTab) {
-        pullTab->setPosition(6, size.height / 2);
-        blockArea->addChild(pullTab, 100);
-    }
+    if (!pullTab) pullTab = engine::Sprite::create();
+    pullTab->setPosition(6, size.height / 2);
+    blockArea->addChild(pullTab, 100);
     undoButton = createToolButton("program_button_undo.png", translate("Undo"));
     redoButton = createToolButton("program_button_redo.png", translate("Redo"));
     blockArea->addChild(undoButton, 100);
@@ -443,7 +446,7 @@ void KDProgramEditor::refreshBlocks() {
         if (!program->mainNode) {
             program->updateSizeTree(program->type == KDBlockType::FUNCTION || program->type == KDBlockType::VARIABLE);
         }
-        program->showViewTree(blockArea->container, false);
+        program->showViewTree(blockArea->container, true);
         if (!program->hasPosition) {
             program->moveTo(start);
             program->hasPosition = true;
@@ -478,8 +481,9 @@ void KDProgramEditor::updateCodeTitle() {
 void KDProgramEditor::placeCodeAreaContents() {
     if (!blockArea) return;
     const Size& area = blockArea->getContentSize();
-    if (undoButton) undoButton->setPosition(area.width - 80, area.height - 30);
-    if (redoButton) redoButton->setPosition(area.width - 30, area.height - 30);
+    // The tools stand below the window's top-right corner buttons (hint, like, screen recording).
+    if (undoButton) undoButton->setPosition(area.width - 80, area.height - 84);
+    if (redoButton) redoButton->setPosition(area.width - 30, area.height - 84);
     float right = area.width - 110;
     if (codeTitleLabel) {
         codeTitleLabel->setPosition(right, area.height - 30);

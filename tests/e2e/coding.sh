@@ -15,6 +15,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 # shellcheck source=tests/e2e/lib.sh
 . "$here/lib.sh"
+# shellcheck source=tests/e2e/welcome-lib.sh
+. "$here/welcome-lib.sh"
 
 binary=${1:-$root/build/release/bin/kodara}
 outdir=${2:-$root/build/e2e/coding}
@@ -70,10 +72,32 @@ make_work() {   # FOLDER
 JSON
 }
 
-. "$here/coding-route.sh"
+beige="237 232 219"
+# The made user's own works folder.
+projects_folder() { echo "$(e2e_users_folder)/$1/userdata/projects"; }
 
 e2e_start "$binary" "$outdir"
-reach_coding_screen "Break Ball"
+
+e2e_step "a user is made, then the work is put among the user's works"
+e2e_agree_terms
+e2e_make_user mika
+e2e_wait_pixel home 400 12 $beige 30
+e2e_restart
+[ -d "$(e2e_users_folder)/mika" ] || e2e_fail "no folder of the made user"
+make_work "$(projects_folder mika)/project20000001"
+
+e2e_step "the user opens the work from My stuff"
+e2e_wait_pixel start-again 5 300 2 185 135 20
+e2e_click 400 300
+sleep 1.5
+e2e_click "$(e2e_user_cell_x 0 1)" 220
+e2e_wait_pixel home-again 400 12 $beige 30
+sleep 1
+e2e_click 560 271   # the My stuff tile
+sleep 2
+e2e_shot my-stuff >/dev/null
+e2e_click 352 150   # the first card
+sleep 3
 
 e2e_step "the coding screen shows its frame and the window is titled with the work"
 sleep 1
@@ -147,6 +171,6 @@ shot=$(e2e_shot back-home)
 case "$(window_title)" in
     *"Break Ball"*) e2e_fail "the window still shows the work after back" ;;
 esac
-leave_check_home "$shot"
+e2e_close_to "$(e2e_pixel "$shot" 400 12)" $beige 20 || e2e_fail "the home screen did not come back"
 
 echo "e2e: coding screen passed; screenshots in $outdir"

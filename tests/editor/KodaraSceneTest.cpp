@@ -120,7 +120,7 @@ TEST_F(KodaraSceneTest, ABreakPointOpensTheCodeAndStepAndContinueWalkTheScript) 
     EXPECT_EQ(editor->viewState, KDProgramEditor::CodePanelOpen);
     EXPECT_EQ(editor->codePanel->getPositionX(), 0);
     EXPECT_EQ(editor->currentCharacter, editor->findCharacter(10000001));
-    EXPECT_NE(b->mainNode, nullptr);   // the Cat's code is drawn in the block area
+    EXPECT_NE(editor->codeTitleLabel, nullptr);   // "The Code of "Cat"" heads the block area
     EXPECT_FALSE(editor->undoButton->enabled);
 
     coding->stepButton->notifyTapped();
