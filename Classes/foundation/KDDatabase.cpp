@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include "foundation/KDFileUtils.h"
+#include "foundation/KDOwnerOnlyFile.h"
 #include "foundation/KDLog.h"
 
 namespace {
@@ -60,6 +61,9 @@ bool KDDatabase::open(const std::string& directory) {
     KDFileUtils::createDirectory(directory);
     this->directory = directory;
     std::string path = directory + "/" + getFileName();
+    // The stores hold a user's private data: a new file is the owner's only (SQLite gives its journal
+    // the database file's mode).
+    createOwnerOnlyFile(path);
     int status = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (status != SQLITE_OK) {
         KDLog("%s: status=%d (%s)", "KDDatabase::open", status, db ? sqlite3_errmsg(db) : sqlite3_errstr(status));

@@ -79,3 +79,5 @@ bool KDProductDatabase::storeProduct(const Product& product) {
     }
     return insertProduct(product);
 }
+
+bool KDProductDatabase::clear() { return exec("KDProductDatabase::clear", db, "DELETE FROM products"); }

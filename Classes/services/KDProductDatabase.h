@@ -1,6 +1,7 @@
 // KDProductDatabase: one local user's catalogue of products known by their barcode (name, price and
 // description) in "products.db", read and written by the product built-ins when the user is not signed in.
-// Owned by its user object (made on first use); main thread only.
+// Owned by its user object (made on first use); main thread, except that clearing the caches empties it
+// from its worker job (SQLite serialises the uses of one connection).
 #pragma once
 #include <cstdint>
 #include <string>
@@ -28,4 +29,6 @@ public:
     bool updateProduct(const Product& product);
     // Updates the row of the product's barcode when there is one, else inserts it.
     bool storeProduct(const Product& product);
+    // Removes every product (clearing the caches); true when the statement completed.
+    bool clear();
 };

@@ -2,7 +2,6 @@
 
 #include <sqlite3.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <ctime>
 
@@ -16,6 +15,7 @@
 namespace {
 
 constexpr const char* schedulerKey = "UsageManager";
+constexpr int kUsageLogBatch = 100;
 
 }  // namespace
 
@@ -129,36 +129,36 @@ bool KDUsageManager::hasTeacherToken(const std::string& token) {
 }
 
 void KDUsageManager::getUsageLogs(std::vector<nlohmann::json>& logs) {
-    const int64_t now = currentTimeSeconds();
-    int64_t largest = 0;
     exec("KDUsageManager::getUsageLogs", db,
          "SELECT date,elapsed,begin FROM usages WHERE sent=0 AND date < ? ORDER BY begin LIMIT ?",
-         [now](sqlite3_stmt* statement) {
-             sqlite3_bind_int(statement, 1, localDateNumber(now));
-             sqlite3_bind_int(statement, 2, 100);
+         [](sqlite3_stmt* statement) {
+             sqlite3_bind_int(statement, 1, localDateNumber(currentTimeSeconds()));
+             sqlite3_bind_int(statement, 2, kUsageLogBatch);
          },
-         [&](sqlite3_stmt* statement) {
+         [&logs](sqlite3_stmt* statement) {
              const int32_t date = sqlite3_column_int(statement, 0);
              const int32_t elapsed = sqlite3_column_int(statement, 1);
              const int64_t begin = sqlite3_column_int64(statement, 2);
              if (date < 1 || elapsed < 1 || begin < 1) return false;
-             largest = std::max(largest, begin);
-             char day[16];
+             char day[32];
              snprintf(day, sizeof day, "%04d-%02d-%02d", date / 10000 % 10000, date / 100 % 100, date % 100);
              time_t beginTime = static_cast<time_t>(begin);
              struct tm utc {};
              gmtime_r(&beginTime, &utc);
-             char moment[32];
+             char moment[64];
              snprintf(moment, sizeof moment, "%04d-%02d-%02d %02d:%02d:%02d", utc.tm_year + 1900, utc.tm_mon + 1,
                       utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec);
              logs.push_back({{"action", "usage"}, {"d", day}, {"t", moment}, {"time_elapsed", elapsed},
                              {"time_unix", begin}});
              return false;
          });
-    if (largest < 1) return;
+}
+
+void KDUsageManager::markUsageLogsSent(int64_t lastBegin) {
+    if (lastBegin < 1) return;
     exec("KDUsageManager::getUsageLogs", db, "UPDATE usages SET sent=? WHERE sent=0 AND begin <= ?",
-         [&](sqlite3_stmt* statement) {
-             sqlite3_bind_int64(statement, 1, now);
-             sqlite3_bind_int64(statement, 2, largest);
+         [lastBegin](sqlite3_stmt* statement) {
+             sqlite3_bind_int64(statement, 1, currentTimeSeconds());
+             sqlite3_bind_int64(statement, 2, lastBegin);
          });
 }

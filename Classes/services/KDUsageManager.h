@@ -25,8 +25,12 @@ public:
     void endTime();
     bool isCounting() const { return periodBegin != 0; }
     // Appends up to 100 unreported periods of past days, oldest first, as usage events ("action" "usage",
-    // the date "d", the UTC begin "t", "time_elapsed", "time_unix") and marks them reported.
+    // the date "d", the UTC begin "t", "time_elapsed", "time_unix" = the period's begin). Marks nothing:
+    // the caller marks what it has queued for upload with markUsageLogsSent.
     void getUsageLogs(std::vector<nlohmann::json>& logs);
+    // Marks reported every unreported period that began at or before `lastBegin` (the "time_unix" of the
+    // last event queued), the unusable rows among them included.
+    void markUsageLogsSent(int64_t lastBegin);
     // Records a redeemed teacher code; true when the row was written.
     bool insertTeacherToken(const std::string& token);
     // Whether the code was recorded before (false also when the query fails).

@@ -10,10 +10,12 @@
 #include "foundation/KDLog.h"
 #include "foundation/KDNumberUtils.h"
 #include "foundation/KDObject.h"
+#include "foundation/KDOwnerOnlyFile.h"
 #include "foundation/KDPathUtils.h"
 #include "foundation/Settings.h"
 #include "services/KDHttpClient.h"
 #include "services/KDKpiManager.h"
+#include "services/KDNoticeManager.h"
 #include "services/KDProductDatabase.h"
 #include "services/KDUsageManager.h"
 #include "services/KDUserBlockReportManager.h"
@@ -119,7 +121,9 @@ bool KDUser::saveSettings() {
     settings["nickname"] = nickname;
 
     // A new user's folder may not exist yet: its settings would otherwise be lost.
-    if (!KDFileUtils::createDirectory(getUserDataDirectory()) ||
+    // The file holds the user's server ids and tokens: a new one is the owner's only, and the atomic
+    // write keeps the mode of the file it replaces.
+    if (!KDFileUtils::createDirectory(getUserDataDirectory()) || !createOwnerOnlyFile(path) ||
         !KDFileUtils::writeStringAtomically(path, serializeJson(settings))) {
         KDLog("KDUser::saveSettings: cannot write %s", path.c_str());
         return false;
@@ -264,6 +268,18 @@ KDProductDatabase* KDUser::getProductDatabase() {
     return productDatabase;
 }
 
+KDNoticeManager* KDUser::getNoticeManager() {
+    if (noticeManager) return noticeManager;
+    std::string folder = getUserDataDirectory();
+    if (folder.empty()) return nullptr;
+    auto* manager = new KDNoticeManager();
+    if (!manager->open(folder)) {
+        delete manager;
+        return nullptr;
+    }
+    noticeManager = manager;
+    return noticeManager;
+}
 
 void KDUser::resetLoginState() {
     if (usageManager) {
@@ -281,6 +297,8 @@ void KDUser::resetLoginState() {
         projectManager->release();
         projectManager = nullptr;
     }
+    delete noticeManager;
+    noticeManager = nullptr;
     signedIn = false;
     level = 0;
     serverLevel = 0;

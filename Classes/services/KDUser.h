@@ -3,7 +3,7 @@
 // control, classroom assignments and link; KDUserAccount.cpp) and the values the server hands out at each
 // login, a small store of values per API server, the classroom, the pending completions of the account
 // requests, saved scroll positions of list screens, and the lazily made stores (usage time, blocked users,
-// usage log, products, attachments) and project manager, which live until the signed-in state ends
+// usage log, notices, products, attachments) and project manager, which live until the signed-in state ends
 // (resetLoginState) or, for products and attachments, until the object goes. The application object makes
 // one per name on first use, loads its settings and keeps it for the run.
 // Reference counted (engine::Ref); main thread, except that worker jobs read the plain fields.
@@ -25,6 +25,7 @@ class KDDatabase;
 class KDHttpRequest;
 class KDHttpResponse;
 class KDKpiManager;
+class KDNoticeManager;
 class KDProductDatabase;
 class KDObject;
 class KDUsageManager;
@@ -107,9 +108,12 @@ public:
     // The authors this user blocked ("user_block_report.db" in the user's data folder), opened on first
     // use; null when it cannot be opened (the next call tries again).
     KDUserBlockReportManager* getUserBlockReportManager();
+    // The server's notices ("notices.db" in the user's data folder), opened on first use; null when it
+    // cannot be opened (the next call tries again). Goes with the signed-in state.
+    KDNoticeManager* getNoticeManager();
 
-    // Ends the signed-in state: the usage period is ended and the usage, blocked-users, usage-log stores
-    // and the project manager go (the next getter makes fresh ones on the same files); not signed in,
+    // Ends the signed-in state: the usage period is ended and the usage, blocked-users, usage-log and
+    // notice stores and the project manager go (the next getter makes fresh ones on the same files); not signed in,
     // level and server level 0, scroll positions and started movies forgotten. Products and attachments stay.
     void resetLoginState();
     // Calls and clears a pending sign-out completion, then resets the login state.
@@ -152,6 +156,14 @@ public:
     // Asks for the device group's current parental-control record.
     void fetchParentalControl(ResultCompletion completion);
     void onParentalControlResponse(KDHttpResponse* response);
+
+    // ---- usage-log upload (the body is built by KDKpiManager::sendLog)
+    // Posts the body to "/api/v1/logs/create". A pending upload is completed as not accepted first
+    // ("sendLog interrupted") and its reply is then dropped, so that it cannot accept the newer batch.
+    void sendUsageLog(const nlohmann::json& body, ResultCompletion completion);
+    // Takes "app", "parental_control" and "X-APP-TOKEN" of a reply with a body, then completes the
+    // upload: accepted for statuses 1 to 399.
+    void onSendLogResponse(KDHttpResponse* response);
 
     // ---- classroom and assignments
     // The classroom members of a login reply; a classroom id that cannot be a file name is refused.
@@ -218,6 +230,7 @@ public:
     KDKpiManager* kpiManager = nullptr;   // one reference held
     KDDatabase* attachmentDatabase = nullptr;   // owned
     KDProductDatabase* productDatabase = nullptr;   // owned
+    KDNoticeManager* noticeManager = nullptr;   // owned
     std::string classroomId;
     std::string classroomName;
     std::string classroomDescription;
@@ -236,7 +249,7 @@ public:
 private:
     // The kinds of account request, each numbering its requests so that only the newest reply counts.
     enum RequestKind { SignIn, SignOut, Withdraw, InquiryToken, RegisterDevice, ParentalControl, Assignments,
-                       ClassroomLink, RequestKinds };
+                       ClassroomLink, SendLog, RequestKinds };
 
     // A request to the API server's path, with the JSON body when one is given.
     KDHttpRequest* makeRequest(uint32_t method, const std::string& path, const nlohmann::json* body);

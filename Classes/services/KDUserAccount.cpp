@@ -24,6 +24,7 @@
 #include "services/KDHttpRequest.h"
 #include "services/KDHttpResponse.h"
 #include "services/KDKpiManager.h"
+#include "services/KDNoticeManager.h"
 #include "services/KDUsageManager.h"
 #include "services/KDUserProjects.h"
 
@@ -124,7 +125,9 @@ void KDUser::signIn(SignInCompletion completion, bool googleClassroom) {
     client->setAppAndServer(getAppId(), server);
     const std::string id = getServerUserId(server);
 
-    nlohmann::json body = {{"nickname", nickname}, {"last_noticed", "0"}};
+    KDNoticeManager* notices = getNoticeManager();
+    const int64_t lastNoticed = notices ? notices->getLastNoticed() : 1;
+    nlohmann::json body = {{"nickname", nickname}, {"last_noticed", std::to_string(lastNoticed)}};
     if (!id.empty()) body["username"] = id;
     if (googleClassroom) body["google_classroom"] = "1";
     KDHttpRequest* request =
@@ -144,9 +147,15 @@ void KDUser::onSignInResponse(const std::string& server, const std::string& sent
         if (usage && log) {
             std::vector<nlohmann::json> events;
             usage->getUsageLogs(events);
+            // A period counts as reported once its event is queued for upload, and only then: rows after
+            // one the queue refused stay for the next sign-in.
+            int64_t lastQueued = 0;
             for (const nlohmann::json& event : events) {
-                if (event.is_object()) log->enqueueLog(event);
+                if (!event.is_object() || !log->enqueueLog(event)) break;
+                const auto begin = event.find("time_unix");
+                if (begin != event.end() && begin->is_number_integer()) lastQueued = begin->get<int64_t>();
             }
+            usage->markUsageLogsSent(lastQueued);
         }
     }
     if (!response || response->length == 0) {
@@ -169,6 +178,13 @@ void KDUser::onSignInResponse(const std::string& server, const std::string& sent
         }
         if (const std::string* text = jsonTextMember(reply, "nickname_info")) nicknameInfo = *text;
         if (const std::string* text = jsonTextMember(reply, "app_url")) appUrl = *text;
+        if (auto list = reply.find("notices"); list != reply.end() && list->is_array()) {
+            if (KDNoticeManager* notices = getNoticeManager()) {
+                for (const nlohmann::json& notice : *list) {
+                    if (notice.is_object()) notices->saveNotice(notice);
+                }
+            }
+        }
         if (const std::string* text = jsonTextMember(reply, "backup_token")) backupToken = *text;
         // The grant's digest can be made by anyone who knows the ids: it counts only from a server whose
         // certificate was verified.
@@ -377,6 +393,28 @@ void KDUser::applyParentalReply(KDHttpResponse* response, bool registration) {
         }
     }
     if (response->headers.count("X-APP-TOKEN")) appToken = response->getHeader("X-APP-TOKEN");
+}
+
+void KDUser::sendUsageLog(const nlohmann::json& body, ResultCompletion completion) {
+    supersede(SendLog);
+    if (sendLogCallback) {
+        KDLog("sendLog interrupted");
+        takeAndCall(sendLogCallback, false, std::string());
+    }
+    sendLogCallback = std::move(completion);
+    if (!KDHttpClient::getInstance()->isOnline()) {
+        KDLog("skip sendLog");
+        takeAndCall(sendLogCallback, false, std::string());
+        return;
+    }
+    sendRequest(makeRequest(KDHttpRequest::POST, "/api/v1/logs/create", &body), SendLog, kRequestTimeout,
+                [this](KDHttpResponse* response) { onSendLogResponse(response); });
+}
+
+void KDUser::onSendLogResponse(KDHttpResponse* response) {
+    KDLog("response_sendLog=%d", statusOf(response));
+    if (response && response->length > 0) applyParentalReply(response, false);
+    takeAndCall(sendLogCallback, succeeded(response), std::string());
 }
 
 void KDUser::completeParental(ResultCompletion& pending, bool ok) { takeAndCall(pending, ok, std::string()); }

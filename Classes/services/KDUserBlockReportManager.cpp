@@ -2,7 +2,17 @@
 
 #include <sqlite3.h>
 
+#include <nlohmann/json.hpp>
+
+#include "foundation/KDJson.h"
+#include "foundation/Settings.h"
+#include "services/KDHttpRequest.h"
+
 namespace {
+
+constexpr double kReportTimeout = 30;
+// Ids above it are works shared on the server.
+constexpr int32_t kLastLocalProjectId = 30000000;
 
 void bindText(sqlite3_stmt* statement, int position, const std::string& text) {
     sqlite3_bind_text(statement, position, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
@@ -74,4 +84,19 @@ int32_t KDUserBlockReportManager::countBlockedUsers() {
              return true;
          });
     return count;
+}
+
+void KDUserBlockReportManager::reportUser(const std::string& token, uint32_t reason, uint32_t projectId,
+                                          int32_t originalProjectId, const std::string& comment,
+                                          std::function<void(KDHttpResponse* response)> completion) {
+    KDHttpRequest* request =
+        KDHttpRequest::create(KDHttpRequest::POST, Settings::getInstance()->apiBaseUrl + "/api/v1/users/report");
+    if (request == nullptr) return;
+    request->headers["content-type"] = "application/json; charset=utf-8";
+    nlohmann::json body = {{"token", token}, {"reason", std::to_string(reason)},
+                           {"project_id", std::to_string(projectId)}};
+    if (originalProjectId > kLastLocalProjectId) body["original_project_id"] = std::to_string(originalProjectId);
+    if (!comment.empty()) body["comment"] = comment;
+    request->body = serializeJson(body);
+    request->send(std::move(completion), kReportTimeout);
 }

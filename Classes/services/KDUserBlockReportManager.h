@@ -1,8 +1,8 @@
 // KDUserBlockReportManager: the authors one local user has blocked, kept in "user_block_report.db" of the
 // user's data folder by the token that names an author in project lists ("report_token") and the nickname
 // the author had when blocked. The list parser leaves out works of blocked authors; the project pages block
-// authors and the settings page lists and unblocks them. Owned by its user object (made on first use);
-// main thread only.
+// authors and the settings page lists and unblocks them. A report of a work goes straight to the API
+// server and is not stored. Owned by its user object (made on first use); main thread only.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "foundation/KDDatabase.h"
+
+class KDHttpResponse;
 
 class KDUserBlockReportManager : public KDDatabase {
 public:
@@ -26,4 +28,10 @@ public:
     int32_t getBlockedUsers(const std::function<void(const std::string& token, const std::string& nickname)>& visit);
     // 0 when the query fails.
     int32_t countBlockedUsers();
+
+    // Reports a work to the server ("/api/v1/users/report") with the author's token, the reason, the
+    // project, its original when that is a shared work, and the comment when there is one. The completion
+    // gets the reply once, on the main thread (status -1 when offline); there is no retry.
+    void reportUser(const std::string& token, uint32_t reason, uint32_t projectId, int32_t originalProjectId,
+                    const std::string& comment, std::function<void(KDHttpResponse* response)> completion);
 };

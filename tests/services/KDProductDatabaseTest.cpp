@@ -73,4 +73,15 @@ TEST_F(KDProductDatabaseTest, ARowWithoutDescriptionReadsAsEmpty) {
     EXPECT_EQ(reopened.findProductByBarcode("1").price, 5);
 }
 
+TEST_F(KDProductDatabaseTest, ClearingRemovesEveryProductAndTheStoreStaysUsable) {
+    ASSERT_TRUE(database.storeProduct(product("1", "One", 1, "")));
+    ASSERT_TRUE(database.storeProduct(product("2", "Two", 2, "")));
+    EXPECT_TRUE(database.clear());
+    EXPECT_EQ(database.findProductByBarcode("1").barcode, "");
+    EXPECT_EQ(database.findProductByBarcode("2").barcode, "");
+    EXPECT_TRUE(database.clear());   // an empty store clears too
+    ASSERT_TRUE(database.storeProduct(product("1", "Again", 3, "")));
+    EXPECT_EQ(database.findProductByBarcode("1").name, "Again");
+}
+
 }  // namespace

@@ -134,10 +134,54 @@ TEST_F(UsageTest, UsageLogsReportPastDaysInBatchesOfAHundredAndMarkThem) {
     snprintf(day, sizeof day, "%04d-%02d-%02d", date / 10000, date / 100 % 100, date % 100);
     EXPECT_EQ(logs[0]["d"], day);
     EXPECT_EQ(logs[0]["t"], "2023-11-12 22:13:21");
+    // Reading marks nothing: rows are reported once the caller has queued them.
+    logs.clear();
+    usage.getUsageLogs(logs);
+    ASSERT_EQ(logs.size(), 100u);
+    usage.markUsageLogsSent(logs[99]["time_unix"].get<int64_t>());
     logs.clear();
     usage.getUsageLogs(logs);
     EXPECT_EQ(logs.size(), 50u);
+    usage.markUsageLogsSent(logs[49]["time_unix"].get<int64_t>());
     logs.clear();
     usage.getUsageLogs(logs);
     EXPECT_TRUE(logs.empty());
+}
+
+TEST_F(UsageTest, MarkingReportsThePeriodsUpToTheLastQueuedOneAndTheUnusableRowsBeforeIt) {
+    KDUsageManager usage;
+    ASSERT_TRUE(usage.open(testing_support::scratchDir()));
+    const int64_t past = start - 3 * 86400;
+    const int32_t day = localDateNumber(past);
+    struct Row {
+        int32_t date;
+        int32_t elapsed;
+        int64_t begin;
+    };
+    for (const Row& row : {Row{day, 60, past + 1}, Row{day, 0, past + 2}, Row{day, 60, past + 3}, Row{day, 60, past + 4}}) {
+        ASSERT_TRUE(KDDatabase::exec("test", usage.db, "INSERT INTO usages (date,elapsed,begin,end) VALUES(?,?,?,?)",
+                                     [&row](sqlite3_stmt* statement) {
+                                         sqlite3_bind_int(statement, 1, row.date);
+                                         sqlite3_bind_int(statement, 2, row.elapsed);
+                                         sqlite3_bind_int64(statement, 3, row.begin);
+                                         sqlite3_bind_int64(statement, 4, row.begin + row.elapsed);
+                                     }));
+    }
+    std::vector<nlohmann::json> logs;
+    usage.getUsageLogs(logs);
+    ASSERT_EQ(logs.size(), 3u);   // the row of no time is left out
+    usage.markUsageLogsSent(0);   // nothing queued: nothing marked
+    usage.markUsageLogsSent(past + 3);
+    logs.clear();
+    usage.getUsageLogs(logs);
+    ASSERT_EQ(logs.size(), 1u);
+    EXPECT_EQ(logs[0]["time_unix"], past + 4);
+    int marked = 0;
+    KDDatabase::exec("test", usage.db, "SELECT count(*) FROM usages WHERE sent = ?",
+                     [this](sqlite3_stmt* statement) { sqlite3_bind_int64(statement, 1, start); },
+                     [&marked](sqlite3_stmt* statement) {
+                         marked = sqlite3_column_int(statement, 0);
+                         return true;
+                     });
+    EXPECT_EQ(marked, 3);
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <map>
@@ -24,6 +25,8 @@
 #include "platform/KDProcessLauncher.h"
 #include "platform/PlatformFunctions.h"
 #include "services/KDHttpClient.h"
+#include "services/KDKpiManager.h"
+#include "services/KDNoticeManager.h"
 #include "services/KDUsageManager.h"
 #include "services/KDUserProjects.h"
 #include "support/FakeHttpServer.h"
@@ -231,10 +234,10 @@ TEST_F(KDUserAccountTest, SignInPostsTheNicknameToSignUpThenToSignInWithTheIdThe
         nlohmann::json body;
     };
     const std::vector<Case> cases = {
-        {false, "/api/v1/users/sign_up", {{"nickname", "Taro"}, {"last_noticed", "0"}}},
-        {false, "/api/v1/users/sign_in", {{"nickname", "Taro"}, {"last_noticed", "0"}, {"username", "u-100"}}},
+        {false, "/api/v1/users/sign_up", {{"nickname", "Taro"}, {"last_noticed", "1"}}},
+        {false, "/api/v1/users/sign_in", {{"nickname", "Taro"}, {"last_noticed", "1"}, {"username", "u-100"}}},
         {true, "/api/v1/users/sign_in",
-         {{"nickname", "Taro"}, {"last_noticed", "0"}, {"username", "u-100"}, {"google_classroom", "1"}}},
+         {{"nickname", "Taro"}, {"last_noticed", "1"}, {"username", "u-100"}, {"google_classroom", "1"}}},
     };
     for (const Case& c : cases) {
         SignInResult result = signIn(c.googleClassroom);
@@ -322,6 +325,60 @@ TEST_F(KDUserAccountTest, ASignInThatCannotReachTheServerCompletesAtOnceAndSends
         EXPECT_FALSE(taro->signedIn);
     }
     EXPECT_TRUE(api.requests().empty());
+}
+
+TEST_F(KDUserAccountTest, TheLoginRepliesNoticesAreSavedAndTheNextSignInSendsTheNewestUpdate) {
+    api.setReply("POST", "/api/v1/users/sign_up",
+                 reply(200, R"({"username":"u-1","notices":[
+                     {"id":"5","target":"0","released_at":"10","updated_at":"4294967400","title_en":"New",
+                      "body_en":"Hello","title_ja":"","body_ja":""},
+                     "not a notice", {"title_en":"no id"}]})"));
+    api.setReply("POST", "/api/v1/users/sign_in", reply(200, R"({"notices":"none"})"));
+    ASSERT_TRUE(signIn().ok);
+    KDNoticeManager* notices = taro->getNoticeManager();
+    ASSERT_NE(notices, nullptr);
+    EXPECT_EQ(notices->countNotices(0, "en"), 1);
+    EXPECT_EQ(notices->countUnread("en"), 1);
+    ASSERT_TRUE(signIn().ok);
+    EXPECT_EQ(bodyOf(last())["last_noticed"], "4294967400");
+}
+
+TEST_F(KDUserAccountTest, PastUsageIsMarkedReportedOnlyWhenTheLogQueueTookIt) {
+    api.setReply("POST", "/api/v1/users/sign_up", reply(200, "{}"));
+    settings->mockTime = 1700000000;
+    const int64_t past = 1700000000 - 2 * 86400;
+    KDUsageManager* usage = taro->getUsageManager();
+    ASSERT_NE(usage, nullptr);
+    for (int64_t begin : {past, past + 100}) {
+        ASSERT_TRUE(KDDatabase::exec("test", usage->db, "INSERT INTO usages (date,elapsed,begin,end) VALUES(?,?,?,?)",
+                                     [begin](sqlite3_stmt* statement) {
+                                         sqlite3_bind_int(statement, 1, localDateNumber(begin));
+                                         sqlite3_bind_int(statement, 2, 60);
+                                         sqlite3_bind_int64(statement, 3, begin);
+                                         sqlite3_bind_int64(statement, 4, begin + 60);
+                                     }));
+    }
+    auto unreported = [usage] {
+        std::vector<nlohmann::json> events;
+        usage->getUsageLogs(events);
+        return events.size();
+    };
+    // A queue that refuses the events leaves the periods to the next sign-in.
+    KDKpiManager* queue = taro->getKpiManager();
+    ASSERT_NE(queue, nullptr);
+    ASSERT_TRUE(KDDatabase::exec("test", queue->db, "PRAGMA query_only = ON"));
+    ASSERT_TRUE(signIn().ok);
+    EXPECT_EQ(unreported(), 2u);
+
+    ASSERT_TRUE(KDDatabase::exec("test", queue->db, "PRAGMA query_only = OFF"));
+    ASSERT_TRUE(signIn().ok);
+    EXPECT_EQ(unreported(), 0u);
+    std::vector<nlohmann::json> queued;
+    queue->peekLog(queued);
+    ASSERT_EQ(queued.size(), 2u);
+    EXPECT_EQ(queued[0]["action"], "usage");
+    EXPECT_EQ(queued[0]["time_unix"], std::to_string(past));
+    EXPECT_EQ(queued[1]["time_elapsed"], "60");
 }
 
 TEST_F(KDUserAccountTest, ARepeatedReportTokenLeavesTheSettingsFileAlone) {

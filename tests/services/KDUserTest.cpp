@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <functional>
@@ -16,10 +18,13 @@
 #include "foundation/KDJson.h"
 #include "foundation/Settings.h"
 #include "services/KDHttpClient.h"
+#include "services/KDKpiManager.h"
+#include "services/KDNoticeManager.h"
 #include "services/KDProductDatabase.h"
 #include "services/KDUsageManager.h"
 #include "services/KDUserBlockReportManager.h"
 #include "support/FileFixtures.h"
+#include "support/LogCapture.h"
 #include "support/TestAppContext.h"
 #include "support/TestPaths.h"
 
@@ -482,4 +487,121 @@ TEST_F(KDUserTest, AUserThatGoesLeavesTheMovieListeners) {
     ASSERT_EQ(app->movieDelegates.count(taro), 1u);
     taro->release();
     EXPECT_TRUE(app->movieDelegates.empty());
+}
+
+// ---- Every store of the user: files of the owner only, damaged and refusing files ----
+
+namespace {
+
+// One store the user makes on first use: its file, its getter, and a write that reports whether it went.
+struct StoreCase {
+    const char* file;
+    std::function<KDDatabase*(KDUser*)> get;
+    std::function<bool(KDDatabase*)> write;
+};
+
+std::vector<StoreCase> storeCases() {
+    return {
+        {"usage.db", [](KDUser* user) -> KDDatabase* { return user->getUsageManager(); },
+         [](KDDatabase* store) { return static_cast<KDUsageManager*>(store)->insertTeacherToken("code"); }},
+        {"kpi.db", [](KDUser* user) -> KDDatabase* { return user->getKpiManager(); },
+         [](KDDatabase* store) { return static_cast<KDKpiManager*>(store)->logEvent({{"action", "set_star"}}); }},
+        {"notices.db", [](KDUser* user) -> KDDatabase* { return user->getNoticeManager(); },
+         [](KDDatabase* store) { return static_cast<KDNoticeManager*>(store)->saveNotice({{"id", "1"}}); }},
+        {"products.db", [](KDUser* user) -> KDDatabase* { return user->getProductDatabase(); },
+         [](KDDatabase* store) {
+             KDProductDatabase::Product product;
+             product.barcode = "4901234567894";
+             return static_cast<KDProductDatabase*>(store)->storeProduct(product);
+         }},
+        {"user_block_report.db", [](KDUser* user) -> KDDatabase* { return user->getUserBlockReportManager(); },
+         [](KDDatabase* store) {
+             auto* blocked = static_cast<KDUserBlockReportManager*>(store);
+             blocked->blockUser("tok", "Aki");
+             return blocked->isBlockedUser("tok");
+         }},
+    };
+}
+
+int modeOf(const std::string& path) {
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 ? static_cast<int>(status.st_mode & 0777) : -1;
+}
+
+}  // namespace
+
+TEST_F(KDUserTest, EveryStoreFileAndTheSettingsFileAreMadeForTheOwnerOnly) {
+    engine::HeadlessDirector::setUp();
+    settings->useCloud = 1;
+    KDUser* taro = user();
+    const std::string folder = scratch + "/users/taro/userdata/";
+    for (const StoreCase& store : storeCases()) {
+        KDDatabase* opened = store.get(taro);
+        ASSERT_NE(opened, nullptr) << store.file;
+        EXPECT_TRUE(store.write(opened)) << store.file;
+        EXPECT_EQ(modeOf(folder + store.file), 0600) << store.file;
+    }
+    ASSERT_TRUE(taro->saveSettings());
+    EXPECT_EQ(modeOf(settingsPath()), 0600);
+    ASSERT_TRUE(taro->saveSettings());   // the rewrite keeps the mode
+    EXPECT_EQ(modeOf(settingsPath()), 0600);
+    taro->resetLoginState();
+    engine::HeadlessDirector::reset();
+}
+
+TEST_F(KDUserTest, ADamagedStoreFileIsReportedAndTheUserGoesOnWithoutThatStore) {
+    engine::HeadlessDirector::setUp();
+    KDUser* taro = user();
+    const std::string folder = scratch + "/users/taro/userdata/";
+    for (const StoreCase& store : storeCases()) {
+        writeFile(folder + store.file, std::string(2048, 'x'));
+        LogCapture log;
+        EXPECT_EQ(store.get(taro), nullptr) << store.file;
+        EXPECT_TRUE(log.contains("err=26")) << store.file;   // not a database
+        EXPECT_TRUE(log.contains("migration failed")) << store.file;
+        EXPECT_EQ(store.get(taro), nullptr) << store.file;   // tried again, still damaged
+    }
+    // The user still works: the settings are written and the login state ends.
+    EXPECT_TRUE(taro->saveSettings());
+    taro->resetLoginState();
+    // A file put right is taken by the next call.
+    for (const StoreCase& store : storeCases()) {
+        std::filesystem::remove(folder + store.file);
+        EXPECT_NE(store.get(taro), nullptr) << store.file;
+    }
+    taro->resetLoginState();
+    engine::HeadlessDirector::reset();
+}
+
+TEST_F(KDUserTest, AStoreWhoseFileRefusesWritesReportsEachWriteAsFailed) {
+    engine::HeadlessDirector::setUp();
+    settings->useCloud = 1;
+    KDUser* taro = user();
+    for (const StoreCase& store : storeCases()) {
+        KDDatabase* opened = store.get(taro);
+        ASSERT_NE(opened, nullptr) << store.file;
+        // What a read-only file gives a writer (the tests may run as root, whom file modes do not stop).
+        ASSERT_TRUE(KDDatabase::exec("test", opened->db, "PRAGMA query_only = ON"));
+        LogCapture log;
+        EXPECT_FALSE(store.write(opened)) << store.file;
+        EXPECT_TRUE(log.contains("err=8")) << store.file;   // read-only
+    }
+    // Reads still answer.
+    EXPECT_EQ(taro->getNoticeManager()->countUnread("en"), 0);
+    EXPECT_FALSE(taro->getUsageManager()->hasTeacherToken("code"));
+    taro->resetLoginState();
+    engine::HeadlessDirector::reset();
+}
+
+TEST_F(KDUserTest, TheNoticeStoreIsKeptUntilTheLoginStateEnds) {
+    KDUser* taro = user();
+    KDNoticeManager* notices = taro->getNoticeManager();
+    ASSERT_NE(notices, nullptr);
+    EXPECT_EQ(taro->getNoticeManager(), notices);
+    ASSERT_TRUE(notices->saveNotice({{"id", "3"}, {"updated_at", "99"}}));
+    taro->resetLoginState();
+    EXPECT_EQ(taro->noticeManager, nullptr);
+    KDNoticeManager* again = taro->getNoticeManager();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->getLastNoticed(), 99);
 }
