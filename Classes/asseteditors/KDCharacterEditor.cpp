@@ -50,9 +50,7 @@ void setToolButtonEnabled(KDButton* button, bool enabled) {
     if (!content) return;
     const uint8_t opacity = enabled ? kEnabledOpacity : kDisabledOpacity;
     content->setOpacity(opacity);
-    for (Node* child : content->getChildren()) {
-        Node* holder = child->getChildByTag(KDCharacterEditor::ICON_HOLDER_TAG);
-        if (!holder) continue;
+    if (Node* holder = content->getChildByTag(KDCharacterEditor::ICON_HOLDER_TAG)) {
         for (Node* icon : holder->getChildren()) icon->setOpacity(opacity);
     }
 }
