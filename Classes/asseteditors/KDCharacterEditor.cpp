@@ -86,6 +86,12 @@ KDCharacterEditor::~KDCharacterEditor() {
     if (pose) pose->release();
 }
 
+void KDCharacterEditor::onExit() {
+    closeDialog();
+    hideBusy();
+    CharacterEditorLayer::onExit();
+}
+
 KDButton* KDCharacterEditor::getButtonByTag(int tag) const {
     auto found = buttons.find(tag);
     return found == buttons.end() ? nullptr : found->second;

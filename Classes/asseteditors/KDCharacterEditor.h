@@ -69,6 +69,8 @@ public:
     bool isModified() override { return modified; }
     bool isIdle() override { return pendingSaves == 0; }
 
+    // Closes the editor's dialogs while the frame layer holding them is still there.
+    void onExit() override;
     void onResize(const engine::Size& size) override;
     void onButtonTapped(KDButton* button) override;
     bool onScrollingLayerTouchBegan(KDScrollingLayer* layer, engine::Touch* touch) override;

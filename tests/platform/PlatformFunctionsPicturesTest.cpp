@@ -338,7 +338,9 @@ TEST_F(PlatformPictures, WrittenPicturesReplaceTheOldFileOnlyWhenWhole) {
         SDL_Surface* pixels = SDL_ConvertSurfaceFormat(read, SDL_PIXELFORMAT_RGBA32, 0);
         EXPECT_EQ(pixels->w, 2);
         const uint8_t* row = static_cast<const uint8_t*>(pixels->pixels);
-        EXPECT_EQ(std::vector<unsigned char>(row, row + 8), std::vector<unsigned char>(rgba.begin(), rgba.begin() + 8));
+        // The palette keeps every colour within a few steps; transparency stays exact.
+        const int tolerance = recompressed ? 16 : 0;
+        for (int i = 0; i < 8; ++i) EXPECT_NEAR(row[i], rgba[i], i % 4 == 3 ? 0 : tolerance) << i;
         SDL_FreeSurface(pixels);
         SDL_FreeSurface(read);
         // Byte 25 of a PNG is its colour type: 3 palette, 6 RGBA.
