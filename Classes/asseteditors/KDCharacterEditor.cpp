@@ -117,9 +117,7 @@ KDButton* KDCharacterEditor::createToolButton(const std::string& icon, int tag, 
         holder->addChild(picture);
     }
     node->addChild(holder);
-    KDButton::anchorContent(node, Vec2(0.5f, 0.5f));
-    KDButton* button = KDButton::create(node);
-    button->setAnchorPoint(Vec2(0.5f, 0.5f));
+    KDButton* button = KDButton::createAnchored(node, Vec2(0.5f, 0.5f));
     button->setTag(tag);
     button->delegate = this;
     buttons[tag] = button;
@@ -189,9 +187,7 @@ void KDCharacterEditor::setup(Node* frame, Node* content, const Size& size) {
 
     if (engine::Sprite* trash = createSprite("program_button_trash.png")) {
         trash->setScale(40 / trash->getContentSize().width);
-        KDButton::anchorContent(trash, Vec2(0.5f, 0.5f));
-        KDButton* remove = KDButton::create(trash);
-        remove->setAnchorPoint(Vec2(0.5f, 0.5f));
+        KDButton* remove = KDButton::createAnchored(trash, Vec2(0.5f, 0.5f));
         remove->setTag(DELETE_TAG);
         remove->delegate = this;
         buttons[DELETE_TAG] = remove;

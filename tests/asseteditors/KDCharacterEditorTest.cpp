@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "asseteditors/PoseEditorFixture.h"
+#include "engine/testing/SceneCapture.h"
 #include "engine/textures/Texture2D.h"
 #include "foundation/KDFileUtils.h"
 #include "support/FileFixtures.h"
@@ -263,4 +264,29 @@ TEST_F(KDCharacterEditorTest, AFailedWriteLeavesThePoseAsItWasAndTellsTheChild) 
     EXPECT_TRUE(shown->isModified());
     EXPECT_TRUE(shown->getButtonByTag(KDCharacterEditor::OK_TAG)->enabled);
     EXPECT_NE(running<CharacterEditorScene>(), nullptr);
+}
+
+TEST_F(KDCharacterEditorTest, TheCanvasShowsTheEditedPixelsOverTheChecker) {
+    engine::SceneCapture capture(1600, 862);
+    ASSERT_TRUE(capture.isValid());
+    addPictured(200, 150, 0, kRed);
+    open();
+    KDCharacterEditor* shown = editor();
+    ASSERT_NE(shown, nullptr);
+    frames(1);
+    ASSERT_TRUE(capture.grab());
+    const engine::Vec2 middle = pixelPoint(shown, 100, 75);
+    const engine::Vec2 edge = pixelPoint(shown, 180, 75);
+    EXPECT_EQ(capture.pixelAtPoint(middle), Color4B(255, 0, 0, 255));
+    capture.writePNG(scratch + "/before.png");
+
+    tapButton(shown, KDCharacterEditor::ERASER_TAG);
+    stroke(shown, 100, 75, 100, 75);
+    frames(1);
+    ASSERT_TRUE(capture.grab());
+    capture.writePNG(scratch + "/erased.png");
+    const Color4B cleared = capture.pixelAtPoint(middle);
+    EXPECT_NE(cleared, Color4B(255, 0, 0, 255));
+    EXPECT_EQ(cleared.r, cleared.g);   // the grey checker shows through
+    EXPECT_EQ(capture.pixelAtPoint(edge), Color4B(255, 0, 0, 255));
 }
