@@ -237,6 +237,20 @@ engine::Node* KDImage::createSpriteWithText() const {
     return node;
 }
 
+KDImage* KDImage::createCopy() const {
+    if (!hasSupportedPixels(this)) return nullptr;
+    try {
+        KDImage* copy = fromRgba(rgbaPixels(this, _width, _height), _width, _height);
+        copy->_fontSize = _fontSize;
+        copy->_foreground = _foreground;
+        copy->_background = _background;
+        copy->_text = _text;
+        return copy;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
 engine::Color4B KDImage::getPixel(int x, int y) const {
     if (x < 0 || y < 0 || x >= _width || y >= _height) return engine::Color4B();
     const size_t bytes = _hasAlpha ? 4 : 3;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/Color3B.h"
 #include "engine/base/Color4B.h"
 #include "engine/base/Size.h"
 #include "engine/textures/Image.h"
@@ -48,6 +49,44 @@ public:
     engine::Texture2D* createTexture() const;
     // A node (anchor in the middle) holding a sprite of the picture above its caption; autoreleased.
     engine::Node* createSpriteWithText() const;
+
+    // The pose editor's pixel edits. They work in place on RGBA8888 pixels (anything else is left alone);
+    // `original` is the unedited picture of the same size. A pixel is opaque when its alpha is not 0.
+    // Inclusive limits of the opaque pixels, rows counted from the top; all four are 200 when none is opaque.
+    struct Bounds {
+        int minX = 200;
+        int minY = 200;
+        int maxX = 200;
+        int maxY = 200;
+    };
+    // Clears (all four bytes 0) the pixels of the disc of radius r around (x, y), edge included.
+    void eraseCircle(int x, int y, int r);
+    // Paints the original back into the disc, the upper limits of its square left out: colour times
+    // brightness (at most 255), the original alpha.
+    void restoreCircle(const engine::Image& original, int x, int y, int r, float brightness);
+    // The magic eraser: clears the pixels reachable from (x, y) within the disc of radius r whose original
+    // colour lies within 40 (sum of the three differences) of `reference`; half-transparent pixels
+    // (alpha 1 to 250) stop the spread.
+    void magicErase(const engine::Image& original, int x, int y, int r, const engine::Color3B& reference);
+    // Every opaque pixel takes the original colour times brightness (at most 255); alpha stays.
+    void applyBrightness(const engine::Image& original, float brightness);
+    // Mirrors every row (a left-right flip) or every column (top-bottom).
+    void mirrorRows();
+    void mirrorColumns();
+    Bounds opaqueBounds() const;
+    // Peels away specks up to 11 pixels wide and 6 deep that touch the bounds and have a clear ring
+    // towards the rest of the picture (only alpha is cleared); true when any alpha changed.
+    bool removeEdgeSpecks(const Bounds& bounds);
+    // Clears the picture beyond each side of the view window (columns left..right, heights bottom..top
+    // counted upward from the bottom row) whose edge line inside the picture holds no opaque pixel; a side
+    // outside the picture is left. True when anything was cleared.
+    bool clearBeyondView(int left, int bottom, int right, int top);
+    // The opaque bounds cut out, turned clockwise by `rotation` (0, 90, 180 or 270) and scaled by `scale`
+    // (nearest pixel) to int(width x scale) x int(height x scale); null when nothing is left or the
+    // pixels are not RGBA8888. The caller owns one reference.
+    KDImage* createPoseImage(const Bounds& bounds, int rotation, float scale) const;
+    // An RGBA copy (alpha 255 for RGB888); null for unsupported pixels. The caller owns one reference.
+    KDImage* createCopy() const;
 
     // Colour of one pixel; transparent black outside the picture.
     engine::Color4B getPixel(int x, int y) const;

@@ -106,6 +106,13 @@ public:
     // A picture that fits in max(width, height) on both sides: the path itself when it already fits, cannot
     // be decoded or has no PNG/JPEG name, else a shrunk copy "resized_" + name in the caches folder.
     static std::string importImage(const std::string& path, int width, int height);
+    // Writes RGBA pixels (width x height, rows from the top) as a PNG with alpha. The file is replaced only
+    // by a complete, flushed picture; false when any step fails, the old file then stays.
+    static bool writePng(const std::string& path, const unsigned char* rgba, int width, int height);
+    // The same, re-encoded with a palette (recompressPng) in a temporary file beside `path` before it is
+    // renamed over it, so that a reader sees either the old picture or the whole new one. Touches no
+    // engine state but the file utilities: saving threads call it.
+    static bool writeRecompressedPng(const std::string& path, const unsigned char* rgba, int width, int height);
     // Answers the delegate once before returning for sources 1 to 3; a request while one runs gets "".
     static void pickImage(KDCameraDelegate* delegate, int source, int width, int height);
     static bool canPickMedia(int kind);

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cctype>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
@@ -28,6 +29,7 @@
 #include "platform/KDPosixProcessLauncher.h"
 #include "platform/KDZenityDialogRunner.h"
 #include "platform/PlatformFunctions.h"
+#include "platform/recompressPng.h"
 
 namespace {
 
@@ -73,17 +75,46 @@ std::string temporaryBeside(const std::string& target) {
     return name;
 }
 
-bool savePng(const std::string& target, const std::vector<uint8_t>& rgba, int width, int height) {
+// The PNG file of RGBA pixels; empty when it cannot be encoded.
+std::vector<uint8_t> encodePng(const unsigned char* rgba, int width, int height) {
+    if (rgba == nullptr || width <= 0 || height <= 0) return {};
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     image.width = static_cast<png_uint_32>(width);
     image.height = static_cast<png_uint_32>(height);
     image.format = PNG_FORMAT_RGBA;
     png_alloc_size_t size = 0;
-    if (!png_image_write_to_memory(&image, nullptr, &size, 0, rgba.data(), 0, nullptr)) return false;
+    if (!png_image_write_to_memory(&image, nullptr, &size, 0, rgba, 0, nullptr)) return {};
     std::vector<uint8_t> bytes(size);
-    if (!png_image_write_to_memory(&image, bytes.data(), &size, 0, rgba.data(), 0, nullptr)) return false;
-    return KDFileUtils::writeFileAtomically(target, bytes.data(), size);
+    if (!png_image_write_to_memory(&image, bytes.data(), &size, 0, rgba, 0, nullptr)) return {};
+    bytes.resize(size);
+    return bytes;
+}
+
+// Writes the bytes to a new file "<target>.saving-XXXXXX.png" and flushes it; the name, or "" on failure
+// (nothing is left behind then).
+std::string writeTemporaryPng(const std::string& target, const std::vector<uint8_t>& bytes) {
+    std::string name = target + ".saving-XXXXXX.png";
+    int descriptor = mkstemps(&name[0], 4);
+    if (descriptor < 0) return "";
+    size_t written = 0;
+    while (written < bytes.size()) {
+        ssize_t step = write(descriptor, bytes.data() + written, bytes.size() - written);
+        if (step <= 0) break;
+        written += static_cast<size_t>(step);
+    }
+    bool complete = written == bytes.size() && fsync(descriptor) == 0;
+    if (close(descriptor) != 0) complete = false;
+    if (!complete) {
+        unlink(name.c_str());
+        return "";
+    }
+    return name;
+}
+
+bool savePng(const std::string& target, const std::vector<uint8_t>& rgba, int width, int height) {
+    const std::vector<uint8_t> bytes = encodePng(rgba.data(), width, height);
+    return !bytes.empty() && KDFileUtils::writeFileAtomically(target, bytes.data(), bytes.size());
 }
 
 bool saveJpeg(const std::string& target, std::vector<uint8_t>& rgba, int width, int height) {
@@ -126,6 +157,30 @@ private:
 };
 
 }  // namespace
+
+bool PlatformFunctions::writePng(const std::string& path, const unsigned char* rgba, int width, int height) {
+    const std::vector<uint8_t> bytes = encodePng(rgba, width, height);
+    if (bytes.empty() || path.empty()) return false;
+    return KDFileUtils::writeFileAtomically(path, bytes.data(), bytes.size());
+}
+
+bool PlatformFunctions::writeRecompressedPng(const std::string& path, const unsigned char* rgba, int width,
+                                             int height) {
+    const std::vector<uint8_t> bytes = encodePng(rgba, width, height);
+    if (bytes.empty() || path.empty() || KDFileUtils::isDirectoryExist(path)) return false;
+    const std::string temporary = writeTemporaryPng(path, bytes);
+    if (temporary.empty()) {
+        KDLog("writeRecompressedPng: cannot write beside %s", path.c_str());
+        return false;
+    }
+    const PngResult result = recompressPng(temporary);
+    if (result != PngResult::Success || std::rename(temporary.c_str(), path.c_str()) != 0) {
+        KDLog("writeRecompressedPng: cannot store %s (%d)", path.c_str(), static_cast<int>(result));
+        unlink(temporary.c_str());
+        return false;
+    }
+    return true;
+}
 
 void PlatformFunctions::setCachesDirectory(const std::string& folder) {
     std::lock_guard<std::mutex> lock(cachesMutex);

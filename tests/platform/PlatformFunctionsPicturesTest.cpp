@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "FakePlatformServices.h"
@@ -315,4 +317,47 @@ TEST_F(PlatformPictures, ExportCopiesIntoTheChosenFolderOnly) {
     dialogs.chosen = "";
     PlatformFunctions::exportToPictures(source, "other.png");
     EXPECT_FALSE(KDFileUtils::isFileExist(folder + "/other.png"));
+}
+
+static std::string fileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST_F(PlatformPictures, WrittenPicturesReplaceTheOldFileOnlyWhenWhole) {
+    const std::vector<unsigned char> rgba = {255, 0, 0, 255, 0, 0, 255, 128, 0, 0, 0, 0, 9, 9, 9, 255};
+    for (bool recompressed : {false, true}) {
+        const std::string path = scratch + (recompressed ? "small.png" : "plain.png");
+        auto write = [&](const std::string& target) {
+            return recompressed ? PlatformFunctions::writeRecompressedPng(target, rgba.data(), 2, 2)
+                                : PlatformFunctions::writePng(target, rgba.data(), 2, 2);
+        };
+        ASSERT_TRUE(write(path));
+        SDL_Surface* read = IMG_Load(path.c_str());
+        ASSERT_NE(read, nullptr);
+        SDL_Surface* pixels = SDL_ConvertSurfaceFormat(read, SDL_PIXELFORMAT_RGBA32, 0);
+        EXPECT_EQ(pixels->w, 2);
+        const uint8_t* row = static_cast<const uint8_t*>(pixels->pixels);
+        // The palette keeps every colour within a few steps; transparency stays exact.
+        const int tolerance = recompressed ? 16 : 0;
+        for (int i = 0; i < 8; ++i) EXPECT_NEAR(row[i], rgba[i], i % 4 == 3 ? 0 : tolerance) << i;
+        SDL_FreeSurface(pixels);
+        SDL_FreeSurface(read);
+        // Byte 25 of a PNG is its colour type: 3 palette, 6 RGBA.
+        const std::string bytes = fileBytes(path);
+        ASSERT_GT(bytes.size(), 26u);
+        EXPECT_EQ(bytes[25], recompressed ? 3 : 6);
+
+        EXPECT_FALSE(write(scratch + "no such folder/a.png"));
+        EXPECT_FALSE(write(scratch));
+        std::filesystem::create_directories(scratch + "taken.png");
+        EXPECT_FALSE(write(scratch + "taken.png"));
+        EXPECT_TRUE(std::filesystem::is_directory(scratch + "taken.png"));
+        EXPECT_FALSE(recompressed ? PlatformFunctions::writeRecompressedPng(path, nullptr, 2, 2)
+                                  : PlatformFunctions::writePng(path, rgba.data(), 0, 2));
+        EXPECT_EQ(fileBytes(path), bytes);
+    }
+    for (const std::string& name : KDFileUtils::listDirectory(scratch)) {
+        EXPECT_EQ(name.find(".saving-"), std::string::npos) << name;
+    }
 }

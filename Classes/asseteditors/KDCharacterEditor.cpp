@@ -1,0 +1,485 @@
+#include "asseteditors/KDCharacterEditor.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/2d/DrawNode.h"
+#include "engine/2d/Label.h"
+#include "engine/2d/Sprite.h"
+#include "engine/base/Director.h"
+#include "engine/events/Touch.h"
+#include "engine/textures/Texture2D.h"
+#include "engine/ui/Scale9Sprite.h"
+#include "foundation/I18N.h"
+#include "foundation/KDFileUtils.h"
+#include "foundation/KDLog.h"
+#include "model/KDCharacter.h"
+#include "model/KDPoseImage.h"
+#include "runtime/KDTimerManager.h"
+#include "ui/KDButton.h"
+#include "ui/KDDialogBox.h"
+#include "ui/KDInputBox.h"
+#include "ui/KDLabelFactory.h"
+#include "ui/KDMenuItem.h"
+#include "ui/KDScaleFactors.h"
+#include "ui/KDScrollingLayer.h"
+#include "ui/KDSeekBar.h"
+#include "ui/KDSoundEffects.h"
+#include "ui/KDSpriteUtils.h"
+
+using engine::Color3B;
+using engine::Node;
+using engine::Size;
+using engine::Vec2;
+
+KDCharacterEditor* currentCharacterEditor = nullptr;
+
+namespace {
+
+constexpr float kDisabledOpacity = 60;
+constexpr float kEnabledOpacity = 255;
+const Color3B kTextColor(30, 40, 34);
+const Color3B kSelectedToolColor(255, 200, 30);
+
+}  // namespace
+
+void setToolButtonEnabled(KDButton* button, bool enabled) {
+    if (!button) return;
+    button->enabled = enabled;
+    Node* content = button->getContent();
+    if (!content) return;
+    const uint8_t opacity = enabled ? kEnabledOpacity : kDisabledOpacity;
+    content->setOpacity(opacity);
+    if (Node* holder = content->getChildByTag(KDCharacterEditor::ICON_HOLDER_TAG)) {
+        for (Node* icon : holder->getChildren()) icon->setOpacity(opacity);
+    }
+}
+
+KDCharacterEditor* KDCharacterEditor::create(KDCharacter* character, KDPoseImage* pose) {
+    auto* editor = new KDCharacterEditor(character, pose);
+    if (!editor->init()) {
+        delete editor;
+        return nullptr;
+    }
+    editor->autorelease();
+    return editor;
+}
+
+KDCharacterEditor::KDCharacterEditor(KDCharacter* owner, KDPoseImage* edited) : character(owner), pose(edited) {
+    if (pose) {
+        pose->retain();
+        canFlipX = pose->canFlipX;
+        autoRotate = pose->autoRotate;
+        hitShape = pose->getHitShape();
+    }
+    currentCharacterEditor = this;
+}
+
+KDCharacterEditor::~KDCharacterEditor() {
+    if (currentCharacterEditor == this) currentCharacterEditor = nullptr;
+    hideBusy();
+    if (editedImage) editedImage->release();
+    if (originalImage) originalImage->release();
+    if (imageTexture) imageTexture->release();
+    if (imageSprite) imageSprite->removeFromParent();
+    delete pendingRecord;
+    if (pose) pose->release();
+}
+
+void KDCharacterEditor::onExit() {
+    closeDialog();
+    hideBusy();
+    CharacterEditorLayer::onExit();
+}
+
+KDButton* KDCharacterEditor::getButtonByTag(int tag) const {
+    auto found = buttons.find(tag);
+    return found == buttons.end() ? nullptr : found->second;
+}
+
+KDButton* KDCharacterEditor::createToolButton(const std::string& icon, int tag, bool enabled, float size) {
+    const float r = KDScaleFactors::resourceScaleFactor();
+    Node* node = Node::create();
+    node->setContentSize(Size(size, size));
+    node->setCascadeColorEnabled(true);
+    if (engine::ui::Scale9Sprite* face = createScale9Sprite("program_button_white.png")) {
+        face->setContentSize(Size(size * r, size * r));
+        face->setScale(1 / r);
+        face->setPosition(size / 2, size / 2);
+        node->addChild(face);
+    }
+    Node* holder = Node::create();
+    holder->setContentSize(Size(size, size));
+    holder->setTag(ICON_HOLDER_TAG);
+    if (engine::Sprite* picture = createSprite(icon)) {
+        picture->setScale(1 / r);
+        picture->setPosition(size / 2, size / 2 - 1);
+        holder->addChild(picture);
+    }
+    node->addChild(holder);
+    KDButton* button = KDButton::createAnchored(node, Vec2(0.5f, 0.5f));
+    button->setTag(tag);
+    button->delegate = this;
+    buttons[tag] = button;
+    setToolButtonEnabled(button, enabled);
+    return button;
+}
+
+void KDCharacterEditor::setup(Node* frame, Node* content, const Size& size) {
+    frameLayer = frame;
+    contentLayer = content;
+    setContentSize(size);
+    const float r = KDScaleFactors::resourceScaleFactor();
+
+    contentNode = Node::create();
+    contentNode->setContentSize(Size(CANVAS_WIDTH, 344));
+    contentNode->setAnchorPoint(Vec2(0.5f, 0.5f));
+    addChild(contentNode);
+
+    nameBox = KDInputBox::create(frameLayer, contentLayer, Size(CANVAS_WIDTH, 36), 14, pose ? pose->getName() : "");
+    if (nameBox) {
+        nameBox->setHorizontalMargins(10, 10);
+        nameBox->setAnchorPoint(Vec2(0.5f, 1.0f));
+        nameBox->setPosition(CANVAS_WIDTH / 2, 344);
+        nameBox->maxLength = 50;
+        nameBox->setCallback([this] { onPoseNameEntered(); });
+        nameBox->setEditable(pose && !pose->isProtected, 255);
+        contentNode->addChild(nameBox);
+    }
+
+    if (engine::ui::Scale9Sprite* frameSprite = createScale9Sprite("kuvo_frame_project.png")) {
+        frameSprite->setScale(1 / r);
+        frameSprite->setContentSize(Size(324 * r, 304 * r));
+        frameSprite->setAnchorPoint(Vec2::ZERO);
+        frameSprite->setPosition(-2, -3);
+        contentNode->addChild(frameSprite);
+    }
+
+    canvas = KDScrollingLayer::create(CANVAS_WIDTH, CANVAS_HEIGHT);
+    canvas->delegate = this;
+    canvas->unbounded = true;
+    canvas->contentBounds = engine::Rect(0, CANVAS_HEIGHT, CANVAS_WIDTH, CANVAS_HEIGHT);
+    if (Node* checker = createTiledSprite("bg_checker_16x16.png", Size(CANVAS_WIDTH, CANVAS_HEIGHT), Color3B::WHITE)) {
+        canvas->addChild(checker, -1);
+    }
+    contentNode->addChild(canvas);
+
+    boundsNode = engine::DrawNode::create(1);
+    boundsNode->setContentSize(Size(CANVAS_WIDTH, CANVAS_HEIGHT));
+    boundsNode->setPosition(CANVAS_WIDTH / 2, CANVAS_HEIGHT / 2);
+    canvas->container->addChild(boundsNode, 10);
+
+    for (const Size& line : {Size(CANVAS_WIDTH, 1), Size(1, CANVAS_HEIGHT)}) {
+        engine::Sprite* bar = engine::Sprite::create();
+        bar->setTextureRect(engine::Rect(0, 0, line.width, line.height));
+        bar->setColor(kTextColor);
+        bar->setOpacity(80);
+        bar->setPosition(CANVAS_WIDTH / 2, CANVAS_HEIGHT / 2);
+        contentNode->addChild(bar);
+    }
+
+    KDButton* ok = KDButton::createRoundedButton(Size(140, 50), "", 24, translate("OK"), Color3B(2, 182, 135),
+                                                 Color3B::WHITE);
+    ok->setTag(OK_TAG);
+    ok->delegate = this;
+    buttons[OK_TAG] = ok;
+    addChild(ok);
+
+    if (engine::Sprite* trash = createSprite("program_button_trash.png")) {
+        trash->setScale(40 / trash->getContentSize().width);
+        KDButton* remove = KDButton::createAnchored(trash, Vec2(0.5f, 0.5f));
+        remove->setTag(DELETE_TAG);
+        remove->delegate = this;
+        buttons[DELETE_TAG] = remove;
+        setToolButtonEnabled(remove, false);
+        addChild(remove);
+    }
+
+    toolsPanel = Node::create();
+    toolsPanel->setContentSize(Size(180, 240));
+    toolsPanel->setAnchorPoint(Vec2(0.5f, 1.0f));
+    addChild(toolsPanel);
+    if (engine::Label* title = createAppLabel(translate("Tools"), 15, Size(), engine::TextHAlignment::CENTER,
+                                              engine::TextVAlignment::TOP)) {
+        title->setColor(kTextColor);
+        title->setAnchorPoint(Vec2(0.5f, 1.0f));
+        title->setPosition(90, 220);
+        toolsPanel->addChild(title);
+    }
+    const std::pair<const char*, int> tools[] = {
+        {"program_icon_eraser.png", ERASER_TAG}, {"program_icon_magic_eraser.png", MAGIC_ERASER_TAG},
+        {"program_icon_magic_pen.png", MAGIC_PEN_TAG}, {"program_icon_move.png", MOVE_TAG},
+        {"program_icon_flip.png", FLIP_TAG}, {"program_icon_rotate.png", ROTATE_TAG}};
+    for (int i = 0; i < 6; ++i) {
+        KDButton* button = createToolButton(tools[i].first, tools[i].second, true, 56);
+        button->setPosition(30 + 60 * (i % 3), 100 + 60 * (i / 3));
+        toolsPanel->addChild(button);
+    }
+
+    brightnessBar = KDSeekBar::create(Size(150, 24), "");
+    brightnessBar->setAnchorPoint(Vec2(0.5f, 0.5f));
+    brightnessBar->setPosition(90, 50);
+    brightnessBar->maxValue = 2;
+    brightnessBar->setValue(1);
+    brightnessBar->setCallback([this](float value) { setBrightness(value); });
+    toolsPanel->addChild(brightnessBar);
+
+    placeButtons(size);
+    setToolsBusy(pose && pose->isProtected);
+    setModified(false);
+
+    if (pose && pose->exists()) {
+        std::string path = pose->getOriginalPath();
+        if (!KDFileUtils::isFileExist(path)) path = pose->getImagePath();
+        quality = pose->quality;
+        if (loadPicture(path)) {
+            brightness = pose->brightness;
+            brightnessBar->setValue(std::min(std::max(brightness, 0.0f), 2.0f));
+            std::string edited = pose->getEditedPath();
+            if (KDFileUtils::isFileExist(edited)) {
+                rotation = pose->editorRotation;
+                imageSprite->setRotation(rotation);
+                canvas->container->setPosition(pose->scroll);
+                canvas->container->setScale(pose->scale);
+            } else {
+                edited = pose->getImagePath();
+            }
+            if (edited != path) readPixelsFromFile(edited);
+            refreshTexture();
+            updateBounds();
+        }
+    }
+    selectTool(MOVE_TAG);
+}
+
+void KDCharacterEditor::placeButtons(const Size& size) {
+    const float W = size.width;
+    const float H = size.height;
+    contentNode->setPosition(W / 2, H / 2);
+    const float right = contentNode->getBoundingBox().getMaxX();
+    const float top = contentNode->getBoundingBox().getMaxY();
+    if (KDButton* ok = getButtonByTag(OK_TAG)) ok->setPosition((right + W) / 2, 45);
+    if (KDButton* remove = getButtonByTag(DELETE_TAG)) {
+        const bool narrow = W <= 800;
+        remove->setPosition(W - (narrow ? 40 : 60), H - (narrow ? 40 : 30));
+    }
+    toolsPanel->setPosition((right + W) / 2, top - 50);
+}
+
+void KDCharacterEditor::onResize(const Size& size) {
+    setContentSize(size);
+    placeButtons(size);
+}
+
+void KDCharacterEditor::setDeleteCallback(std::function<void()> callback) {
+    setToolButtonEnabled(getButtonByTag(DELETE_TAG), static_cast<bool>(callback));
+    deleteCallback = std::move(callback);
+}
+
+void KDCharacterEditor::setModified(bool changed) {
+    modified = changed;
+    if (KDButton* ok = getButtonByTag(OK_TAG)) {
+        ok->enabled = changed;
+        if (ok->getContent()) ok->getContent()->setOpacity(changed ? kEnabledOpacity : kDisabledOpacity);
+    }
+}
+
+void KDCharacterEditor::setToolsBusy(bool busy) {
+    for (int tag : {FLIP_TAG, ERASER_TAG, MAGIC_ERASER_TAG, MAGIC_PEN_TAG}) {
+        setToolButtonEnabled(getButtonByTag(tag), !busy);
+    }
+    if (brightnessBar) {
+        brightnessBar->enabled = !busy;
+        const uint8_t opacity = busy ? kDisabledOpacity : kEnabledOpacity;
+        if (brightnessBar->bar) brightnessBar->bar->setOpacity(opacity);
+        if (brightnessBar->knob) brightnessBar->knob->setOpacity(opacity);
+    }
+}
+
+void KDCharacterEditor::selectTool(int tag) {
+    for (int toolTag : {MOVE_TAG, ERASER_TAG, MAGIC_ERASER_TAG, MAGIC_PEN_TAG}) {
+        KDButton* button = getButtonByTag(toolTag);
+        if (button && button->getContent()) button->getContent()->setColor(Color3B::WHITE);
+    }
+    canvas->scrollsHorizontally = false;
+    canvas->scrollsVertically = false;
+    switch (tag) {
+        case ERASER_TAG: tool = ERASER; break;
+        case MAGIC_ERASER_TAG: tool = MAGIC_ERASER; break;
+        case MAGIC_PEN_TAG: tool = MAGIC_PEN; break;
+        default:
+            tool = MOVE;
+            canvas->scrollsHorizontally = true;
+            canvas->scrollsVertically = true;
+            canvas->setZoomable(true);
+            break;
+    }
+    KDButton* selected = getButtonByTag(tag);
+    if (selected && selected->getContent()) selected->getContent()->setColor(kSelectedToolColor);
+}
+
+void KDCharacterEditor::onButtonTapped(KDButton* button) {
+    if (!button || !button->enabled) return;
+    switch (button->getTag()) {
+        case MOVE_TAG:
+        case ERASER_TAG:
+        case MAGIC_ERASER_TAG:
+        case MAGIC_PEN_TAG: selectTool(button->getTag()); break;
+        case FLIP_TAG: flip(); break;
+        case ROTATE_TAG: rotate(); break;
+        case OK_TAG:
+            setModified(true);
+            if (save() && character && character->poses.size() == 1) {
+                savedCallback = [] { engine::Director::getInstance()->popScene(); };
+            }
+            break;
+        case DELETE_TAG: confirmDelete(); break;
+        default: break;
+    }
+}
+
+void KDCharacterEditor::confirmDelete() {
+    if (!frameLayer) return;
+    const std::vector<KDMenuItem> items = {{translate("Yes"), Color3B(255, 0, 0), YES_TAG, nullptr},
+                                           {translate("No"), kTextColor, NO_TAG, nullptr}};
+    KDDialogBox::createMenu(frameLayer, this, "", translate("Are you sure you want to delete this pose?"), items,
+                            [this](engine::Ref* item) {
+                                auto* node = dynamic_cast<Node*>(item);
+                                const bool confirmed = node && node->getTag() == YES_TAG;
+                                if (confirmed) {
+                                    playEffect("se/broken.m4a");
+                                    if (deleteCallback) deleteCallback();
+                                }
+                            },
+                            1, Size());
+}
+
+void KDCharacterEditor::onPoseNameEntered() {
+    if (!pose || !nameBox) return;
+    pose->setName(nameBox->textLabel ? nameBox->textLabel->getString() : "");
+    nameBox->setText(pose->getName());
+    const bool firstPose = character && !character->poses.empty() && character->poses.front() == pose;
+    const std::string posePrefix = translate("Pose");
+    if (firstPose && pose->getName().compare(0, posePrefix.size(), posePrefix) != 0 && character->hasDefaultName()) {
+        character->setName(pose->getName());
+    }
+}
+
+// ---- touches on the canvas
+
+bool KDCharacterEditor::touchToPixel(engine::Touch* touch, int& x, int& y) const {
+    Vec2 point = canvas->container->convertToNodeSpace(touch->getLocation());
+    if (rotation != 0) {
+        const Vec2 pivot(imageWidth / 2, imageHeight / 2);
+        const float radians = rotation * static_cast<float>(M_PI) / 180.0f;
+        const Vec2 d = point - pivot;
+        point = pivot + Vec2(d.x * std::cos(radians) - d.y * std::sin(radians),
+                             d.x * std::sin(radians) + d.y * std::cos(radians));
+    }
+    x = static_cast<int>(point.x);
+    y = static_cast<int>(imageHeight - point.y);
+    return x >= 0 && y >= 0 && x < imageWidth && y < imageHeight;
+}
+
+Color3B KDCharacterEditor::originalColorAt(int x, int y) const {
+    const engine::Color4B pixel = originalImage->getPixel(x, y);
+    return Color3B(pixel.r, pixel.g, pixel.b);
+}
+
+bool KDCharacterEditor::onScrollingLayerTouchBegan(KDScrollingLayer* layer, engine::Touch* touch) {
+    if (!imageSprite) return true;
+    if (tool == MOVE || layer->state == KDScrollingLayer::PINCHING) return false;
+    if (pose && pose->isProtected) return true;
+    int x = 0;
+    int y = 0;
+    if (!touchToPixel(touch, x, y)) return true;
+    magicEraseActive = true;
+    strokeMoveCount = 0;
+    undoPixels.assign(editedImage->getData(), editedImage->getData() + editedImage->getDataLen());
+    toolAtTouchStart = tool;
+    referenceColor = originalColorAt(x, y);
+    const float scale = canvas->container->getScale();
+    const int r32 = static_cast<int>(32 / scale);
+    const int r16 = static_cast<int>(16 / scale);
+    if (tool == ERASER) {
+        editedImage->eraseCircle(x, y, r32);
+    } else if (tool == MAGIC_PEN) {
+        editedImage->restoreCircle(*originalImage, x, y, r16, brightness);
+    } else if (tool == MAGIC_ERASER) {
+        editedImage->magicErase(*originalImage, x, y, r32, referenceColor);
+    }
+    refreshTexture();
+    return true;
+}
+
+bool KDCharacterEditor::onScrollingLayerExtraTouchBegan(KDScrollingLayer* layer, engine::Touch* touch) {
+    if (tool != ERASER && tool != MAGIC_ERASER && tool != MAGIC_PEN) return false;
+    if (editedImage && undoPixels.size() == editedImage->getDataLen()) {
+        std::copy(undoPixels.begin(), undoPixels.end(), editedImage->getData());
+    }
+    refreshTexture();
+    updateBounds();
+    layer->beginPinch(touch);
+    selectTool(MOVE_TAG);
+    return true;
+}
+
+bool KDCharacterEditor::onScrollingLayerTouchMoved(KDScrollingLayer* layer, engine::Touch* touch) {
+    if (!imageSprite) return true;
+    if (tool == MOVE || layer->state == KDScrollingLayer::PINCHING) return false;
+    if (pose && pose->isProtected) return true;
+    int x = 0;
+    int y = 0;
+    const bool inside = touchToPixel(touch, x, y);
+    const float scale = canvas->container->getScale();
+    const int r32 = static_cast<int>(32 / scale);
+    const int r16 = static_cast<int>(16 / scale);
+    if (tool == ERASER) {
+        editedImage->eraseCircle(x, y, r32);
+        refreshTexture();
+    } else if (tool == MAGIC_PEN) {
+        if (!inside) return true;
+        editedImage->restoreCircle(*originalImage, x, y, r16, brightness);
+        refreshTexture();
+        return true;
+    } else if (tool == MAGIC_ERASER) {
+        if (!magicEraseActive || !inside) return true;
+        const Color3B colour = originalColorAt(x, y);
+        if (std::abs(colour.r - referenceColor.r) < 31 && std::abs(colour.g - referenceColor.g) < 31 &&
+            std::abs(colour.b - referenceColor.b) < 31) {
+            editedImage->magicErase(*originalImage, x, y, r32, colour);
+            refreshTexture();
+        } else {
+            magicEraseActive = false;
+            return true;
+        }
+    }
+    strokeMoveCount += 1;
+    const int every = std::max(1, static_cast<int>(KDTimerManager::getInstance()->getFps()) / 2);
+    if (strokeMoveCount % every == 0) updateBounds();
+    cleanEdges();
+    return true;
+}
+
+void KDCharacterEditor::cleanEdges() {
+    if (!editedImage->removeEdgeSpecks(bounds)) return;
+    do {
+        updateBounds();
+    } while (editedImage->removeEdgeSpecks(bounds));
+    refreshTexture();
+}
+
+bool KDCharacterEditor::onScrollingLayerTouchEnded(KDScrollingLayer*, engine::Touch*) {
+    undoPixels.clear();
+    undoPixels.shrink_to_fit();
+    if (toolAtTouchStart != tool) {
+        if (toolAtTouchStart == ERASER) selectTool(ERASER_TAG);
+        if (toolAtTouchStart == MAGIC_ERASER) selectTool(MAGIC_ERASER_TAG);
+        if (toolAtTouchStart == MAGIC_PEN) selectTool(MAGIC_PEN_TAG);
+    }
+    toolAtTouchStart = MOVE;
+    if (!imageSprite) return true;
+    setModified(true);
+    updateBounds();
+    return true;
+}

@@ -1,0 +1,140 @@
+// PoseEditorFixture: a headless director with an offscreen 800 x 431 window, the source resources, a
+// writable folder of the test's own, English and a fake process launcher; the pose editor scene is pushed
+// above a plain scene, for a character whose poses live in the test's own characters folder, with pictures
+// written by the test. Touches go to picture pixels through the canvas's mapping.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "asseteditors/CharacterEditorScene.h"
+#include "asseteditors/KDCharacterEditor.h"
+#include "engine/2d/Scene.h"
+#include "engine/2d/Sprite.h"
+#include "engine/base/Director.h"
+#include "model/KDCharacter.h"
+#include "model/KDImage.h"
+#include "model/KDPoseImage.h"
+#include "platform/FrameStepping.h"
+#include "platform/PlatformFunctions.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/platform/GLViewOffscreen.h"
+#include "engine/testing/HeadlessDirector.h"
+#include "engine/testing/InputInjector.h"
+#include "foundation/I18N.h"
+#include "foundation/KDGlobals.h"
+#include "foundation/Settings.h"
+#include "platform/FakePlatformServices.h"
+#include "support/TestPaths.h"
+#include "ui/KDBaseScene.h"
+#include "ui/KDScaleFactors.h"
+#include "ui/KDTouchOwner.h"
+#include "ui/KDButton.h"
+#include "ui/KDScrollingLayer.h"
+#include "ui/KDTabLayer.h"
+
+class PoseEditorFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine::HeadlessDirector::setUp();
+        Settings::destroyInstance();
+        Settings::setDocumentsDirectory("");
+        I18N::I18nUtils::getInstance()->clear();
+        setInterfaceLanguage(languageCodeEnglish);
+        scratch = testing_support::scratchDir();
+        engine::FileUtils* files = engine::FileUtils::getInstance();
+        files->setDefaultResourceRootPath(testing_support::sourceDir() + "/resources/");
+        files->setWritablePath(scratch + "/");
+        KDScaleFactors::setResourceScaleFactor(2.0f);
+        KDScaleFactors::setFontScaleFactor(1.0f);
+        view = engine::GLViewOffscreen::create(engine::Size(800, 431));
+        ASSERT_NE(view, nullptr);
+        engine::Director::getInstance()->setOpenGLView(view);
+        view->setDesignResolutionSize(800, 431, engine::ResolutionPolicy::SHOW_ALL);
+        launcher.canStart = false;
+        PlatformFunctions::setProcessLauncher(&launcher);
+        touchOwner = nullptr;
+        activeScrollingLayer = nullptr;
+        poseIdCounter = 10000001;
+        charactersFolder = scratch + "/characters/";
+        std::filesystem::create_directories(charactersFolder);
+        character = KDCharacter::create(10000001, "");
+        character->retain();
+        engine::Director::getInstance()->runWithScene(engine::Scene::create());
+        frames(1);
+    }
+    void TearDown() override {
+        engine::Director::getInstance()->popToRootScene();
+        frames(1);
+        PlatformFunctions::setProcessLauncher(nullptr);
+        engine::Director::getInstance()->setOpenGLView(nullptr);
+        engine::HeadlessDirector::reset();
+        touchOwner = nullptr;
+        activeScrollingLayer = nullptr;
+        Settings::destroyInstance();
+        I18N::I18nUtils::getInstance()->clear();
+        character->release();
+        KDObject::drainAutoreleasePool();
+    }
+
+    static void frames(int count) { engine::HeadlessDirector::stepFrames(count); }
+    template <typename Screen>
+    static Screen* running() {
+        return dynamic_cast<Screen*>(KDBaseScene::getRunningScene());
+    }
+
+    // A pose whose "image.png" is a width x height picture: a frame of `border` clear pixels around `colour`.
+    KDPoseImage* addPictured(int width, int height, int border, const engine::Color4B& colour) {
+        KDPoseImage* pose = KDPoseImage::createNew(charactersFolder);
+        std::filesystem::create_directories(pose->getFolder());
+        KDImage* picture = KDImage::createFilled(width, height, engine::Color4B(0, 0, 0, 0));
+        for (int y = border; y < height - border; ++y) {
+            for (int x = border; x < width - border; ++x) picture->setPixel(x, y, colour);
+        }
+        EXPECT_TRUE(PlatformFunctions::writePng(pose->getOwnImagePath(), picture->getData(), width, height));
+        picture->release();
+        pose->updateExists();
+        character->addPose(pose);
+        return pose;
+    }
+
+    CharacterEditorScene* open() {
+        engine::Director::getInstance()->pushScene(CharacterEditorScene::createScene(character, charactersFolder, true));
+        frames(2);
+        return running<CharacterEditorScene>();
+    }
+    KDCharacterEditor* editor() {
+        CharacterEditorScene* scene = running<CharacterEditorScene>();
+        return scene ? dynamic_cast<KDCharacterEditor*>(scene->currentEditor()) : nullptr;
+    }
+    // The world point over picture pixel (x, y), rows from the top.
+    engine::Vec2 pixelPoint(KDCharacterEditor* shown, int x, int y) {
+        const int height = shown->getEditedImage()->getHeight();
+        return shown->getCanvas()->container->convertToWorldSpace(engine::Vec2(x + 0.5f, height - y - 0.5f));
+    }
+    void tapButton(KDCharacterEditor* shown, int tag) {
+        KDButton* button = shown->getButtonByTag(tag);
+        ASSERT_NE(button, nullptr) << tag;
+        input.tap(button->getParent()->convertToWorldSpace(button->getPosition()));
+        frames(1);
+    }
+    // A stroke from one pixel to another.
+    void stroke(KDCharacterEditor* shown, int x0, int y0, int x1, int y1) {
+        input.touchBegan(1, pixelPoint(shown, x0, y0));
+        input.touchMoved(1, pixelPoint(shown, (x0 + x1) / 2, (y0 + y1) / 2));
+        input.touchMoved(1, pixelPoint(shown, x1, y1));
+        input.touchEnded(1, pixelPoint(shown, x1, y1));
+        frames(1);
+    }
+    bool waitForSave(KDCharacterEditor* shown) {
+        return testing_support::stepFramesUntil([shown] { return shown->isIdle(); });
+    }
+
+    std::string scratch;
+    engine::GLViewOffscreen* view = nullptr;
+    testing_support::FakeLauncher launcher;
+    engine::InputInjector input;
+    std::string charactersFolder;
+    KDCharacter* character = nullptr;
+};
