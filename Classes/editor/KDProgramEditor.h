@@ -18,14 +18,19 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "editor/KDCharacterList.h"
+#include "editor/KDCharacterPickerLayerDelegate.h"
 #include "engine/2d/Layer.h"
 #include "runtime/KDProgramHelper.h"
 #include "ui/KDDialogHelper.h"
 
 namespace engine {
 class Node;
+class Ref;
 }
 class KDBlock;
+class KDBlockPickerLayer;
+class KDCharacterPickerLayer;
+struct KDMenuItem;
 class KDCharacter;
 class KDInstance;
 class KDPoseImage;
@@ -35,7 +40,10 @@ class KDProjectRef;
 class KDStage;
 class KodaraScene;
 
-class KDProgramEditor : public engine::Layer, public KDProgramHelper, public KDDialogHelper {
+class KDProgramEditor : public engine::Layer,
+                        public KDProgramHelper,
+                        public KDDialogHelper,
+                        public KDCharacterPickerLayerDelegate {
 public:
     enum RunMode : int32_t { Idle = 0, FullRun = 1, TappedProgram = 2, SingleEvent = 3 };
 
@@ -189,6 +197,44 @@ public:
     static RunServices synthesizerServices();   // the shared KDSynthesizer
     static RunServices runServices;
 
+    // ---- the palette, the sprite list and the sprite header (KDProgramEditorCharacters.cpp)
+    // Tags of the sprite menu's entries.
+    enum SpriteMenuTag : int {
+        kMenuEditName = 1301, kMenuSweepSprite = 1138, kMenuCopySprite = 1135, kMenuDeleteSprite = 1133,
+        kMenuSaveToAlbum = 1141, kMenuRestorePrograms = 1140, kMenuAlignPrograms = 1148,
+        kMenuSpriteSettings = 1349, kMenuEditShowBlocks = 1121, kMenuChangeEditorColor = 1124,
+        kMenuEditTag = 1123, kMenuExportPrograms = 1147, kMenuClearPrograms = 1146,
+    };
+    // The sprite list in the side column, and the palettes of that height in the code panel (the
+    // chooser only for a Teacher or a Developer).
+    void createCharacterPicker();
+    void createPalettes(engine::Node* parent, float height);
+    // The sprite whose code the palettes and the header buttons follow (null: none); nothing when it
+    // already is current, unless forced.
+    void setCurrentCharacter(KDCharacter* character, bool force);
+    // Whether the header's Picture and Sound buttons open their editors for the sprite, and whether
+    // the "+" of the sprite list shows.
+    bool canUsePictures(KDCharacter* character) const;
+    bool canUseSounds(KDCharacter* character) const;
+    bool canAddSprite() const;
+    // The header buttons: the list's selection becomes current, then the pose editor, the sound editor
+    // (0.1 s later) or the sprite menu opens for it when allowed.
+    void onPictureTapped();
+    void onSoundTapped();
+    void onSpriteMenuTapped();
+    // The sprite menu's entries for the sprite, in their order.
+    std::vector<KDMenuItem> spriteMenuItems(KDCharacter* sprite) const;
+    // The sound editor of the sprite, pushed above the coding scene 0.1 s later.
+    void openSoundEditor(KDCharacter* sprite);
+    // The stage scaled to fit the area, its right edge on the editor's, centred vertically; or centred
+    // in the whole editor.
+    void fitStage(const engine::Size& area);
+    void fitStageToEditor();
+    bool isChooserVisible() const;
+    // The chooser's OK menu: its list for this sprite or as the project's allowed blocks.
+    void onShowBlocksApplyMenu(engine::Ref* sender);
+    void onCharacterDropped(KDCharacter* character, const engine::Vec2& worldPoint) override;
+
     // ---- state (attributes of the document and the editor's own)
     RunMode runMode = Idle;
     int32_t topZ = 1;
@@ -217,6 +263,9 @@ public:
     engine::Node* frameLayer = nullptr;
     engine::Node* contentLayer = nullptr;
     KDCharacterList characterList;
+    KDCharacterPickerLayer* characterPicker = nullptr;   // a child of the side column
+    KDBlockPickerLayer* palette = nullptr;               // children of the code panel
+    KDBlockPickerLayer* chooser = nullptr;
     std::vector<std::string> includes;
     std::vector<std::string> movies;
     KDCharacter* libraryCharacter = nullptr;      // retained
