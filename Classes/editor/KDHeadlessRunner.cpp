@@ -413,5 +413,15 @@ void KDHeadlessRunner::deliver(Session& session, const KDRunnerEvents::Event& ev
         case KDRunnerEvents::Type::Stop:
             stopAsTheButtonDoes(editor);
             return;
+        case KDRunnerEvents::Type::Step:
+        case KDRunnerEvents::Type::Continue:
+            if (!editor->breakScript()) {
+                session.report.recordLogLine("kodara-run: no script at a break point at frame " +
+                                             std::to_string(event.frame));
+                return;
+            }
+            if (event.type == KDRunnerEvents::Type::Step) session.coding->onStepTapped();
+            else session.coding->onContinueTapped();
+            return;
     }
 }

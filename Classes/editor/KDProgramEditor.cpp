@@ -58,6 +58,7 @@ KDProgramEditor::~KDProgramEditor() {
     for (auto& [id, project] : projectRefs) project->release();
     projectRefs.clear();
     KDSynthesizer::unloadAll();
+    leaveCharacterCode();
     removeAllChildren();
     stage = nullptr;
     host->uninstall();
@@ -165,6 +166,7 @@ bool KDProgramEditor::loadProject(KodaraScene* codingScene, engine::Node* frame,
         }
     }
     characterList.loadBackup(KDAppContext::get().findBackupJsonPath(projectDirectory));
+    createChrome();
     scheduleUpdate();
     onProjectLoaded();
     loadError.clear();

@@ -19,17 +19,23 @@
 
 #include "editor/KDCharacterList.h"
 #include "editor/KDCharacterPickerLayerDelegate.h"
+#include "engine/base/Color3B.h"
 #include "engine/2d/Layer.h"
 #include "runtime/KDProgramHelper.h"
 #include "ui/KDDialogHelper.h"
 
 namespace engine {
+class Layer;
 class Node;
 class Ref;
+class Sprite;
 }
 class KDBlock;
 class KDBlockPickerLayer;
+class KDButton;
 class KDCharacterPickerLayer;
+class KDClippingLayer;
+class KDScrollingLayer;
 struct KDMenuItem;
 class KDCharacter;
 class KDInstance;
@@ -154,6 +160,55 @@ public:
     void applyBrightness(float level) override;
     // The frame update: a single-event run ends with its last script.
     void update(float dt) override;
+
+    // ---- break points (KDProgramEditorEvents.cpp)
+    // A script reached a block with a break point: unless another script stands at one ("onBreak is
+    // busy", false), the script's sprite's code opens over the stage with the undo and redo buttons
+    // dimmed, and the scene shows its step and continue buttons. The caller puts the script in step mode.
+    bool onBreak(KDProcessor* script, KDBlock* block);
+    // The script stepped to its end or was let go: the step and continue buttons go; "onBreak is not
+    // called" when no script stands at a break point.
+    void endBreak(KDProcessor* script);
+    // The live script standing at a break point, or null.
+    KDProcessor* breakScript() const;
+
+    // ---- editor chrome (KDProgramEditorChrome.cpp)
+    // The code panel: out of view (the stage shows beside the sprite column), covering the stage, or sliding.
+    enum ViewState : int32_t { CodePanelClosed = 0, CodePanelOpen = 1, CodePanelMoving = 2 };
+    // The side column, the project title panel, the code area, the drag layer, grid lines and scroll
+    // arrows, for the editor's size; the code panel starts out of view.
+    void createChrome();
+    void createTitlePanel();
+    void createCodeArea();
+    void createAssetTabBar();
+    void createGridLines();
+    void createScrollArrows();
+    // A 44 x 44 icon with a small caption, dimmed until enabled.
+    static KDButton* createToolButton(const std::string& iconFrame, const std::string& caption);
+    // A tab of the asset tab bar: a tinted face with the icon and, when given, the caption.
+    static KDButton* createTabButton(const engine::Size& size, const std::string& iconFrame, const std::string& caption,
+                                     const engine::Color3B& colour, const engine::Color3B& textColour);
+    // Shows the sprite's programs in the block area, with the view it was left with (or the first one).
+    void showCharacterCode(KDCharacter* character);
+    // Takes the current sprite's programs out of the block area, keeping its view for the next time.
+    void leaveCharacterCode();
+    // Builds and lays out the views of the current sprite's programs that its user may see.
+    void refreshBlocks();
+    // The current sprite's icon and "The Code of ..." title in the block area.
+    void updateCodeTitle();
+    // Places what follows the palette's width: the block area, the undo and redo buttons, the code title.
+    void placeCodeAreaContents();
+    // Fits the chrome to a new content size (the coding scene's relayout).
+    void relayoutChrome(const engine::Size& size);
+    // The code panel where the view state puts it; nothing while it slides.
+    void applyPanelLayout();
+    // The code panel out of view at once, or in view at once.
+    void closeCodePanel();
+    void openCodePanel();
+    // Slides the code panel out over the duration when it is in view or sliding.
+    void hideCharacterPicker(float duration);
+    // Sets or clears a button's enabled state and its content's opacity (255 or 60).
+    static void setButtonEnabled(KDButton* button, bool enabled);
 
     // ---- what the project holds
     KDStage* getStage() const { return stage; }   // null before loadProject
@@ -299,6 +354,26 @@ public:
     int32_t hintInstanceCount = 0;
     engine::Node* hintFrame = nullptr;
     engine::Node* hintHand = nullptr;
+    // The chrome (all children of the editor's tree, null before createChrome).
+    int32_t viewState = CodePanelClosed;
+    bool moviePlaying = false;   // a help movie plays in the hints viewer
+    bool moviePlayed = false;    // one started during this visit
+    engine::Node* sideColumn = nullptr;
+    engine::Node* titlePanel = nullptr;
+    KDClippingLayer* codeClip = nullptr;      // holds the code panel, beside the side column
+    engine::Layer* codePanel = nullptr;
+    KDClippingLayer* assetTabBar = nullptr;
+    KDScrollingLayer* blockArea = nullptr;   // the current sprite's programs, in its container
+    KDButton* closeButton = nullptr;
+    KDButton* undoButton = nullptr;
+    KDButton* redoButton = nullptr;
+    KDButton* pictureButton = nullptr;
+    KDButton* soundButton = nullptr;
+    KDButton* settingsButton = nullptr;
+    engine::Sprite* pullTab = nullptr;
+    engine::Node* codeTitleIcon = nullptr;
+    engine::Node* codeTitleLabel = nullptr;
+    engine::Node* dragLayer = nullptr;       // above the block area; the dragged chain
 
 protected:
     KDProgramEditor();

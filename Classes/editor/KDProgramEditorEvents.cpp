@@ -1,6 +1,6 @@
 // What KDProgramEditor does when something outside ordinary editing happens: a program asks to open
 // another project (with its confirmation, its failure dialog and the request a waiting script holds),
-// the pose editor comes back with changed images or a new sprite, a sprite's programs are aligned in one
+// a script reaches a break point and is shown statement by statement, the pose editor comes back with changed images or a new sprite, a sprite's programs are aligned in one
 // column, and the brightness overlay of the program helper.
 #include "editor/KDProgramEditor.h"
 
@@ -34,6 +34,7 @@
 #include "store/KDProjectRef.h"
 #include "ui/KDButton.h"
 #include "ui/KDDialogBox.h"
+#include "ui/KDScrollingLayer.h"
 
 namespace {
 
@@ -175,6 +176,50 @@ void KDProgramEditor::showOpenDialog(const std::string& title, const std::string
             if (*editorAlive && primaryDialog == box) closeDialog();
         });
     });
+}
+
+// ---- break points
+
+bool KDProgramEditor::onBreak(KDProcessor* script, KDBlock*) {
+    if (!script) return false;
+    if (breakScript() && pausedScriptId != script->getId()) {
+        KDLog("onBreak is busy");
+        return false;
+    }
+    pausedScriptId = script->getId();
+    script->onBreakEnd = [](KDProcessor* ended) {
+        if (currentProgramEditor) currentProgramEditor->endBreak(ended);
+    };
+    if (script->instance) showCharacterCode(script->instance->getCharacter());
+    setButtonEnabled(undoButton, false);
+    setButtonEnabled(redoButton, false);
+    if (scene) {
+        if (!scene->playButton) scene->createRunButtons();
+        scene->stepButton->setPosition(scene->stepButton->basePosition);
+        scene->secondPlayButton->setPosition(scene->secondPlayButton->basePosition);
+    }
+    if (codePanel) codePanel->stopAllActions();
+    if (blockArea && blockArea->background) blockArea->background->setVisible(false);
+    viewState = CodePanelOpen;
+    applyPanelLayout();
+    placeCodeAreaContents();
+    return true;
+}
+
+void KDProgramEditor::endBreak(KDProcessor*) {
+    if (pausedScriptId == 0) {
+        KDLog("onBreak is not called");
+        return;
+    }
+    pausedScriptId = 0;
+    if (!scene) return;
+    for (KDButton* button : {scene->stepButton, scene->secondPlayButton}) {
+        if (button) button->setPositionY(KDBaseScene::HIDDEN_Y);
+    }
+}
+
+KDProcessor* KDProgramEditor::breakScript() const {
+    return pausedScriptId == 0 ? nullptr : KDProcessor::findLive(pausedScriptId);
 }
 
 // ---- images, new sprites and aligned programs

@@ -134,21 +134,7 @@ void KDProgramEditorHost::stopPrograms() {
     else _editor->stopPrograms();
 }
 
-bool KDProgramEditorHost::onBreak(KDProcessor* script, KDBlock*) {
-    if (!script) return false;
-    if (_editor->pausedScriptId != 0 && _editor->pausedScriptId != script->getId() &&
-        KDProcessor::findLive(_editor->pausedScriptId)) {
-        KDLog("onBreak is busy");
-        return false;
-    }
-    _editor->pausedScriptId = script->getId();
-    script->onBreakEnd = [](KDProcessor* ended) {
-        if (currentProgramEditor && currentProgramEditor->pausedScriptId == ended->getId()) {
-            currentProgramEditor->pausedScriptId = 0;
-        }
-    };
-    return true;
-}
+bool KDProgramEditorHost::onBreak(KDProcessor* script, KDBlock* block) { return _editor->onBreak(script, block); }
 
 bool KDProgramEditorHost::isScrapped() const { return _editor->scrapped; }
 

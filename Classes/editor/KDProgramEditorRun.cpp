@@ -289,6 +289,7 @@ void KDProgramEditor::stopPrograms() {
     if (scene) scene->stopAllActionsByTag(kThrottleActionTag);
     for (KDInstance* instance : liveInstanceList()) instance->cancelInput(true);
     releasePendingOpen();   // a request to open another project is forgotten; its script goes on
+    if (pausedScriptId != 0) endBreak(nullptr);
 
     RunMode before = runMode;
     std::vector<KDProcessor*> scripts(KDProcessor::getLiveProcessors().begin(), KDProcessor::getLiveProcessors().end());

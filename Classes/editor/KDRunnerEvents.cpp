@@ -18,6 +18,7 @@ const std::map<std::string, Type>& typeNames() {
     static const std::map<std::string, Type> names = {
         {"tap", Type::Tap},       {"key", Type::Key},     {"keyDown", Type::KeyDown}, {"keyUp", Type::KeyUp},
         {"answer", Type::Answer}, {"button", Type::Button}, {"stop", Type::Stop},
+        {"step", Type::Step},     {"continue", Type::Continue},
     };
     return names;
 }
@@ -76,6 +77,8 @@ std::string readEvent(const nlohmann::json& entry, KDRunnerEvents::Event& event)
             return "";
         }
         case Type::Stop:
+        case Type::Step:
+        case Type::Continue:
             return "";
     }
     return "has no known \"type\"";

@@ -6,6 +6,8 @@
 //   {"frame":20,"type":"answer","text":"Kodara"}   the text typed into the open question box
 //   {"frame":30,"type":"button","index":0}         the button of the open dialog, counted from 0
 //   {"frame":40,"type":"stop"}                     the stop button
+//   {"frame":50,"type":"step"}                     the step button at a break point: the next statement
+//   {"frame":60,"type":"continue"}                 the continue button: the script runs on freely
 // Events of one frame keep the file's order. Owned by the headless runner; plain data.
 #pragma once
 #include <cstdint>
@@ -14,7 +16,7 @@
 
 class KDRunnerEvents {
 public:
-    enum class Type { Tap, Key, KeyDown, KeyUp, Answer, Button, Stop };
+    enum class Type { Tap, Key, KeyDown, KeyUp, Answer, Button, Stop, Step, Continue };
     struct Event {
         int64_t frame = 1;
         Type type = Type::Stop;

@@ -1,14 +1,21 @@
 #include "editor/KodaraScene.h"
 
 #include <algorithm>
+#include <set>
+#include <vector>
 
 #include "foundation/KDAppContext.h"
 #include "editor/KDProgramEditor.h"
 #include "engine/2d/Scene.h"
+#include "engine/actions/CallFunc.h"
+#include "engine/actions/DelayTime.h"
+#include "engine/actions/Sequence.h"
 #include "engine/2d/Sprite.h"
 #include "engine/base/Director.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "foundation/I18N.h"
 #include "foundation/KDLog.h"
+#include "foundation/Settings.h"
 #include "foundation/KDObject.h"
 #include "runtime/KDTimerManager.h"
 #include "foundation/KDValue.h"
@@ -17,7 +24,12 @@
 #include "model/KDStage.h"
 #include "ui/KDButton.h"
 #include "platform/PlatformFunctions.h"
+#include "model/KDCharacter.h"
+#include "model/KDEditorContext.h"
 #include "runtime/KDProcessor.h"
+#include "runtime/KDProcessorStackState.h"
+#include "runtime/KDSynthesizer.h"
+#include "services/KDUser.h"
 #include "store/KDProjectDatabase.h"
 #include "store/KDProjectManager.h"
 #include "store/KDProjectRef.h"
@@ -32,6 +44,63 @@ constexpr int kPlayButtonTag = 1102;
 constexpr int kStopButtonTag = 1103;
 constexpr int kStepButtonTag = 1104;
 constexpr int kContinueButtonTag = 1105;
+constexpr int kStarResultTag = 1000;
+constexpr int32_t kSharedIdBase = 30000000;
+constexpr float kBackDelay = 0.1f;
+constexpr uint8_t kDimmedOpacity = 60;
+constexpr int kHintRunStep = 4;
+constexpr int kHintLeaveStep = 6;
+constexpr int kHintButtonStep = 0;
+
+// The hints viewer may end after the scene that started it: its news goes to whoever listens then.
+class MovieForwarder : public KDMovieDelegate {
+public:
+    void onMoviesFinished() override {
+        for (KDMovieDelegate* listener : listeners()) listener->onMoviesFinished();
+    }
+    void onMovieStarted(const std::string& movieName) override {
+        for (KDMovieDelegate* listener : listeners()) listener->onMovieStarted(movieName);
+    }
+
+private:
+    static std::vector<KDMovieDelegate*> listeners() {
+        const std::set<KDMovieDelegate*>& known = KDAppContext::get().movieDelegates;
+        return std::vector<KDMovieDelegate*>(known.begin(), known.end());
+    }
+};
+
+MovieForwarder movieForwarder;
+
+// The statement the script stands at: the current block of its innermost frame that runs a list of
+// statements (the frames above it evaluate that statement's parts).
+KDBlock* statementUnderWay(KDProcessor* script) {
+    for (auto frame = script->executionStack.rbegin(); frame != script->executionStack.rend(); ++frame) {
+        switch ((*frame)->kind) {
+        case KDProcessorStackState::ActionArguments:
+        case KDProcessorStackState::FunctionArguments:
+        case KDProcessorStackState::Condition:
+            continue;
+        default:
+            return (*frame)->current;
+        }
+    }
+    return nullptr;
+}
+
+// The block whose list (children, else list, inputs) holds the block: the parent of the list's first block.
+KDBlock* ownerOfList(KDBlock* block) {
+    while (block->prev) block = block->prev;
+    return block->parent;
+}
+
+// Shows or hides a header button, dimming and disabling it while hidden when asked.
+void showButton(KDButton* button, bool shown, bool dim) {
+    if (!button) return;
+    button->setVisible(shown);
+    if (!dim) return;
+    button->enabled = shown;
+    if (button->getContent()) button->getContent()->setOpacity(shown ? 255 : kDimmedOpacity);
+}
 
 KDProjectManager* currentProjectManager() { return KDProjectManager::current(); }
 
@@ -69,7 +138,18 @@ KodaraScene::KodaraScene(KDProjectRef* openedProject) : project(openedProject) {
 KodaraScene::~KodaraScene() {
     if (currentKodaraScene == this) currentKodaraScene = nullptr;
     if (project) project->release();
+    PlatformFunctions::closeHints();
     KDAppContext::get().removeMovieDelegate(this);
+    if (screenRecording || PlatformFunctions::isScreenRecording()) {
+        PlatformFunctions::stopScreenRecording();
+        if (recordStartButton && recordStopButton) setScreenRecording(false);
+    }
+    // A level raised for this visit (a teacher's tools in a lesson) goes back to the one of sign-in.
+    if (KDUser* user = KDAppContext::get().getCurrentUser()) {
+        const int32_t signedIn = user->serverLevel != 0 ? user->serverLevel : Settings::getInstance()->teacherMode;
+        if (user->level != signedIn) user->level = signedIn;
+    }
+    KDSynthesizer::unloadAll();
 }
 
 engine::Scene* KodaraScene::createScene(KDProjectRef* project) {
@@ -83,7 +163,8 @@ engine::Scene* KodaraScene::createScene(KDProjectRef* project) {
         }
     }
     auto* screen = new KodaraScene(project);
-    screen->init();   // a project that cannot be loaded has asked to leave at the first frame
+    // A screen that cannot be set up leaves again at its first frame instead of standing there dead.
+    if (!screen->init()) screen->exitRequested = true;
     screen->autorelease();
     scene->addChild(screen);
     return scene;
@@ -97,12 +178,53 @@ engine::Color4B KodaraScene::getContentColor() const { return engine::Color4B(23
 
 bool KodaraScene::initWithSize(const engine::Size& size) {
     if (!KDBaseScene::initWithSize(size)) return false;
+    addBackButton([this] {
+        runAction(engine::Sequence::create(engine::DelayTime::create(kBackDelay),
+                                           engine::CallFunc::create([this] { leaveEditor(); })));
+    });
     bool loaded = !project || openEditor();
-    installRunButtons();
+    installHeaderButtons();
     runHighlightTicks().clear();
     installFrameHooks(this);
     KDAppContext::get().addMovieDelegate(this);
     return loaded;
+}
+
+std::string KodaraScene::getSceneTitle() const {
+    std::string title = translate("Kodara");
+    if (!project) return title;
+    title += "-";
+    const int32_t kind = project->content ? project->content->type : Settings::MINE;
+    if (kind == Settings::QUEST_BASIC) title += translate("Basic") + "-";
+    if (kind == Settings::QUEST_ADVANCED) title += translate("Advanced") + "-";
+    title += project->getName();
+    if (editor && editor->viewState == KDProgramEditor::CodePanelOpen && editor->currentCharacter) {
+        title += "-" + editor->currentCharacter->getName();
+    }
+    return title;
+}
+
+void KodaraScene::goBack() { backRequested = true; }
+
+void KodaraScene::onUnlock() {
+    if (!editor || editor->runMode != KDProgramEditor::Idle || editor->viewState == KDProgramEditor::CodePanelOpen) {
+        return;
+    }
+    KDLog("onUnlock");
+    unlockStartTime = 0;
+    reloadScene();
+}
+
+void KodaraScene::relayout() {
+    const bool running = playButton && playButton->getPositionY() < 0;
+    const bool atBreak = stepButton && stepButton->getPositionY() >= 0;
+    layoutForFittedSize();
+    setRunning(running);
+    if (atBreak) {
+        stepButton->setPosition(stepButton->basePosition);
+        secondPlayButton->setPosition(secondPlayButton->basePosition);
+    }
+    if (editor) editor->relayoutChrome(getContentLayer()->getContentSize());
 }
 
 bool KodaraScene::openEditor() {
@@ -120,13 +242,46 @@ void KodaraScene::installRunButtons() {
     secondPlayButton->setTag(kContinueButtonTag);
     playButton->setCallback([this](KDButton*) { onRunTapped(); });
     stopButton->setCallback([this](KDButton*) { onStopTapped(); });
+    stepButton->setCallback([this](KDButton*) { onStepTapped(); });
+    secondPlayButton->setCallback([this](KDButton*) { onContinueTapped(); });
     setRunning(false);
+}
+
+void KodaraScene::installHeaderButtons() {
+    if (editor && editor->canScrap) createScrapAndBuildButtons();
+    installRunButtons();
+    if (project && editor && project->id <= kSharedIdBase && !editor->movies.empty()) {
+        createHintButton();
+        hintButton->setCallback([this](KDButton*) { onHintTapped(); });
+    }
+    if (project && project->id > kSharedIdBase) {
+        getLikeButton();
+        setLiked(project->liked);
+    }
+    if (!recordStartButton || !recordStopButton) createScreenRecordButtons();
+    recordStartButton->setCallback([this](KDButton*) { onRecordStartTapped(); });
+    recordStopButton->setCallback([this](KDButton*) { stopScreenRecording(true); });
+    setScreenRecording(false);
+}
+
+void KodaraScene::showHeaderForRun(bool running) {
+    const bool shown = !running;
+    if (hintButton) setHintButtonVisible(shown);
+    showButton(likeButton, shown, true);
+    for (KDButton* button : {recordStartButton, recordStopButton}) showButton(button, shown, true);
+    if (recordStartButton && recordStopButton && shown) setScreenRecording(screenRecording);
+    KDButton* back = getBackButton();
+    back->setPosition(shown ? back->basePosition : engine::Vec2(back->basePosition.x, HIDDEN_Y));
+    back->setVisible(shown);
+    if (scrapButton && buildButton) setScrapAndBuildButtonsVisible(shown);
 }
 
 void KodaraScene::onRunTapped() {
     if (exitRequested || !editor) return;
     if (editor->resetInstancesOnStop) editor->stopPrograms();
-    editor->runPrograms(editor->tapBlockToPlay == 0);
+    if (!editor->runPrograms(editor->tapBlockToPlay == 0)) return;
+    KDEditorContext::get().onHintEvent(kHintRunStep);
+    showHeaderForRun(true);
 }
 
 void KodaraScene::onStopTapped() {
@@ -152,6 +307,95 @@ void KodaraScene::onStopTapped() {
     }
     editor->stopPrograms();
     editor->startEvent("~onStop");
+    if (stopButton && stopButton->touchId >= 0 && editor->hintHand) {
+        editor->hintHand->setPosition(engine::Vec2(-1000, -1000));
+    }
+    showHeaderForRun(false);
+}
+
+void KodaraScene::onStepTapped() {
+    KDProcessor* script = editor ? editor->breakScript() : nullptr;
+    if (!script) return;
+    if (editor->viewState == KDProgramEditor::CodePanelClosed) {
+        script->stepMode = false;
+        editor->endBreak(script);
+        return;
+    }
+    if (script->lastStep != KDProcessor::Statement && script->lastStep != KDProcessor::ReturnedCommand) return;
+    script->lastStep = KDProcessor::None;
+    // The statement may close branches: each IF or IFELSE that it ends the list of, outward, while that
+    // block is the last of its own list, costs one more step to pass its end.
+    int32_t credits = 0;
+    KDBlock* current = statementUnderWay(script);
+    if (current && !current->next && !current->children && !current->elses) {
+        KDBlock* owner = ownerOfList(current);
+        while (owner && !owner->next && (owner->type == KDBlockType::IF || owner->type == KDBlockType::IFELSE)) {
+            ++credits;
+            owner = ownerOfList(owner);
+        }
+    }
+    script->stepsAllowed = credits;
+}
+
+void KodaraScene::onContinueTapped() {
+    KDProcessor* script = editor ? editor->breakScript() : nullptr;
+    if (!script) return;
+    script->stepMode = false;
+    editor->endBreak(script);
+}
+
+void KodaraScene::onHintTapped() {
+    if (!editor) return;
+    PlatformFunctions::showHints(editor->movies, &movieForwarder);
+    KDEditorContext::get().onHintEvent(kHintButtonStep);
+}
+
+void KodaraScene::onRecordStartTapped() {
+    setScreenRecording(true);
+    PlatformFunctions::startScreenRecording(
+        [this](bool started) {
+            if (!started) setScreenRecording(false);
+        },
+        [](bool) {
+            if (currentKodaraScene && currentKodaraScene->screenRecording) currentKodaraScene->setScreenRecording(false);
+        });
+}
+
+void KodaraScene::stopScreenRecording(bool showBusyBox) {
+    const bool shown = screenRecording && showBusyBox && showBusy(translate("Loading"));
+    PlatformFunctions::stopScreenRecording();
+    if (shown) hideBusy();
+    setScreenRecording(false);
+}
+
+void KodaraScene::leaveEditor() {
+    if (!editor) return;
+    if (editor->moviePlaying) {
+        PlatformFunctions::closeHints();
+        return;
+    }
+    if (KDKeyboard::hide(0.1f)) return;
+    if (editor->runMode != KDProgramEditor::Idle) {
+        if (!stopButton) createRunButtons();
+        stopButton->notifyTapped();
+        return;
+    }
+    if (editor->viewState == KDProgramEditor::CodePanelOpen) {
+        editor->hideCharacterPicker(0.2f);
+        return;
+    }
+    KDEditorContext::get().onHintEvent(kHintLeaveStep);
+    if (editor->leaving) return;
+    editor->leaving = true;
+    if (editor->resetInstancesOnStop || !KDProcessor::getLiveProcessors().empty()) editor->stopPrograms();
+    if (editor->hintHand) editor->hintHand->setPosition(engine::Vec2(-1000, -1000));
+    editor->hintSteps.clear();
+    if (editor->getFrameLayer()) {
+        if (engine::Node* covering = editor->getFrameLayer()->getChildByTag(kStarResultTag)) covering->removeFromParent();
+    }
+    editor->closeCodePanel();
+    const bool saved = editor->saveProject();
+    checkShareUpdate(saved, editor->keepReviewStatus);
 }
 
 void KodaraScene::onEnter() {
@@ -171,6 +415,7 @@ void KodaraScene::update(float dt) {
     if (!editor) return;
     KDTimerManager::getInstance()->advanceFrame(dt);   // the editor's own update is scheduled by the editor
     KDAppContext::get().checkTimeLimit();
+    showSceneTitle();
 }
 
 void KodaraScene::reloadScene() {
@@ -262,8 +507,14 @@ void KodaraScene::checkShareUpdate(bool, bool) {
     exitRequested = true;
 }
 
-void KodaraScene::onMoviesFinished() { KDLog("KodaraScene::onMoviesFinished"); }
+void KodaraScene::onMoviesFinished() {
+    if (!editor) return;
+    editor->moviePlaying = false;
+    if (editor->moviePlayed && editor->hintHand) editor->hintIdleFrames = KDProgramEditor::framesForSeconds(3.0f);
+}
 
-void KodaraScene::onMovieStarted(const std::string& movieName) {
-    KDLog("KodaraScene::onMovieStarted: %s", movieName.c_str());
+void KodaraScene::onMovieStarted(const std::string&) {
+    if (!editor) return;
+    editor->moviePlaying = true;
+    editor->moviePlayed = true;
 }

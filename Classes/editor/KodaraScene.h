@@ -2,7 +2,9 @@
 // `currentKodaraScene`. It creates the program editor for its project and, while it is on screen,
 // installs the director's two frame hooks: before drawing it clears the touch owner, after drawing it
 // hands a frame to a running screen recording, runs the step loop of the project's scripts and then
-// carries out a scene request. Nobody else replaces it: a wanted scene change is recorded (the scene to
+// carries out a scene request. Its header holds the run, stop, step and continue buttons, the back
+// button, and (as the project asks) the scrap and build, hint, like and screen-recording buttons; while
+// programs run only the run controls show. Nobody else replaces it: a wanted scene change is recorded (the scene to
 // go to as `nextScene` with `exitRequested`, or another project to open as `projectToOpen`) and the next
 // after-draw hook performs it after that frame's scripts, waiting while a capture of the scene runs. Its
 // update counts the frame for the scripts' timers and checks the daily time limit. Main thread only.
@@ -28,6 +30,13 @@ public:
     static engine::Scene* createScene(KDProjectRef* project = nullptr);
 
     const char* getSceneName() const override;
+    // "Kodara - [Basic|Advanced -] project name", and "- sprite name" while the sprite's code is open.
+    std::string getSceneTitle() const override;
+    void goBack() override;
+    // Fits the editor's chrome to the window; the run controls keep their state.
+    void relayout() override;
+    // The hidden gesture reloads the project, only while nothing runs and the code panel is out of view.
+    void onUnlock() override;
     engine::Color4B getWindowColor() const override;
     engine::Color4B getContentColor() const override;
     bool initWithSize(const engine::Size& size) override;
@@ -48,6 +57,19 @@ public:
     // The stop button: every run ends and "~onStop" starts; pressed while idle it first brings sprites
     // lying wholly outside the stage back in and makes every sprite opaque.
     void onStopTapped();
+    // The step button at a break point: the script runs its next statement (with the ends of the
+    // branches that statement closes); with the code out of view it acts as continue.
+    void onStepTapped();
+    // The continue button at a break point: the script runs on freely.
+    void onContinueTapped();
+    // The hint button: the hints viewer plays the project's help movies.
+    void onHintTapped();
+    // The recording buttons: a movie of the window into a folder the user picks, and its end.
+    void onRecordStartTapped();
+    void stopScreenRecording(bool showBusy);
+    // The back action, 0.1 s after the back key or button: it first ends what is going on (a help
+    // movie, the keyboard, a run, the open code panel); from plain editing it saves and leaves.
+    void leaveEditor();
     // The last step of leaving: asks to leave at the next frame (once).
     void checkShareUpdate(bool saved, bool keepReviewStatus);
     KDScriptRunner& getScriptRunner() { return _scriptRunner; }
@@ -72,6 +94,9 @@ private:
     // Creates and loads the editor of `project` into the scene's layers; false when it cannot be loaded.
     bool openEditor();
     void installRunButtons();
+    void installHeaderButtons();
+    // The header while programs run (only the run controls) or not.
+    void showHeaderForRun(bool running);
     void openRequestedProject();
 
     KDScriptRunner _scriptRunner;

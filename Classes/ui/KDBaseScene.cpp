@@ -188,6 +188,14 @@ void KDBaseScene::onEnter() {
     engine::Layer::onEnter();
     if (enterCount > 0) relayout();
     ++enterCount;
+    showSceneTitle();
+}
+
+void KDBaseScene::showSceneTitle() {
+    engine::GLView* view = engine::GLView::getCurrent();
+    if (!view) return;
+    const std::string title = getSceneTitle();
+    if (view->getWindowTitle() != title) view->setWindowTitle(title);
 }
 
 void KDBaseScene::update(float) {
@@ -204,6 +212,8 @@ const char* KDBaseScene::getSceneName() const { return "KDBaseScene"; }
 std::string KDBaseScene::getSceneTitle() const { return translate("Kodara"); }
 
 void KDBaseScene::reloadScene() {}
+
+void KDBaseScene::goBack() {}
 
 void KDBaseScene::showHint() {}
 

@@ -65,7 +65,12 @@ public:
 
     virtual const char* getSceneName() const;
     virtual std::string getSceneTitle() const;
+    // Gives the window the scene's title when it shows another one (on every entry; screens whose title
+    // changes call it again).
+    void showSceneTitle();
     virtual void reloadScene();
+    // Goes back after a change that the screen cannot show as it is (nothing in the base).
+    virtual void goBack();
     // Tells the user that a handed-in content waits (for example until a user is chosen).
     virtual void showHint();
     // The parental-control settings changed while this screen was in front.

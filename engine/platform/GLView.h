@@ -39,6 +39,8 @@ public:
 
     virtual void pollEvents() = 0;            // input and window events since the last call
     virtual void swapBuffers() = 0;           // shows the frame just drawn
+    virtual void setWindowTitle(const std::string& title) { _windowTitle = title; }
+    const std::string& getWindowTitle() const { return _windowTitle; }
     void render(Scene* scene);                // draws one frame of the scene
     Renderer* getRenderer() const { return _renderer.get(); }   // null when the view cannot draw
 
@@ -92,6 +94,7 @@ protected:
     bool _scissorEnabled = false;
     Rect _scissorRect;
     bool _ended = false;
+    std::string _windowTitle;
     std::unique_ptr<Renderer> _renderer;
 };
 

@@ -49,6 +49,7 @@ bool GLViewImpl::initWithRect(const std::string& viewName, const Rect& rect, flo
     int height = int(rect.size.height * _frameZoomFactor + 0.5f);
     Uint32 flags = SDL_WINDOW_SHOWN | (resizable ? SDL_WINDOW_RESIZABLE : 0);
     _window = SDL_CreateWindow(viewName.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+    _windowTitle = viewName;
     if (_window == nullptr) {
         log("GLViewImpl: no window: %s", SDL_GetError());
         return false;
@@ -139,6 +140,11 @@ float GLViewImpl::getOutputScale() const {
 
 void GLViewImpl::swapBuffers() {
     if (_renderer) _renderer->present();
+}
+
+void GLViewImpl::setWindowTitle(const std::string& title) {
+    GLView::setWindowTitle(title);
+    if (_window) SDL_SetWindowTitle(_window, title.c_str());
 }
 
 }  // namespace engine

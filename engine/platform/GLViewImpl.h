@@ -25,6 +25,7 @@ public:
     void end() override;
     void pollEvents() override;
     void swapBuffers() override;
+    void setWindowTitle(const std::string& title) override;
 
     GLViewInputPump& getInputPump() { return _inputPump; }
     SDL_Window* getWindow() const { return _window; }

@@ -343,6 +343,47 @@ TEST_F(KDHeadlessRunnerTest, ScriptedTapsKeysAndAnswersReachThePrograms) {
               (nlohmann::json::array({{{"question", true}, {"character", "Cat"}, {"message", "Your name?"}}})));
 }
 
+TEST_F(KDHeadlessRunnerTest, StepAndContinuePassABreakPointAsTheButtonsDo) {
+    const std::string folder = scratch + "/break";
+    writeText(folder + "/project.json", R"({"attributes":{"include":["default"]},
+ "background":{"attributes":{"id":"1","name":""},"id":"10000001","instances":[{"x":"0","y":"0","z":"0"}]},
+ "characters":[{"attributes":{"id":"10000001","name":"Cat"},"images":[{"id":"10000001","sizeX":"60","sizeY":"60"}],
+  "programs":[
+   {"attributes":{"type":"program","x":"0","y":"0"},"program":[{"call":"~onStart","callArgs":[]},
+     {"call":"@setBreakPoint","callArgs":[]},
+     {"call":"@setVariable","callArgs":["$a","one"]},
+     {"call":"@setVariable","callArgs":["$b","two"]},
+     {"call":"@setVariable","callArgs":["$c","three"]},
+     {"call":"@setVariable","callArgs":["$d","four"]}]}],
+  "instances":[{"x":"300","y":"200","z":"1"}]}]})");
+    struct Case {
+        const char* events;
+        nlohmann::json variables;
+    };
+    for (const Case& c : {Case{"[]", nlohmann::json::object()},
+                          Case{R"([{"frame":10,"type":"step"}])", {{"a", "one"}}},
+                          Case{R"([{"frame":10,"type":"step"},{"frame":20,"type":"step"}])", {{"a", "one"}, {"b", "two"}}},
+                          Case{R"([{"frame":10,"type":"step"},{"frame":20,"type":"continue"}])",
+                               {{"a", "one"}, {"b", "two"}, {"c", "three"}, {"d", "four"}}}}) {
+        SCOPED_TRACE(c.events);
+        writeText(scratch + "/events.json", c.events);
+        ASSERT_EQ(run({folder, "--frames", "30", "--events", scratch + "/events.json"}), KDHeadlessRunner::kLoaded)
+            << error_;
+        EXPECT_EQ(instancesOf("Cat").at(0)["variables"], c.variables);
+    }
+}
+
+TEST_F(KDHeadlessRunnerTest, StepWithoutABreakPointIsLoggedAndChangesNothing) {
+    const std::string folder = scratch + "/nobreak";
+    writeText(folder + "/project.json", R"({"attributes":{"include":["default"]},
+ "background":{"attributes":{"id":"1","name":""},"id":"10000001","instances":[{"x":"0","y":"0","z":"0"}]},
+ "characters":[{"attributes":{"id":"10000001","name":"Cat"},"images":[{"id":"10000001","sizeX":"60","sizeY":"60"}],
+  "programs":[],"instances":[{"x":"300","y":"200","z":"1"}]}]})");
+    writeText(scratch + "/events.json", R"([{"frame":2,"type":"continue"}])");
+    ASSERT_EQ(run({folder, "--frames", "4", "--events", scratch + "/events.json"}), KDHeadlessRunner::kLoaded);
+    EXPECT_NE(report.dump().find("no script at a break point at frame 2"), std::string::npos) << report.dump();
+}
+
 TEST_F(KDHeadlessRunnerTest, ValuesAreReportedAsTheProgramHoldsThem) {
     ASSERT_EQ(run({project("values"), "--frames", "3"}), KDHeadlessRunner::kLoaded) << error_;
     const nlohmann::json variables = instancesOf("Keeper").at(0)["variables"];
@@ -403,7 +444,8 @@ TEST(KDRunnerEvents, ReadsEventsInFrameOrderAndRefusesMalformedEntries) {
     KDRunnerEvents events;
     std::string error;
     ASSERT_TRUE(events.parse(R"([{"frame":4,"type":"stop"},{"frame":2,"type":"tap","x":1.5,"y":2},
-        {"frame":4,"type":"key","key":"UpArrow"},{"frame":2,"type":"button","index":1}])", error)) << error;
+        {"frame":4,"type":"key","key":"UpArrow"},{"frame":2,"type":"button","index":1},
+        {"frame":6,"type":"step"},{"frame":6,"type":"continue"}])", error)) << error;
     std::vector<const KDRunnerEvents::Event*> second = events.dueAt(2);
     ASSERT_EQ(second.size(), 2u);
     EXPECT_EQ(second[0]->type, KDRunnerEvents::Type::Tap);
@@ -414,6 +456,10 @@ TEST(KDRunnerEvents, ReadsEventsInFrameOrderAndRefusesMalformedEntries) {
     EXPECT_EQ(fourth[0]->type, KDRunnerEvents::Type::Stop);   // file order within a frame
     EXPECT_EQ(fourth[1]->keyCode, 28);
     EXPECT_TRUE(events.dueAt(3).empty());
+    std::vector<const KDRunnerEvents::Event*> sixth = events.dueAt(6);
+    ASSERT_EQ(sixth.size(), 2u);
+    EXPECT_EQ(sixth[0]->type, KDRunnerEvents::Type::Step);
+    EXPECT_EQ(sixth[1]->type, KDRunnerEvents::Type::Continue);
 
     for (const char* bad : {"{}", "[1]", R"([{"type":"stop"}])", R"([{"frame":0,"type":"stop"}])",
                             R"([{"frame":1,"type":"jump"}])", R"([{"frame":1,"type":"tap","x":1}])",

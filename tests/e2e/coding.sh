@@ -1,0 +1,152 @@
+#!/usr/bin/env bash
+# The coding screen in the window, as a child meets it: a work opened from the home screen shows the
+# screen's frame (the white sprite column, the title panel with the project's name, the run button, the
+# back button) and the window's title names the project; Run starts the programs and the header shows
+# only the stop button; a program that sets a break point stops there: the sprite's code opens over the
+# stage and the step and continue buttons come; Step runs one statement at a time (the sprite moves one
+# move per step), Continue lets the program run on and the step buttons go; Stop brings the header back;
+# the screen follows three window sizes; Back leaves to the home screen.
+#
+#   tests/e2e/coding.sh [BINARY] [OUTDIR]    (default build/release/bin/kodara, build/e2e/coding)
+#
+# Needs Xvfb, xdotool and ImageMagick. Every screenshot stays in OUTDIR; a failure names its step.
+set -u
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+# shellcheck source=tests/e2e/lib.sh
+. "$here/lib.sh"
+
+binary=${1:-$root/build/release/bin/kodara}
+outdir=${2:-$root/build/e2e/coding}
+[ -x "$binary" ] || { echo "e2e: no program at $binary" >&2; exit 1; }
+
+# The mean grey (0..255) of a box of design points given by its lower-left corner and size.
+mean_grey() {   # FILE X Y W H
+    local x=$(( $2 * 2 )) y=$(( E2E_HEIGHT - ($3 + $5) * 2 )) w=$(( $4 * 2 )) h=$(( $5 * 2 ))
+    convert "$1" -crop "${w}x${h}+${x}+${y}" +repage -colorspace gray -format '%[fx:int(255*mean)]' info:
+}
+# Whether two screenshots differ inside a box of design points (more than a few pixels).
+box_changed() {   # FILE1 FILE2 X Y W H
+    local x=$(( $3 * 2 )) y=$(( E2E_HEIGHT - ($4 + $6) * 2 )) w=$(( $5 * 2 )) h=$(( $6 * 2 )) diff
+    diff=$(compare -metric AE -fuzz 10% \
+        <(convert "$1" -crop "${w}x${h}+${x}+${y}" +repage png:-) \
+        <(convert "$2" -crop "${w}x${h}+${x}+${y}" +repage png:-) null: 2>&1 || true)
+    [ "${diff%%.*}" -gt 20 ] 2>/dev/null
+}
+window_title() { xdotool getwindowname "$E2E_WINDOW" 2>/dev/null; }
+
+# The ball of the work, by its red: "x y" of the middle of its red pixels in the stage, empty when none.
+find_ball() {   # FILE
+    local box
+    box=$(convert "$1" -crop "1440x862+160+0" +repage -fuzz 12% -fill black +opaque "rgb(230,80,60)" \
+        -fill white -opaque "rgb(230,80,60)" -format '%@' info: 2>/dev/null)
+    [[ $box =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] || return 0
+    [ "${BASH_REMATCH[1]}" -gt 4 ] || return 0
+    echo $(( (160 + BASH_REMATCH[3] + BASH_REMATCH[1] / 2) / 2 )) $(( (E2E_HEIGHT - BASH_REMATCH[4] - BASH_REMATCH[2] / 2) / 2 ))
+}
+
+# The work's folder: a red ball whose start program stops at a break point, then moves twice and speaks.
+make_work() {   # FOLDER
+    local folder=$1
+    mkdir -p "$folder/characters/10000002" "$folder/backgrounds"
+    convert -size 800x431 xc:"rgb(250,246,225)" "$folder/backgrounds/10000001.png"
+    convert -size 80x80 xc:none -fill "rgb(230,80,60)" -draw "circle 40,40 40,4" "$folder/characters/10000002/image.png"
+    cat >"$folder/project.json" <<'JSON'
+{"attributes":{"include":["default"],"name":"Break Ball"},
+ "background":{"attributes":{"id":"1","name":""},
+  "images":[{"id":"10000001","name":"Field","sizeX":"800","sizeY":"431"}],
+  "instances":[{"x":"0","y":"0","z":"0"}]},
+ "characters":[
+  {"attributes":{"id":"10000002","name":"Ball"},
+   "images":[{"id":"10000002","name":"Ball","sizeX":"80","sizeY":"80"}],
+   "programs":[
+    {"attributes":{"type":"program","x":"10","y":"10"},"program":[
+      {"call":"~onStart","callArgs":[]},
+      {"call":"@setBreakPoint","callArgs":[]},
+      {"call":"@moveTo","callArgs":["400","100"]},
+      {"call":"@moveTo","callArgs":["600","100"]},
+      {"call":"@say","callArgs":["Done!","30"]}]}],
+   "instances":[{"x":"200","y":"100","z":"1"}]}]}
+JSON
+}
+
+. "$here/coding-route.sh"
+
+e2e_start "$binary" "$outdir"
+reach_coding_screen "Break Ball"
+
+e2e_step "the coding screen shows its frame and the window is titled with the work"
+sleep 1
+shot=$(e2e_shot coding-screen)
+e2e_close_to "$(e2e_pixel "$shot" 40 300)" 255 255 255 8 || e2e_fail "no white sprite column at the left"
+[ "$(mean_grey "$shot" 720 0 80 80)" -lt 235 ] || e2e_fail "no run button in the lower right corner"
+[ "$(mean_grey "$shot" 0 0 50 50)" -lt 245 ] || e2e_fail "no back button in the lower left corner"
+case "$(window_title)" in
+    *"Break Ball"*) ;;
+    *) e2e_fail "the window is titled \"$(window_title)\", not with the work's name" ;;
+esac
+ball=$(find_ball "$shot")
+[ -n "$ball" ] || e2e_fail "no ball on the stage"
+echo "e2e: the ball stands at $ball"
+
+e2e_step "Run stops at the break point: the code opens and step and continue come"
+before_run=$shot
+e2e_click 760 40
+sleep 1.5
+shot=$(e2e_shot break-point)
+box_changed "$before_run" "$shot" 725 165 70 70 || e2e_fail "no step button at the break point"
+box_changed "$before_run" "$shot" 725 85 70 70 || e2e_fail "no continue button at the break point"
+box_changed "$before_run" "$shot" 0 0 50 50 || e2e_fail "the back button still shows while the programs run"
+[ "$(find_ball "$shot")" = "$ball" ] || e2e_fail "the ball moved before a step"
+case "$(window_title)" in
+    *"Break Ball"*"Ball"*) ;;
+    *) e2e_fail "the title \"$(window_title)\" does not name the sprite whose code is open" ;;
+esac
+
+e2e_step "Step runs one move"
+e2e_click 760 200
+sleep 1
+shot=$(e2e_shot first-step)
+first=$(find_ball "$shot")
+[ -n "$first" ] && [ "$first" != "$ball" ] || e2e_fail "the ball did not move at the first step"
+e2e_click 760 200
+sleep 1
+shot=$(e2e_shot second-step)
+second=$(find_ball "$shot")
+[ -n "$second" ] && [ "$second" != "$first" ] || e2e_fail "the ball did not move at the second step"
+echo "e2e: the ball went from $ball to $first to $second"
+
+e2e_step "Continue lets the program run on and the step buttons go"
+stepping=$shot
+e2e_click 760 120
+sleep 1
+shot=$(e2e_shot continued)
+box_changed "$stepping" "$shot" 725 165 70 70 || e2e_fail "the step button stayed after continue"
+
+e2e_step "Stop brings the header back"
+e2e_click 760 40
+sleep 1
+shot=$(e2e_shot stopped)
+[ "$(mean_grey "$shot" 0 0 50 50)" -lt 245 ] || e2e_fail "the back button did not come back after stop"
+[ "$(find_ball "$shot")" = "$ball" ] || e2e_fail "stop did not put the ball back where it started"
+
+e2e_step "the screen follows the window's size"
+for size in 1200x862 1600x700 1600x862; do
+    xdotool windowsize "$E2E_WINDOW" "${size%x*}" "${size#*x}" || e2e_fail "cannot resize the window to $size"
+    sleep 1.5
+    shot=$(e2e_shot "size-$size")
+    e2e_alive
+done
+# Back at the design size the frame is where it was.
+e2e_close_to "$(e2e_pixel "$shot" 40 300)" 255 255 255 8 || e2e_fail "the sprite column moved after resizing back"
+
+e2e_step "Back leaves to the home screen"
+e2e_click 25 25
+sleep 2
+shot=$(e2e_shot back-home)
+case "$(window_title)" in
+    *"Break Ball"*) e2e_fail "the window still shows the work after back" ;;
+esac
+leave_check_home "$shot"
+
+echo "e2e: coding screen passed; screenshots in $outdir"

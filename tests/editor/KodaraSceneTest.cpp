@@ -1,0 +1,247 @@
+// The coding screen's frame: its header while programs run and stop, a script walked through from a
+// break point with the step and continue buttons, the chrome fitted to new window sizes, the window
+// title, and a screen that cannot be set up asking to leave.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "editor/KDProgramEditorFixture.h"
+#include "editor/KodaraScene.h"
+#include "engine/2d/Scene.h"
+#include "engine/2d/Sprite.h"
+#include "engine/base/Director.h"
+#include "foundation/I18N.h"
+#include "foundation/Settings.h"
+#include "model/KDBlock.h"
+#include "model/KDBlockMeasurers.h"
+#include "model/KDCharacter.h"
+#include "runtime/KDProgramHost.h"
+#include "store/KDProjectRef.h"
+#include "ui/KDButton.h"
+#include "ui/KDScrollingLayer.h"
+
+using editor_test::KDProgramEditorFixture;
+
+namespace {
+
+class KodaraSceneTest : public KDProgramEditorFixture {
+protected:
+    void SetUp() override {
+        KDProgramEditorFixture::SetUp();
+        KDBlockMeasurers::install();   // the break view draws the code
+        codingScene = KodaraScene::createScene();
+        codingScene->retain();
+        coding = currentKodaraScene;
+        // The fixture steps the scripts itself.
+        engine::Director::getInstance()->setOnBeforeDrawScene(nullptr);
+        engine::Director::getInstance()->setOnAfterDrawScene(nullptr);
+    }
+    void TearDown() override {
+        close();
+        codingScene->release();
+        KDBlockMeasurers::uninstall();
+        KDProgramEditorFixture::TearDown();
+    }
+
+    // The document's editor in the coding scene's layers.
+    void openInScene(const std::string& text) {
+        testing_support::writeFile(documentPath, text);
+        close();
+        editor = KDProgramEditor::createWithFolder(folder, nullptr);
+        coding->setEditor(editor);
+        loaded = editor->loadProject(coding, coding->getFrameLayer(), coding->getContentLayer());
+        ASSERT_TRUE(loaded);
+    }
+    // The Cat's "~onStart" handler.
+    KDBlock* startHandler() const {
+        for (KDBlock* program : editor->findCharacter(10000001)->programs) {
+            if (program->definitionId == "~onStart") return program;
+        }
+        return nullptr;
+    }
+    // The block stops the script that reaches it, as a break point set by a program does.
+    static void breakAt(KDBlock* block) {
+        block->setCallback([](KDProcessor* script, KDBlock* at) { return KDProgramHost::get().onBreak(script, at); });
+    }
+    static bool shown(KDButton* button) { return button && button->getPositionY() >= 0; }
+    static std::string records(const std::vector<std::string>& calls) {
+        std::string text;
+        for (const std::string& name : calls) text += (text.empty() ? "" : ",") + call("@record", "\"" + name + "\"");
+        return text;
+    }
+
+    engine::Scene* codingScene = nullptr;
+    KodaraScene* coding = nullptr;
+};
+
+TEST_F(KodaraSceneTest, WhileProgramsRunOnlyTheRunControlsShowAndStopBringsTheHeaderBack) {
+    openInScene(document("[" + program("~onStart", call("@sleep", R"("100")")) + "]"));
+    coding->createHintButton();   // as for a project with help movies
+    ASSERT_TRUE(shown(coding->playButton));
+    ASSERT_TRUE(shown(coding->getBackButton()));
+
+    coding->onRunTapped();
+    EXPECT_EQ(editor->runMode, KDProgramEditor::FullRun);
+    EXPECT_FALSE(shown(coding->playButton));
+    EXPECT_TRUE(shown(coding->stopButton));
+    EXPECT_FALSE(shown(coding->stepButton));
+    EXPECT_FALSE(shown(coding->getBackButton()));
+    EXPECT_FALSE(coding->hintButton->isVisible());
+    EXPECT_FALSE(coding->recordStartButton->isVisible());
+    EXPECT_FALSE(coding->recordStartButton->enabled);
+
+    coding->stopButton->notifyTapped();
+    EXPECT_EQ(editor->runMode, KDProgramEditor::Idle);
+    EXPECT_TRUE(shown(coding->playButton));
+    EXPECT_FALSE(shown(coding->stopButton));
+    EXPECT_TRUE(shown(coding->getBackButton()));
+    EXPECT_TRUE(coding->hintButton->isVisible());
+    EXPECT_TRUE(shown(coding->recordStartButton));
+    EXPECT_TRUE(coding->recordStartButton->enabled);
+    EXPECT_FALSE(shown(coding->recordStopButton));
+}
+
+TEST_F(KodaraSceneTest, ABreakPointOpensTheCodeAndStepAndContinueWalkTheScript) {
+    openInScene(document("[" + program("~onStart", records({"a", "b", "c", "d"})) + "]"));
+    KDBlock* b = startHandler()->next->next;
+    breakAt(b);
+    ASSERT_EQ(editor->viewState, KDProgramEditor::CodePanelClosed);
+
+    coding->onRunTapped();
+    for (int i = 0; i < 3; ++i) runFrame();
+    EXPECT_EQ(recorded, std::vector<std::string>{"a"});
+    KDProcessor* script = editor->breakScript();
+    ASSERT_NE(script, nullptr);
+    EXPECT_TRUE(script->stepMode);
+    EXPECT_TRUE(shown(coding->stepButton));
+    EXPECT_TRUE(shown(coding->secondPlayButton));
+    EXPECT_TRUE(shown(coding->stopButton));
+    EXPECT_EQ(editor->viewState, KDProgramEditor::CodePanelOpen);
+    EXPECT_EQ(editor->codePanel->getPositionX(), 0);
+    EXPECT_EQ(editor->currentCharacter, editor->findCharacter(10000001));
+    EXPECT_NE(b->mainNode, nullptr);   // the Cat's code is drawn in the block area
+    EXPECT_FALSE(editor->undoButton->enabled);
+
+    coding->stepButton->notifyTapped();
+    for (int i = 0; i < 3; ++i) runFrame();
+    EXPECT_EQ(recorded, (std::vector<std::string>{"a", "b"}));
+    coding->stepButton->notifyTapped();
+    for (int i = 0; i < 3; ++i) runFrame();
+    EXPECT_EQ(recorded, (std::vector<std::string>{"a", "b", "c"}));
+
+    coding->secondPlayButton->notifyTapped();
+    EXPECT_EQ(editor->breakScript(), nullptr);
+    EXPECT_FALSE(shown(coding->stepButton));
+    EXPECT_FALSE(shown(coding->secondPlayButton));
+    for (int i = 0; i < 3; ++i) runFrame();
+    EXPECT_EQ(recorded, (std::vector<std::string>{"a", "b", "c", "d"}));
+}
+
+TEST_F(KodaraSceneTest, StepWithTheCodeOutOfViewActsAsContinue) {
+    openInScene(document("[" + program("~onStart", records({"a", "b", "c"})) + "]"));
+    breakAt(startHandler()->next->next);
+    coding->onRunTapped();
+    for (int i = 0; i < 3; ++i) runFrame();
+    ASSERT_NE(editor->breakScript(), nullptr);
+    editor->closeCodePanel();
+    coding->stepButton->notifyTapped();
+    EXPECT_EQ(editor->breakScript(), nullptr);
+    for (int i = 0; i < 3; ++i) runFrame();
+    EXPECT_EQ(recorded, (std::vector<std::string>{"a", "b", "c"}));
+}
+
+TEST_F(KodaraSceneTest, StepAtTheLastStatementOfABranchThatEndsTheHandlerPassesTheBranchsEnd) {
+    // when started: if 1 { record "in" } — the break is at "in", the last of its branch, whose if is
+    // the last block of the handler: the step has one more statement boundary to pass.
+    openInScene(document("[" + program("~onStart", R"({"call":"ifelse","callArgs":["1"],"children":[)" +
+                                                       records({"in"}) + "]}") + "]"));
+    KDBlock* branch = startHandler()->next;
+    ASSERT_EQ(branch->type, KDBlockType::IFELSE);
+    breakAt(branch->children);
+    coding->onRunTapped();
+    for (int i = 0; i < 3; ++i) runFrame();
+    KDProcessor* script = editor->breakScript();
+    ASSERT_NE(script, nullptr);
+    ASSERT_TRUE(recorded.empty());
+    coding->onStepTapped();
+    EXPECT_EQ(script->stepsAllowed, 1);
+    EXPECT_EQ(script->lastStep, KDProcessor::None);
+}
+
+TEST_F(KodaraSceneTest, StoppingAtABreakPointForgetsTheScriptAndHidesStepAndContinue) {
+    openInScene(document("[" + program("~onStart", records({"a", "b"})) + "]"));
+    breakAt(startHandler()->next->next);
+    coding->onRunTapped();
+    for (int i = 0; i < 3; ++i) runFrame();
+    ASSERT_NE(editor->breakScript(), nullptr);
+    coding->onStopTapped();
+    EXPECT_EQ(editor->breakScript(), nullptr);
+    EXPECT_FALSE(shown(coding->stepButton));
+    EXPECT_FALSE(shown(coding->secondPlayButton));
+    coding->onContinueTapped();   // nothing stands at a break point any more
+    EXPECT_TRUE(shown(coding->playButton));
+}
+
+TEST_F(KodaraSceneTest, TheChromeFollowsTheContentSize) {
+    openInScene(document("[]"));
+    struct Case {
+        float width, height;
+    };
+    for (const Case& c : {Case{800, 431}, Case{800, 600}, Case{640, 480}}) {
+        SCOPED_TRACE(std::to_string(int(c.width)) + "x" + std::to_string(int(c.height)));
+        editor->relayoutChrome(engine::Size(c.width, c.height));
+        EXPECT_EQ(editor->sideColumn->getContentSize().height, c.height);
+        EXPECT_EQ(editor->codePanel->getContentSize().width, c.width - 80);
+        EXPECT_EQ(editor->blockArea->getContentSize().width, c.width - 80 - 264);
+        EXPECT_EQ(editor->blockArea->getContentSize().height, c.height);
+        EXPECT_EQ(editor->blockArea->getPositionY(), c.height);
+        EXPECT_EQ(editor->closeButton->getPositionY(), c.height - 24);
+        EXPECT_EQ(editor->pullTab->getPositionY(), c.height / 2);
+        EXPECT_EQ(editor->assetTabBar->getPositionY(), c.height - 60);
+        EXPECT_EQ(editor->stage->getPositionY(), (c.height - 431) / 2);
+        EXPECT_EQ(editor->codePanel->getPositionX(), -(c.width - 80 + 10));   // out of view
+        editor->openCodePanel();
+        editor->relayoutChrome(engine::Size(c.width, c.height));
+        EXPECT_EQ(editor->codePanel->getPositionX(), 0);
+        editor->closeCodePanel();
+    }
+}
+
+TEST_F(KodaraSceneTest, TheTitleNamesTheProgramTheQuestLevelTheProjectAndTheOpenSprite) {
+    openInScene(document("[]"));
+    KDProjectRef* record = KDProjectRef::create(20000001);
+    record->setName("Garden");
+    record->retain();
+    coding->project = record;
+    Settings::Content content;
+    const std::string kodara = translate("Kodara");
+    struct Case {
+        int32_t kind;
+        std::string title;
+    };
+    for (const Case& c : {Case{Settings::MINE, kodara + "-Garden"},
+                          Case{Settings::QUEST_BASIC, kodara + "-" + translate("Basic") + "-Garden"},
+                          Case{Settings::QUEST_ADVANCED, kodara + "-" + translate("Advanced") + "-Garden"}}) {
+        content.type = c.kind;
+        record->content = &content;
+        EXPECT_EQ(coding->getSceneTitle(), c.title);
+    }
+    record->content = nullptr;
+    editor->showCharacterCode(editor->findCharacter(10000001));
+    editor->openCodePanel();
+    EXPECT_EQ(coding->getSceneTitle(), kodara + "-Garden-Cat");
+    editor->hideCharacterPicker(0);
+    EXPECT_EQ(coding->getSceneTitle(), kodara + "-Garden");
+}
+
+TEST_F(KodaraSceneTest, AScreenWhoseProjectCannotBeLoadedAsksToLeave) {
+    KDProjectRef* missing = KDProjectRef::create(20000099);   // no application: no folder to load
+    engine::Scene* scene = KodaraScene::createScene(missing);
+    scene->retain();
+    ASSERT_NE(currentKodaraScene, nullptr);
+    EXPECT_TRUE(currentKodaraScene->exitRequested);
+    scene->release();
+}
+
+}  // namespace
