@@ -58,6 +58,7 @@ KDProgramEditor::~KDProgramEditor() {
     for (auto& [id, project] : projectRefs) project->release();
     projectRefs.clear();
     KDSynthesizer::unloadAll();
+    releaseDragState();
     removeAllChildren();
     stage = nullptr;
     host->uninstall();

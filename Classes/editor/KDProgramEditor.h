@@ -19,13 +19,17 @@
 
 #include "editor/KDCharacterList.h"
 #include "engine/2d/Layer.h"
+#include "engine/base/Vec2.h"
 #include "runtime/KDProgramHelper.h"
 #include "ui/KDDialogHelper.h"
+#include "ui/KDScrollingLayerDelegate.h"
 
 namespace engine {
 class Node;
+class Touch;
 }
 class KDBlock;
+class KDButton;
 class KDCharacter;
 class KDInstance;
 class KDPoseImage;
@@ -34,8 +38,13 @@ class KDProcessor;
 class KDProjectRef;
 class KDStage;
 class KodaraScene;
+class KDScrollingLayer;
+struct UndoRecord;
 
-class KDProgramEditor : public engine::Layer, public KDProgramHelper, public KDDialogHelper {
+class KDProgramEditor : public engine::Layer,
+                        public KDProgramHelper,
+                        public KDDialogHelper,
+                        public KDScrollingLayerDelegate {
 public:
     enum RunMode : int32_t { Idle = 0, FullRun = 1, TappedProgram = 2, SingleEvent = 3 };
 
@@ -188,6 +197,80 @@ public:
     };
     static RunServices synthesizerServices();   // the shared KDSynthesizer
     static RunServices runServices;
+
+    // ---- the block area: touches, drag and drop (KDProgramEditorBlockArea.cpp)
+    // The block area's delegate. Program blocks live in the area's container; a dragged chain lives in
+    // `dragLayer`, whose scale follows the container's zoom; touch points are in drag-layer coordinates.
+    void onScrollingLayerScrolled(KDScrollingLayer* layer) override;
+    bool onScrollingLayerTouchBegan(KDScrollingLayer* layer, engine::Touch* touch) override;
+    bool onScrollingLayerExtraTouchBegan(KDScrollingLayer* layer, engine::Touch* touch) override;
+    // Also called with a null touch: the last touch point again.
+    bool onScrollingLayerTouchMoved(KDScrollingLayer* layer, engine::Touch* touch) override;
+    bool onScrollingLayerTouchEnded(KDScrollingLayer* layer, engine::Touch* touch) override;
+    // Takes the chain from `first` (to `last` when given, else to its end) out of its program into the
+    // drag layer as the dragged chain and records where it came from: in a new undo record, or (with a
+    // last block, as undo replays it) in the current one. A reporter leaves `replacement`, else a copy of
+    // its covered input, else the definition's default part in its slot.
+    bool pickUpBlocks(KDBlock* first, KDBlock* last, KDBlock* replacement);
+    // Inserts a placeholder copy of the dragged chain at the attach point; the dragged views move to it.
+    void previewAttach(KDBlock* target, int32_t place);
+    // Commits the drop: the dropped block when it stays free, else the top of the program it joined;
+    // null only for null.
+    KDBlock* dropDraggedBlock(KDBlock* dragged);
+    // Deletes the dragged chain when the point lies left of the block area (a free argument reporter
+    // anywhere); a definition's body comes back at the next frame instead.
+    bool deleteIfOverPalette(const engine::Vec2& worldPoint);
+    void setDraggedBlock(KDBlock* block);
+    void setTouchedValueBlock(KDBlock* block);
+    void updateBlockAreaBounds();
+    void updateScrollArrows();
+    bool isGridVisible() const;
+    // A tap on a "+" part: an empty value part with a delete badge joins its group of parts.
+    void addPartAfterPlus(KDBlock* plus);
+    // A delete badge's block: the part leaves its row and the program is laid out again.
+    void deleteBlockFromBadge(KDBlock* block);
+    // The delegate of the block views' delete badges.
+    KDButtonDelegate* getBadgeDelegate() const;
+    // Puts the dragged chain back where its preview stood (the chain keeps being dragged).
+    void takeBackPreview();
+    // Lets go of the touched, dragged and preview blocks without placing them.
+    void releaseDragState();
+
+    KDScrollingLayer* blockArea = nullptr;   // the current sprite's programs, in its container
+    engine::Node* dragLayer = nullptr;       // above the block area; the dragged chain
+    engine::Vec2 touchStartPoint;
+    engine::Vec2 lastTouchPoint;
+    engine::Vec2 touchMaxPoint;
+    engine::Vec2 touchMinPoint;
+    bool tapCandidate = false;
+    int32_t touchFrameCount = 0;
+    KDBlock* touchedValueBlock = nullptr;    // retained
+    KDBlock* draggedBlock = nullptr;         // retained
+    KDBlock* attachTarget = nullptr;
+    int32_t attachPlace = 0;
+    KDBlock* connectSoundTarget = nullptr;
+    KDBlock* previewChain = nullptr;         // retained
+    KDBlock* previewLast = nullptr;
+    KDBlock* coveredSlot = nullptr;          // retained
+    engine::Vec2 previewPoint;
+    int32_t shakeCount = 0;
+    int32_t shakeDirection = 0;
+    int32_t shakeFrames = 0;
+    engine::Vec2 blockBoundsMin;
+    engine::Vec2 blockBoundsMax;
+
+    // ---- undo and redo (KDProgramEditorUndo.cpp), on the current sprite's history
+    // A new edit (the redo tail is dropped; the record comes cleared), or with redo the next record to
+    // replay (null when nothing is left to redo).
+    UndoRecord* pushUndoRecord(bool redo);
+    // The record at the current sprite's undo position; null when there is none.
+    UndoRecord* currentUndoRecord() const;
+    // One undo (false) or redo (true) step.
+    void replayUndoRecord(bool redo);
+    void updateUndoButtons();
+
+    KDButton* undoButton = nullptr;
+    KDButton* redoButton = nullptr;
 
     // ---- state (attributes of the document and the editor's own)
     RunMode runMode = Idle;
