@@ -21,21 +21,24 @@
 #include "editor/KDCharacterPickerLayerDelegate.h"
 #include "engine/base/Color3B.h"
 #include "engine/2d/Layer.h"
+#include "engine/base/Vec2.h"
 #include "runtime/KDProgramHelper.h"
 #include "ui/KDDialogHelper.h"
+#include "ui/KDScrollingLayerDelegate.h"
 
 namespace engine {
 class Layer;
 class Node;
 class Ref;
 class Sprite;
+class Touch;
 }
 class KDBlock;
 class KDBlockPickerLayer;
 class KDButton;
+class KDButtonDelegate;
 class KDCharacterPickerLayer;
 class KDClippingLayer;
-class KDScrollingLayer;
 struct KDMenuItem;
 class KDCharacter;
 class KDInstance;
@@ -45,10 +48,13 @@ class KDProcessor;
 class KDProjectRef;
 class KDStage;
 class KodaraScene;
+class KDScrollingLayer;
+struct UndoRecord;
 
 class KDProgramEditor : public engine::Layer,
                         public KDProgramHelper,
                         public KDDialogHelper,
+                        public KDScrollingLayerDelegate,
                         public KDCharacterPickerLayerDelegate {
 public:
     enum RunMode : int32_t { Idle = 0, FullRun = 1, TappedProgram = 2, SingleEvent = 3 };
@@ -288,7 +294,94 @@ public:
     bool isChooserVisible() const;
     // The chooser's OK menu: its list for this sprite or as the project's allowed blocks.
     void onShowBlocksApplyMenu(engine::Ref* sender);
+    // The palettes and the sprite list in the chrome, the header buttons' taps, the stage beside the
+    // closed code panel.
+    void createSpriteChrome();
+    // The selected sprite's code slides in over the duration (first a busy dialog and one frame for
+    // more than 100 blocks); nothing without a selection or unless the panel is out of view.
+    void openCodePanel(float duration);
+    void showCodePanel(float duration);
+    void onCodePanelShown();
+    // A touch on the palette's list: a template pulled sideways becomes a copy dragged to the block area.
+    bool onPaletteTouchBegan(engine::Touch* touch);
+    bool onPaletteTouchMoved(engine::Touch* touch);
+    bool isPaletteList(const KDScrollingLayer* layer) const;
+    void onCharacterDragStarted(KDCharacter* character) override;
     void onCharacterDropped(KDCharacter* character, const engine::Vec2& worldPoint) override;
+    void onCharacterTapped(KDCharacter* character) override;
+    // ---- the block area: touches, drag and drop (KDProgramEditorBlockArea.cpp)
+    // The block area's delegate. Program blocks live in the area's container; a dragged chain lives in
+    // `dragLayer`, whose scale follows the container's zoom; touch points are in drag-layer coordinates.
+    void onScrollingLayerScrolled(KDScrollingLayer* layer) override;
+    bool onScrollingLayerTouchBegan(KDScrollingLayer* layer, engine::Touch* touch) override;
+    bool onScrollingLayerExtraTouchBegan(KDScrollingLayer* layer, engine::Touch* touch) override;
+    // Also called with a null touch: the last touch point again.
+    bool onScrollingLayerTouchMoved(KDScrollingLayer* layer, engine::Touch* touch) override;
+    bool onScrollingLayerTouchEnded(KDScrollingLayer* layer, engine::Touch* touch) override;
+    // Takes the chain from `first` (to `last` when given, else to its end) out of its program into the
+    // drag layer as the dragged chain and records where it came from: in a new undo record, or (with a
+    // last block, as undo replays it) in the current one. A reporter leaves `replacement`, else a copy of
+    // its covered input, else the definition's default part in its slot.
+    bool pickUpBlocks(KDBlock* first, KDBlock* last, KDBlock* replacement);
+    // Inserts a placeholder copy of the dragged chain at the attach point; the dragged views move to it.
+    void previewAttach(KDBlock* target, int32_t place);
+    // Commits the drop: the dropped block when it stays free, else the top of the program it joined;
+    // null only for null.
+    KDBlock* dropDraggedBlock(KDBlock* dragged);
+    // Deletes the dragged chain when the point lies left of the block area (a free argument reporter
+    // anywhere); a definition's body comes back at the next frame instead.
+    bool deleteIfOverPalette(const engine::Vec2& worldPoint);
+    void setDraggedBlock(KDBlock* block);
+    void setTouchedValueBlock(KDBlock* block);
+    void updateBlockAreaBounds();
+    void updateScrollArrows();
+    bool isGridVisible() const;
+    // A tap on a "+" part: an empty value part with a delete badge joins its group of parts.
+    void addPartAfterPlus(KDBlock* plus);
+    // A delete badge's block: the part leaves its row and the program is laid out again.
+    void deleteBlockFromBadge(KDBlock* block);
+    // The delegate of the block views' delete badges.
+    KDButtonDelegate* getBadgeDelegate() const;
+    // Puts the dragged chain back where its preview stood (the chain keeps being dragged).
+    void takeBackPreview();
+    // Lets go of the touched, dragged and preview blocks without placing them.
+    void releaseDragState();
+
+    KDScrollingLayer* blockArea = nullptr;   // the current sprite's programs, in its container
+    engine::Node* dragLayer = nullptr;       // above the block area; the dragged chain
+    engine::Vec2 touchStartPoint;
+    engine::Vec2 lastTouchPoint;
+    engine::Vec2 touchMaxPoint;
+    engine::Vec2 touchMinPoint;
+    bool tapCandidate = false;
+    int32_t touchFrameCount = 0;
+    KDBlock* touchedValueBlock = nullptr;    // retained
+    KDBlock* draggedBlock = nullptr;         // retained
+    KDBlock* attachTarget = nullptr;
+    int32_t attachPlace = 0;
+    KDBlock* connectSoundTarget = nullptr;
+    KDBlock* previewChain = nullptr;         // retained
+    KDBlock* previewLast = nullptr;
+    KDBlock* coveredSlot = nullptr;          // retained
+    engine::Vec2 previewPoint;
+    int32_t shakeCount = 0;
+    int32_t shakeDirection = 0;
+    int32_t shakeFrames = 0;
+    engine::Vec2 blockBoundsMin;
+    engine::Vec2 blockBoundsMax;
+
+    // ---- undo and redo (KDProgramEditorUndo.cpp), on the current sprite's history
+    // A new edit (the redo tail is dropped; the record comes cleared), or with redo the next record to
+    // replay (null when nothing is left to redo).
+    UndoRecord* pushUndoRecord(bool redo);
+    // The record at the current sprite's undo position; null when there is none.
+    UndoRecord* currentUndoRecord() const;
+    // One undo (false) or redo (true) step.
+    void replayUndoRecord(bool redo);
+    void updateUndoButtons();
+
+    KDButton* undoButton = nullptr;
+    KDButton* redoButton = nullptr;
 
     // ---- state (attributes of the document and the editor's own)
     RunMode runMode = Idle;
@@ -321,6 +414,7 @@ public:
     KDCharacterPickerLayer* characterPicker = nullptr;   // a child of the side column
     KDBlockPickerLayer* palette = nullptr;               // children of the code panel
     KDBlockPickerLayer* chooser = nullptr;
+    KDBlock* pressedTemplate = nullptr;                  // the palette template under the touch
     std::vector<std::string> includes;
     std::vector<std::string> movies;
     KDCharacter* libraryCharacter = nullptr;      // retained
@@ -363,17 +457,13 @@ public:
     KDClippingLayer* codeClip = nullptr;      // holds the code panel, beside the side column
     engine::Layer* codePanel = nullptr;
     KDClippingLayer* assetTabBar = nullptr;
-    KDScrollingLayer* blockArea = nullptr;   // the current sprite's programs, in its container
     KDButton* closeButton = nullptr;
-    KDButton* undoButton = nullptr;
-    KDButton* redoButton = nullptr;
     KDButton* pictureButton = nullptr;
     KDButton* soundButton = nullptr;
     KDButton* settingsButton = nullptr;
     engine::Sprite* pullTab = nullptr;
     engine::Node* codeTitleIcon = nullptr;
     engine::Node* codeTitleLabel = nullptr;
-    engine::Node* dragLayer = nullptr;       // above the block area; the dragged chain
 
 protected:
     KDProgramEditor();

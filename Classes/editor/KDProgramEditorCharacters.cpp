@@ -20,6 +20,7 @@
 #include "engine/actions/MoveTo.h"
 #include "engine/actions/Sequence.h"
 #include "engine/base/Director.h"
+#include "engine/events/Touch.h"
 #include "foundation/I18N.h"
 #include "foundation/KDAppContext.h"
 #include "foundation/KDLog.h"
@@ -32,13 +33,20 @@
 #include "model/KDStage.h"
 #include "services/KDUser.h"
 #include "store/KDProjectRef.h"
+#include "ui/KDButton.h"
 #include "ui/KDDialogBox.h"
 #include "ui/KDMenuItem.h"
+#include "ui/KDScrollingLayer.h"
 #include "ui/KDSoundEffects.h"
 
 namespace {
 
 constexpr float kEditorOpenDelay = 0.1f;
+constexpr float kSlideSeconds = 0.2f;
+constexpr int kPanelSlideTag = 2005;
+constexpr int kBusyBlockCount = 100;
+constexpr float kTabBarHeight = 60;
+constexpr float kPullDistance = 16;
 constexpr int kKeyboardShiftTag = 9801;
 constexpr int kApplyForThisSprite = 1149;
 constexpr int kApplyForAllSprites = 1150;
@@ -117,6 +125,16 @@ void KDProgramEditor::createPalettes(engine::Node* parent, float height) {
     chooser->updateLayout();
 }
 
+void KDProgramEditor::createSpriteChrome() {
+    createCharacterPicker();
+    if (codePanel) createPalettes(codePanel, codePanel->getContentSize().height - kTabBarHeight);
+    if (palette) palette->getBlockList()->delegate = this;
+    if (pictureButton) pictureButton->setCallback([this](KDButton*) { onPictureTapped(); });
+    if (soundButton) soundButton->setCallback([this](KDButton*) { onSoundTapped(); });
+    if (settingsButton) settingsButton->setCallback([this](KDButton*) { onSpriteMenuTapped(); });
+    if (codePanel) fitStage(codePanel->getContentSize());
+}
+
 // ---- the current sprite
 
 void KDProgramEditor::setCurrentCharacter(KDCharacter* character, bool force) {
@@ -124,6 +142,123 @@ void KDProgramEditor::setCurrentCharacter(KDCharacter* character, bool force) {
     currentCharacter = character;
     if (palette) palette->setCharacter(character, false);
     if (chooser) chooser->setCharacter(character, true);
+    pressedTemplate = nullptr;
+    if (!character) return;
+    setButtonEnabled(pictureButton, canUsePictures(character));
+    setButtonEnabled(soundButton, canUseSounds(character));
+    setButtonEnabled(settingsButton, !lock);
+}
+
+// ---- the code panel sliding over the stage
+
+void KDProgramEditor::onCharacterTapped(KDCharacter* character) {
+    if (viewState == CodePanelClosed) {
+        openCodePanel(kSlideSeconds);
+    } else if (viewState == CodePanelOpen) {
+        const bool another = character && character != currentCharacter;
+        hideCharacterPicker(kSlideSeconds);
+        // Another sprite's code comes in once this one's has gone.
+        if (another) {
+            auto* reopen = engine::Sequence::create(engine::DelayTime::create(kSlideSeconds + 0.05f),
+                                                    engine::CallFunc::create([this] { openCodePanel(kSlideSeconds); }));
+            reopen->setTag(kPanelSlideTag);
+            runAction(reopen);
+        }
+    }
+}
+
+void KDProgramEditor::openCodePanel(float duration) {
+    KDCharacter* selected = characterList.selected;
+    if (!selected) {
+        KDLog("No character selected");
+        return;
+    }
+    if (viewState != CodePanelClosed || !codePanel) return;
+    setCurrentCharacter(selected, false);
+    KDLog("program_character=%d(%s)", selected->getId(), selected->getName().c_str());
+    const int32_t visibleLevel = userLevel() == KDUserLevel::Student ? 0 : 1;
+    int32_t blocks = 0;
+    for (KDBlock* top : selected->programs) {
+        if (top->hideLevel > visibleLevel) continue;
+        blocks += 1 + KDBlock::countBlocks(top->children) + KDBlock::countBlocks(top->elses) +
+                  KDBlock::countBlocks(top->next);
+        if (blocks <= kBusyBlockCount) continue;
+        showBusy(translate("Loading"));
+        auto* later = engine::Sequence::create(engine::DelayTime::create(0.01f),
+                                               engine::CallFunc::create([this, duration] { showCodePanel(duration); }));
+        later->setTag(kPanelSlideTag);
+        runAction(later);
+        return;
+    }
+    showCodePanel(duration);
+}
+
+void KDProgramEditor::showCodePanel(float duration) {
+    if (!codePanel || !currentCharacter) return;
+    showCharacterCode(currentCharacter);
+    if (palette && ((scrapped && star <= 0) || lock)) palette->setVisibleWidth(0);
+    if (titlePanel) titlePanel->setVisible(false);
+    viewState = CodePanelMoving;
+    codePanel->stopAllActionsByTag(kPanelSlideTag);
+    auto* slide = engine::Sequence::create(engine::MoveTo::create(duration, engine::Vec2(0, 0)),
+                                           engine::CallFunc::create([this] { onCodePanelShown(); }));
+    slide->setTag(kPanelSlideTag);
+    codePanel->runAction(slide);
+}
+
+void KDProgramEditor::onCodePanelShown() {
+    viewState = CodePanelOpen;
+    if (blockArea) onScrollingLayerScrolled(blockArea);
+    if (runMode == Idle && blockArea) {
+        fitStage(blockArea->getContentSize());
+    } else if (runMode == FullRun && tapBlockToPlay == 0) {
+        fitStageToEditor();
+    } else if (codePanel) {
+        fitStage(codePanel->getContentSize());
+    }
+    if (codePanel) codePanel->setPosition(0, 0);
+    hideBusy();
+}
+
+void KDProgramEditor::onCharacterDragStarted(KDCharacter*) { hideCharacterPicker(kSlideSeconds); }
+
+// ---- templates pulled out of the palette
+
+bool KDProgramEditor::isPaletteList(const KDScrollingLayer* layer) const {
+    return palette && layer && layer == palette->getBlockList();
+}
+
+bool KDProgramEditor::onPaletteTouchBegan(engine::Touch* touch) {
+    pressedTemplate = nullptr;
+    if (!palette || !touch || lock || draggedBlock || !palette->containsTouch(touch)) return false;
+    KDScrollingLayer* list = palette->getBlockList();
+    pressedTemplate = KDBlock::findBlockAt(palette->candidates, list->container->convertTouchToNodeSpace(touch), true);
+    return false;   // the list may still scroll
+}
+
+bool KDProgramEditor::onPaletteTouchMoved(engine::Touch* touch) {
+    KDBlock* pressed = pressedTemplate;
+    KDCharacter* sprite = currentCharacter;
+    if (!pressed || !touch || !sprite || !blockArea || !dragLayer || draggedBlock) return false;
+    const engine::Vec2 moved = touch->getLocation() - touch->getStartLocation();
+    if (std::fabs(moved.x) <= kPullDistance || std::fabs(moved.y) >= kPullDistance) {
+        if (std::fabs(moved.y) >= kPullDistance) pressedTemplate = nullptr;   // a scroll of the list
+        return false;
+    }
+    pressedTemplate = nullptr;
+    KDBlock* copy = KDBlock::cloneTree(pressed);
+    const bool inRow = copy->type == KDBlockType::FUNCTION || copy->type == KDBlockType::VARIABLE;
+    copy->updateSizeTree(inRow);
+    const engine::Vec2 world = palette->getBlockList()->container->convertToWorldSpace(pressed->position);
+    copy->position = blockArea->container->convertToNodeSpace(world);
+    copy->hasPosition = true;
+    KDBlock::walk(copy, [sprite](KDBlock* block) {
+        sprite->registerProgramId(block);
+        return false;
+    });
+    KDLog("palette_pick=%s", copy->definitionId.c_str());
+    touchStartPoint = lastTouchPoint = dragLayer->convertToNodeSpace(touch->getLocation());
+    return pickUpBlocks(copy, nullptr, nullptr);
 }
 
 bool KDProgramEditor::canUsePictures(KDCharacter* character) const {
