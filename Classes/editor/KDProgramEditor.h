@@ -30,6 +30,7 @@ class Touch;
 }
 class KDBlock;
 class KDButton;
+class KDButtonDelegate;
 class KDCharacter;
 class KDInstance;
 class KDPoseImage;

@@ -250,7 +250,7 @@ bool KDProgramEditor::onScrollingLayerTouchMoved(KDScrollingLayer* layer, engine
     previewPoint = point;
     if (!previewChain) connectSoundTarget = nullptr;
     lastTouchPoint = point;
-    if (UndoRecord* record = currentUndoRecord()) record->toPoint = point;
+    if (UndoRecord* record = currentUndoRecord()) record->toPoint = draggedBlock->position;
     return true;
 }
 
@@ -312,7 +312,6 @@ bool KDProgramEditor::pickUpBlocks(KDBlock* first, KDBlock* last, KDBlock* repla
     if (!first || !sprite || !blockArea || !dragLayer) return false;
     UndoRecord* record = last ? currentUndoRecord() : pushUndoRecord(false);
     if (!record) return false;
-    record->fromPoint = record->toPoint = touchStartPoint;
     record->place = KDBlock::PlaceNone;
     record->src = 0;
     record->dstOut = 0;
@@ -334,6 +333,10 @@ bool KDProgramEditor::pickUpBlocks(KDBlock* first, KDBlock* last, KDBlock* repla
             }
             if (left) {
                 left->retain();
+                // The block given back may be the one the reporter covered or a reporter it pushed out.
+                if (first->coveredInput == left) first->setCoveredInput(nullptr);
+                sprite->removeProgram(left);
+                left->setDeletable(left == replacement ? left->deletable : first->deletable);
                 left->updateSizeTree(isRowReporter(left));
                 left->showViewTree(blockArea->container, false);
                 left->position = first->position;
@@ -363,9 +366,12 @@ bool KDProgramEditor::pickUpBlocks(KDBlock* first, KDBlock* last, KDBlock* repla
         } else {
             oldTop = nullptr;
             if (KDBlock* rest = first->cutOut(chainLast)) {
-                // The blocks after the picked chain of a program stay where they stand, as a program.
+                // The blocks after the picked chain of a program stay where they stand, as a program;
+                // the chain came from above them, which its replay in the other direction restores.
                 rest->hasPosition = true;
                 sprite->addProgram(rest);
+                record->src = static_cast<int64_t>(rest->programId);
+                record->place = KDBlock::PlaceAbove;
             }
         }
     }
@@ -379,6 +385,9 @@ bool KDProgramEditor::pickUpBlocks(KDBlock* first, KDBlock* last, KDBlock* repla
     first->hasPosition = true;
     first->updateSizeTree(isRowReporter(first));
     first->layout(-1);
+    // The record keeps where the chain stood, not where the finger held it, so that undo and redo put
+    // it back exactly.
+    record->fromPoint = record->toPoint = corner;
     first->release();
     return true;
 }
