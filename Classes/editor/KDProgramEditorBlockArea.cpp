@@ -25,6 +25,7 @@
 #include "model/KDBlock.h"
 #include "model/KDCharacter.h"
 #include "model/UndoRecord.h"
+#include "ui/KDButton.h"
 #include "ui/KDScrollingLayer.h"
 #include "ui/KDSoundEffects.h"
 
@@ -134,6 +135,13 @@ void KDProgramEditor::releaseDragState() {
     previewChain = previewLast = coveredSlot = nullptr;
     attachTarget = connectSoundTarget = nullptr;
     attachPlace = 0;
+}
+
+void KDProgramEditor::connectBlockArea() {
+    if (blockArea) blockArea->delegate = this;
+    if (undoButton) undoButton->setCallback([this](KDButton*) { replayUndoRecord(false); });
+    if (redoButton) redoButton->setCallback([this](KDButton*) { replayUndoRecord(true); });
+    updateUndoButtons();
 }
 
 KDButtonDelegate* KDProgramEditor::getBadgeDelegate() const { return KDBlockBadgeHandler::getInstance(); }
