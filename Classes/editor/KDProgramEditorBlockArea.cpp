@@ -607,6 +607,10 @@ void KDProgramEditor::addPartAfterPlus(KDBlock* plus) {
 void KDProgramEditor::deleteBlockFromBadge(KDBlock* block) {
     if (!block || lock) return;
     playEffect("se/cancel.m4a");
+    // Only parts shown in the block area are removed here; the palette's and the definition dialog's
+    // badges mean other things.
+    Node* shown = block->mainNode ? block->mainNode : block->labelNode;
+    if (!blockArea || !shown || shown->getParent() != blockArea->container) return;
     KDBlock* owner = listOwner(block);
     if (!owner) return;
     if (owner->type == KDBlockType::LISTENER) {
