@@ -336,9 +336,13 @@ public:
     void updateBlockAreaBounds();
     void updateScrollArrows();
     bool isGridVisible() const;
+    // Makes the editor the block area's delegate and the Undo and Redo buttons replay the history; the
+    // chrome calls it once it has made the area and the buttons.
+    void connectBlockArea();
     // A tap on a "+" part: an empty value part with a delete badge joins its group of parts.
     void addPartAfterPlus(KDBlock* plus);
-    // A delete badge's block: the part leaves its row and the program is laid out again.
+    // A delete badge's block shown in the block area: the part leaves its row and the program is laid
+    // out again.
     void deleteBlockFromBadge(KDBlock* block);
     // The delegate of the block views' delete badges.
     KDButtonDelegate* getBadgeDelegate() const;

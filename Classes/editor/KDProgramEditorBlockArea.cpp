@@ -25,6 +25,7 @@
 #include "model/KDBlock.h"
 #include "model/KDCharacter.h"
 #include "model/UndoRecord.h"
+#include "ui/KDButton.h"
 #include "ui/KDScrollingLayer.h"
 #include "ui/KDSoundEffects.h"
 
@@ -134,6 +135,13 @@ void KDProgramEditor::releaseDragState() {
     previewChain = previewLast = coveredSlot = nullptr;
     attachTarget = connectSoundTarget = nullptr;
     attachPlace = 0;
+}
+
+void KDProgramEditor::connectBlockArea() {
+    if (blockArea) blockArea->delegate = this;
+    if (undoButton) undoButton->setCallback([this](KDButton*) { replayUndoRecord(false); });
+    if (redoButton) redoButton->setCallback([this](KDButton*) { replayUndoRecord(true); });
+    updateUndoButtons();
 }
 
 KDButtonDelegate* KDProgramEditor::getBadgeDelegate() const { return KDBlockBadgeHandler::getInstance(); }
@@ -252,7 +260,7 @@ bool KDProgramEditor::onScrollingLayerTouchMoved(KDScrollingLayer* layer, engine
     previewPoint = point;
     if (!previewChain) connectSoundTarget = nullptr;
     lastTouchPoint = point;
-    if (UndoRecord* record = currentUndoRecord()) record->toPoint = point;
+    if (UndoRecord* record = currentUndoRecord()) record->toPoint = draggedBlock->position;
     return true;
 }
 
@@ -314,7 +322,6 @@ bool KDProgramEditor::pickUpBlocks(KDBlock* first, KDBlock* last, KDBlock* repla
     if (!first || !sprite || !blockArea || !dragLayer) return false;
     UndoRecord* record = last ? currentUndoRecord() : pushUndoRecord(false);
     if (!record) return false;
-    record->fromPoint = record->toPoint = touchStartPoint;
     record->place = KDBlock::PlaceNone;
     record->src = 0;
     record->dstOut = 0;
@@ -336,6 +343,10 @@ bool KDProgramEditor::pickUpBlocks(KDBlock* first, KDBlock* last, KDBlock* repla
             }
             if (left) {
                 left->retain();
+                // The block given back may be the one the reporter covered or a reporter it pushed out.
+                if (first->coveredInput == left) first->setCoveredInput(nullptr);
+                sprite->removeProgram(left);
+                left->setDeletable(left == replacement ? left->deletable : first->deletable);
                 left->updateSizeTree(isRowReporter(left));
                 left->showViewTree(blockArea->container, false);
                 left->position = first->position;
@@ -365,9 +376,12 @@ bool KDProgramEditor::pickUpBlocks(KDBlock* first, KDBlock* last, KDBlock* repla
         } else {
             oldTop = nullptr;
             if (KDBlock* rest = first->cutOut(chainLast)) {
-                // The blocks after the picked chain of a program stay where they stand, as a program.
+                // The blocks after the picked chain of a program stay where they stand, as a program;
+                // the chain came from above them, which its replay in the other direction restores.
                 rest->hasPosition = true;
                 sprite->addProgram(rest);
+                record->src = static_cast<int64_t>(rest->programId);
+                record->place = KDBlock::PlaceAbove;
             }
         }
     }
@@ -381,6 +395,9 @@ bool KDProgramEditor::pickUpBlocks(KDBlock* first, KDBlock* last, KDBlock* repla
     first->hasPosition = true;
     first->updateSizeTree(isRowReporter(first));
     first->layout(-1);
+    // The record keeps where the chain stood, not where the finger held it, so that undo and redo put
+    // it back exactly.
+    record->fromPoint = record->toPoint = corner;
     first->release();
     return true;
 }
@@ -592,6 +609,10 @@ void KDProgramEditor::addPartAfterPlus(KDBlock* plus) {
 void KDProgramEditor::deleteBlockFromBadge(KDBlock* block) {
     if (!block || lock) return;
     playEffect("se/cancel.m4a");
+    // Only parts shown in the block area are removed here; the palette's and the definition dialog's
+    // badges mean other things.
+    Node* shown = block->mainNode ? block->mainNode : block->labelNode;
+    if (!blockArea || !shown || shown->getParent() != blockArea->container) return;
     KDBlock* owner = listOwner(block);
     if (!owner) return;
     if (owner->type == KDBlockType::LISTENER) {

@@ -81,8 +81,7 @@ void KDProgramEditor::replayUndoRecord(bool redo) {
             touchStartPoint = lastTouchPoint = to;
             if (pickUpBlocks(top, end, out) && draggedBlock) {
                 record = currentUndoRecord();
-                // The chain goes back by the finger's way, so it keeps where it was under the finger.
-                draggedBlock->moveBy(from - to);
+                draggedBlock->moveTo(from);
                 record->toPoint = from;
                 if (source && place != KDBlock::PlaceNone) previewAttach(source, place);
                 dropDraggedBlock(draggedBlock);

@@ -11,10 +11,10 @@
 #include "engine/base/Vec2.h"
 
 struct UndoRecord {
-    engine::Vec2 fromPoint;   // where the move began, drag-layer coordinates
+    engine::Vec2 fromPoint;   // the chain's top-left where the move began, drag-layer coordinates
     int32_t place = 0;        // KDBlock::AttachPlace of where the chain came from
     int64_t src = 0;          // the block the chain came from (previous, parent, slot left behind); the VALUE
-    engine::Vec2 toPoint;     // where the move ended, drag-layer coordinates
+    engine::Vec2 toPoint;     // the chain's top-left where the move ended, drag-layer coordinates
     int64_t dstTop = 0;       // first block of the moved chain
     int64_t dstEnd = 0;       // last block of the moved chain
     int64_t dstOut = 0;       // the slot block that a reporter dropped into a slot covered

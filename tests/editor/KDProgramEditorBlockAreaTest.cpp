@@ -96,10 +96,10 @@ protected:
         return out;
     }
 
-    // The top-level program whose top has the call name.
+    // The program of the sprite's own whose top has the call name (the library's are hidden ones).
     KDBlock* program(const std::string& name) const {
         for (KDBlock* top : sprite->programs) {
-            if (top->definitionId == name) return top;
+            if (top->definitionId == name && top->hideLevel == 0) return top;
         }
         return nullptr;
     }
@@ -148,16 +148,19 @@ TEST_F(KDProgramEditorBlockAreaTest, DropsLeaveTheirTreeAndUndoAndRedoGiveBackTr
     const std::vector<Case> cases = {
         {"after a statement",
          [&] { drag(b.second, bottomLeft(b.freeRecord)); },
-         "@record(r,);@record(b,); | @testMult(2,5,); | hop; | ifelse(c,); | ~go;repeat(3,); | ~onStart;@record(a,);"},
+         "@record(r,);@record(b,); | @testMult{2,5,}; | hop();@record(h,); | ifelse(c,); | ~go();repeat(3,); | "
+         "~onStart();@record(a,);"},
         {"inside a loop",
          [&] { drag(b.freeRecord, b.loop->position + Vec2(15, -b.loop->inputsSize.height)); },
-         "@testMult(2,5,); | hop; | ifelse(c,); | ~go;repeat(3,){@record(r,);@record(b,);} | ~onStart;@record(a,);"},
+         "@testMult{2,5,}; | hop();@record(h,); | ifelse(c,); | ~go();repeat(3,){@record(r,);@record(b,);}; | "
+         "~onStart();@record(a,);"},
         {"into the else part",
          [&] {
              const float e = b.ifElse->inputsSize.height + b.ifElse->elseLabelsSize.height + b.ifElse->childrenSize.height;
              drag(b.freeRecord, b.ifElse->position + Vec2(19, -e));
          },
-         "@testMult(2,5,); | hop; | ifelse(c,){}else{@record(r,);@record(b,);} | ~go;repeat(3,); | ~onStart;@record(a,);"},
+         "@testMult{2,5,}; | hop();@record(h,); | ifelse(c,){}else{@record(r,);@record(b,);}; | ~go();repeat(3,); | "
+         "~onStart();@record(a,);"},
         {"before a program's top",
          [&] {
              KDBlock* inner = b.ifElse->elses;
@@ -165,13 +168,16 @@ TEST_F(KDProgramEditorBlockAreaTest, DropsLeaveTheirTreeAndUndoAndRedoGiveBackTr
              for (KDBlock* block = inner; block; block = block->next) height += block->size.height;
              drag(inner, b.ifElse->position + Vec2(0, height));
          },
-         "@record(r,);@record(b,);ifelse(c,); | @testMult(2,5,); | hop; | ~go;repeat(3,); | ~onStart;@record(a,);"},
+         "@record(r,);@record(b,);ifelse(c,); | @testMult{2,5,}; | hop();@record(h,); | ~go();repeat(3,); | "
+         "~onStart();@record(a,);"},
         {"a reporter into a slot",
          [&] { drag(b.reporter, b.freeRecord->inputs->next->position); },
-         "@record(r,);@record(@testMult(2,5,),);ifelse(c,); | hop; | ~go;repeat(3,); | ~onStart;@record(a,);"},
+         "@record(@testMult{2,5,};);@record(b,);ifelse(c,); | hop();@record(h,); | ~go();repeat(3,); | "
+         "~onStart();@record(a,);"},
         {"a reporter out of its slot, leaving the covered part",
          [&] { drag(b.reporter, Vec2(520, -300)); },
-         "@record(r,);@record(b,);ifelse(c,); | @testMult(2,5,); | hop; | ~go;repeat(3,); | ~onStart;@record(a,);"},
+         "@record(r,);@record(b,);ifelse(c,); | @testMult{2,5,}; | hop();@record(h,); | ~go();repeat(3,); | "
+         "~onStart();@record(a,);"},
     };
 
     std::vector<std::string> trees{tree()};
@@ -237,12 +243,12 @@ TEST_F(KDProgramEditorBlockAreaTest, AChainDroppedOverThePaletteIsDeletedAndUndo
     const std::string before = tree();
     const std::string bytes = editor->writeProjectJson();
     drag(program("~onStart")->next, Vec2(-300, -40));
-    EXPECT_EQ(tree(), "@record(r,); | @testMult(2,5,); | hop; | ifelse(c,); | ~go;repeat(3,); | ~onStart;");
+    EXPECT_EQ(tree(), "@record(r,); | @testMult{2,5,}; | hop();@record(h,); | ifelse(c,); | ~go();repeat(3,); | ~onStart();");
     editor->replayUndoRecord(false);
     EXPECT_EQ(tree(), before);
     EXPECT_EQ(editor->writeProjectJson(), bytes);
     editor->replayUndoRecord(true);
-    EXPECT_EQ(tree(), "@record(r,); | @testMult(2,5,); | hop; | ifelse(c,); | ~go;repeat(3,); | ~onStart;");
+    EXPECT_EQ(tree(), "@record(r,); | @testMult{2,5,}; | hop();@record(h,); | ifelse(c,); | ~go();repeat(3,); | ~onStart();");
 }
 
 TEST_F(KDProgramEditorBlockAreaTest, ATapPutsTheChainBackAndLeavesOneRecord) {
@@ -266,7 +272,7 @@ TEST_F(KDProgramEditorBlockAreaTest, ABadgeDeletesItsPartAndATouchOnItPicksNothi
     while (extra && !extra->deletable) extra = extra->next;
     ASSERT_NE(extra, nullptr);
     ASSERT_NE(extra->deleteButton, nullptr);
-    EXPECT_EQ(tree(), "~onStart;@sendMessage(m,x,y,);");
+    EXPECT_EQ(tree(), "~onStart();@sendMessage(m,x,y,);");
 
     // The badge tracks the touch: the area's search passes its part over.
     const Vec2 badge = extra->deleteButton->getParent()->convertToWorldSpace(extra->deleteButton->getPosition());
@@ -275,9 +281,9 @@ TEST_F(KDProgramEditorBlockAreaTest, ABadgeDeletesItsPartAndATouchOnItPicksNothi
     extra->deleteButton->touchId = -1;
 
     extra->deleteButton->delegate->onButtonTapped(extra->deleteButton);
-    EXPECT_EQ(tree(), "~onStart;@sendMessage(m,x,y,);");   // at the next main-thread turn
+    EXPECT_EQ(tree(), "~onStart();@sendMessage(m,x,y,);");   // at the next main-thread turn
     frame();
-    EXPECT_EQ(tree(), "~onStart;@sendMessage(m,y,);");
+    EXPECT_EQ(tree(), "~onStart();@sendMessage(m,y,);");
     const std::string saved = editor->writeProjectJson();
     EXPECT_NE(saved.find(R"("callArgs":["m","y"])"), std::string::npos) << saved;
 }
