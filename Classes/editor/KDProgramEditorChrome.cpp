@@ -293,9 +293,8 @@ void KDProgramEditor::createCodeArea() {
     createAssetTabBar();
 
     blockArea = KDScrollingLayer::create(panelSize.width - kPaletteWidth, size.height);
-    blockArea->setIgnoreAnchorPointForPosition(false);
-    blockArea->setAnchorPoint(Vec2(0, 1));
-    blockArea->setPosition(kPaletteWidth, size.height);
+    blockArea->setAnchorPoint(Vec2(0, 1));   // for zooming; a layer is placed by its lower-left corner
+    blockArea->setPosition(kPaletteWidth, 0);
     blockArea->scrollsHorizontally = true;
     blockArea->setZoomable(true);
     blockArea->setBackgroundColor(engine::Color4B(0, 0, 0, 128));
@@ -516,7 +515,7 @@ void KDProgramEditor::relayoutChrome(const Size& size) {
     if (assetTabBar) assetTabBar->setPositionY(size.height - kTabBarHeight);
     if (blockArea) {
         blockArea->setContentSize(Size(panelSize.width - kPaletteWidth, size.height));
-        blockArea->setPosition(kPaletteWidth, size.height);
+        blockArea->setPosition(kPaletteWidth, 0);
         if (closeButton) closeButton->setPositionY(size.height - 24);
         if (pullTab) pullTab->setPositionY(size.height / 2);
     }

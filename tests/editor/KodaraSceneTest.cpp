@@ -195,7 +195,7 @@ TEST_F(KodaraSceneTest, TheChromeFollowsTheContentSize) {
         EXPECT_EQ(editor->codePanel->getContentSize().width, c.width - 80);
         EXPECT_EQ(editor->blockArea->getContentSize().width, c.width - 80 - 264);
         EXPECT_EQ(editor->blockArea->getContentSize().height, c.height);
-        EXPECT_EQ(editor->blockArea->getPositionY(), c.height);
+        EXPECT_EQ(editor->blockArea->getPositionY(), 0);
         EXPECT_EQ(editor->closeButton->getPositionY(), c.height - 24);
         EXPECT_EQ(editor->pullTab->getPositionY(), c.height / 2);
         EXPECT_EQ(editor->assetTabBar->getPositionY(), c.height - 60);
