@@ -438,9 +438,6 @@ void KDProgramEditor::refreshBlocks() {
     const int64_t started = nowMillis();
     if (!currentCharacter || !blockArea) return;
     setCurrentCharacter(currentCharacter, true);
-    for (KDBlockPickerLayer* picker : {palette, chooser}) {
-        if (picker) picker->rebuild(false);
-    }
     const int32_t r1 = randomInt(30, 60);
     const int32_t r2 = randomInt(30, 60);
     Vec2 start(float(10 + r1), float(r2 - 2000));
@@ -462,6 +459,9 @@ void KDProgramEditor::refreshBlocks() {
             start.y -= height + 10;
         }
         depth = program->layout(depth);
+    }
+    for (KDBlockPickerLayer* picker : {palette, chooser}) {
+        if (picker) picker->rebuild(false);
     }
     KDLog("%s: %d msec", "KDProgramEditor::refreshBlocks", int(nowMillis() - started));
     placeCodeAreaContents();

@@ -305,8 +305,8 @@ TEST_F(KDProgramEditorBlockAreaTest, EachSpriteKeepsItsHistoryAndTheButtonsFollo
     editor->replayUndoRecord(false);
     EXPECT_FALSE(undo->enabled);
     EXPECT_TRUE(redo->enabled);
-    EXPECT_EQ(redo->getOpacity(), 255);
-    EXPECT_EQ(undo->getOpacity(), 60);
+    EXPECT_EQ(redo->getContent()->getOpacity(), 255);
+    EXPECT_EQ(undo->getContent()->getOpacity(), 60);
 
     // Another sprite has a history of its own; coming back finds Cat's as it was left.
     KDCharacter* stageCharacter = editor->getBackgroundCharacter();
