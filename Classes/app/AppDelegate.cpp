@@ -535,6 +535,10 @@ engine::Scene* AppDelegate::createCharacterEditorScene(KDCharacter* character, c
     return CharacterEditorScene::createScene(character, directory, canEditPoses);
 }
 
+engine::Scene* AppDelegate::createSoundEditorScene(KDCharacter* character, const std::string& resourceDirectory) {
+    return SoundEditorScene::createScene(character, resourceDirectory);
+}
+
 void AppDelegate::checkTimeLimit() {
     KDUser* user = getCurrentUser();
     if (user == nullptr) return;

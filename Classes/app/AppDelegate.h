@@ -101,6 +101,7 @@ public:
     engine::Scene* createHomeScene() override;
     engine::Scene* createCharacterEditorScene(KDCharacter* character, const std::string& directory,
                                               bool canEditPoses) override;
+    engine::Scene* createSoundEditorScene(KDCharacter* character, const std::string& resourceDirectory) override;
     // Files and URLs handed to the running program: queued, then opened by a new home scene.
     void openFiles(int count, const char* const* paths);
     bool openUrl(const std::string& url);

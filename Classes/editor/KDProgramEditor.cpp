@@ -59,6 +59,7 @@ KDProgramEditor::~KDProgramEditor() {
     projectRefs.clear();
     KDSynthesizer::unloadAll();
     leaveCharacterCode();
+    releaseDragState();
     removeAllChildren();
     stage = nullptr;
     host->uninstall();
@@ -167,6 +168,7 @@ bool KDProgramEditor::loadProject(KodaraScene* codingScene, engine::Node* frame,
     }
     characterList.loadBackup(KDAppContext::get().findBackupJsonPath(projectDirectory));
     createChrome();
+    createSpriteChrome();
     scheduleUpdate();
     onProjectLoaded();
     loadError.clear();

@@ -18,20 +18,28 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "editor/KDCharacterList.h"
+#include "editor/KDCharacterPickerLayerDelegate.h"
 #include "engine/base/Color3B.h"
 #include "engine/2d/Layer.h"
+#include "engine/base/Vec2.h"
 #include "runtime/KDProgramHelper.h"
 #include "ui/KDDialogHelper.h"
+#include "ui/KDScrollingLayerDelegate.h"
 
 namespace engine {
 class Layer;
 class Node;
+class Ref;
 class Sprite;
+class Touch;
 }
 class KDBlock;
+class KDBlockPickerLayer;
 class KDButton;
+class KDButtonDelegate;
+class KDCharacterPickerLayer;
 class KDClippingLayer;
-class KDScrollingLayer;
+struct KDMenuItem;
 class KDCharacter;
 class KDInstance;
 class KDPoseImage;
@@ -40,8 +48,14 @@ class KDProcessor;
 class KDProjectRef;
 class KDStage;
 class KodaraScene;
+class KDScrollingLayer;
+struct UndoRecord;
 
-class KDProgramEditor : public engine::Layer, public KDProgramHelper, public KDDialogHelper {
+class KDProgramEditor : public engine::Layer,
+                        public KDProgramHelper,
+                        public KDDialogHelper,
+                        public KDScrollingLayerDelegate,
+                        public KDCharacterPickerLayerDelegate {
 public:
     enum RunMode : int32_t { Idle = 0, FullRun = 1, TappedProgram = 2, SingleEvent = 3 };
 
@@ -244,6 +258,135 @@ public:
     static RunServices synthesizerServices();   // the shared KDSynthesizer
     static RunServices runServices;
 
+    // ---- the palette, the sprite list and the sprite header (KDProgramEditorCharacters.cpp)
+    // Tags of the sprite menu's entries.
+    enum SpriteMenuTag : int {
+        kMenuEditName = 1301, kMenuSweepSprite = 1138, kMenuCopySprite = 1135, kMenuDeleteSprite = 1133,
+        kMenuSaveToAlbum = 1141, kMenuRestorePrograms = 1140, kMenuAlignPrograms = 1148,
+        kMenuSpriteSettings = 1349, kMenuEditShowBlocks = 1121, kMenuChangeEditorColor = 1124,
+        kMenuEditTag = 1123, kMenuExportPrograms = 1147, kMenuClearPrograms = 1146,
+    };
+    // The sprite list in the side column, and the palettes of that height in the code panel (the
+    // chooser only for a Teacher or a Developer).
+    void createCharacterPicker();
+    void createPalettes(engine::Node* parent, float height);
+    // The sprite whose code the palettes and the header buttons follow (null: none); nothing when it
+    // already is current, unless forced.
+    void setCurrentCharacter(KDCharacter* character, bool force);
+    // Whether the header's Picture and Sound buttons open their editors for the sprite, and whether
+    // the "+" of the sprite list shows.
+    bool canUsePictures(KDCharacter* character) const;
+    bool canUseSounds(KDCharacter* character) const;
+    bool canAddSprite() const;
+    // The header buttons: the list's selection becomes current, then the pose editor, the sound editor
+    // (0.1 s later) or the sprite menu opens for it when allowed.
+    void onPictureTapped();
+    void onSoundTapped();
+    void onSpriteMenuTapped();
+    // The sprite menu's entries for the sprite, in their order.
+    std::vector<KDMenuItem> spriteMenuItems(KDCharacter* sprite) const;
+    // The sound editor of the sprite, pushed above the coding scene 0.1 s later.
+    void openSoundEditor(KDCharacter* sprite);
+    // The stage scaled to fit the area, its right edge on the editor's, centred vertically; or centred
+    // in the whole editor.
+    void fitStage(const engine::Size& area);
+    void fitStageToEditor();
+    bool isChooserVisible() const;
+    // The chooser's OK menu: its list for this sprite or as the project's allowed blocks.
+    void onShowBlocksApplyMenu(engine::Ref* sender);
+    // The palettes and the sprite list in the chrome, the header buttons' taps, the stage beside the
+    // closed code panel.
+    void createSpriteChrome();
+    // The selected sprite's code slides in over the duration (first a busy dialog and one frame for
+    // more than 100 blocks); nothing without a selection or unless the panel is out of view.
+    void openCodePanel(float duration);
+    void showCodePanel(float duration);
+    void onCodePanelShown();
+    // A touch on the palette's list: a template pulled sideways becomes a copy dragged to the block area.
+    bool onPaletteTouchBegan(engine::Touch* touch);
+    bool onPaletteTouchMoved(engine::Touch* touch);
+    bool isPaletteList(const KDScrollingLayer* layer) const;
+    void onCharacterDragStarted(KDCharacter* character) override;
+    void onCharacterDropped(KDCharacter* character, const engine::Vec2& worldPoint) override;
+    void onCharacterTapped(KDCharacter* character) override;
+    // ---- the block area: touches, drag and drop (KDProgramEditorBlockArea.cpp)
+    // The block area's delegate. Program blocks live in the area's container; a dragged chain lives in
+    // `dragLayer`, whose scale follows the container's zoom; touch points are in drag-layer coordinates.
+    void onScrollingLayerScrolled(KDScrollingLayer* layer) override;
+    bool onScrollingLayerTouchBegan(KDScrollingLayer* layer, engine::Touch* touch) override;
+    bool onScrollingLayerExtraTouchBegan(KDScrollingLayer* layer, engine::Touch* touch) override;
+    // Also called with a null touch: the last touch point again.
+    bool onScrollingLayerTouchMoved(KDScrollingLayer* layer, engine::Touch* touch) override;
+    bool onScrollingLayerTouchEnded(KDScrollingLayer* layer, engine::Touch* touch) override;
+    // Takes the chain from `first` (to `last` when given, else to its end) out of its program into the
+    // drag layer as the dragged chain and records where it came from: in a new undo record, or (with a
+    // last block, as undo replays it) in the current one. A reporter leaves `replacement`, else a copy of
+    // its covered input, else the definition's default part in its slot.
+    bool pickUpBlocks(KDBlock* first, KDBlock* last, KDBlock* replacement);
+    // Inserts a placeholder copy of the dragged chain at the attach point; the dragged views move to it.
+    void previewAttach(KDBlock* target, int32_t place);
+    // Commits the drop: the dropped block when it stays free, else the top of the program it joined;
+    // null only for null.
+    KDBlock* dropDraggedBlock(KDBlock* dragged);
+    // Deletes the dragged chain when the point lies left of the block area (a free argument reporter
+    // anywhere); a definition's body comes back at the next frame instead.
+    bool deleteIfOverPalette(const engine::Vec2& worldPoint);
+    void setDraggedBlock(KDBlock* block);
+    void setTouchedValueBlock(KDBlock* block);
+    void updateBlockAreaBounds();
+    void updateScrollArrows();
+    bool isGridVisible() const;
+    // Makes the editor the block area's delegate and the Undo and Redo buttons replay the history; the
+    // chrome calls it once it has made the area and the buttons.
+    void connectBlockArea();
+    // A tap on a "+" part: an empty value part with a delete badge joins its group of parts.
+    void addPartAfterPlus(KDBlock* plus);
+    // A delete badge's block shown in the block area: the part leaves its row and the program is laid
+    // out again.
+    void deleteBlockFromBadge(KDBlock* block);
+    // The delegate of the block views' delete badges.
+    KDButtonDelegate* getBadgeDelegate() const;
+    // Puts the dragged chain back where its preview stood (the chain keeps being dragged).
+    void takeBackPreview();
+    // Lets go of the touched, dragged and preview blocks without placing them.
+    void releaseDragState();
+
+    KDScrollingLayer* blockArea = nullptr;   // the current sprite's programs, in its container
+    engine::Node* dragLayer = nullptr;       // above the block area; the dragged chain
+    engine::Vec2 touchStartPoint;
+    engine::Vec2 lastTouchPoint;
+    engine::Vec2 touchMaxPoint;
+    engine::Vec2 touchMinPoint;
+    bool tapCandidate = false;
+    int32_t touchFrameCount = 0;
+    KDBlock* touchedValueBlock = nullptr;    // retained
+    KDBlock* draggedBlock = nullptr;         // retained
+    KDBlock* attachTarget = nullptr;
+    int32_t attachPlace = 0;
+    KDBlock* connectSoundTarget = nullptr;
+    KDBlock* previewChain = nullptr;         // retained
+    KDBlock* previewLast = nullptr;
+    KDBlock* coveredSlot = nullptr;          // retained
+    engine::Vec2 previewPoint;
+    int32_t shakeCount = 0;
+    int32_t shakeDirection = 0;
+    int32_t shakeFrames = 0;
+    engine::Vec2 blockBoundsMin;
+    engine::Vec2 blockBoundsMax;
+
+    // ---- undo and redo (KDProgramEditorUndo.cpp), on the current sprite's history
+    // A new edit (the redo tail is dropped; the record comes cleared), or with redo the next record to
+    // replay (null when nothing is left to redo).
+    UndoRecord* pushUndoRecord(bool redo);
+    // The record at the current sprite's undo position; null when there is none.
+    UndoRecord* currentUndoRecord() const;
+    // One undo (false) or redo (true) step.
+    void replayUndoRecord(bool redo);
+    void updateUndoButtons();
+
+    KDButton* undoButton = nullptr;
+    KDButton* redoButton = nullptr;
+
     // ---- state (attributes of the document and the editor's own)
     RunMode runMode = Idle;
     int32_t topZ = 1;
@@ -272,6 +415,10 @@ public:
     engine::Node* frameLayer = nullptr;
     engine::Node* contentLayer = nullptr;
     KDCharacterList characterList;
+    KDCharacterPickerLayer* characterPicker = nullptr;   // a child of the side column
+    KDBlockPickerLayer* palette = nullptr;               // children of the code panel
+    KDBlockPickerLayer* chooser = nullptr;
+    KDBlock* pressedTemplate = nullptr;                  // the palette template under the touch
     std::vector<std::string> includes;
     std::vector<std::string> movies;
     KDCharacter* libraryCharacter = nullptr;      // retained
@@ -314,17 +461,13 @@ public:
     KDClippingLayer* codeClip = nullptr;      // holds the code panel, beside the side column
     engine::Layer* codePanel = nullptr;
     KDClippingLayer* assetTabBar = nullptr;
-    KDScrollingLayer* blockArea = nullptr;   // the current sprite's programs, in its container
     KDButton* closeButton = nullptr;
-    KDButton* undoButton = nullptr;
-    KDButton* redoButton = nullptr;
     KDButton* pictureButton = nullptr;
     KDButton* soundButton = nullptr;
     KDButton* settingsButton = nullptr;
     engine::Sprite* pullTab = nullptr;
     engine::Node* codeTitleIcon = nullptr;
     engine::Node* codeTitleLabel = nullptr;
-    engine::Node* dragLayer = nullptr;       // above the block area; the dragged chain
 
 protected:
     KDProgramEditor();

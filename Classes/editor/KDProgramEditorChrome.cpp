@@ -20,6 +20,7 @@
 #include "foundation/I18N.h"
 #include "foundation/KDLog.h"
 #include "foundation/KDRandom.h"
+#include "editor/KDBlockPickerLayer.h"
 #include "model/KDBlock.h"
 #include "model/KDCharacter.h"
 #include "model/KDModelContext.h"
@@ -387,7 +388,7 @@ void KDProgramEditor::createScrollArrows() {
 
 void KDProgramEditor::showCharacterCode(KDCharacter* character) {
     if (!character || !blockArea) return;
-    currentCharacter = character;
+    setCurrentCharacter(character, false);
     setButtonEnabled(closeButton, true);
     setButtonEnabled(undoButton, false);
     setButtonEnabled(redoButton, false);
@@ -419,7 +420,12 @@ void KDProgramEditor::leaveCharacterCode() {
         currentCharacter->editorGeometry = std::move(view);
         for (KDBlock* program : currentCharacter->programs) program->detachViewTree();
     }
-    currentCharacter = nullptr;
+    setCurrentCharacter(nullptr, false);
+    for (KDBlockPickerLayer* picker : {palette, chooser}) {
+        if (!picker) continue;
+        picker->selectedGroup = 1;
+        picker->getBlockList()->reset();
+    }
     if (blockArea) {
         const float width = getContentSize().width;
         blockArea->reset();
@@ -434,6 +440,7 @@ void KDProgramEditor::leaveCharacterCode() {
 void KDProgramEditor::refreshBlocks() {
     const int64_t started = nowMillis();
     if (!currentCharacter || !blockArea) return;
+    setCurrentCharacter(currentCharacter, true);
     const int32_t r1 = randomInt(30, 60);
     const int32_t r2 = randomInt(30, 60);
     Vec2 start(float(10 + r1), float(r2 - 2000));
@@ -455,6 +462,9 @@ void KDProgramEditor::refreshBlocks() {
             start.y -= height + 10;
         }
         depth = program->layout(depth);
+    }
+    for (KDBlockPickerLayer* picker : {palette, chooser}) {
+        if (picker) picker->rebuild(false);
     }
     KDLog("%s: %d msec", "KDProgramEditor::refreshBlocks", int(nowMillis() - started));
     placeCodeAreaContents();
@@ -528,6 +538,12 @@ void KDProgramEditor::applyPanelLayout() {
 void KDProgramEditor::closeCodePanel() {
     viewState = CodePanelClosed;
     applyPanelLayout();
+    if (titlePanel) titlePanel->setVisible(runMode == Idle || runMode == SingleEvent);
+    if (runMode == FullRun && tapBlockToPlay == 0) {
+        fitStageToEditor();
+    } else if (codePanel) {
+        fitStage(codePanel->getContentSize());
+    }
 }
 
 void KDProgramEditor::openCodePanel() {
@@ -543,8 +559,8 @@ void KDProgramEditor::hideCharacterPicker(float duration) {
     const float width = codePanel->getContentSize().width;
     engine::Action* slide = engine::Sequence::create(engine::MoveTo::create(duration, Vec2(-(width + 10), 0)),
                                                      engine::CallFunc::create([this] {
-                                                         viewState = CodePanelClosed;
                                                          leaveCharacterCode();
+                                                         closeCodePanel();
                                                      }));
     slide->setTag(kPanelSlideTag);
     codePanel->runAction(slide);

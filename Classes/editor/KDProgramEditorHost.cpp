@@ -162,3 +162,5 @@ void KDProgramEditorHost::addHintSteps(const std::vector<int32_t>& steps, int32_
     if (instanceCount > 0) _editor->hintInstanceCount = instanceCount;
     _editor->hintStepTotal = static_cast<int32_t>(_editor->hintSteps.size());
 }
+
+KDButtonDelegate* KDProgramEditorHost::buttonDelegate() const { return _editor->getBadgeDelegate(); }

@@ -48,6 +48,7 @@ public:
     KDCharacter* openCharacter() const override;
     std::vector<KDCharacter*> projectCharacters() const override;
     std::string projectName(int32_t projectId) const override;
+    KDButtonDelegate* buttonDelegate() const override;
 
     // KDProgramHost
     std::string projectTitle() const override;

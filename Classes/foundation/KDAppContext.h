@@ -62,6 +62,12 @@ public:
         (void)canEditPoses;
         return nullptr;
     }
+    // The sound editor of the character's sounds, new ones made in `resourceDirectory`.
+    virtual engine::Scene* createSoundEditorScene(KDCharacter* character, const std::string& resourceDirectory) {
+        (void)character;
+        (void)resourceDirectory;
+        return nullptr;
+    }
 
     // ---- data folders: made when missing
     void setUsersDirectory(const std::string& path);

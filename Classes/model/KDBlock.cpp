@@ -12,6 +12,7 @@
 #include "foundation/KDVariable.h"
 #include "model/KDSizeCache.h"
 #include "model/KDModelContext.h"
+#include "ui/KDButton.h"
 
 namespace {
 uint64_t nextBlockSerial = 1;
@@ -327,6 +328,30 @@ void KDBlock::cutNext() {
     next->prev = nullptr;
     next->release();
     next = nullptr;
+}
+
+KDBlock* KDBlock::cutOut(KDBlock* last) {
+    if (!last) last = getLast();
+    KDBlock* rest = last->next;
+    if (rest) {
+        last->next = nullptr;
+        rest->prev = nullptr;
+    }
+    KDBlock** slot = prev ? &prev->next : headSlotInParent();
+    if (!slot) {
+        parent = nullptr;
+        if (rest) rest->autorelease();
+        return rest;
+    }
+    *slot = rest;
+    if (rest) {
+        rest->prev = prev;
+        if (!prev) rest->parent = parent;
+    }
+    prev = nullptr;
+    parent = nullptr;
+    release();
+    return nullptr;
 }
 
 KDBlock* KDBlock::getTop() {
@@ -798,6 +823,11 @@ bool visibleToAttach(int32_t hideLevel, int32_t userLevel) {
     return hideLevel == 2 && userLevel >= 2;
 }
 
+// A touch on a block's delete badge belongs to the badge: the block under it is not also picked up.
+bool badgePressed(const KDBlock* block) {
+    return block->deletable && block->deleteButton && block->deleteButton->touchId >= 0;
+}
+
 float blockTop(const KDBlock* block) {
     return block->mainNode ? block->mainNode->getPosition().y : block->position.y;
 }
@@ -836,7 +866,8 @@ KDBlock* KDBlock::findBlockAt(const BlockSet& programs, const engine::Vec2& poin
     if (topOnly) {
         for (KDBlock* top : programs) {
             if (top->mainNode && !top->mainNode->isVisible()) continue;
-            if (inFrame(point, top->position.x, blockTop(top), top->size.width, top->size.height)) return top;
+            if (!inFrame(point, top->position.x, blockTop(top), top->size.width, top->size.height)) continue;
+            if (!badgePressed(top)) return top;
         }
         return nullptr;
     }
@@ -849,6 +880,7 @@ KDBlock* KDBlock::findBlockAt(const BlockSet& programs, const engine::Vec2& poin
     for (KDBlock* candidate : candidates) {
         float height = candidate->inputs ? candidate->inputsSize.height : candidate->size.height;
         if (!inFrame(point, candidate->position.x, blockTop(candidate), candidate->size.width, height)) continue;
+        if (badgePressed(candidate)) continue;
         if (!found || candidate->depth > found->depth) found = candidate;
     }
     return found;
@@ -896,7 +928,7 @@ KDBlock* KDBlock::findAttachTarget(const BlockSet& programs, KDBlock* dragged, c
             }
         }
         KDBlock* result = bestValue ? bestValue : best;
-        if (result && place) *place = ATTACH_REPLACE;
+        if (result && place) *place = PlaceSlot;
         return result;
     }
 
@@ -912,7 +944,7 @@ KDBlock* KDBlock::findAttachTarget(const BlockSet& programs, KDBlock* dragged, c
     int32_t chosen = 0;
     float bestScore = 0;
     auto consider = [&](KDBlock* c, int32_t candidatePlace, float score) {
-        bool wins = !result || score < bestScore || (candidatePlace != ATTACH_BEFORE && chosen == ATTACH_BEFORE);
+        bool wins = !result || score < bestScore || (candidatePlace != PlaceAbove && chosen == PlaceAbove);
         if (!wins) return;
         result = c;
         chosen = candidatePlace;
@@ -927,7 +959,7 @@ KDBlock* KDBlock::findAttachTarget(const BlockSet& programs, KDBlock* dragged, c
             if (b.overlaps(zone)) {
                 float sx = b.left - cx + 9;
                 float sy = b.top - cy;
-                consider(c, ATTACH_BEFORE, sx * sx + sy * sy);
+                consider(c, PlaceAbove, sx * sx + sy * sy);
             }
         }
         if (!hasA) continue;
@@ -936,7 +968,7 @@ KDBlock* KDBlock::findAttachTarget(const BlockSet& programs, KDBlock* dragged, c
             if (a.overlaps(zone)) {
                 float sx = a.left - cx + 9;
                 float sy = a.top - cy - c->size.height;
-                consider(c, ATTACH_AFTER, sx * sx + sy * sy);
+                consider(c, PlaceAfter, sx * sx + sy * sy);
             }
         }
         if (isLoopish(c->type) && !(c->children && endsInCap)) {
@@ -945,7 +977,7 @@ KDBlock* KDBlock::findAttachTarget(const BlockSet& programs, KDBlock* dragged, c
             if (a.overlaps(zone)) {
                 float sx = a.left - cx + 24;
                 float sy = a.top - cy - rowHeight;
-                consider(c, ATTACH_INTO, sx * sx + sy * sy);
+                consider(c, PlaceChildren, sx * sx + sy * sy);
             }
         }
         if (c->type == KDBlockType::IFELSE && !(c->elses && endsInCap)) {
@@ -954,7 +986,7 @@ KDBlock* KDBlock::findAttachTarget(const BlockSet& programs, KDBlock* dragged, c
             if (a.overlaps(zone)) {
                 float sx = a.left - cx + 28;
                 float sy = a.top - cy - e;
-                consider(c, ATTACH_INTO_ELSE, sx * sx + sy * sy);
+                consider(c, PlaceElse, sx * sx + sy * sy);
             }
         }
     }

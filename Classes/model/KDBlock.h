@@ -36,9 +36,12 @@ class KDBlock : public KDObject {
 public:
     using Group = int32_t;   // KDBlockGroup ids
     enum Place : int32_t { PLACE_NONE = 0, PLACE_INPUTS = 1, PLACE_CHILDREN = 2, PLACE_ELSES = 3 };
-    // Drop places of findAttachTarget.
-    enum AttachPlace : int32_t { ATTACH_BEFORE = 1, ATTACH_INTO = 2, ATTACH_INTO_ELSE = 3, ATTACH_AFTER = 4,
-                                 ATTACH_REPLACE = 5 };
+    // Where a chain joins a program: the places findAttachTarget finds, of a drop and of an undo record.
+    // PlaceNone: a program of its own; PlaceAbove: before a program's first block; PlaceChildren and
+    // PlaceElse: first in the inner or else chain; PlaceAfter: after a statement; PlaceSlot: a reporter
+    // in place of a part of a row.
+    enum AttachPlace : int32_t { PlaceNone = 0, PlaceAbove = 1, PlaceChildren = 2, PlaceElse = 3, PlaceAfter = 4,
+                                 PlaceSlot = 5 };
     using Visitor = std::function<bool(KDBlock*)>;   // true stops the walk of the current chain
     // The break point of a block: asked when a script that is not stepping reaches the block; true
     // stops the script there for stepping.
@@ -73,6 +76,11 @@ public:
     void detachOne();
     void detachChain();
     void cutNext();
+    // Takes this block and those after it up to `last` (null: to the end) out of their list; the blocks
+    // after `last` take this block's place, or, when this block had no place (a program's top), become a
+    // chain of their own, returned autoreleased. The list lets go of its reference on this block: callers
+    // hold their own.
+    KDBlock* cutOut(KDBlock* last);
     KDBlock* getTop();
     KDBlock* getLast();
     void releaseTree();

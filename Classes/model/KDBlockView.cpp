@@ -486,7 +486,7 @@ KDButton* KDBlock::createDeleteButton(Node* parent, KDBlock* block) {
     button->pressScale = 1;
     button->exclusive = true;
     button->setTag(kDeleteBadgeTag);
-    if (KDModelContext::get().hasEditor()) button->delegate = KDEditorContext::get().buttonDelegate();
+    button->delegate = KDEditorContext::get().buttonDelegate();
     button->setUserData(block);
     if (parent) parent->addChild(button);
     return button;

@@ -14,6 +14,7 @@
 #include "model/KDModelContext.h"
 #include "model/KDPoseImage.h"
 #include "model/KDSound.h"
+#include "model/UndoRecord.h"
 #include "platform/PlatformFunctions.h"
 
 std::set<KDCharacter*> liveCharacters;

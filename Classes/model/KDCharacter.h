@@ -27,6 +27,7 @@ class KDPoseImage;
 class KDSound;
 class KDValue;
 class KDVariable;
+struct UndoRecord;
 
 class KDCharacter : public KDObject {
 public:
@@ -157,8 +158,12 @@ public:
     bool enableCallCounts = false;
     std::unordered_map<uint64_t, KDBlock*> blocksByProgramId;
     int32_t lastProgramId = 0;
+    // The history of edits of the coding screen (kept while the sprite exists): the records, the index of
+    // the last applied one (-1 none) and one past the last that can be redone. Slots past undoEnd are
+    // reused by new edits.
+    std::vector<UndoRecord> undoRecords;
     int32_t undoPosition = -1;
-    int32_t undoCount = 0;
+    int32_t undoEnd = 0;
     std::map<std::string, int32_t> maxBlocks;   // ordered, so the reported limit is the same on every run
     std::unordered_map<std::string, int32_t> blockCounts;
     uint64_t updatedAt = 0;

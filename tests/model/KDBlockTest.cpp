@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/2d/Node.h"
 #include "foundation/KDReferenceText.h"
 #include "model/BlockBuilders.h"
+#include "ui/KDButton.h"
 
 using namespace model_test;
 
@@ -461,6 +463,27 @@ TEST_F(KDBlockHitTest, TopBlocksAreHitWithinAMarginOfThree) {
     EXPECT_EQ(KDBlock::findBlockAt(programs, {130, 203.5f}, true), nullptr);
 }
 
+// One touch never both deletes and drags: a block whose delete badge tracks the touch is passed over, in
+// both searches, and the next block under the point is found instead.
+TEST_F(KDBlockHitTest, ABlockWhoseDeleteBadgeIsPressedIsPassedOver) {
+    engine::Node* layer = engine::Node::create();
+    KDBlock* front = program(block(KDBlockType::ACTION, "front", {label("move")}), {100, 200});
+    KDBlock* behind = program(block(KDBlockType::ACTION, "behind", {label("move")}), {100, 200});
+    ASSERT_LT(front->serial, behind->serial);
+    front->setDeletable(true);
+    front->buildView(layer);
+    ASSERT_NE(front->deleteButton, nullptr);
+    const engine::Vec2 point(110, 190);
+    EXPECT_EQ(KDBlock::findBlockAt(programs, point, true), front);
+    front->deleteButton->touchId = 3;   // the badge is tracking a touch
+    EXPECT_EQ(KDBlock::findBlockAt(programs, point, true), behind);
+    behind->depth = front->depth;
+    EXPECT_EQ(KDBlock::findBlockAt(programs, point, false), behind);
+    front->deleteButton->touchId = -1;
+    EXPECT_EQ(KDBlock::findBlockAt(programs, point, true), front);
+    front->destroyView();
+}
+
 TEST_F(KDBlockHitTest, TheDeepestBlockWinsAndLoopsAreHitOnTheirHeadOnly) {
     KDBlock* loop = block(KDBlockType::LOOP, "loop", {label("move")});
     KDBlock* number = slot("1");
@@ -503,7 +526,7 @@ TEST_F(KDBlockHitTest, AReporterPrefersAValueSlot) {
     int32_t place = 0;
     // The function part scores better here, but a value slot in reach wins.
     EXPECT_EQ(KDBlock::findAttachTarget(programs, dragged, {56, -6}, &place), number);
-    EXPECT_EQ(place, KDBlock::ATTACH_REPLACE);
+    EXPECT_EQ(place, KDBlock::PlaceSlot);
 }
 
 TEST_F(KDBlockHitTest, FixedPartsAndLooseReportersTakeNoReporter) {
@@ -528,19 +551,19 @@ TEST_F(KDBlockHitTest, StatementPlaces) {
     int32_t place = 0;
     // Right under the first block: after it.
     EXPECT_EQ(KDBlock::findAttachTarget(programs, dragged, {0, -36}, &place), top);
-    EXPECT_EQ(place, KDBlock::ATTACH_AFTER);
+    EXPECT_EQ(place, KDBlock::PlaceAfter);
     // Into the empty loop.
     EXPECT_EQ(KDBlock::findAttachTarget(programs, dragged, {15, -72}, &place), loop);
-    EXPECT_EQ(place, KDBlock::ATTACH_INTO);
+    EXPECT_EQ(place, KDBlock::PlaceChildren);
     // Above the program: before its first block.
     EXPECT_EQ(KDBlock::findAttachTarget(programs, dragged, {0, 36}, &place), top);
-    EXPECT_EQ(place, KDBlock::ATTACH_BEFORE);
+    EXPECT_EQ(place, KDBlock::PlaceAbove);
 
     KDBlock* hat = keep(block(KDBlockType::LISTENER, "~onStart", {label("move")}));
     hat->updateSizeTree(false);
     EXPECT_EQ(KDBlock::findAttachTarget(programs, hat, {0, -36}, &place), nullptr);
     EXPECT_EQ(KDBlock::findAttachTarget(programs, hat, {0, 36}, &place), top);
-    EXPECT_EQ(place, KDBlock::ATTACH_BEFORE);
+    EXPECT_EQ(place, KDBlock::PlaceAbove);
 
     KDBlock* forever = keep(block(KDBlockType::LOOP, "forever", {label("move")}));
     forever->subType = 1;
@@ -548,9 +571,9 @@ TEST_F(KDBlockHitTest, StatementPlaces) {
     EXPECT_EQ(KDBlock::findAttachTarget(programs, forever, {0, 36 + 32}, &place), nullptr);
     EXPECT_EQ(KDBlock::findAttachTarget(programs, forever, {0, -36}, &place), nullptr);
     EXPECT_EQ(KDBlock::findAttachTarget(programs, forever, {15, -72}, &place), loop);
-    EXPECT_EQ(place, KDBlock::ATTACH_INTO);
+    EXPECT_EQ(place, KDBlock::PlaceChildren);
     EXPECT_EQ(KDBlock::findAttachTarget(programs, forever, {0, -36 - 68}, &place), loop);
-    EXPECT_EQ(place, KDBlock::ATTACH_AFTER);
+    EXPECT_EQ(place, KDBlock::PlaceAfter);
 }
 
 }  // namespace
@@ -567,7 +590,7 @@ TEST_F(KDBlockHitTest, IntoTheElseBranch) {
     dragged->updateSizeTree(false);
     int32_t place = 0;
     EXPECT_EQ(KDBlock::findAttachTarget(programs, dragged, {25, -85}, &place), ifElse);
-    EXPECT_EQ(place, KDBlock::ATTACH_INTO_ELSE);
+    EXPECT_EQ(place, KDBlock::PlaceElse);
 }
 
 TEST_F(KDBlockHitTest, APlaceAfterBeatsAPlaceBeforeWhateverTheScores) {
@@ -585,10 +608,10 @@ TEST_F(KDBlockHitTest, APlaceAfterBeatsAPlaceBeforeWhateverTheScores) {
         KDBlock* target = KDBlock::findAttachTarget(programs, dragged, {0, 36}, &place);
         if (beforeFirst) {
             EXPECT_EQ(target, upper);
-            EXPECT_EQ(place, KDBlock::ATTACH_AFTER);
+            EXPECT_EQ(place, KDBlock::PlaceAfter);
         } else {
             EXPECT_EQ(target, lower);
-            EXPECT_EQ(place, KDBlock::ATTACH_BEFORE);
+            EXPECT_EQ(place, KDBlock::PlaceAbove);
         }
     }
 }

@@ -1,0 +1,26 @@
+#include "editor/KDBlockBadgeHandler.h"
+
+#include "editor/KDProgramEditor.h"
+#include "engine/base/Director.h"
+#include "engine/base/Scheduler.h"
+#include "model/KDBlock.h"
+#include "ui/KDButton.h"
+
+KDBlockBadgeHandler* KDBlockBadgeHandler::getInstance() {
+    static KDBlockBadgeHandler handler;
+    return &handler;
+}
+
+void KDBlockBadgeHandler::onButtonTapped(KDButton* button) {
+    if (!button || !currentProgramEditor || currentProgramEditor->lock) return;
+    currentProgramEditor->touchFrameCount = 0;
+    button->retain();
+    engine::Director::getInstance()->getScheduler()->performFunctionInCocosThread([button] {
+        auto* block = static_cast<KDBlock*>(button->getUserData());
+        // The badge may have left its block (destroyed view) or the editor may have gone meanwhile.
+        if (block && button->getParent() && currentProgramEditor && !currentProgramEditor->lock) {
+            currentProgramEditor->deleteBlockFromBadge(block);
+        }
+        button->release();
+    });
+}

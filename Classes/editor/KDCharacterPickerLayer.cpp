@@ -1,0 +1,352 @@
+#include "editor/KDCharacterPickerLayer.h"
+
+#include <cmath>
+#include <mutex>
+
+#include "editor/KDCharacterList.h"
+#include "editor/KDCharacterPickerLayerDelegate.h"
+#include "editor/KDProgramEditor.h"
+#include "engine/2d/Label.h"
+#include "engine/2d/LayerColor.h"
+#include "engine/2d/MenuItem.h"
+#include "engine/2d/Sprite.h"
+#include "engine/events/Touch.h"
+#include "engine/ui/Scale9Sprite.h"
+#include "foundation/I18N.h"
+#include "foundation/KDLog.h"
+#include "model/KDCharacter.h"
+#include "model/KDModelContext.h"
+#include "model/KDPoseImage.h"
+#include "store/KDProjectRef.h"
+#include "ui/KDButton.h"
+#include "ui/KDDialogBox.h"
+#include "ui/KDLabelFactory.h"
+#include "ui/KDMenuItem.h"
+#include "ui/KDScaleFactors.h"
+#include "ui/KDSoundEffects.h"
+#include "ui/KDSpriteUtils.h"
+
+namespace {
+
+constexpr int kYesTag = 1322;
+constexpr int kNoTag = 1323;
+const engine::Color3B kDark(30, 40, 34);
+const engine::Color3B kAccent(2, 182, 135);
+
+void closeTopmostDialog() {
+    KDDialogBox* dialog = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(openDialogsMutex);
+        if (!openDialogs.empty()) dialog = openDialogs.back();
+    }
+    if (dialog) dialog->close(0);
+}
+
+int menuTag(engine::Ref* sender) {
+    auto* item = dynamic_cast<engine::MenuItem*>(sender);
+    return item ? item->getTag() : -1;
+}
+
+}  // namespace
+
+KDCharacterPickerLayer::KDCharacterPickerLayer(KDCharacterList& list) : characters(list) {}
+
+KDCharacterPickerLayer::~KDCharacterPickerLayer() {
+    if (dragSprite) dragSprite->removeFromParent();
+    if (overlay) overlay->removeFromParent();
+}
+
+KDCharacterPickerLayer* KDCharacterPickerLayer::create(KDCharacterList& characters, const engine::Size& size,
+                                                       engine::Node* dialogParent, engine::Node* hostLayer,
+                                                       float margin) {
+    auto* layer = new KDCharacterPickerLayer(characters);
+    layer->autorelease();
+    if (!layer->engine::Layer::init()) return nullptr;
+    layer->setContentSize(size);
+    if (!layer->KDScrollingLayer::init() || !layer->init(dialogParent, hostLayer, margin)) return nullptr;
+    return layer;
+}
+
+bool KDCharacterPickerLayer::init(engine::Node* dialogs, engine::Node* host, float itemMargin) {
+    dialogParent = dialogs;
+    hostLayer = host;
+    const engine::Size size = getContentSize();
+    contentBounds = engine::Rect(0, 0, size.width, size.height);
+    KDScrollingLayer::delegate = this;
+    scrollsHorizontally = false;
+    scrollsVertically = true;
+    margin = itemMargin;
+    itemSize = size.width - 2 * margin;
+
+    engine::Node* plus = engine::Node::create();
+    plus->setContentSize(engine::Size(itemSize, itemSize));
+    if (engine::Sprite* white = createSprite("kuvo_button_white.png")) {
+        const float whiteWidth = white->getContentSize().width;
+        if (whiteWidth > 0) white->setScale(itemSize / whiteWidth);
+        white->setPosition(itemSize / 2, itemSize / 2);
+        plus->addChild(white);
+    }
+    const int plusFontSize = static_cast<int>(std::floor(itemSize * 0.7f));
+    if (engine::Label* label = createSizedLabel("+", plusFontSize, engine::Size(0, 0))) {
+        label->setColor(kAccent);
+        label->setPosition(itemSize / 2 - 1, itemSize / 2 + 2);
+        plus->addChild(label);
+    }
+    addButton = KDButton::createAnchored(plus, engine::Vec2::ANCHOR_MIDDLE);
+    addButton->delegate = this;
+    addButton->setTag(kAddButtonTag);
+    addButton->setPosition(size.width / 2, -size.width / 2);
+    addButton->setVisible(false);
+    addButton->enabled = false;
+    addButton->setOpacity(60);
+    container->addChild(addButton);
+
+    if (hostLayer) {
+        const float r = KDScaleFactors::resourceScaleFactor();
+        overlay = engine::LayerColor::create(engine::Color4B(51, 57, 54, 200), size.width,
+                                             hostLayer->getContentSize().height);
+        overlay->setVisible(false);
+        if ((overlayIcon = createSprite("ic_home_white_36dp.png"))) {
+            overlayIcon->setScale(1.6f / r);
+            overlayIcon->setColor(engine::Color3B(237, 232, 219));
+            overlayIcon->setPosition(size.width / 2, hostLayer->getContentSize().height / 2);
+            overlay->addChild(overlayIcon);
+        }
+        hostLayer->addChild(overlay, 103);
+    }
+    return true;
+}
+
+KDCharacter* KDCharacterPickerLayer::getSelected() const { return characters.selected; }
+
+void KDCharacterPickerLayer::addHeaderBar(const char* text, float y) {
+    const float w = getContentSize().width;
+    engine::LayerColor* bar = engine::LayerColor::create(engine::Color4B(102, 102, 102, 255), w, margin);
+    bar->setPosition(0, y);
+    const int fontSize = static_cast<int>(std::floor(2 * margin / 3));
+    if (engine::Label* label = createSizedLabel(translate(text, "default"), fontSize, engine::Size(0, 0))) {
+        label->setPosition(w / 2, margin / 2);
+        bar->addChild(label);
+    }
+    container->addChild(bar);
+}
+
+void KDCharacterPickerLayer::addItem(KDCharacter* character, int32_t index) {
+    if (!character) return;
+    const float w = getContentSize().width;
+    engine::Sprite* icon = character->createIconSprite(itemSize, itemSize);
+    float y = 0;
+    const std::vector<KDCharacter*>& items = characters.items;
+    if (index <= 0) {
+        addHeaderBar(character->isStage ? "Backdrop" : "Sprite", -margin);
+        y = -(itemSize / 2 + 2 * margin);
+    } else {
+        y = items[index - 1]->listPosition.y - w;
+        if (index == 1 && items[0]->isStage) y -= margin;
+    }
+    icon->setPosition(w / 2, y);
+    container->addChild(icon);
+    character->listPosition = engine::Vec2(w / 2, y);
+    if (index <= 0 && character->isStage) {
+        addHeaderBar("Sprite", y - 2 * margin - itemSize / 2);
+        y -= margin;
+    }
+    addButton->setPosition(w / 2, y - w);
+    const float contentHeight = w - y + itemSize / 2 + 2 * margin;
+    scrollsVertically = contentHeight > getContentSize().height;
+    contentBounds = engine::Rect(0, 0, 0, contentHeight);
+    if (!characters.selected || characters.selected->isStage) selectCharacter(character);
+}
+
+void KDCharacterPickerLayer::selectCharacter(KDCharacter* character) {
+    characters.selectCharacter(character);
+    container->removeChildByTag(kSelectionTag);
+    if (!character) return;
+    const float r = KDScaleFactors::resourceScaleFactor();
+    engine::ui::Scale9Sprite* frame = createScale9Sprite("kuvo_rect_radius8.png");
+    if (!frame) return;
+    frame->setColor(engine::Color3B(235, 235, 235));
+    frame->setScale(1 / r);
+    frame->setContentSize(engine::Size(itemSize + margin, itemSize + margin) * r);
+    frame->setPosition(character->listPosition);
+    container->addChild(frame, 1, kSelectionTag);
+}
+
+void KDCharacterPickerLayer::rebuild() {
+    selectCharacter(nullptr);
+    std::vector<engine::Node*> children = container->getChildren();
+    for (engine::Node* child : children) {
+        if (child->getTag() != kAddButtonTag) child->removeFromParent();
+    }
+    const std::vector<KDCharacter*> items = characters.items;
+    for (size_t i = 0; i < items.size(); ++i) addItem(items[i], static_cast<int32_t>(i));
+}
+
+void KDCharacterPickerLayer::setEnabled(bool on) {
+    enabled = on;
+    for (engine::Node* child : container->getChildren()) child->setOpacity(on ? 255 : 60);
+    if (addButton->isVisible()) {
+        addButton->enabled = on;
+        addButton->setOpacity(on ? 255 : 60);
+    }
+}
+
+void KDCharacterPickerLayer::setAddButtonVisible(bool visible) {
+    addButton->setVisible(visible);
+    if (visible) {
+        addButton->enabled = enabled;
+        addButton->setOpacity(enabled ? 255 : 60);
+    }
+    rebuild();
+}
+
+bool KDCharacterPickerLayer::isAddButtonVisible() const { return addButton && addButton->isVisible(); }
+
+void KDCharacterPickerLayer::setOverlayVisible(bool visible) {
+    if (visible == overlayVisible) return;
+    overlayVisible = visible;
+    if (overlay) overlay->setVisible(visible);
+}
+
+// ---- touches
+
+bool KDCharacterPickerLayer::onScrollingLayerTouchBegan(KDScrollingLayer*, engine::Touch* touch) {
+    if (draggedCharacter || !touch) return false;
+    tapCandidate = false;
+    characters.pressedCharacter = nullptr;
+    if (!enabled) return false;
+    const engine::Vec2 point = container->convertTouchToNodeSpace(touch);
+    for (KDCharacter* character : characters.items) {
+        const engine::Vec2 offset = character->listPosition - point;
+        if (std::fabs(offset.x) >= itemSize / 2 || std::fabs(offset.y) >= itemSize / 2) continue;
+        playEffect("se/connected.m4a");
+        characters.pressedCharacter = character;
+        touchStartPoint = lastTouchPoint = point;
+        tapCandidate = true;
+        touchId = touch->getID();
+        break;
+    }
+    return false;
+}
+
+bool KDCharacterPickerLayer::onScrollingLayerTouchMoved(KDScrollingLayer*, engine::Touch* touch) {
+    KDProgramEditor* editor = currentProgramEditor;
+    KDCharacter* pressed = characters.pressedCharacter;
+    if (!touch || (editor && editor->getProjectRef()->lock) || (!pressed && !draggedCharacter) ||
+        touch->getID() != touchId) {
+        return false;
+    }
+    const engine::Vec2 point = container->convertTouchToNodeSpace(touch);
+    const bool rightOfList = convertTouchToNodeSpace(touch).x > getContentSize().width;
+    const bool idle = !editor || editor->runMode == KDProgramEditor::Idle;
+    if (rightOfList && !draggedCharacter && pressed && idle && !pressed->isStage &&
+        (!pressed->noManualMove || !KDModelContext::get().userIsStudent()) && !pressed->poses.empty() &&
+        pressed->poses.front()) {
+        draggedCharacter = pressed;
+        characters.pressedCharacter = nullptr;
+        dragSprite = pressed->poses.front()->createSprite();
+        if (dragSprite && hostLayer) {
+            dragSprite->setPosition(hostLayer->convertTouchToNodeSpace(touch));
+            hostLayer->addChild(dragSprite, 104);
+        }
+        if (delegate) delegate->onCharacterDragStarted(pressed);
+        selectCharacter(pressed);
+        return false;
+    }
+    if (!draggedCharacter) {
+        if (std::fabs(touchStartPoint.y - point.y) > itemSize) tapCandidate = false;
+        return false;
+    }
+    if (dragSprite && hostLayer) dragSprite->setPosition(hostLayer->convertTouchToNodeSpace(touch));
+    lastTouchPoint = point;
+    return true;
+}
+
+bool KDCharacterPickerLayer::onScrollingLayerTouchEnded(KDScrollingLayer*, engine::Touch* touch) {
+    if (touch && touch->getID() != touchId) return false;
+    KDCharacter* pressed = characters.pressedCharacter;
+    if (pressed && tapCandidate && delegate) {
+        selectCharacter(pressed);
+        delegate->onCharacterTapped(characters.selected);
+    }
+    if (KDCharacter* dropped = draggedCharacter) {
+        engine::Vec2 worldPoint;
+        if (dragSprite && hostLayer) worldPoint = hostLayer->convertToWorldSpace(dragSprite->getPosition());
+        draggedCharacter = nullptr;
+        if (dragSprite) dragSprite->removeFromParent();
+        dragSprite = nullptr;
+        if (delegate) delegate->onCharacterDropped(dropped, worldPoint);
+    }
+    touchId = -1;
+    tapCandidate = false;
+    return false;
+}
+
+void KDCharacterPickerLayer::onScrollingLayerScrolled(KDScrollingLayer*) {
+    if (delegate) delegate->onCharacterListScrolled(characters.selected);
+}
+
+void KDCharacterPickerLayer::onButtonTapped(KDButton* button) {
+    if (button && button->getTag() == kAddButtonTag && currentProgramEditor) currentProgramEditor->addCharacter(nullptr);
+}
+
+// ---- the sprite menu's actions
+
+void KDCharacterPickerLayer::onSpriteMenuItem(engine::Ref* sender) {
+    closeTopmostDialog();
+    KDCharacter* sprite = characters.pressedCharacter;
+    KDProgramEditor* editor = currentProgramEditor;
+    const int tag = menuTag(sender);
+    if (sprite && editor) {
+        switch (tag) {
+        case KDProgramEditor::kMenuSweepSprite:
+            playEffect("se/put.m4a");
+            KDLog("leave_character=%d(%s)", sprite->getId(), sprite->getName().c_str());
+            sprite->removeAllInstances();
+            break;
+        case KDProgramEditor::kMenuDeleteSprite:
+            askToDelete(sprite);
+            return;   // the confirmation acts on the sprite
+        case KDProgramEditor::kMenuAlignPrograms:
+            playEffect("se/put.m4a");
+            KDLog("rearrange_program=%d(%s)", sprite->getId(), sprite->getName().c_str());
+            editor->rearrangePrograms(sprite);
+            break;
+        case KDProgramEditor::kMenuEditName:
+            editor->showInputDialog(translate("Edit name"), translate("Choose a name for this sprite"),
+                                    sprite->getName(), translate("Name"),
+                                    [this](const std::string& name) {
+                                        if (KDCharacter* named = characters.selected) named->setName(name);
+                                    },
+                                    50);
+            break;
+        default:
+            break;
+        }
+    }
+    characters.pressedCharacter = nullptr;
+    draggedCharacter = nullptr;
+}
+
+void KDCharacterPickerLayer::askToDelete(KDCharacter* sprite) {
+    (void)sprite;
+    const std::vector<KDMenuItem> items{{translate("Yes"), engine::Color3B(255, 0, 0), kYesTag, nullptr},
+                                        {translate("No"), kDark, kNoTag, nullptr}};
+    KDDialogBox::createMenu(dialogParent, this, "", translate("Are you sure you want to delete this sprite?"), items,
+                            [this](engine::Ref* chosen) { onDeleteConfirmed(chosen); }, 1, engine::Size(300, 40));
+}
+
+void KDCharacterPickerLayer::onDeleteConfirmed(engine::Ref* sender) {
+    closeTopmostDialog();
+    KDCharacter* sprite = characters.pressedCharacter;
+    characters.pressedCharacter = nullptr;
+    draggedCharacter = nullptr;
+    if (!sprite || menuTag(sender) != kYesTag) return;
+    playEffect("se/broken.m4a");
+    KDLog("delete_character=%d(%s)", sprite->getId(), sprite->getName().c_str());
+    sprite->retain();
+    characters.removeCharacter(sprite);
+    sprite->removeAllInstances();
+    sprite->release();
+    rebuild();
+}

@@ -1,0 +1,169 @@
+#!/usr/bin/env bash
+# The block area in the window, as a child uses it: a work whose start program stops at a break point
+# opens its sprite's code; a finger drags the move block out of the start program and drops it inside the
+# loop of another program; Undo puts it back, Redo inside the loop again; the delete badge of the send
+# block's extra part removes that part; Stop and Back save the work, and the saved document holds the
+# loop with the move block inside it and the send block without its extra part; opened again, the code
+# shows the same tree.
+#
+#   tests/e2e/blocks.sh [BINARY] [OUTDIR]    (default build/release/bin/kodara, build/e2e/blocks)
+#
+# Needs Xvfb, xdotool, ImageMagick and python3. Every screenshot stays in OUTDIR; a failure names its step.
+# The way to the coding screen is the coding screen's own (tests/e2e/coding-route.sh: the terms, a user,
+# home, the work opened from My stuff).
+set -u
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+# shellcheck source=tests/e2e/lib.sh
+. "$here/lib.sh"
+
+binary=${1:-$root/build/release/bin/kodara}
+outdir=${2:-$root/build/e2e/blocks}
+[ -x "$binary" ] || { echo "e2e: no program at $binary" >&2; exit 1; }
+
+# Block colours of the categories (foundation/KDBlockTables.cpp): Motion yellow, Flow orange.
+yellow="255 255 60"
+orange="255 160 22"
+# The block area: right of the side column (80) and the palette (264), the whole height.
+area_x=344
+area_w=456
+
+# The box "left bottom right top" in design points of the pixels of about the colour inside the block
+# area; empty when there are none.
+colour_box() {   # FILE R G B
+    local x=$(( area_x * 2 )) w=$(( area_w * 2 )) box
+    box=$(convert "$1" -crop "${w}x${E2E_HEIGHT}+${x}+0" +repage -fuzz 6% -fill black +opaque "rgb($2,$3,$4)" \
+        -fill white -opaque "rgb($2,$3,$4)" -format '%@' info: 2>/dev/null)
+    [[ $box =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] || return 0
+    local bw=${BASH_REMATCH[1]} bh=${BASH_REMATCH[2]} bx=${BASH_REMATCH[3]} by=${BASH_REMATCH[4]}
+    [ "$bw" -gt 4 ] && [ "$bh" -gt 4 ] || return 0
+    echo $(( area_x + bx / 2 )) $(( (E2E_HEIGHT - by - bh) / 2 )) $(( area_x + (bx + bw) / 2 )) $(( (E2E_HEIGHT - by) / 2 ))
+}
+
+# The saved document's tree of the ball's programs, one line per program: call names, inner chains in
+# braces, arguments in parentheses.
+saved_tree() {
+    local document
+    document=$(find "$E2E_DATA" -path '*/project*/project.json' -newer "$outdir.start" | head -n 1)
+    [ -n "$document" ] || e2e_fail "no saved project document"
+    python3 - "$document" <<'PY'
+import json, sys
+doc = json.load(open(sys.argv[1]))
+def chain(calls):
+    out = []
+    for call in calls:
+        text = call.get("call", "")
+        args = [a if isinstance(a, str) else chain([a]) for a in call.get("callArgs", [])]
+        if args:
+            text += "(" + ",".join(args) + ")"
+        if call.get("children"):
+            text += "{" + chain(call["children"]) + "}"
+        out.append(text)
+    return ";".join(out)
+for character in doc.get("characters", []):
+    for program in character.get("programs", []):
+        if "program" in program and program.get("attributes", {}).get("type") == "program":
+            print(chain(program["program"]))
+PY
+}
+
+# The work: a ball whose start program stops at a break point before its move, a tap program with an
+# empty loop, and a load program that sends a message with one extra part (which shows a delete badge).
+make_work() {   # FOLDER
+    local folder=$1
+    mkdir -p "$folder/characters/10000002" "$folder/backgrounds"
+    convert -size 800x431 xc:"rgb(250,246,225)" "$folder/backgrounds/10000001.png"
+    convert -size 80x80 xc:none -fill "rgb(230,80,60)" -draw "circle 40,40 40,4" "$folder/characters/10000002/image.png"
+    cat >"$folder/project.json" <<'JSON'
+{"attributes":{"include":["default"],"name":"Block Loop"},
+ "background":{"attributes":{"id":"1","name":""},
+  "images":[{"id":"10000001","name":"Field","sizeX":"800","sizeY":"431"}],
+  "instances":[{"x":"0","y":"0","z":"0"}]},
+ "characters":[
+  {"attributes":{"id":"10000002","name":"Ball"},
+   "images":[{"id":"10000002","name":"Ball","sizeX":"80","sizeY":"80"}],
+   "programs":[
+    {"attributes":{"type":"program","x":"-420","y":"-820"},"program":[
+      {"call":"~onStart","callArgs":[]},
+      {"call":"@setBreakPoint","callArgs":[]},
+      {"call":"@moveTo","callArgs":["400","100"]}]},
+    {"attributes":{"type":"program","x":"-200","y":"-820"},"program":[
+      {"call":"~onTap","callArgs":[]},
+      {"call":"~for","callArgs":["3"]}]},
+    {"attributes":{"type":"program","x":"-420","y":"-960"},"program":[
+      {"call":"~onLoad","callArgs":[]},
+      {"call":"@sendMessage","callArgs":["go","more"]}]}],
+   "instances":[{"x":"200","y":"100","z":"1"}]}]}
+JSON
+}
+
+. "$here/coding-route.sh"
+
+touch "$outdir.start"
+e2e_start "$binary" "$outdir"
+reach_coding_screen "Block Loop"
+
+e2e_step "Run stops at the break point and the ball's code opens"
+e2e_click 760 40
+sleep 1.5
+shot=$(e2e_shot code-open)
+move=$(colour_box "$shot" $yellow)
+loop=$(colour_box "$shot" $orange)
+[ -n "$move" ] || e2e_fail "no move block in the block area"
+[ -n "$loop" ] || e2e_fail "no loop in the block area"
+read -r mx0 my0 mx1 my1 <<<"$move"
+read -r lx0 ly0 lx1 ly1 <<<"$loop"
+echo "e2e: the move block at $move, the loop at $loop"
+
+e2e_step "the move block is dragged out of its program and dropped inside the loop"
+# Taken by its left edge, let go where its corner stands in the loop's mouth (under the loop's head).
+e2e_drag $(( mx0 + 3 )) $(( my1 - 4 )) $(( lx0 + 20 + 3 )) $(( ly1 - 47 - 4 ))
+sleep 0.5
+shot=$(e2e_shot dropped-in-loop)
+inside=$(colour_box "$shot" $yellow)
+[ -n "$inside" ] || e2e_fail "the move block is gone"
+read -r ix0 iy0 ix1 iy1 <<<"$inside"
+[ "$ix0" -gt "$lx0" ] && [ "$iy1" -lt "$ly1" ] && [ "$iy0" -gt "$(( ly0 - 60 ))" ] ||
+    e2e_fail "the move block ($inside) is not inside the loop ($loop)"
+
+e2e_step "Undo puts the move block back, Redo inside the loop again"
+e2e_click $(( area_x + area_w - 80 )) 401
+shot=$(e2e_shot undone)
+[ "$(colour_box "$shot" $yellow)" = "$move" ] || e2e_fail "undo did not put the move block back ($(colour_box "$shot" $yellow))"
+e2e_click $(( area_x + area_w - 30 )) 401
+shot=$(e2e_shot redone)
+[ "$(colour_box "$shot" $yellow)" = "$inside" ] || e2e_fail "redo did not put the move block in the loop again"
+
+e2e_step "the delete badge removes the send block's extra part"
+before=$shot
+# The badge is the red mark at the top-left of the extra part, the only red in the area.
+badge=$(colour_box "$shot" 230 40 40)
+[ -n "$badge" ] || e2e_fail "no delete badge in the block area"
+read -r bx0 by0 bx1 by1 <<<"$badge"
+e2e_click $(( (bx0 + bx1) / 2 )) $(( (by0 + by1) / 2 ))
+sleep 0.5
+shot=$(e2e_shot badge-tapped)
+[ -z "$(colour_box "$shot" 230 40 40)" ] || e2e_fail "the badge is still there"
+cmp -s "$before" "$shot" && e2e_fail "the badge changed nothing"
+
+e2e_step "Stop and Back save the work with the tree the child made"
+e2e_click 760 40
+sleep 1
+e2e_click 25 25
+sleep 2
+tree=$(saved_tree)
+echo "e2e: saved tree:"; echo "$tree"
+grep -qx '~onStart;@setBreakPoint' <<<"$tree" || e2e_fail "the start program is not left with its break point alone"
+grep -qx '~onTap;~for(3){@moveTo(400,100)}' <<<"$tree" || e2e_fail "the loop does not hold the move block"
+grep -qx '~onLoad;@sendMessage(go)' <<<"$tree" || e2e_fail "the send block kept its extra part"
+
+e2e_step "opened again, the code shows the same tree"
+e2e_restart
+reach_coding_screen "Block Loop"
+e2e_click 760 40
+sleep 1.5
+shot=$(e2e_shot reopened)
+[ "$(colour_box "$shot" $yellow)" = "$inside" ] || e2e_fail "after reopening the move block is not in the loop"
+e2e_click 760 40
+
+echo "e2e: block area passed; screenshots in $outdir"

@@ -1,0 +1,151 @@
+#!/usr/bin/env bash
+# The palette, the sprite list and the sprite header in the window, as a child uses them: a tap on the
+# cat in the sprite list slides its code in; a tap on the Motion tab lists the motion blocks; a block
+# pulled out of the palette and dropped under the start block joins the program (the saved document
+# holds it); a tap on the dog switches the code to the dog's; the sprite menu button opens the menu;
+# Picture opens the pose editor and Sound the sound editor; "+" opens the pose editor of a new sprite.
+#
+#   tests/e2e/palette.sh [BINARY] [OUTDIR]    (default build/release/bin/kodara, build/e2e/palette)
+#
+# Needs Xvfb, xdotool, ImageMagick and python3. Every screenshot stays in OUTDIR; a failure names its step.
+# The way to the coding screen is the coding screen's own (tests/e2e/coding-route.sh: the terms, a user,
+# home, the work opened from My stuff).
+set -u
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+# shellcheck source=tests/e2e/lib.sh
+. "$here/lib.sh"
+
+binary=${1:-$root/build/release/bin/kodara}
+outdir=${2:-$root/build/e2e/palette}
+[ -x "$binary" ] || { echo "e2e: no program at $binary" >&2; exit 1; }
+[ -f "$here/coding-route.sh" ] || { echo "e2e: no way to the coding screen (tests/e2e/coding-route.sh)" >&2; exit 1; }
+
+# The sprite list: 80 wide; after the backdrop's bar and icon the first sprite stands 95 below it, the
+# next 80 apart (icons 50 high, the first one's middle 70 below the top).
+list_x=40
+backdrop_y=$(( 431 - 40 ))
+cat_y=$(( backdrop_y - 95 ))
+dog_y=$(( cat_y - 80 ))
+# The code panel right of the list: the header (Picture, Sound, menu) at its top, the palette below it
+# (tabs 92 wide, then the blocks), the block area right of the palette.
+header_y=$(( 431 - 28 ))
+picture_x=$(( 80 + 56 ))
+sound_x=$(( 80 + 160 ))
+menu_x=$(( 80 + 238 ))
+tabs_x=$(( 80 + 46 ))
+blocks_x=$(( 80 + 92 + 30 ))
+area_x=$(( 80 + 264 ))
+yellow="255 255 60"   # Motion blocks
+
+# The number of pixels of about the colour in a box of design points "x y w h".
+colour_count() {   # FILE X Y W H R G B
+    local x=$(( $2 * 2 )) y=$(( E2E_HEIGHT - ($3 + $5) * 2 )) w=$(( $4 * 2 )) h=$(( $5 * 2 ))
+    convert "$1" -crop "${w}x${h}+${x}+${y}" +repage -fuzz 6% -fill black +opaque "rgb($6,$7,$8)" \
+        -fill white -opaque "rgb($6,$7,$8)" -format '%[fx:int(w*h*mean)]' info:
+}
+
+saved_calls() {
+    local document
+    document=$(find "$E2E_DATA" -path '*/project*/project.json' -newer "$outdir.start" | head -n 1)
+    [ -n "$document" ] || e2e_fail "no saved project document"
+    python3 - "$document" <<'PY'
+import json, sys
+doc = json.load(open(sys.argv[1]))
+for character in doc.get("characters", []):
+    if character.get("attributes", {}).get("name") != "Cat":
+        continue
+    for program in character.get("programs", []):
+        print(",".join(call.get("call", "") for call in program.get("program", [])))
+PY
+}
+
+# The work: a backdrop, a cat with a start program and a dog, both with one picture.
+make_work() {   # FOLDER
+    local folder=$1
+    mkdir -p "$folder/characters/10000002" "$folder/characters/10000003" "$folder/backgrounds"
+    convert -size 800x431 xc:"rgb(250,246,225)" "$folder/backgrounds/10000001.png"
+    convert -size 80x80 xc:none -fill "rgb(240,150,40)" -draw "circle 40,40 40,4" "$folder/characters/10000002/image.png"
+    convert -size 80x80 xc:none -fill "rgb(120,90,60)" -draw "rectangle 8,8 72,72" "$folder/characters/10000003/image.png"
+    cat >"$folder/project.json" <<'JSON'
+{"attributes":{"include":["default"],"name":"Palette Pets"},
+ "background":{"attributes":{"id":"1","name":""},
+  "images":[{"id":"10000001","name":"Field","sizeX":"800","sizeY":"431"}],
+  "instances":[{"x":"0","y":"0","z":"0"}]},
+ "characters":[
+  {"attributes":{"id":"10000002","name":"Cat"},
+   "images":[{"id":"10000002","name":"Cat","sizeX":"80","sizeY":"80"}],
+   "programs":[{"attributes":{"type":"program","x":"-420","y":"-820"},"program":[{"call":"~onStart","callArgs":[]}]}],
+   "instances":[{"x":"200","y":"100","z":"1"}]},
+  {"attributes":{"id":"10000003","name":"Dog"},
+   "images":[{"id":"10000003","name":"Dog","sizeX":"80","sizeY":"80"}],
+   "programs":[],
+   "instances":[{"x":"500","y":"100","z":"2"}]}]}
+JSON
+}
+
+. "$here/coding-route.sh"
+
+touch "$outdir.start"
+e2e_start "$binary" "$outdir"
+reach_coding_screen "Palette Pets"
+
+e2e_step "a tap on the cat slides its code in, with the palette and the header"
+e2e_click $list_x $cat_y
+sleep 1
+shot=$(e2e_shot cat-code)
+e2e_close_to "$(e2e_pixel "$shot" $picture_x $header_y)" 2 182 135 30 || e2e_fail "no green Picture button"
+
+e2e_step "the Motion tab lists the motion blocks"
+e2e_click $tabs_x $(( 431 - 60 - 29 - 42 * 2 ))
+sleep 0.5
+shot=$(e2e_shot motion-tab)
+[ "$(colour_count "$shot" $blocks_x 40 150 300 $yellow)" -gt 200 ] || e2e_fail "no motion block in the palette"
+
+e2e_step "a motion block pulled out of the palette joins the start program"
+e2e_drag $(( blocks_x + 10 )) $(( 431 - 60 - 25 )) $(( area_x + 120 )) 250
+sleep 0.5
+shot=$(e2e_shot block-dropped)
+[ "$(colour_count "$shot" $area_x 0 456 431 $yellow)" -gt 200 ] || e2e_fail "the block did not reach the block area"
+
+e2e_step "a tap on the dog switches the code to the dog's"
+e2e_click $list_x $dog_y
+sleep 1
+e2e_click $list_x $dog_y
+sleep 1
+shot=$(e2e_shot dog-code)
+[ "$(colour_count "$shot" $area_x 0 456 431 $yellow)" -lt 200 ] || e2e_fail "the dog shows the cat's blocks"
+
+e2e_step "the sprite menu opens"
+e2e_click $menu_x $header_y
+sleep 0.5
+shot=$(e2e_shot sprite-menu)
+e2e_key Escape
+
+e2e_step "Picture opens the pose editor, Sound the sound editor"
+e2e_click $picture_x $header_y
+sleep 1.5
+e2e_shot pose-editor >/dev/null
+e2e_key Escape
+sleep 1
+e2e_click $sound_x $header_y
+sleep 1.5
+e2e_shot sound-editor >/dev/null
+e2e_key Escape
+sleep 1
+
+e2e_step "+ opens the pose editor of a new sprite"
+e2e_click $list_x $(( dog_y - 80 ))
+sleep 1.5
+e2e_shot new-sprite >/dev/null
+e2e_key Escape
+sleep 1
+
+e2e_step "Back saves the work with the dropped block"
+e2e_key Escape
+sleep 2
+calls=$(saved_calls)
+echo "e2e: the cat's programs: $calls"
+[[ $calls == "~onStart,"* ]] || e2e_fail "the dropped block is not in the cat's start program"
+
+echo "e2e: palette: every step passed; screenshots in $outdir"

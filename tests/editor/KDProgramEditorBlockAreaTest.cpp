@@ -1,0 +1,344 @@
+// The block area of the coding screen, touched as a finger does: chains dropped after, before, inside and
+// into the else part of blocks, reporters dropped into slots, definition bodies refused; each drop leaves
+// a tree, undo brings back the tree and the saved bytes before it, redo those after it. Also the delete
+// badges of parts and the per-sprite histories with the state of the Undo and Redo buttons.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "editor/KDProgramEditorFixture.h"
+#include "engine/2d/Node.h"
+#include "engine/events/Touch.h"
+#include "model/KDBlock.h"
+#include "model/KDCharacter.h"
+#include "model/UndoRecord.h"
+#include "ui/KDButton.h"
+#include "ui/KDScrollingLayer.h"
+
+using editor_test::KDProgramEditorFixture;
+using engine::Vec2;
+
+namespace {
+
+// A call record with text arguments and optional inner chains.
+std::string callRecord(const std::string& name, const std::vector<std::string>& arguments,
+                       const std::string& children = "", const std::string& elses = "") {
+    std::string out = R"({"call":")" + name + R"(","callArgs":[)";
+    for (size_t i = 0; i < arguments.size(); ++i) out += (i ? ",\"" : "\"") + arguments[i] + "\"";
+    out += "]";
+    if (!children.empty()) out += R"(,"children":[)" + children + "]";
+    if (!elses.empty()) out += R"(,"else":[)" + elses + "]";
+    return out + "}";
+}
+
+std::string programRecord(int x, int y, const std::string& calls) {
+    return R"({"attributes":{"type":"program","x":")" + std::to_string(x) + R"(","y":")" + std::to_string(y) +
+           R"("},"program":[)" + calls + "]}";
+}
+
+// Cat's programs: a started program of two records, a "go" program holding an empty loop, a free if-else,
+// a free record, a free reporter and the body of the user block "hop".
+const std::string kPrograms =
+    "[" + programRecord(20, -20, callRecord("~onStart", {}) + "," + callRecord("@record", {"a"}) + "," +
+                                     callRecord("@record", {"b"})) +
+    "," + programRecord(300, -20, callRecord("~go", {}) + "," + callRecord("repeat", {"3"})) + "," +
+    programRecord(20, -300, callRecord("ifelse", {"c"})) + "," + programRecord(300, -300, callRecord("@record", {"r"})) +
+    "," + programRecord(520, -300, callRecord("@testMult", {"2", "5"})) + "," +
+    R"({"attributes":{"blockType":"defineAction","definitionId":"hop","x":"520","y":"-100"},)"
+    R"("input":[{"type":"inLabel","value":"hop"}],"program":[)" + callRecord("@record", {"h"}) + "]}" + "]";
+
+class KDProgramEditorBlockAreaTest : public KDProgramEditorFixture {
+protected:
+    void SetUp() override {
+        KDProgramEditorFixture::SetUp();
+        openCat(kPrograms);
+    }
+
+    // Opens the document and shows Cat's programs in a block area 700 x 400 at x 100 of the editor,
+    // whose left side stands for the palette; the drag layer stands over it.
+    void openCat(const std::string& programs) {
+        open(document(programs));
+        ASSERT_TRUE(loaded);
+        editor->blockArea = KDScrollingLayer::create(700, 400);
+        editor->blockArea->setPosition(100, 0);
+        editor->blockArea->delegate = editor;
+        editor->addChild(editor->blockArea);
+        editor->dragLayer = engine::Node::create();
+        editor->addChild(editor->dragLayer);
+        sprite = editor->findCharacter(10000001);
+        ASSERT_NE(sprite, nullptr);
+        editor->currentCharacter = sprite;
+        int32_t depth = 1;
+        for (KDBlock* top : sprite->programs) {
+            if (top->hideLevel > 0) continue;
+            top->updateSizeTree(top->type == KDBlockType::FUNCTION);
+            top->showViewTree(container(), true);
+            depth = top->layout(depth);
+        }
+        sprite->layoutOrder = depth;
+    }
+
+    engine::Node* container() const { return editor->blockArea->container; }
+
+    // The programs a user sees, as structure texts in sorted order.
+    std::string tree() const {
+        std::vector<std::string> texts;
+        for (KDBlock* top : sprite->programs) {
+            if (top->hideLevel == 0) texts.push_back(top->toStructureText(true));
+        }
+        std::sort(texts.begin(), texts.end());
+        std::string out;
+        for (const std::string& text : texts) out += (out.empty() ? "" : " | ") + text;
+        return out;
+    }
+
+    // The program of the sprite's own whose top has the call name (the library's are hidden ones).
+    KDBlock* program(const std::string& name) const {
+        for (KDBlock* top : sprite->programs) {
+            if (top->definitionId == name && top->hideLevel == 0) return top;
+        }
+        return nullptr;
+    }
+
+    // A finger takes the block by its left edge and lets go when its top-left corner stands at the
+    // point of the block area's container.
+    void drag(KDBlock* block, const Vec2& corner) {
+        const Vec2 grip(2, -4);
+        const Vec2 from = container()->convertToWorldSpace(block->position + grip);
+        const Vec2 to = container()->convertToWorldSpace(corner + grip);
+        engine::Touch touch;
+        touch.setTouchInfo(1, from.x, from.y);
+        const bool taken = editor->onScrollingLayerTouchBegan(editor->blockArea, &touch);
+        ASSERT_TRUE(taken);
+        for (int step = 1; step <= 4; ++step) {
+            const Vec2 at = from + (to - from) * (step / 4.0f);
+            touch.setTouchInfo(1, at.x, at.y);
+            editor->onScrollingLayerTouchMoved(editor->blockArea, &touch);
+        }
+        editor->onScrollingLayerTouchEnded(editor->blockArea, &touch);
+    }
+
+    static Vec2 bottomLeft(const KDBlock* block) { return block->position - Vec2(0, block->size.height); }
+
+    KDCharacter* sprite = nullptr;
+};
+
+// The second record of the started program, the loop of "go", the if-else and the free record.
+struct Blocks {
+    KDBlock* second;
+    KDBlock* loop;
+    KDBlock* ifElse;
+    KDBlock* freeRecord;
+    KDBlock* reporter;
+};
+
+TEST_F(KDProgramEditorBlockAreaTest, DropsLeaveTheirTreeAndUndoAndRedoGiveBackTreesAndBytes) {
+    Blocks b{program("~onStart")->next->next, program("~go")->next, program("ifelse"), program("@record"),
+             program("@testMult")};
+    ASSERT_TRUE(b.second && b.loop && b.ifElse && b.freeRecord && b.reporter);
+    struct Case {
+        const char* name;
+        std::function<void()> drop;
+        const char* tree;
+    };
+    const std::vector<Case> cases = {
+        {"after a statement",
+         [&] { drag(b.second, bottomLeft(b.freeRecord)); },
+         "@record(r,);@record(b,); | @testMult{2,5,}; | hop();@record(h,); | ifelse(c,); | ~go();repeat(3,); | "
+         "~onStart();@record(a,);"},
+        {"inside a loop",
+         [&] { drag(b.freeRecord, b.loop->position + Vec2(15, -b.loop->inputsSize.height)); },
+         "@testMult{2,5,}; | hop();@record(h,); | ifelse(c,); | ~go();repeat(3,){@record(r,);@record(b,);}; | "
+         "~onStart();@record(a,);"},
+        {"into the else part",
+         [&] {
+             const float e = b.ifElse->inputsSize.height + b.ifElse->elseLabelsSize.height + b.ifElse->childrenSize.height;
+             drag(b.freeRecord, b.ifElse->position + Vec2(19, -e));
+         },
+         "@testMult{2,5,}; | hop();@record(h,); | ifelse(c,){}else{@record(r,);@record(b,);}; | ~go();repeat(3,); | "
+         "~onStart();@record(a,);"},
+        {"before a program's top",
+         [&] {
+             KDBlock* inner = b.ifElse->elses;
+             float height = 0;
+             for (KDBlock* block = inner; block; block = block->next) height += block->size.height;
+             drag(inner, b.ifElse->position + Vec2(0, height));
+         },
+         "@record(r,);@record(b,);ifelse(c,); | @testMult{2,5,}; | hop();@record(h,); | ~go();repeat(3,); | "
+         "~onStart();@record(a,);"},
+        {"a reporter into a slot",
+         [&] { drag(b.reporter, b.freeRecord->inputs->next->position); },
+         "@record(@testMult{2,5,};);@record(b,);ifelse(c,); | hop();@record(h,); | ~go();repeat(3,); | "
+         "~onStart();@record(a,);"},
+        {"a reporter out of its slot, leaving the covered part",
+         [&] { drag(b.reporter, Vec2(520, -300)); },
+         "@record(r,);@record(b,);ifelse(c,); | @testMult{2,5,}; | hop();@record(h,); | ~go();repeat(3,); | "
+         "~onStart();@record(a,);"},
+    };
+
+    std::vector<std::string> trees{tree()};
+    std::vector<std::string> documents{editor->writeProjectJson()};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.drop();
+        EXPECT_EQ(tree(), c.tree);
+        EXPECT_EQ(editor->draggedBlock, nullptr);
+        EXPECT_EQ(editor->previewChain, nullptr);
+        trees.push_back(tree());
+        documents.push_back(editor->writeProjectJson());
+    }
+    EXPECT_EQ(sprite->undoPosition, static_cast<int32_t>(cases.size()) - 1);
+    for (size_t i = cases.size(); i-- > 0;) {
+        SCOPED_TRACE(std::string("undo ") + cases[i].name);
+        editor->replayUndoRecord(false);
+        EXPECT_EQ(tree(), trees[i]);
+        EXPECT_EQ(editor->writeProjectJson(), documents[i]);
+    }
+    EXPECT_EQ(sprite->undoPosition, -1);
+    editor->replayUndoRecord(false);   // nothing left to undo
+    EXPECT_EQ(tree(), trees[0]);
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(std::string("redo ") + cases[i].name);
+        editor->replayUndoRecord(true);
+        EXPECT_EQ(tree(), trees[i + 1]);
+        EXPECT_EQ(editor->writeProjectJson(), documents[i + 1]);
+    }
+    editor->replayUndoRecord(true);   // nothing left to redo
+    EXPECT_EQ(tree(), trees.back());
+}
+
+TEST_F(KDProgramEditorBlockAreaTest, ADefinitionsBodyIsNeitherAttachedNorDeleted) {
+    KDBlock* body = nullptr;
+    for (KDBlock* top : sprite->programs) {
+        if (top->type == KDBlockType::DEFINE) body = top;
+    }
+    ASSERT_NE(body, nullptr);
+    const std::string before = tree();
+    // A hat hangs from nothing: dropped under a block it stays a program of its own.
+    drag(body, bottomLeft(program("@record")));
+    EXPECT_EQ(tree(), before);
+    EXPECT_TRUE(sprite->programs.count(body));
+    const std::string moved = editor->writeProjectJson();
+
+    // Something to redo before the refused drop.
+    drag(program("@record"), Vec2(300, -360));
+    editor->replayUndoRecord(false);
+    ASSERT_EQ(sprite->undoEnd, sprite->undoPosition + 2);
+
+    // Over the palette the body goes and comes back at the next frame, where it stood; nothing to redo.
+    drag(body, Vec2(-200, -100));
+    EXPECT_FALSE(sprite->programs.count(body));
+    frame();
+    EXPECT_TRUE(sprite->programs.count(body));
+    EXPECT_EQ(tree(), before);
+    EXPECT_EQ(editor->writeProjectJson(), moved);
+    EXPECT_EQ(sprite->undoEnd, sprite->undoPosition + 1);
+}
+
+TEST_F(KDProgramEditorBlockAreaTest, AChainDroppedOverThePaletteIsDeletedAndUndoBringsItBack) {
+    const std::string before = tree();
+    const std::string bytes = editor->writeProjectJson();
+    drag(program("~onStart")->next, Vec2(-300, -40));
+    EXPECT_EQ(tree(), "@record(r,); | @testMult{2,5,}; | hop();@record(h,); | ifelse(c,); | ~go();repeat(3,); | ~onStart();");
+    editor->replayUndoRecord(false);
+    EXPECT_EQ(tree(), before);
+    EXPECT_EQ(editor->writeProjectJson(), bytes);
+    editor->replayUndoRecord(true);
+    EXPECT_EQ(tree(), "@record(r,); | @testMult{2,5,}; | hop();@record(h,); | ifelse(c,); | ~go();repeat(3,); | ~onStart();");
+}
+
+TEST_F(KDProgramEditorBlockAreaTest, ATapPutsTheChainBackAndLeavesOneRecord) {
+    const std::string bytes = editor->writeProjectJson();
+    KDBlock* second = program("~onStart")->next;
+    const Vec2 at = container()->convertToWorldSpace(second->position + Vec2(2, -4));
+    engine::Touch touch;
+    touch.setTouchInfo(1, at.x, at.y);
+    ASSERT_TRUE(editor->onScrollingLayerTouchBegan(editor->blockArea, &touch));
+    EXPECT_TRUE(editor->tapCandidate);
+    editor->onScrollingLayerTouchEnded(editor->blockArea, &touch);
+    EXPECT_EQ(editor->writeProjectJson(), bytes);
+    EXPECT_EQ(sprite->undoPosition, 0);
+    EXPECT_EQ(sprite->undoEnd, 1);
+}
+
+TEST_F(KDProgramEditorBlockAreaTest, ABadgeDeletesItsPartAndATouchOnItPicksNothingUp) {
+    openCat("[" + programRecord(20, -20, callRecord("~onStart", {}) + "," + callRecord("@sendMessage", {"m", "x", "y"})) + "]");
+    KDBlock* send = program("~onStart")->next;
+    KDBlock* extra = send->inputs;
+    while (extra && !extra->deletable) extra = extra->next;
+    ASSERT_NE(extra, nullptr);
+    ASSERT_NE(extra->deleteButton, nullptr);
+    EXPECT_EQ(tree(), "~onStart();@sendMessage(m,x,y,);");
+
+    // The badge tracks the touch: the area's search passes its part over.
+    const Vec2 badge = extra->deleteButton->getParent()->convertToWorldSpace(extra->deleteButton->getPosition());
+    extra->deleteButton->touchId = 1;
+    EXPECT_NE(KDBlock::findBlockAt(sprite->programs, container()->convertToNodeSpace(badge), false), extra);
+    extra->deleteButton->touchId = -1;
+
+    extra->deleteButton->delegate->onButtonTapped(extra->deleteButton);
+    EXPECT_EQ(tree(), "~onStart();@sendMessage(m,x,y,);");   // at the next main-thread turn
+    frame();
+    EXPECT_EQ(tree(), "~onStart();@sendMessage(m,y,);");
+    const std::string saved = editor->writeProjectJson();
+    EXPECT_NE(saved.find(R"("callArgs":["m","y"])"), std::string::npos) << saved;
+}
+
+TEST_F(KDProgramEditorBlockAreaTest, EachSpriteKeepsItsHistoryAndTheButtonsFollowIt) {
+    KDButton* undo = KDButton::create(engine::Node::create());
+    KDButton* redo = KDButton::create(engine::Node::create());
+    editor->undoButton = undo;
+    editor->redoButton = redo;
+    editor->addChild(undo);
+    editor->addChild(redo);
+    editor->updateUndoButtons();
+    EXPECT_FALSE(undo->enabled);
+    EXPECT_FALSE(redo->enabled);
+
+    drag(program("@record"), Vec2(300, -360));
+    EXPECT_TRUE(undo->enabled);
+    EXPECT_FALSE(redo->enabled);
+    editor->replayUndoRecord(false);
+    EXPECT_FALSE(undo->enabled);
+    EXPECT_TRUE(redo->enabled);
+    EXPECT_EQ(redo->getContent()->getOpacity(), 255);
+    EXPECT_EQ(undo->getContent()->getOpacity(), 60);
+
+    // Another sprite has a history of its own; coming back finds Cat's as it was left.
+    KDCharacter* stageCharacter = editor->getBackgroundCharacter();
+    ASSERT_NE(stageCharacter, nullptr);
+    editor->currentCharacter = stageCharacter;
+    editor->updateUndoButtons();
+    EXPECT_FALSE(undo->enabled);
+    EXPECT_FALSE(redo->enabled);
+    editor->replayUndoRecord(true);
+    EXPECT_EQ(stageCharacter->undoPosition, -1);
+    editor->currentCharacter = sprite;
+    editor->updateUndoButtons();
+    EXPECT_TRUE(redo->enabled);
+    editor->replayUndoRecord(true);
+    EXPECT_EQ(sprite->undoPosition, 0);
+
+    // A new edit after an undo drops the redo tail.
+    editor->replayUndoRecord(false);
+    drag(program("ifelse"), Vec2(20, -360));
+    EXPECT_FALSE(redo->enabled);
+    EXPECT_EQ(sprite->undoEnd, 1);
+}
+
+TEST(UndoRecord, ANewRecordIsClearedEvenInAReusedSlot) {
+    UndoRecord record;
+    EXPECT_TRUE(record.isMove());
+    record.srcValue = 5;
+    EXPECT_FALSE(record.isMove());
+    record = UndoRecord();
+    EXPECT_TRUE(record.isMove());
+    EXPECT_TRUE(record.dstValue.is_null());
+    EXPECT_EQ(record.src, 0);
+}
+
+}  // namespace
