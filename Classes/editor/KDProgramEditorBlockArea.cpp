@@ -611,7 +611,8 @@ void KDProgramEditor::deleteBlockFromBadge(KDBlock* block) {
     playEffect("se/cancel.m4a");
     // Only parts shown in the block area are removed here; the palette's and the definition dialog's
     // badges mean other things.
-    Node* shown = block->mainNode ? block->mainNode : block->labelNode;
+    Node* shown = block->deleteButton ? static_cast<Node*>(block->deleteButton)
+                                      : block->mainNode ? block->mainNode : block->labelNode;
     if (!blockArea || !shown || shown->getParent() != blockArea->container) return;
     KDBlock* owner = listOwner(block);
     if (!owner) return;

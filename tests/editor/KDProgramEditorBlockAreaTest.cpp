@@ -265,7 +265,7 @@ TEST_F(KDProgramEditorBlockAreaTest, ATapPutsTheChainBackAndLeavesOneRecord) {
     EXPECT_EQ(sprite->undoEnd, 1);
 }
 
-TEST_F(KDProgramEditorBlockAreaTest, ABadgeDeletesItsPartAndATouchOnItPicksNothingUp) {
+TEST_F(KDProgramEditorBlockAreaTest, ABadgeDeletesItsPartAndAPlusAddsOne) {
     openCat("[" + programRecord(20, -20, callRecord("~onStart", {}) + "," + callRecord("@sendMessage", {"m", "x", "y"})) + "]");
     KDBlock* send = program("~onStart")->next;
     KDBlock* extra = send->inputs;
@@ -286,6 +286,21 @@ TEST_F(KDProgramEditorBlockAreaTest, ABadgeDeletesItsPartAndATouchOnItPicksNothi
     EXPECT_EQ(tree(), "~onStart();@sendMessage(m,y,);");
     const std::string saved = editor->writeProjectJson();
     EXPECT_NE(saved.find(R"("callArgs":["m","y"])"), std::string::npos) << saved;
+
+    // A tap on the "+" adds an empty part with a badge at the end of its group.
+    KDBlock* plus = send->inputs;
+    while (plus && plus->type != KDBlockType::ADD_VALUE) plus = plus->next;
+    ASSERT_NE(plus, nullptr);
+    const Vec2 onPlus = container()->convertToWorldSpace(plus->position + Vec2(2, -4));
+    engine::Touch touch;
+    touch.setTouchInfo(1, onPlus.x, onPlus.y);
+    EXPECT_FALSE(editor->onScrollingLayerTouchBegan(editor->blockArea, &touch));
+    EXPECT_EQ(editor->touchedValueBlock, plus);
+    editor->onScrollingLayerTouchEnded(editor->blockArea, &touch);
+    EXPECT_EQ(tree(), "~onStart();@sendMessage(m,y,,);");
+    KDBlock* added = send->inputs->getLast();
+    EXPECT_TRUE(added->deletable);
+    EXPECT_NE(added->deleteButton, nullptr);
 }
 
 TEST_F(KDProgramEditorBlockAreaTest, EachSpriteKeepsItsHistoryAndTheButtonsFollowIt) {
