@@ -212,6 +212,10 @@ bool KDUser::hasUsers() {
     return !users.empty() && !KDFileUtils::listDirectory(users).empty();
 }
 
+bool KDUser::isUsableName(const std::string& candidate) {
+    return !candidate.empty() && candidate != "." && candidate != ".." && makeSafeFileName(candidate) == candidate;
+}
+
 KDUsageManager* KDUser::getUsageManager() {
     if (usageManager) return usageManager;
     std::string folder = getUserDataDirectory();
