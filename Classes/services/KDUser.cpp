@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/base/Director.h"
+#include "engine/base/Scheduler.h"
 #include "foundation/KDAppContext.h"
 #include "foundation/I18N.h"
 #include "foundation/KDDatabase.h"
@@ -23,6 +25,8 @@ namespace {
 constexpr int32_t kDefaultPerPageAssignments = 100;
 constexpr int32_t kDefaultPerPageMyWorks = 100;
 constexpr int32_t kDefaultPerPageQuest = 10;
+// The engine scheduler's key of the usage log's upload timer.
+constexpr const char* usageLogTimerKey = "KPIManager";
 
 // The settings file's scalars arrive as texts: a key of any other kind leaves its field as it was.
 void readInteger(const nlohmann::json& object, const char* key, int32_t& field) {
@@ -213,7 +217,9 @@ bool KDUser::hasUsers() {
 }
 
 bool KDUser::isUsableName(const std::string& candidate) {
-    return !candidate.empty() && candidate != "." && candidate != ".." && makeSafeFileName(candidate) == candidate;
+    if (candidate.empty() || candidate == "." || candidate == "..") return false;
+    if (candidate.find_first_of(std::string("/\\\0", 3)) != std::string::npos) return false;
+    return makeSafeFileName(candidate) == candidate;
 }
 
 KDUsageManager* KDUser::getUsageManager() {
@@ -278,6 +284,8 @@ void KDUser::resetLoginState() {
     delete userBlockReportManager;
     userBlockReportManager = nullptr;
     if (kpiManager) {
+        // A pending upload may keep the queue alive: its minute timer must not outlive the user's state.
+        engine::Director::getInstance()->getScheduler()->unschedule(usageLogTimerKey, kpiManager);
         kpiManager->release();
         kpiManager = nullptr;
     }
