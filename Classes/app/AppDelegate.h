@@ -67,10 +67,10 @@ public:
     engine::Scene* createFirstScene();
 
     // Users.
-    KDUser* getUser(const std::string& name);
+    KDUser* getUser(const std::string& name) override;
     KDUser* getCurrentUser() override;
     std::string getCurrentClassroomId() override;
-    void setUsername(const std::string& name);
+    void setUsername(const std::string& name) override;
     std::string getUsername() const override;
     // The current user's project manager; null when there is no current user object.
     KDProjectManager* getProjectManager();

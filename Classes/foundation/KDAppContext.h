@@ -39,6 +39,11 @@ public:
 
     // ---- answered by the application
     virtual std::string getUsername() const { return ""; }
+    // The user object of the name, made on first use (it loads the user's settings file); null without an
+    // application. Main thread.
+    virtual KDUser* getUser(const std::string& name) { (void)name; return nullptr; }
+    // Makes the name the current user's, remembered for the next start; "" leaves no user current.
+    virtual void setUsername(const std::string& name) { (void)name; }
     // The user object of the current username; null when there is none.
     virtual KDUser* getCurrentUser() { return nullptr; }
     // The classroom of the current user, which names its assignments list; "" without one.

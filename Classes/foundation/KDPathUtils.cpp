@@ -12,7 +12,9 @@
 namespace {
 
 std::vector<std::string> forbiddenFileNameTexts() {
-    std::vector<std::string> texts = {"<", ">", ":", "*", "?", "\"", "'", "/", "\\", "|", "\r", "\n"};
+    // NUL ends a path where the system reads it: "x\0y" would name the folder "x".
+    std::vector<std::string> texts = {"<", ">", ":", "*", "?", "\"", "'", "/", "\\", "|", "\r", "\n",
+                                      std::string(1, '\0')};
     nlohmann::json extra = parseJson(KDFileUtils::getStringFromFile(KDFileUtils::resourcePath("text/invalids_windows.json")));
     if (extra.is_array()) {
         for (const nlohmann::json& element : extra) {

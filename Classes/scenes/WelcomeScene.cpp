@@ -3,13 +3,20 @@
 #include "engine/2d/Label.h"
 #include "engine/2d/LayerColor.h"
 #include "engine/base/Director.h"
+#include "foundation/I18N.h"
+#include "foundation/KDAppContext.h"
+#include "foundation/KDLog.h"
+#include "foundation/KDUrl.h"
+#include "foundation/Settings.h"
 #include "platform/PlatformFunctions.h"
 #include "scenes/WelcomeStartScene.h"
+#include "services/KDUser.h"
+#include "store/KDProjectManager.h"
+#include "store/KDProjectTaskQueue.h"
+#include "ui/KDDialogBox.h"
 #include "ui/KDLabelFactory.h"
 
 WelcomeScene::WelcomeScene() = default;
-
-engine::Scene* WelcomeScene::createScene() { return wrapInScene(new WelcomeScene()); }
 
 bool WelcomeScene::init() { return initWithSize(engine::Size(DESIGN_WIDTH, DESIGN_HEIGHT)); }
 
@@ -23,6 +30,95 @@ void WelcomeScene::relayout() {
 }
 
 engine::Color4B WelcomeScene::getFrameColor() const { return engine::Color4B(2, 185, 135, 255); }
+
+// ---- Choosing a user ----
+
+void WelcomeScene::selectUser(const std::string& username, const std::function<void()>& onReady) {
+    onUserReady = onReady;
+    if (preparing) return;
+    if (!KDUser::isUsableName(username)) {
+        KDLog("WelcomeScene::selectUser: refused a name that cannot be a folder name");
+        onUserReady = nullptr;
+        hideBusy();
+        showDialog("", I18N::format(translate("%s1 already exists"), {username}),
+                   [this](int) { closeDialog(); }, {"OK"}, 400, 24, 20);
+        return;
+    }
+    Settings::getInstance()->loadContents();
+    KDAppContext& app = KDAppContext::get();
+    app.setUsername(username);
+    KDUser* user = app.getUser(username);
+    preparing = true;
+    retain();
+    if (user == nullptr) {
+        onSignIn(false, "", "");
+        return;
+    }
+    // The worker gets its own reference: it never reads the application's map of users.
+    user->retain();
+    if (!KDProjectTaskQueue::shared().post([this, user] { prepareUserThread(this, user); })) {
+        KDLog("WelcomeScene::selectUser: no worker; preparing on the main thread");
+        prepareUserThread(this, user);
+    }
+}
+
+void WelcomeScene::prepareUserThread(WelcomeScene* scene, KDUser* user) {
+    if (KDProjectManager* manager = KDProjectManager::forUser(user)) manager->rebuildMyProjects();
+    engine::Director::performInMainThread([scene, user] { scene->signInPreparedUser(user); });
+}
+
+void WelcomeScene::signInPreparedUser(KDUser* user) {
+    user->signIn([this](bool ok, const std::string& appUrl, const std::string& errorMessage) {
+        onSignIn(ok, appUrl, errorMessage);
+    });
+    user->release();
+}
+
+void WelcomeScene::onSignIn(bool ok, const std::string& appUrl, const std::string& errorMessage) {
+    if (!appUrl.empty()) {
+        closeDialog();
+        // The update is a page of the server's web site: nothing is downloaded and started from here.
+        showDialog("", translate("Update the app?"),
+                   [this, ok, appUrl](int button) {
+                       KDUrl address(appUrl);
+                       if (button == 0 && address.valid && address.scheme == "https") PlatformFunctions::openUrl(appUrl);
+                       onSignIn(ok, "", "");
+                   },
+                   {translate("Yes"), translate("No")}, 300, 16, 14, 0);
+        return;
+    }
+    if (!errorMessage.empty()) {
+        closeDialog();
+        showAlert(translate("Error"), errorMessage,
+                  [this, ok](int) {
+                      // Closing the alert may free this callback: nothing of it is read afterwards.
+                      WelcomeScene* scene = this;
+                      const bool signedIn = ok;
+                      KDDialogBox* alert = alertDialog;
+                      alertDialog = nullptr;
+                      alertCallback = nullptr;
+                      if (alert) alert->close(0);
+                      scene->onSignIn(signedIn, "", "");
+                  },
+                  {"OK"});
+        return;
+    }
+    finishPreparation();
+}
+
+void WelcomeScene::finishPreparation() {
+    if (!preparing) return;
+    engine::Director::performInMainThread([this] {
+        std::function<void()> ready = std::move(onUserReady);
+        onUserReady = nullptr;
+        preparing = false;
+        // A scene that has left the screen meanwhile does not lead anywhere any more.
+        if (ready && isRunning()) ready();
+        release();
+    });
+}
+
+// ---- Version label ----
 
 bool WelcomeScene::addVersionLabel() {
     versionLabel = createSizedLabel(PlatformFunctions::appVersion(), 18, engine::Size::ZERO);

@@ -16,6 +16,9 @@
 #include "foundation/I18N.h"
 #include "foundation/KDTimeUtils.h"
 #include "scenes/KDApplicationQuit.h"
+#include "scenes/WelcomeExistingPlayerScene.h"
+#include "scenes/WelcomeNewPlayerScene.h"
+#include "services/KDUser.h"
 #include "ui/KDButton.h"
 #include "ui/KDLabelFactory.h"
 #include "ui/KDScaleFactors.h"
@@ -138,7 +141,8 @@ const char* WelcomeStartScene::getSceneName() const { return "WelcomeStartScene"
 bool WelcomeStartScene::onTouchBegan(engine::Touch*, engine::Event*) {
     if ((touchOwner != nullptr && touchOwner != this) || !ready) return false;
     ready = false;
-    engine::Scene* next = WelcomeScene::createScene();
+    engine::Scene* next =
+        KDUser::hasUsers() ? WelcomeExistingPlayerScene::createScene() : WelcomeNewPlayerScene::createScene();
     engine::Director::getInstance()->replaceScene(engine::TransitionFade::create(fadeSeconds, next, welcomeGreen));
     return true;
 }

@@ -1,7 +1,7 @@
 // WelcomeStartScene: the start screen, the first screen once the terms are agreed: the logo, "Touch the
 // screen to start!", seven Kuvo mascots that introduce themselves when tapped, the language and network
 // buttons and the version label. A touch anywhere but on a button leads on through a 1 s fade in the
-// welcome green; Escape ends the program. Eight mascot taps within 4 s of the first, in the order of
+// welcome green, to the user list, or to the nickname entry while no user exists; Escape ends the program. Eight mascot taps within 4 s of the first, in the order of
 // hiddenTuningSequence, open the scale tuning dialog. Main thread only.
 #pragma once
 #include <array>

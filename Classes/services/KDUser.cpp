@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/base/Director.h"
+#include "engine/base/Scheduler.h"
 #include "foundation/KDAppContext.h"
 #include "foundation/I18N.h"
 #include "foundation/KDDatabase.h"
@@ -25,6 +27,8 @@ namespace {
 constexpr int32_t kDefaultPerPageAssignments = 100;
 constexpr int32_t kDefaultPerPageMyWorks = 100;
 constexpr int32_t kDefaultPerPageQuest = 10;
+// The engine scheduler's key of the usage log's upload timer.
+constexpr const char* usageLogTimerKey = "KPIManager";
 
 // The settings file's scalars arrive as texts: a key of any other kind leaves its field as it was.
 void readInteger(const nlohmann::json& object, const char* key, int32_t& field) {
@@ -216,6 +220,12 @@ bool KDUser::hasUsers() {
     return !users.empty() && !KDFileUtils::listDirectory(users).empty();
 }
 
+bool KDUser::isUsableName(const std::string& candidate) {
+    if (candidate.empty() || candidate == "." || candidate == "..") return false;
+    if (candidate.find_first_of(std::string("/\\\0", 3)) != std::string::npos) return false;
+    return makeSafeFileName(candidate) == candidate;
+}
+
 KDUsageManager* KDUser::getUsageManager() {
     if (usageManager) return usageManager;
     std::string folder = getUserDataDirectory();
@@ -290,6 +300,8 @@ void KDUser::resetLoginState() {
     delete userBlockReportManager;
     userBlockReportManager = nullptr;
     if (kpiManager) {
+        // A pending upload may keep the queue alive: its minute timer must not outlive the user's state.
+        engine::Director::getInstance()->getScheduler()->unschedule(usageLogTimerKey, kpiManager);
         kpiManager->release();
         kpiManager = nullptr;
     }

@@ -94,6 +94,12 @@ public:
     // Whether the application object's users folder holds at least one entry.
     static bool hasUsers();
 
+    // ---- choosing and preparing a user
+    // Whether the name can be a user's folder name as it stands: not empty, not "." or "..", and nothing
+    // that makeSafeFileName would change ("/", "\\", NUL and the other characters a file name cannot hold).
+    // A user of another name has no folder: nothing of it is written.
+    static bool isUsableName(const std::string& name);
+
     // The usage-time store, opened on first use in the user's data folder; null when it cannot be
     // opened (the next call tries again).
     KDUsageManager* getUsageManager();

@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "engine/2d/Label.h"
 #include "engine/2d/LayerColor.h"
 #include "engine/testing/SceneCapture.h"
 #include "scenes/SceneFixture.h"
+#include "scenes/WelcomeExistingPlayerScene.h"
+#include "scenes/WelcomeNewPlayerScene.h"
 #include "scenes/WelcomeScene.h"
+#include "support/TestAppContext.h"
 #include "ui/KDButton.h"
 #include "ui/KDDialogBox.h"
 
@@ -43,10 +48,22 @@ TEST_F(WelcomeStartSceneTest, ATouchBesideTheButtonsLeadsOnThroughAFade) {
     // A second touch during the fade starts nothing more.
     input.tap(Vec2(400, 250));
     frames(70);
-    WelcomeScene* next = running<WelcomeScene>();
+    // No user yet: the nickname entry.
+    WelcomeScene* next = running<WelcomeNewPlayerScene>();
     ASSERT_NE(next, nullptr);
-    EXPECT_EQ(dynamic_cast<WelcomeStartScene*>(next), nullptr);
     EXPECT_EQ(next->getFrameColor(), engine::Color4B(2, 185, 135, 255));
+}
+
+TEST_F(WelcomeStartSceneTest, WithAUserFolderATouchLeadsToTheUserList) {
+    TestAppContext context;
+    context.setUsersDirectory(scratch + "/users");
+    std::filesystem::create_directories(scratch + "/users/Ken");
+    ASSERT_NE(open(), nullptr);
+    input.tap(Vec2(400, 300));
+    frames(70);
+    EXPECT_NE(running<WelcomeExistingPlayerScene>(), nullptr);
+    engine::Director::getInstance()->replaceScene(engine::Scene::create());
+    frames(2);
 }
 
 TEST_F(WelcomeStartSceneTest, AMascotSpeaksAndDoesNotStart) {

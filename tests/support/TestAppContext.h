@@ -15,7 +15,7 @@ public:
         for (auto& entry : users) entry.second->release();
     }
 
-    KDUser* getUser(const std::string& name) {
+    KDUser* getUser(const std::string& name) override {
         auto found = users.find(name);
         if (found != users.end()) return found->second;
         auto* user = new KDUser(name);
@@ -25,7 +25,7 @@ public:
         }
         return users.emplace(name, user).first->second;
     }
-    void setUsername(const std::string& name) {
+    void setUsername(const std::string& name) override {
         getUser(name);
         username = name;
     }
