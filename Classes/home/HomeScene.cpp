@@ -179,16 +179,15 @@ void HomeScene::layoutMenu() {
 }
 
 KDButton* HomeScene::createLargeTile(const std::string& iconFrame, const std::string& text) {
-    return createTile(Size(LARGE_TILE_WIDTH, TILE_HEIGHT), 88, iconFrame, text, true);
+    return createTile(Size(LARGE_TILE_WIDTH, TILE_HEIGHT), 88, iconFrame, text);
 }
 
 KDButton* HomeScene::createSmallTile(const std::string& iconFrame, const std::string& text) {
-    return createTile(Size(SMALL_TILE_WIDTH, TILE_HEIGHT), 83, iconFrame, text, false);
+    return createTile(Size(SMALL_TILE_WIDTH, TILE_HEIGHT), 83, iconFrame, text);
 }
 
 KDButton* HomeScene::createTile(const Size& size, float iconHeight, const std::string& iconFrame,
-                                const std::string& text, bool iconRequired) {
-    (void)iconRequired;
+                                const std::string& text) {
     const float rs = KDScaleFactors::resourceScaleFactor();
     engine::Node* tile = engine::Node::create();
     tile->setContentSize(size);

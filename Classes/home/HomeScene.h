@@ -74,7 +74,7 @@ private:
     KDButton* createLargeTile(const std::string& iconFrame, const std::string& text);
     KDButton* createSmallTile(const std::string& iconFrame, const std::string& text);
     KDButton* createTile(const engine::Size& size, float iconHeight, const std::string& iconFrame,
-                         const std::string& text, bool iconRequired);
+                         const std::string& text);
     void addRecommendButton();
     void addAssignmentsButton();
     void addSettingsButton();

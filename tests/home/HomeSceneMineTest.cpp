@@ -70,7 +70,9 @@ TEST_F(HomeSceneMineTest, OkStoresTheNumberOnlyWhenItChangedAndReloadsFromPageOn
         EXPECT_EQ(KDFileUtils::isFileExist(user()->getSettingsPath()), c.written) << c.text;
         EXPECT_EQ(mine->list->itemsPerPage, c.stored) << c.text;
         EXPECT_EQ(mine->perPageField, nullptr) << c.text;
-        if (c.written) EXPECT_EQ(manager()->currentQuery().currentPage[0], 1) << c.text;
+        if (c.written) {
+            EXPECT_EQ(manager()->currentQuery().currentPage[0], 1) << c.text;
+        }
     }
 }
 

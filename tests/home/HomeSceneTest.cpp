@@ -7,6 +7,7 @@
 #include "home/HomeFixture.h"
 #include "home/HomeProjectSelectorMine.h"
 #include "home/HomeSceneMine.h"
+#include "services/KDUsageManager.h"
 #include "store/KDProjectDatabase.h"
 #include "ui/KDButton.h"
 #include "ui/KDDialogHelper.h"
