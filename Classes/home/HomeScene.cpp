@@ -176,6 +176,41 @@ void HomeScene::layoutMenu() {
     KDButton* puzzle = createSmallTile("home_icon_quest.png", translate("Puzzle"));
     puzzle->setPosition(myStuffRight - smallHalf, lowerY);
     menuLayer->addChild(puzzle);
+
+    if (user && user->allowTieUp >= 0 && hasCollaborationContent() && user->isTieUpAllowed()) {
+        addSpecialContentBadge(together);
+        if (ownWorksHaveSpecialPackage()) addSpecialContentBadge(newWorkTile);
+    }
+}
+
+bool HomeScene::hasCollaborationContent() {
+    for (const Settings::Content& content : Settings::getInstance()->contents) {
+        if (content.type == Settings::COLLABORATION) return true;
+    }
+    return false;
+}
+
+bool HomeScene::ownWorksHaveSpecialPackage() {
+    const int64_t now = currentTimeSeconds();
+    for (const Settings::Content& content : Settings::getInstance()->contents) {
+        if (content.name != "projects") continue;
+        for (const Settings::ContentPackage& package : content.packages) {
+            if (!package.collaboration) continue;
+            if ((package.start_at == 0 || package.start_at <= now) && (package.end_at == 0 || now <= package.end_at)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+void HomeScene::addSpecialContentBadge(KDButton* tile) {
+    engine::Node* face = tile ? tile->getContent() : nullptr;
+    engine::Node* badge = face ? createChildStatusBadge(translate("Special content"), 7) : nullptr;
+    if (!badge) return;
+    badge->setPosition(badge->getBoundingBox().size.width / 2 - 10, face->getContentSize().height);
+    badge->setName("specialContent");
+    face->addChild(badge);
 }
 
 KDButton* HomeScene::createLargeTile(const std::string& iconFrame, const std::string& text) {

@@ -58,6 +58,10 @@ public:
     void showRecommendDialog();
     // The text of the green mascot's bubble: the minutes left today; "" without a limit.
     static std::string timeLeftText();
+    // Whether the catalogue holds special (collaboration) content, and whether the own works get a
+    // special package that is on now.
+    static bool hasCollaborationContent();
+    static bool ownWorksHaveSpecialPackage();
 
     KDButton* recommendButton = nullptr;
     KDButton* settingsButton = nullptr;
@@ -80,6 +84,8 @@ private:
     void addSettingsButton();
     void createBackButton();
     void addMascots();
+    // The red "Special content" badge over the tile's top-left corner.
+    void addSpecialContentBadge(KDButton* tile);
     void goBack();
     void runFirstVisit();
     // The entry after the first-visit check: the special-content prompt or the automatic recommended dialog.

@@ -75,13 +75,9 @@ void HomeScene::onEnterTransitionDidFinish() {
 void HomeScene::continueEntry() {
     KDUser* user = KDAppContext::get().getCurrentUser();
     if (!user) return;
-    if (user->allowTieUp == -1) {
-        for (const Settings::Content& content : Settings::getInstance()->contents) {
-            if (content.type == Settings::COLLABORATION) {
-                showSpecialContentPrompt();
-                return;
-            }
-        }
+    if (user->allowTieUp == -1 && hasCollaborationContent()) {
+        showSpecialContentPrompt();
+        return;
     }
     if (recommendButton && user->autoPopupRecommend) recommendButton->notifyTapped();
 }
