@@ -58,6 +58,8 @@ HomeProjectSelector::HomeProjectSelector(engine::Node* frameLayer, engine::Node*
 
 HomeProjectSelector::~HomeProjectSelector() {
     stop();
+    if (projectManager) projectManager->release();
+    projectManager = nullptr;
     loadedCallback = nullptr;
     cells.clear();
     selectorStack.clear();
@@ -73,6 +75,8 @@ bool HomeProjectSelector::initWithNames(const engine::Size& size, const std::vec
     if (!initWithSize(size)) return false;
     selectorNames = names;
     projectManager = KDProjectManager::forUser(KDAppContext::get().getCurrentUser());
+    // Signing out drops the user's manager; the list keeps its own until it goes.
+    if (projectManager) projectManager->retain();
     return true;
 }
 
@@ -244,10 +248,7 @@ void HomeProjectSelector::chooseLevelAndOpenProject(KDProjectRef* project) {
         frameLayer, this, "", "", menuItems,
         [this, project](engine::Ref* sender) {
             auto* item = dynamic_cast<engine::Node*>(sender);
-            {
-                std::lock_guard<std::mutex> lock(openDialogsMutex);
-                if (!openDialogs.empty()) openDialogs.back()->close(0);
-            }
+            closeTopmostDialog();
             KDUser* current = KDAppContext::get().getCurrentUser();
             if (item && current) {
                 const int maxLevel = current->serverLevel > 0 ? current->serverLevel : Settings::getInstance()->teacherMode;

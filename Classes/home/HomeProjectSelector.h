@@ -57,7 +57,7 @@ public:
 
     std::vector<std::string> selectorNames;
     std::vector<std::string> selectorStack;   // still to load; the next one at the back
-    KDProjectManager* projectManager = nullptr;   // the current user's; not owned
+    KDProjectManager* projectManager = nullptr;   // the current user's at creation; one reference held
     bool useCache = false;
     std::map<KDProjectRef*, KDButton*> cells;
     bool stopped = false;

@@ -239,10 +239,7 @@ void HomeProjectSelectorMine::showOriginalMenu(KDProjectRef* project) {
         frameLayer, this, "", "", {KDMenuItem{translate("Find the original"), ink, findOriginalTag, nullptr}},
         [this, original](engine::Ref* sender) {
             auto* item = dynamic_cast<engine::Node*>(sender);
-            {
-                std::lock_guard<std::mutex> lock(openDialogsMutex);
-                if (!openDialogs.empty()) openDialogs.back()->close(0);
-            }
+            closeTopmostDialog();
             saveScrollPosition();
             if (!item || item->getTag() != findOriginalTag) return;
             if (engine::Scene* shared = HomeSceneShared::createScene(false, "", "", "", {original})) {

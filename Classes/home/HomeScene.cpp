@@ -15,7 +15,9 @@
 #include "foundation/KDAppContext.h"
 #include "foundation/KDTimeUtils.h"
 #include "foundation/Settings.h"
+#include "home/HomeProjectSelectorMine.h"
 #include "home/HomeSceneMine.h"
+#include "ui/KDDialogBox.h"
 #include "services/KDUsageManager.h"
 #include "services/KDUser.h"
 #include "store/KDProjectDatabase.h"
@@ -81,6 +83,11 @@ static HomeScene::SceneFactory& userListSceneFactory() {
 }
 
 HomeScene::HomeScene() = default;
+
+HomeScene::~HomeScene() {
+    if (primaryDialog) primaryDialog->onClose = nullptr;
+    if (newWorkList) newWorkList->stop();
+}
 
 void HomeScene::setUserListSceneFactory(SceneFactory factory) { userListSceneFactory() = std::move(factory); }
 

@@ -74,6 +74,8 @@ public:
 
 private:
     HomeScene();
+    // The open dialog outlives the screen's own part: its close callback must not reach it.
+    ~HomeScene() override;
     void layoutMenu();
     KDButton* createLargeTile(const std::string& iconFrame, const std::string& text);
     KDButton* createSmallTile(const std::string& iconFrame, const std::string& text);

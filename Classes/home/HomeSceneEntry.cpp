@@ -16,6 +16,7 @@
 #include "home/HomeProjectSelectorMine.h"
 #include "home/HomeScene.h"
 #include "home/HomeSceneShared.h"
+#include "home/HomeSelector.h"
 #include "services/KDUser.h"
 #include "store/KDProjectDatabase.h"
 #include "store/KDProjectManager.h"
@@ -36,15 +37,6 @@ constexpr int restoreTag = 1310;
 constexpr int studentTag = 1346;
 constexpr int teacherTag = 1345;
 constexpr int developerTag = 1347;
-
-void closeTopDialog() {
-    KDDialogBox* top = nullptr;
-    {
-        std::lock_guard<std::mutex> lock(openDialogsMutex);
-        if (!openDialogs.empty()) top = openDialogs.back();
-    }
-    if (top) top->close(0);
-}
 
 // Slides the dialog's panel in from the top of the frame layer.
 void slideIn(KDDialogBox* dialog, engine::Node* frameLayer) {
@@ -200,7 +192,7 @@ void HomeScene::showRestoreMenu() {
     KDDialogBox::createMenu(
         frameLayer, this, "", "", {KDMenuItem{translate("Restore"), engine::Color3B(255, 0, 0), restoreTag, nullptr}},
         [this](engine::Ref*) {
-            closeTopDialog();
+            HomeSelector::closeTopmostDialog();
             playEffect("se/broken.m4a");
             KDProjectManager* manager = KDProjectManager::current();
             if (!manager || !showBusy(translate("Restoring"))) return;
@@ -224,7 +216,7 @@ void HomeScene::onUnlock() {
         [this](engine::Ref* sender) {
             auto* item = dynamic_cast<engine::MenuItem*>(sender);
             if (!item) return;
-            closeTopDialog();
+            HomeSelector::closeTopmostDialog();
             if (KDUser* user = KDAppContext::get().getCurrentUser()) {
                 const int tag = item->getTag();
                 const int level = tag == studentTag ? 0 : tag == teacherTag ? 1 : tag == developerTag ? 2 : -1;

@@ -13,6 +13,7 @@
 #include "foundation/KDTextUtils.h"
 #include "home/HomeProjectSelectorMine.h"
 #include "home/HomeScene.h"
+#include "home/HomeSelector.h"
 #include "home/HomeTab.h"
 #include "services/KDUser.h"
 #include "ui/KDButton.h"
@@ -149,10 +150,7 @@ void HomeSceneMine::applyPerPage(const std::string& text) {
         }
         if (list) list->setItemsPerPage(perPage);
     }
-    {
-        std::lock_guard<std::mutex> lock(openDialogsMutex);
-        if (!openDialogs.empty()) openDialogs.back()->close(0);
-    }
+    HomeSelector::closeTopmostDialog();
     HomeProjectSelectorMine* target = list;
     if (!target) return;
     target->retain();

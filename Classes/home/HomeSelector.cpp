@@ -7,6 +7,7 @@
 #include "engine/ui/Scale9Sprite.h"
 #include "ui/KDButton.h"
 #include "ui/KDClippingLayer.h"
+#include "ui/KDDialogBox.h"
 #include "ui/KDScaleFactors.h"
 #include "ui/KDScrollingLayer.h"
 #include "ui/KDSpriteUtils.h"
@@ -147,4 +148,13 @@ KDButton* HomeSelector::createPageButton(const Size& size, bool flipped) {
         node->addChild(arrow);
     }
     return KDButton::createAnchored(node, Vec2::ANCHOR_MIDDLE);
+}
+
+void HomeSelector::closeTopmostDialog() {
+    KDDialogBox* top = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(openDialogsMutex);
+        if (!openDialogs.empty()) top = openDialogs.back();
+    }
+    if (top) top->close(0);
 }

@@ -36,6 +36,7 @@
 
 #include "engine/base/AutoreleasePool.h"
 #include "foundation/KDFileUtils.h"
+#include "foundation/KDLog.h"
 #include "foundation/KDObject.h"
 #include "services/KDUser.h"
 #include "store/KDProjectManager.h"
@@ -59,8 +60,6 @@ protected:
         engine::FileUtils* files = engine::FileUtils::getInstance();
         files->setDefaultResourceRootPath(testing_support::sourceDir() + "/resources/");
         files->setWritablePath(scratch + "/");
-        std::filesystem::create_directories(scratch + "/pages/text");
-        files->addSearchPath(scratch + "/pages/", true);
         KDScaleFactors::setResourceScaleFactor(2.0f);
         KDScaleFactors::setFontScaleFactor(1.0f);
         view = engine::GLViewOffscreen::create(engine::Size(800, 431));
@@ -125,6 +124,8 @@ protected:
     void SetUp() override {
         HomeSceneFixture::SetUp();
         documents = scratch + "/Documents/";
+        KDFileUtils::createDirectory(documents);
+        Settings::destroyInstance();
         Settings::setDocumentsDirectory(documents);
         Settings::getInstance()->loadContents();
         app = std::make_unique<TestAppContext>();
@@ -134,6 +135,7 @@ protected:
         user()->nickname = "Kid";
         user()->homeAccessCount = 5;
         user()->autoPopupRecommend = false;
+        if (getenv("HOME_TEST_LOG")) KDLog_SetEnabled(true);
     }
     void TearDown() override {
         finishTasks();

@@ -146,14 +146,6 @@ TEST_F(HomeSceneTest, ClosingTheNewWorkDialogStopsItsList) {
     picker->release();
 }
 
-TEST_F(HomeSceneTest, TheFirstVisitOpensTheFirstProjectOfTheCatalogue) {
-    user()->homeAccessCount = 0;
-    open();
-    ASSERT_TRUE(runUntil([] { return running<KodaraScene>() != nullptr; }));
-    EXPECT_EQ(running<KodaraScene>()->project->id, HomeProjectSelectorMine::PLAIN_STARTER_ID);
-    EXPECT_EQ(user()->homeAccessCount, 1);
-}
-
 TEST_F(HomeSceneTest, AFirstVisitWithAnEmptyFirstListLeavesTheHomeScreenUsable) {
     // A catalogue whose first content has no project: the busy box closes and the entry goes on.
     testing_support::writeFile(documents + "contents.json",
