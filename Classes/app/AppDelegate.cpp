@@ -136,11 +136,13 @@ AppDelegate::AppDelegate(KDAppHost* host)
     KDModelContext::install(_modelContext.get());
     KDUserProjects::install(_userProjects.get());
     KDAppContext::install(this);
+    HomeScene::setUserListSceneFactory([] { return WelcomeScene::createScene(); });
 }
 
 AppDelegate::~AppDelegate() {
     KDLog("~AppDelegate");
     KDBaseScene::setWindowResizedHook(nullptr);
+    HomeScene::setUserListSceneFactory(nullptr);
     KDBlockMeasurers::uninstall();
     if (&KDModelContext::get() == _modelContext.get()) KDModelContext::install(nullptr);
     if (&KDUserProjects::get() == _userProjects.get()) KDUserProjects::install(nullptr);

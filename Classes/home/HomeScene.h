@@ -1,30 +1,100 @@
-// HomeScene: the home screen (the main menu). When its entry has finished it takes the oldest URL that
-// waits in the application object's queue and opens it as a launch URL, one per call. So far a plain
-// screen that records the URL it took. Main thread only.
+// HomeScene: the home screen (the main menu) that a user reaches after choosing a user and that every tab
+// returns to: six menu tiles (new work, my stuff, rewards, put together, shared works or school, puzzle),
+// the status panel with the nickname and content stars, the corner buttons (recommended works or the
+// classroom's assignments, parents and teachers, back) and seven mascots. When its entry has finished it
+// handles one queued launch URL, else counts the visit and runs the first-visit flow, the special-content
+// prompt or the automatic recommended dialog. Its dialogs (new work, recommended), restore menus and
+// user-level menu live here too, and openProject, which every home screen uses to open the coding screen.
+// Owned by its engine scene; main thread only.
 #pragma once
+#include <functional>
 #include <string>
 
 #include "ui/KDBaseScene.h"
 
 namespace engine {
+class Layer;
 class Scene;
-}
+}  // namespace engine
+class KDButton;
+class KDProjectRef;
+class HomeProjectSelectorMine;
 
 class HomeScene : public KDBaseScene {
 public:
-    static engine::Scene* createScene();
+    static constexpr float LARGE_TILE_WIDTH = 300.0f;
+    static constexpr float SMALL_TILE_WIDTH = 140.0f;
+    static constexpr float TILE_HEIGHT = 152.0f;
+    static constexpr int GREEN_MASCOT_Z = 1000;
+    static constexpr int64_t NEW_WORK_RESTORE_MILLIS = 1500;
 
+    // Where signing out leads: the list of the local users, made by the application, which installs it.
+    using SceneFactory = std::function<engine::Scene*()>;
+    static void setUserListSceneFactory(SceneFactory factory);
+
+    static engine::Scene* createScene();
+    // Opens the project in the coding screen, which returns to `returnScene` when it closes; a fade of
+    // 1 s through the frame colour. False for a null project.
+    static bool openProject(KDProjectRef* project, engine::Scene* returnScene);
+
+    bool init() override;
     const char* getSceneName() const override;
     engine::Color4B getFrameColor() const override;
     void onEnterTransitionDidFinish() override;
+    void reloadScene() override;
+    void onParentalControlChanged() override;
+    void relayout() override;
+    void onUnlock() override;
 
-    // Removes the oldest queued URL, when there is one, and opens it.
-    void openLaunchUrl();
-    // The URL last taken from the queue, "" before any.
-    const std::string& getLaunchUrl() const { return _launchUrl; }
+    // Takes the oldest queued URL and opens it: a project archive, a device registration, an app space
+    // or a project of a content list or a shared work. True when it started an operation.
+    bool handleLaunchUrl();
+    // The one-button error dialog of the launch URLs.
+    void showError(const std::string& title, const std::string& message);
+    // The shared works tab.
+    void openSharedWorks();
+    // The "New work" dialog with the starter picker; the "Recommended" dialog.
+    void showNewWorkDialog();
+    void showRecommendDialog();
+    // The text of the green mascot's bubble: the minutes left today; "" without a limit.
+    static std::string timeLeftText();
+    // Whether the catalogue holds special (collaboration) content, and whether the own works get a
+    // special package that is on now.
+    static bool hasCollaborationContent();
+    static bool ownWorksHaveSpecialPackage();
+
+    KDButton* recommendButton = nullptr;
+    KDButton* settingsButton = nullptr;
+    KDButton* assignmentsButton = nullptr;
+    engine::Layer* menuLayer = nullptr;
+    KDButton* newWorkTile = nullptr;
+    KDButton* myStuffTile = nullptr;
+    KDButton* sharedTile = nullptr;
+    HomeProjectSelectorMine* newWorkList = nullptr;   // while the "New work" dialog is open
 
 private:
     HomeScene();
-
-    std::string _launchUrl;
+    // The open dialog outlives the screen's own part: its close callback must not reach it.
+    ~HomeScene() override;
+    void layoutMenu();
+    KDButton* createLargeTile(const std::string& iconFrame, const std::string& text);
+    KDButton* createSmallTile(const std::string& iconFrame, const std::string& text);
+    KDButton* createTile(const engine::Size& size, float iconHeight, const std::string& iconFrame,
+                         const std::string& text);
+    void addRecommendButton();
+    void addAssignmentsButton();
+    void addSettingsButton();
+    void createBackButton();
+    void addMascots();
+    // The red "Special content" badge over the tile's top-left corner.
+    void addSpecialContentBadge(KDButton* tile);
+    void goBack();
+    void runFirstVisit();
+    // The entry after the first-visit check: the special-content prompt or the automatic recommended dialog.
+    void continueEntry();
+    void showSpecialContentPrompt();
+    // The "Restore" menu of the own works (long press on the new-work tile).
+    void showRestoreMenu();
+    // Closes the primary dialog at once, dropping its callback.
+    void closePrimaryDialog();
 };

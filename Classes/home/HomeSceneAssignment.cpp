@@ -9,3 +9,9 @@ engine::Scene* HomeSceneAssignment::createScene() {
 }
 
 const char* HomeSceneAssignment::getSceneName() const { return "HomeSceneAssignment"; }
+
+bool HomeSceneAssignment::init() {
+    if (!HomeTabScene::init()) return false;
+    addBackButton([this] { stopListAndGoHome(); });
+    return true;
+}

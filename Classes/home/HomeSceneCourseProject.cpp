@@ -9,3 +9,9 @@ engine::Scene* HomeSceneCourseProject::createScene(const std::vector<std::string
 }
 
 const char* HomeSceneCourseProject::getSceneName() const { return "HomeSceneCourseProject"; }
+
+bool HomeSceneCourseProject::init() {
+    if (!HomeTabScene::init()) return false;
+    addBackButton([this] { stopListAndGoHome(); });
+    return true;
+}

@@ -9,3 +9,9 @@ engine::Scene* HomeSceneQuestProject::createScene(const std::vector<std::string>
 }
 
 const char* HomeSceneQuestProject::getSceneName() const { return "HomeSceneQuestProject"; }
+
+bool HomeSceneQuestProject::init() {
+    if (!HomeTabScene::init()) return false;
+    addBackButton([this] { stopListAndGoHome(); });
+    return true;
+}

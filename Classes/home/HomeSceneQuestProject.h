@@ -1,20 +1,21 @@
 // HomeSceneQuestProject: the home tab of the projects of a quest; quiet means that its list loads without the
-// loading dialog. So far the least form: a plain screen that keeps what it was made with; a later issue grows it
-// into the tab with its list. Main thread only.
+// loading dialog. So far the tab frame with its back button home, keeping what it was made with; a later issue adds
+// its list. Main thread only.
 #pragma once
 #include <string>
 #include <vector>
 
-#include "ui/KDBaseScene.h"
+#include "home/HomeTabProjectScene.h"
 
 namespace engine {
 class Scene;
 }
 
-class HomeSceneQuestProject : public KDBaseScene {
+class HomeSceneQuestProject : public HomeTabProjectScene {
 public:
     static engine::Scene* createScene(const std::vector<std::string>& selectors, bool quiet);
 
+    bool init() override;
     const char* getSceneName() const override;
     // The names of the lists it shows.
     const std::vector<std::string>& getSelectors() const { return _selectors; }

@@ -9,3 +9,9 @@ engine::Scene* HomeSceneSampleProject::createScene(const std::vector<std::string
 }
 
 const char* HomeSceneSampleProject::getSceneName() const { return "HomeSceneSampleProject"; }
+
+bool HomeSceneSampleProject::init() {
+    if (!HomeTabScene::init()) return false;
+    addBackButton([this] { stopListAndGoHome(); });
+    return true;
+}

@@ -12,3 +12,9 @@ engine::Scene* HomeSceneShared::createScene(bool quiet, const std::string& title
 }
 
 const char* HomeSceneShared::getSceneName() const { return "HomeSceneShared"; }
+
+bool HomeSceneShared::init() {
+    if (!HomeTabScene::init()) return false;
+    addBackButton([this] { stopListAndGoHome(); });
+    return true;
+}

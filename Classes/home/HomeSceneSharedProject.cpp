@@ -9,3 +9,9 @@ engine::Scene* HomeSceneSharedProject::createScene(const std::vector<std::string
 }
 
 const char* HomeSceneSharedProject::getSceneName() const { return "HomeSceneSharedProject"; }
+
+bool HomeSceneSharedProject::init() {
+    if (!HomeTabScene::init()) return false;
+    addBackButton([this] { stopListAndGoHome(); });
+    return true;
+}

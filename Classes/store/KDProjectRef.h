@@ -93,6 +93,7 @@ public:
     const Settings::Content* content = nullptr;   // the catalogue's record, not owned
     bool collaboration = false;
     bool neverSaved = false;    // just made by the home screen and not saved yet
+    bool isNew = false;         // just created or copied by a list, before it is opened
     std::string contentKey;     // the content the coding scene returns to, when set
 
 protected:

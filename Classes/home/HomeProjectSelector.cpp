@@ -1,0 +1,278 @@
+#include "home/HomeProjectSelector.h"
+
+#include <cstdint>
+#include <unordered_map>
+
+#include "editor/KodaraScene.h"
+#include "engine/2d/Menu.h"
+#include "engine/base/Director.h"
+#include "engine/base/Scheduler.h"
+#include "foundation/I18N.h"
+#include "foundation/KDAppContext.h"
+#include "foundation/KDLog.h"
+#include "foundation/Settings.h"
+#include "services/KDUser.h"
+#include "store/KDProjectManager.h"
+#include "store/KDProjectRef.h"
+#include "ui/KDBaseScene.h"
+#include "ui/KDButton.h"
+#include "ui/KDDialogBox.h"
+#include "ui/KDMenuItem.h"
+#include "ui/KDScrollingLayer.h"
+
+using engine::Vec2;
+
+namespace {
+
+// The lists alive, by a serial number that is never reused: a post finds its list only while it lives.
+std::unordered_map<uint64_t, HomeProjectSelector*>& liveLists() {
+    static std::unordered_map<uint64_t, HomeProjectSelector*> lists;
+    return lists;
+}
+uint64_t nextSerial = 0;
+std::unordered_map<const HomeProjectSelector*, uint64_t>& serials() {
+    static std::unordered_map<const HomeProjectSelector*, uint64_t> numbers;
+    return numbers;
+}
+
+struct LevelChoice {
+    const char* text;
+    int tag;
+    int level;
+    int offeredFrom;   // the lowest user level that is offered the item
+};
+constexpr LevelChoice levelChoices[] = {
+    {"Student", 1346, 0, 1},
+    {"Teacher", 1345, 1, 1},
+    {"Developer", 1347, 2, 2},
+};
+
+}  // namespace
+
+HomeProjectSelector::HomeProjectSelector(engine::Node* frameLayer, engine::Node* contentLayer)
+    : HomeSelector(frameLayer, contentLayer) {
+    const uint64_t serial = ++nextSerial;
+    liveLists()[serial] = this;
+    serials()[this] = serial;
+}
+
+HomeProjectSelector::~HomeProjectSelector() {
+    stop();
+    if (projectManager) projectManager->release();
+    projectManager = nullptr;
+    loadedCallback = nullptr;
+    cells.clear();
+    selectorStack.clear();
+    selectorNames.clear();
+    auto found = serials().find(this);
+    if (found != serials().end()) {
+        liveLists().erase(found->second);
+        serials().erase(found);
+    }
+}
+
+bool HomeProjectSelector::initWithNames(const engine::Size& size, const std::vector<std::string>& names) {
+    if (!initWithSize(size)) return false;
+    selectorNames = names;
+    projectManager = KDProjectManager::forUser(KDAppContext::get().getCurrentUser());
+    // Signing out drops the user's manager; the list keeps its own until it goes.
+    if (projectManager) projectManager->retain();
+    return true;
+}
+
+void HomeProjectSelector::postToMainThread(const std::function<void()>& function) {
+    const uint64_t serial = serials()[this];
+    engine::Director::getInstance()->getScheduler()->performFunctionInCocosThread([serial, function] {
+        if (liveLists().count(serial)) function();
+    });
+}
+
+std::string HomeProjectSelector::currentSelectorName() {
+    return projectManager ? projectManager->currentQuery().selector : std::string();
+}
+
+void HomeProjectSelector::startLoading(bool fromCache) {
+    if (stopped || !selectorStack.empty()) {
+        KDLog("%s: busy", "HomeProjectSelector::startLoading");
+        return;
+    }
+    if (!fromCache) {
+        clearScrollPosition();
+        if (!showBusy(translate("Loading"))) return;
+    }
+    scrollLayer->reset();
+    removeAllCells();
+    useCache = fromCache;
+    selectorStack.assign(selectorNames.rbegin(), selectorNames.rend());
+    loadNextSelector();
+}
+
+void HomeProjectSelector::loadNextSelector() {
+    if (stopped) return;
+    if (selectorStack.empty() || !projectManager) {
+        selectorStack.clear();
+        finishLoading();
+        return;
+    }
+    const std::string name = selectorStack.back();
+    KDLog("%s: %s", "HomeProjectSelector::loadNextSelector", name.c_str());
+    selectorStack.pop_back();
+    projectManager->setSelector(name);
+    projectManager->loadProjects(
+        [this](KDProjectManager::Result, const std::vector<KDProjectRef*>& projects) {
+            if (stopped) return;
+            addProjects(projects);
+            if (selectorStack.empty()) {
+                finishLoading();
+            } else {
+                postToMainThread([this] { loadNextSelector(); });
+            }
+        },
+        useCache);
+}
+
+void HomeProjectSelector::finishLoading() {
+    if (!useCache) hideBusy();
+    if (KDUser* user = KDAppContext::get().getCurrentUser()) {
+        auto saved = user->scrollPositions.find(currentSelectorName());
+        if (saved != user->scrollPositions.end()) scrollLayer->container->setPositionY(saved->second);
+    }
+    useCache = false;
+    if (!loadedCallback) return;
+    LoadedCallback callback = std::move(loadedCallback);
+    loadedCallback = nullptr;
+    std::vector<KDButton*> shown;
+    for (engine::Node* item : items) {
+        if (auto* cell = dynamic_cast<KDButton*>(item)) shown.push_back(cell);
+    }
+    callback(shown);
+}
+
+void HomeProjectSelector::addProjects(const std::vector<KDProjectRef*>& projects) {
+    const std::string content = projectManager ? projectManager->getContent("").name : std::string();
+    KDLog("%s: %s, %d", "HomeProjectSelector::addProjects", content.c_str(), static_cast<int>(projects.size()));
+    for (KDProjectRef* project : projects) {
+        if (project && acceptProject(project)) addProjectCell(project);
+    }
+}
+
+bool HomeProjectSelector::acceptProject(KDProjectRef* project) {
+    if (!project->collaboration) return true;
+    if (KDUser* user = KDAppContext::get().getCurrentUser()) return user->isTieUpAllowed();
+    const Settings* settings = Settings::getInstance();
+    if (settings->parentalControl.allow_tie_up >= 0) return settings->parentalControl.allow_tie_up > 0;
+    return settings->allowTieUp > 0;
+}
+
+KDButton* HomeProjectSelector::addProjectCell(KDProjectRef* project) {
+    if (!project) return nullptr;
+    engine::Node* content = createProjectCell(project);
+    if (!content) return nullptr;
+    KDButton* cell = KDButton::createAnchored(content, Vec2::ANCHOR_MIDDLE);
+    if (!cell) return nullptr;
+    cells[project] = cell;
+    cell->setUserObject(project);
+    cell->tapCallback = [this](KDButton* tapped) { onCellTapped(tapped); };
+    addItem(cell, project->index);
+    return cell;
+}
+
+void HomeProjectSelector::onCellTapped(KDButton* cell) {
+    if (scrollLayer->isScrolling()) return;
+    auto* project = dynamic_cast<KDProjectRef*>(cell->getUserObject());
+    if (!project) return;
+    project->retain();
+    postToMainThread([this, project] {
+        if (!stopped && !scrollLayer->isScrolling()) chooseLevelAndOpenProject(project);
+        project->release();
+    });
+}
+
+void HomeProjectSelector::refreshProjectCell(KDProjectRef* project) {
+    auto found = cells.find(project);
+    if (found == cells.end()) return;
+    if (engine::Node* content = createProjectCell(project)) found->second->setContent(content);
+}
+
+void HomeProjectSelector::removeAllCells() {
+    removeAllItems();
+    cells.clear();
+}
+
+void HomeProjectSelector::saveScrollPosition() {
+    KDUser* user = KDAppContext::get().getCurrentUser();
+    if (!user || !projectManager) return;
+    user->scrollPositions[currentSelectorName()] = scrollLayer->container->getPositionY();
+}
+
+void HomeProjectSelector::clearScrollPosition() {
+    KDUser* user = KDAppContext::get().getCurrentUser();
+    if (user && projectManager) user->clearScrollPosition(currentSelectorName());
+}
+
+void HomeProjectSelector::showMessage(const std::string& title, const std::string& message,
+                                      const std::function<void(int)>& onButton) {
+    if (stopped) return;
+    ButtonCallback callback = onButton ? onButton : ButtonCallback([this](int) { closeDialog(); });
+    showDialog(title, message, callback, {"OK"}, 400, 26, 20, 0);
+}
+
+void HomeProjectSelector::reloadScene() {
+    stop();
+    engine::Director::getInstance()->getScheduler()->performFunctionInCocosThread([] {
+        if (KDBaseScene* running = KDBaseScene::getRunningScene()) running->reloadScene();
+    });
+}
+
+void HomeProjectSelector::stop() {
+    if (stopped) return;
+    stopped = true;
+    // Whatever is open: a completion must never reach a list that has gone.
+    if (projectManager) projectManager->cancelAll(KDProjectManager::Canceled);
+}
+
+void HomeProjectSelector::chooseLevelAndOpenProject(KDProjectRef* project) {
+    KDUser* user = KDAppContext::get().getCurrentUser();
+    if (!user || user->level == 0) {
+        openProject(project);
+        return;
+    }
+    std::vector<KDMenuItem> menuItems;
+    for (const LevelChoice& choice : levelChoices) {
+        if (user->level >= choice.offeredFrom) {
+            menuItems.push_back(KDMenuItem{translate(choice.text), engine::Color3B(30, 40, 34), choice.tag, nullptr});
+        }
+    }
+    project->retain();
+    KDDialogBox* menu = KDDialogBox::createMenu(
+        frameLayer, this, "", "", menuItems,
+        [this, project](engine::Ref* sender) {
+            auto* item = dynamic_cast<engine::Node*>(sender);
+            closeTopmostDialog();
+            KDUser* current = KDAppContext::get().getCurrentUser();
+            if (item && current) {
+                const int maxLevel = current->serverLevel > 0 ? current->serverLevel : Settings::getInstance()->teacherMode;
+                for (const LevelChoice& choice : levelChoices) {
+                    if (choice.tag == item->getTag() && maxLevel >= choice.level) current->level = choice.level;
+                }
+            }
+            openProject(project);
+        },
+        1, engine::Size::ZERO);
+    if (!menu) {
+        project->release();
+        return;
+    }
+    menu->onClose = [project] { project->release(); };
+}
+
+void HomeProjectSelector::openProject(KDProjectRef* project) {
+    if (stopped || !project) return;
+    if (project->isNew) {
+        clearScrollPosition();
+    } else {
+        saveScrollPosition();
+    }
+    stop();
+    if (engine::Scene* coding = KodaraScene::createScene(project)) engine::Director::getInstance()->replaceScene(coding);
+}

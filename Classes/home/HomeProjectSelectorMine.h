@@ -1,0 +1,79 @@
+// HomeProjectSelectorMine: the list of the user's own works ("projects"). In mode 0 (the "My stuff" tab) it
+// has a header with the sort button, the title search and the page arrows, pages locally through the whole
+// list, shows the first two works as large cards and the rest as small ones, each card with its status
+// bar, counters and buttons. In mode 1 (the "New work" dialog) it picks the starter projects and opens a
+// fresh copy of the chosen one. Sort order, page and search live in the project manager's query, so they
+// outlive the list. Owned by the content node it is added to; main thread only.
+#pragma once
+#include <cstdint>
+#include <map>
+
+#include "engine/base/Size.h"
+#include "home/HomeProjectSelector.h"
+
+namespace engine {
+class Label;
+}
+class KDInputBox;
+
+class HomeProjectSelectorMine : public HomeProjectSelector {
+public:
+    static constexpr int MY_STUFF = 0;
+    static constexpr int NEW_WORK = 1;
+    // The plain starter, and the range of the starters the "New work" dialog offers.
+    static constexpr int32_t PLAIN_STARTER_ID = 10000300;
+    static constexpr int32_t LAST_STARTER_ID = 10000399;
+    // The card sizes before the status bar is added.
+    static const engine::Size LARGE_CARD;
+    static const engine::Size SMALL_CARD;
+    // The header's height above the grid (mode 0).
+    static constexpr float HEADER_HEIGHT = 50.0f;
+
+    // Null when the grid cannot be made. Autoreleased.
+    static HomeProjectSelectorMine* create(engine::Node* frameLayer, engine::Node* contentLayer, int mode,
+                                           const engine::Size& size);
+
+    // Page size max(1, n), back to the first page.
+    void setItemsPerPage(int n) override;
+    void layoutItem(engine::Node* item, int index) override;
+    void onResize(const engine::Size& size) override;
+    void saveScrollPosition() override;
+    void finishLoading() override;
+    // Filters, sorts and pages the whole list, then adds the cells of the current page.
+    void addProjects(const std::vector<KDProjectRef*>& projects) override;
+    engine::Node* createProjectCell(KDProjectRef* project) override;
+    void openProject(KDProjectRef* project) override;
+
+    // The page arrows' steps on the current query; each reloads from the cache.
+    void showPreviousPage();
+    void showNextPage();
+    // The sort order 1 (by date) or 2 (by name) and back to page 1; reloads from the cache on the next turn.
+    void chooseSortOrder(int32_t order);
+    // The title search of the box's text, from page 1; reloads from the cache at once.
+    void searchTitle(const std::string& title);
+
+    // Whether the work may be shared now (the share button's state and the counters' light).
+    static bool isShareable(KDProjectRef* project);
+    // The card of the project at the nominal size.
+    engine::Node* buildCell(KDProjectRef* project, const engine::Size& size);
+    void clearAnalysisTargets();
+
+    int newWorkMode = MY_STUFF;
+    KDInputBox* searchBox = nullptr;
+    std::map<int32_t, KDProjectRef*> analysisTargets;   // each retained
+    KDButton* previousPageButton = nullptr;
+    KDButton* nextPageButton = nullptr;
+    KDButton* sortButton = nullptr;
+    engine::Label* sortLabel = nullptr;
+
+private:
+    HomeProjectSelectorMine(engine::Node* frameLayer, engine::Node* contentLayer, int mode);
+    ~HomeProjectSelectorMine() override;
+    void buildHeader();
+    void openSortMenu();
+    // Moves the header's widgets to the top of the height.
+    void placeHeader(float height);
+    // Rebuilds a cell's content at the size when its card has the other size.
+    void fitCell(engine::Node* item, const engine::Size& size);
+    void showOriginalMenu(KDProjectRef* project);
+};

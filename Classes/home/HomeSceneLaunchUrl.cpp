@@ -1,0 +1,167 @@
+// The launch URLs of the home screen: HomeScene::handleLaunchUrl takes one queued text and opens what it
+// names, and the shared works tab it may lead to.
+#include <memory>
+
+#include "engine/2d/Scene.h"
+#include "engine/base/Director.h"
+#include "engine/base/Scheduler.h"
+#include "foundation/I18N.h"
+#include "foundation/KDAppContext.h"
+#include "foundation/KDLog.h"
+#include "foundation/KDNumberUtils.h"
+#include "foundation/KDTimeUtils.h"
+#include "foundation/KDUrl.h"
+#include "foundation/Settings.h"
+#include "home/HomeScene.h"
+#include "home/HomeSceneShared.h"
+#include "services/KDUser.h"
+#include "store/KDProjectManager.h"
+#include "store/KDProjectRef.h"
+#include "ui/KDDialogBox.h"
+
+namespace {
+
+constexpr int32_t lastListProjectId = 30000000;
+constexpr int32_t firstLessonId = 10000300;
+constexpr int32_t lastLessonId = 10000399;
+
+bool isAppScheme(const std::string& scheme) {
+    return scheme == "makuvo" || scheme == "makuvo-inhouse" || scheme == "makuvo-debug";
+}
+
+// The home screen in front, when it is one; completions find their screen through it.
+HomeScene* runningHome() { return dynamic_cast<HomeScene*>(KDBaseScene::getRunningScene()); }
+
+void onNextTurn(std::function<void()> function) {
+    engine::Director::getInstance()->getScheduler()->performFunctionInCocosThread(std::move(function));
+}
+
+void reportAndReload(const std::string& title, const std::string& message) {
+    HomeScene* home = runningHome();
+    if (!home) return;
+    home->showAlert(title, message,
+                    [](int) {
+                        HomeScene* current = runningHome();
+                        if (!current) return;
+                        if (current->alertDialog) current->alertDialog->close(0);
+                        current->reloadSceneOnMainThread();
+                    },
+                    {"OK"});
+}
+
+}  // namespace
+
+void HomeScene::showError(const std::string& title, const std::string& message) {
+    showDialog(title, message, [this](int) { closeDialog(); }, {"OK"}, 400, 26, 20, 0);
+}
+
+void HomeScene::openSharedWorks() {
+    if (engine::Scene* shared = HomeSceneShared::createScene(false, "", "", "", {})) {
+        engine::Director::getInstance()->replaceScene(shared);
+    }
+}
+
+bool HomeScene::handleLaunchUrl() {
+    std::string text;
+    if (!KDAppContext::get().takeQueuedUrl(text) || text.empty()) return false;
+    const KDUrl url(text);
+    if (!url.valid || url.pathSegments.size() < 2) {
+        showError(translate("Error"), translate("Failed to start the content"));
+        return false;
+    }
+    KDLog("url=%s", text.c_str());
+    if (url.scheme == "file") {
+        // This build cannot import project archives yet: the import reports its failure as the Part's
+        // failed import does.
+        showError(translate("Error"), translate("Failed to import the content"));
+        return true;
+    }
+    if (!isAppScheme(url.scheme)) {
+        showError(translate("Error"), translate("Failed to start the content"));
+        return false;
+    }
+    const std::string kind = url.pathSegments[0];
+    const std::string argument = url.pathSegments[1];
+    KDAppContext& app = KDAppContext::get();
+    KDUser* user = app.getCurrentUser();
+
+    if (kind == "device_registration_code") {
+        if (argument.empty() || !user) return false;
+        showBusy(translate("Sending"));
+        user->registerDevice(argument, user->name, [](bool ok, const std::string& message) {
+            if (HomeScene* home = runningHome()) home->hideBusy();
+            const std::string title = translate(ok ? "Registered" : "Error");
+            const std::string fallback = translate(ok ? "Your device is registered successfully" : "Server error");
+            reportAndReload(title, message.empty() ? fallback : message);
+        });
+        return true;
+    }
+    if (kind == "space_app") {
+        if (!user || !Settings::getInstance()->parentalControl.app_id.empty()) return false;
+        if (user->getAppId() == argument) return false;
+        user->setAppId(argument);
+        showBusy(translate("Loading"));
+        user->signOut(
+            [] {
+                KDUser* current = KDAppContext::get().getCurrentUser();
+                if (!current) return;
+                current->signIn([](bool ok, const std::string&, const std::string& error) {
+                    if (HomeScene* home = runningHome()) home->hideBusy();
+                    if (!ok) {
+                        reportAndReload(translate("Error"), error.empty() ? translate("Server error") : error);
+                        return;
+                    }
+                    onNextTurn([] {
+                        if (HomeScene* home = runningHome()) home->openSharedWorks();
+                    });
+                });
+            },
+            "");
+        return true;
+    }
+
+    const int32_t id = isIntegerText(argument) ? toInt(argument) : 0;
+    KDProjectManager* manager = KDProjectManager::forUser(user);
+    if (!manager) return false;
+    if (id > 0 && id <= lastListProjectId) {
+        showBusy(translate("Loading"));
+        manager->setSelector(kind);
+        manager->loadProjects(
+            [id](KDProjectManager::Result, const std::vector<KDProjectRef*>& projects) {
+                HomeScene* home = runningHome();
+                if (!home) return;
+                home->hideBusy();
+                KDProjectRef* found = nullptr;
+                for (KDProjectRef* project : projects) {
+                    if (project && project->id == id) {
+                        found = project;
+                        break;
+                    }
+                }
+                if (id < firstLessonId || id > lastLessonId) {
+                    if (!openProject(found, createScene())) {
+                        home->showError(translate("Error"), translate("Failed to start the content"));
+                    }
+                    return;
+                }
+                const int64_t now = currentTimeSeconds();
+                const bool timed = found && (found->startAt != 0 || found->endAt != 0);
+                if (!found || (timed && (now < found->startAt || now > found->endAt))) {
+                    home->showError(translate("Error"), translate("Failed to start the content"));
+                    return;
+                }
+                KDProjectManager* current = KDProjectManager::current();
+                if (!current) return;
+                current->copyProject(found, "", [](KDProjectManager::Result, const std::string&, KDProjectRef* copy) {
+                    if (!copy) return;
+                    copy->neverSaved = true;
+                    openProject(copy, createScene());
+                });
+            },
+            false);
+        return true;
+    }
+    // Shared works are not downloaded by this build yet: the download fails as an unknown work does.
+    showError(translate("Error"), translate("Failed to start the content"));
+    return true;
+}
