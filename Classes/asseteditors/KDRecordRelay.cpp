@@ -1,0 +1,13 @@
+#include "asseteditors/KDRecordRelay.h"
+
+KDRecordRelay::KDRecordRelay(KDRecordDelegate* receiver, std::weak_ptr<void> token)
+    : target(receiver), alive(std::move(token)) {}
+
+void KDRecordRelay::onRecordInterval(float decibels, float peak) {
+    if (!alive.expired()) target->onRecordInterval(decibels, peak);
+}
+
+void KDRecordRelay::onRecordComplete(const std::string& path) {
+    if (!alive.expired()) target->onRecordComplete(path);
+    delete this;
+}
