@@ -1,5 +1,7 @@
 #include "asseteditors/KDRecordRelay.h"
 
+#include "foundation/KDLog.h"
+
 KDRecordRelay::KDRecordRelay(KDRecordDelegate* receiver, std::weak_ptr<void> token)
     : target(receiver), alive(std::move(token)) {}
 
@@ -8,6 +10,10 @@ void KDRecordRelay::onRecordInterval(float decibels, float peak) {
 }
 
 void KDRecordRelay::onRecordComplete(const std::string& path) {
-    if (!alive.expired()) target->onRecordComplete(path);
+    if (alive.expired()) {
+        KDLog("recording ended after its editor closed: %s", path.c_str());
+    } else {
+        target->onRecordComplete(path);
+    }
     delete this;
 }

@@ -218,6 +218,11 @@ void SoundEditorScene::reorderSounds(const std::vector<KDTabItem*>& tabs) {
 
 void SoundEditorScene::deleteTab(KDSoundTabItem* item) {
     if (std::find(tabLayer->items.begin(), tabLayer->items.end(), item) == tabLayer->items.end()) return;
+    // The page of the deleted sound goes first, unsaved: nothing may save or play a sound that is gone.
+    if (item == tabLayer->selectedItem && tabLayer->currentContent) {
+        tabLayer->currentContent->removeFromParent();
+        tabLayer->currentContent = nullptr;
+    }
     if (KDSound* sound = item->getSound()) {
         sound->removeFiles();
         auto found = std::find(character->sounds.begin(), character->sounds.end(), sound);

@@ -9,9 +9,12 @@
 #include "engine/2d/Label.h"
 #include "engine/2d/MenuItemToggle.h"
 #include "engine/2d/Sprite.h"
+#include "engine/testing/SceneCapture.h"
+#include <iostream>
 #include "foundation/KDFileUtils.h"
 #include "platform/KDCaptureDevices.h"
 #include "platform/KDCaptureStream.h"
+#include "support/LogCapture.h"
 #include "ui/KDButton.h"
 #include "ui/KDDialogBox.h"
 
@@ -304,14 +307,13 @@ TEST_F(SoundEditorFixture, RecordingWithoutAnInputLeavesTheEditorIdle) {
 TEST_F(SoundEditorFixture, ClosingTheSceneWhileRecordingStopsIt) {
     ToneDevices devices;
     PlatformFunctions::setCaptureDevices(&devices);
-    open();
-    KDSoundEditor* editor = editorOf(dynamic_cast<SoundEditorScene*>(KDBaseScene::getRunningScene()));
+    LogCapture log;
+    KDSoundEditor* editor = editorOf(open());
     editor->startRecording();
     engine::Director::getInstance()->replaceScene(engine::Scene::create());
-    frames(2);
-    // The recording thread ends and its report finds no editor.
-    ASSERT_TRUE(testing_support::stepFramesUntil([] { return !PlatformFunctions::isVoiceRecording(); }));
-    frames(3);
+    // The recording stops (within the 300 s limit) and its report finds no editor.
+    ASSERT_TRUE(testing_support::stepFramesUntil([&log] { return log.contains("recording ended after its editor closed"); }));
+    EXPECT_FALSE(PlatformFunctions::isVoiceRecording());
 }
 
 TEST_F(SoundEditorFixture, SwitchesAndIconFollowTheSoundsSettings) {
@@ -408,4 +410,31 @@ TEST_F(SoundEditorFixture, BackWithChangesAsksFirst) {
     scene->onBack();
     EXPECT_EQ(openDialogs.size(), before + 1);
     EXPECT_EQ(KDBaseScene::getRunningScene(), scene);
+}
+
+TEST_F(SoundEditorFixture, TheEditorShowsTheWaveformWithTheSelectionLit) {
+    engine::SceneCapture capture(1600, 862);
+    ASSERT_TRUE(capture.isValid());
+    const std::string source = makeSound("look.wav", 2.0);
+    SoundEditorScene* scene = open();
+    KDSoundEditor* editor = editorOf(scene);
+    editor->onPickFile(source);
+    ASSERT_TRUE(settle(editor));
+    editor->setStartTime(0.5f);
+    editor->setEndTime(1.5f);
+    frames(2);
+    ASSERT_TRUE(capture.grab());
+    const std::string picture = scratch + "/sound-editor.png";
+    ASSERT_TRUE(capture.writePNG(picture));
+    std::cout << "sound editor: " << picture << "\n";
+
+    // The waveform's centre inside the selection is the waveform's green; outside it the shade greys it.
+    auto designOf = [editor](float x, float y) {
+        return editor->waveformArea->container->convertToWorldSpace(engine::Vec2(x, y));
+    };
+    const engine::Color4B lit = capture.pixelAtPoint(designOf(250, -125));
+    EXPECT_GT(lit.g, 150) << int(lit.r) << "," << int(lit.g) << "," << int(lit.b);
+    EXPECT_LT(lit.r, 80);
+    const engine::Color4B shaded = capture.pixelAtPoint(designOf(60, -125));
+    EXPECT_LT(shaded.g, lit.g);
 }

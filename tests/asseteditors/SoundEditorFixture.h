@@ -96,6 +96,7 @@ protected:
     }
     // Steps frames until the editor has no busy box (its waveform has been read).
     static bool settle(KDSoundEditor* editor) {
+        frames(1);   // work the editor posted to itself starts
         return testing_support::stepFramesUntil([editor] { return editor->busyDialog == nullptr; });
     }
     // A tone of that length as a WAV file, or converted by ffmpeg to the extension of `path`.
