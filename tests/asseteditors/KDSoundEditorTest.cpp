@@ -438,3 +438,71 @@ TEST_F(SoundEditorFixture, TheEditorShowsTheWaveformWithTheSelectionLit) {
     const engine::Color4B shaded = capture.pixelAtPoint(designOf(60, -125));
     EXPECT_LT(shaded.g, lit.g);
 }
+
+TEST_F(SoundEditorFixture, OkWithTheOnlySoundClosesTheEditorAfterSaving) {
+    engine::Director::getInstance()->runWithScene(engine::Scene::create());
+    frames(1);
+    const std::string source = makeSound("only.wav", 0.5);
+    engine::Director::getInstance()->pushScene(SoundEditorScene::createScene(character, sounds));
+    frames(2);
+    auto* scene = dynamic_cast<SoundEditorScene*>(KDBaseScene::getRunningScene());
+    KDSoundEditor* editor = editorOf(scene);
+    editor->onPickFile(source);
+    ASSERT_TRUE(settle(editor));
+    editor->onButtonTapped(editor->getButtonByTag(KDSoundEditor::OK_TAG));
+    EXPECT_NE(editor->busyDialog, nullptr);   // "Saving"
+    ASSERT_TRUE(testing_support::stepFramesUntil([] { return KDBaseScene::getRunningScene() == nullptr; }));
+    EXPECT_TRUE(KDFileUtils::isFileExist(character->sounds.front()->getVoicePath()));
+}
+
+TEST_F(SoundEditorFixture, PlayPlaysTheSelectionAndComesBackToItsStart) {
+    const std::string source = makeSound("short.wav", 1.0);
+    SoundEditorScene* scene = open();
+    KDSoundEditor* editor = editorOf(scene);
+    editor->onPickFile(source);
+    ASSERT_TRUE(settle(editor));
+    editor->setEndTime(0.3f);
+    editor->onButtonTapped(editor->getButtonByTag(KDSoundEditor::PLAY_TAG));
+    ASSERT_TRUE(testing_support::stepFramesUntil([editor] { return editor->playing; }));
+    EXPECT_FALSE(editor->getButtonByTag(KDSoundEditor::RECORD_TAG)->enabled);
+    EXPECT_TRUE(editor->getButtonByTag(KDSoundEditor::STOP_TAG)->enabled);
+    EXPECT_FALSE(editor->startMarker->isVisible());
+    // The end marker stops it; an effect plays once.
+    ASSERT_TRUE(testing_support::stepFramesUntil([editor] { return !editor->playing; }));
+    frames(3);
+    EXPECT_FALSE(editor->playing);
+    EXPECT_FLOAT_EQ(editor->playhead->getPositionX(), editor->startMarker->getPositionX());
+    EXPECT_TRUE(editor->startMarker->isVisible());
+
+    // Looping music plays again until Stop.
+    editor->setBgm(true);
+    editor->setLoop(true);
+    editor->play();
+    ASSERT_TRUE(testing_support::stepFramesUntil([editor] { return editor->playing; }));
+    ASSERT_TRUE(testing_support::stepFramesUntil([editor] { return !editor->playing; }));
+    ASSERT_TRUE(testing_support::stepFramesUntil([editor] { return editor->playing; }));   // again
+    editor->onButtonTapped(editor->getButtonByTag(KDSoundEditor::STOP_TAG));
+    frames(3);
+    EXPECT_FALSE(editor->playing);
+    frames(30);
+    EXPECT_FALSE(editor->playing);
+}
+
+TEST_F(SoundEditorFixture, AProtectedSoundCannotBeRecordedOverImportedOrTrimmed) {
+    const std::string source = makeSound("kept.wav", 1.0);
+    KDSound* sound = KDSound::createNew(sounds);
+    std::filesystem::create_directories(sound->getFolder());
+    std::filesystem::copy_file(source, sound->getVoicePath());
+    sound->isProtected = true;
+    character->addSound(sound);
+    SoundEditorScene* scene = open();
+    KDSoundEditor* editor = editorOf(scene);
+    ASSERT_TRUE(settle(editor));
+    EXPECT_FALSE(editor->getButtonByTag(KDSoundEditor::RECORD_TAG)->enabled);
+    EXPECT_FALSE(editor->getButtonByTag(KDSoundEditor::IMPORT_TAG)->enabled);
+    EXPECT_TRUE(editor->getButtonByTag(KDSoundEditor::PLAY_TAG)->enabled);
+    EXPECT_FALSE(editor->startMarker->isVisible());
+    EXPECT_FALSE(editor->beginMarkerDrag(editor->startMarker->getPosition() + engine::Vec2(10, 40)));
+    // Its levels were decoded and cached at once.
+    EXPECT_TRUE(readCache(sound->getJsonPath()).decoded);
+}

@@ -43,6 +43,8 @@ protected:
     engine::InputInjector input;
 };
 
+}  // namespace
+
 TEST_F(MenuItemToggleTest, EachTapShowsTheNextFaceBeforeTheCallback) {
     EXPECT_EQ(toggle->getSelectedIndex(), 0u);
     EXPECT_EQ(faces[0]->getParent(), toggle);
