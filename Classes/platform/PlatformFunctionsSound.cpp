@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
+#include <system_error>
 #include <thread>
 
 #include "engine/audio/CPlayer.h"
@@ -191,7 +192,12 @@ int PlatformFunctions::chooseCaptureDevice(const std::vector<std::string>& devic
 }
 
 void PlatformFunctions::startVoiceRecording(const std::string& target, KDRecordDelegate* delegate, float interval) {
-    std::thread(recordVoice, target, delegate, interval, nextRecording++).detach();
+    try {
+        std::thread(recordVoice, target, delegate, interval, nextRecording++).detach();
+    } catch (const std::system_error& error) {
+        KDLog("startVoiceRecording: %s", error.what());
+        if (delegate != nullptr) deliver([delegate, target] { delegate->onRecordComplete(target); });
+    }
 }
 
 void PlatformFunctions::stopVoiceRecording() {
