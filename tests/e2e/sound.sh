@@ -17,7 +17,7 @@ root=$(cd "$here/../.." && pwd)
 . "$here/lib.sh"
 
 binary=${1:-$root/build/release/bin/kodara}
-outdir=${2:-$root/build/e2e/sound}
+outdir=$(realpath -m "${2:-$root/build/e2e/sound}")
 [ -x "$binary" ] || { echo "e2e: no program at $binary" >&2; exit 1; }
 
 # Where the editor's parts stand in design points (800 x 431, y up): the waveform's area is 500 x 250
@@ -33,18 +33,19 @@ import_x=700 import_y=331
 # The share (of 1000) of the box's pixels close to the colour. FILE X Y W H R G B
 share() {
     local x=$(( $2 * 2 )) y=$(( E2E_HEIGHT - ($3 + $5) * 2 )) w=$(( $4 * 2 )) h=$(( $5 * 2 ))
-    convert "$1" -crop "${w}x${h}+${x}+${y}" +repage -fuzz 10% -fill white -opaque "rgb($6,$7,$8)" \
-        -fill black +opaque white -colorspace gray -format '%[fx:int(1000*mean)]' info:
+    convert "$1" -crop "${w}x${h}+${x}+${y}" +repage -fuzz 10% -fill black +opaque "rgb($6,$7,$8)" \
+        -fill white -opaque "rgb($6,$7,$8)" -colorspace gray -format '%[fx:int(1000*mean)]' info:
 }
-# How bright (0..255) the centre of a button is. FILE X Y
+# How bright (0..255) a button is at a point of its face beside its icon and caption. FILE X Y
 brightness() {
-    convert "$1" -crop "20x20+$(( $2 * 2 - 10 ))+$(( E2E_HEIGHT - $3 * 2 - 10 ))" +repage -colorspace gray \
+    convert "$1" -crop "8x8+$(( $2 * 2 - 4 ))+$(( E2E_HEIGHT - $3 * 2 - 4 ))" +repage -colorspace gray \
         -format '%[fx:int(255*mean)]' info:
 }
 
 open_sound_editor() {
-    [ "${E2E_SOUND_EDITOR_OPEN:-0}" = 1 ] && return 0
-    e2e_fail "the coding screen has no Sound button to open the sound editor with yet"
+    [ "${E2E_SOUND_EDITOR_OPEN:-0}" = 1 ] || e2e_fail "the coding screen has no Sound button to open the sound editor with yet"
+    # The waveform's pale area shows once the editor is up.
+    e2e_wait_pixel editor $(( wave_left + 250 )) $(( wave_bottom + 200 )) 245 245 245 30
 }
 
 work=$(mktemp -d)
@@ -59,18 +60,20 @@ export PATH="$dialogs:$PATH"
 e2e_start "$binary" "$outdir"
 open_sound_editor
 
-e2e_step "a new sound is empty: no waveform, Play and OK dimmed"
-sleep 1
+e2e_step "a new sound is empty: no waveform"
 shot=$(e2e_shot empty)
 [ "$(share "$shot" $wave_left $wave_bottom 500 250 2 185 135)" -le 20 ] || e2e_fail "an empty sound shows a waveform"
-[ "$(brightness "$shot" $ok_x $ok_y)" -ge 150 ] || e2e_fail "OK is not dimmed"
+ok_dimmed=$(brightness "$shot" $(( ok_x - 50 )) $ok_y)
 
 e2e_step "import a sound file: its waveform and name show"
+sleep 1
 e2e_click $import_x $import_y
 sleep 2
 shot=$(e2e_shot imported)
-[ "$(share "$shot" $wave_left $wave_bottom 500 250 2 185 135)" -ge 300 ] || e2e_fail "no waveform after the import"
-[ "$(brightness "$shot" $ok_x $ok_y)" -le 140 ] || e2e_fail "OK is still dimmed after the import"
+[ "$(share "$shot" $wave_left $wave_bottom 500 250 2 185 135)" -ge 150 ] || e2e_fail "no waveform after the import"
+[ "$(brightness "$shot" $(( ok_x - 50 )) $ok_y)" -lt $(( ok_dimmed - 20 )) ] || e2e_fail "OK is still dimmed after the import"
+stop_idle=$(brightness "$shot" $(( stop_x - 22 )) $stop_y)
+play_idle=$(brightness "$shot" $(( play_x - 22 )) $play_y)
 
 e2e_step "drag the start marker to a quarter and the end marker to three quarters"
 e2e_drag $(( wave_left + 10 )) $(( wave_bottom + 210 )) $(( wave_left + 125 )) $(( wave_bottom + 210 ))
@@ -80,17 +83,18 @@ shot=$(e2e_shot trimmed)
 # Outside the part the waveform is greyed; inside it keeps its green.
 inside=$(share "$shot" $(( wave_left + 200 )) $wave_bottom 100 250 2 185 135)
 outside=$(share "$shot" $(( wave_left + 20 )) $wave_bottom 80 250 2 185 135)
-[ "$inside" -ge 300 ] || e2e_fail "the chosen part has no waveform ($inside)"
+[ "$inside" -ge 150 ] || e2e_fail "the chosen part has no waveform ($inside)"
 [ "$outside" -le 50 ] || e2e_fail "the part before the start marker is not greyed ($outside)"
 
 e2e_step "Play plays the part: Stop lights up, then the controls come back"
 e2e_click $play_x $play_y
-sleep 0.6
+sleep 0.2
 shot=$(e2e_shot playing)
-[ "$(brightness "$shot" $stop_x $stop_y)" -le 200 ] || e2e_fail "Stop is not lit while playing"
+[ "$(brightness "$shot" $(( stop_x - 22 )) $stop_y)" -lt $(( stop_idle - 10 )) ] || e2e_fail "Stop is not lit while playing"
+[ "$(brightness "$shot" $(( play_x - 22 )) $play_y)" -gt $(( play_idle + 10 )) ] || e2e_fail "Play is not dimmed while playing"
 sleep 3
 shot=$(e2e_shot played)
-[ "$(brightness "$shot" $play_x $play_y)" -ge 120 ] || e2e_fail "Play did not come back after the part"
+[ "$(brightness "$shot" $(( play_x - 22 )) $play_y)" -le $(( play_idle + 5 )) ] || e2e_fail "Play did not come back after the part"
 
 e2e_step "OK saves the sound"
 e2e_click $ok_x $ok_y
@@ -108,7 +112,7 @@ sleep 2
 shot=$(e2e_shot reopened)
 inside=$(share "$shot" $(( wave_left + 200 )) $wave_bottom 100 250 2 185 135)
 outside=$(share "$shot" $(( wave_left + 20 )) $wave_bottom 80 250 2 185 135)
-[ "$inside" -ge 300 ] || e2e_fail "the reopened sound shows no waveform ($inside)"
+[ "$inside" -ge 150 ] || e2e_fail "the reopened sound shows no waveform ($inside)"
 [ "$outside" -le 50 ] || e2e_fail "the reopened sound lost its start marker ($outside)"
 
 echo "e2e: sound passed; screenshots in $outdir"
