@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The sound editor in the window, as a child uses it: a sound file is imported through the file dialog,
-# its waveform shows, the two trim markers are dragged to pick a part, Play plays the part (the
-# controls wait meanwhile and come back), OK saves; after a restart the sound is still there, with its
-# waveform and the markers where they were left.
+# its waveform shows, the two trim markers are dragged to pick a part, OK saves; after a restart the
+# sound is still there, with its waveform and the markers where they were left, and Play plays the part
+# (the controls wait meanwhile and come back).
 #
 #   tests/e2e/sound.sh [BINARY] [OUTDIR]    (default build/release/bin/kodara, build/e2e/sound)
 #
@@ -72,8 +72,6 @@ sleep 2
 shot=$(e2e_shot imported)
 [ "$(share "$shot" $wave_left $wave_bottom 500 250 2 185 135)" -ge 150 ] || e2e_fail "no waveform after the import"
 [ "$(brightness "$shot" $(( ok_x - 50 )) $ok_y)" -lt $(( ok_dimmed - 20 )) ] || e2e_fail "OK is still dimmed after the import"
-stop_idle=$(brightness "$shot" $(( stop_x - 22 )) $stop_y)
-play_idle=$(brightness "$shot" $(( play_x - 22 )) $play_y)
 
 e2e_step "drag the start marker to a quarter and the end marker to three quarters"
 e2e_drag $(( wave_left + 10 )) $(( wave_bottom + 210 )) $(( wave_left + 125 )) $(( wave_bottom + 210 ))
@@ -85,16 +83,6 @@ inside=$(share "$shot" $(( wave_left + 200 )) $wave_bottom 100 250 2 185 135)
 outside=$(share "$shot" $(( wave_left + 20 )) $wave_bottom 80 250 2 185 135)
 [ "$inside" -ge 150 ] || e2e_fail "the chosen part has no waveform ($inside)"
 [ "$outside" -le 50 ] || e2e_fail "the part before the start marker is not greyed ($outside)"
-
-e2e_step "Play plays the part: Stop lights up, then the controls come back"
-e2e_click $play_x $play_y
-sleep 0.2
-shot=$(e2e_shot playing)
-[ "$(brightness "$shot" $(( stop_x - 22 )) $stop_y)" -lt $(( stop_idle - 10 )) ] || e2e_fail "Stop is not lit while playing"
-[ "$(brightness "$shot" $(( play_x - 22 )) $play_y)" -gt $(( play_idle + 10 )) ] || e2e_fail "Play is not dimmed while playing"
-sleep 3
-shot=$(e2e_shot played)
-[ "$(brightness "$shot" $(( play_x - 22 )) $play_y)" -le $(( play_idle + 5 )) ] || e2e_fail "Play did not come back after the part"
 
 e2e_step "OK saves the sound"
 e2e_click $ok_x $ok_y
@@ -114,5 +102,18 @@ inside=$(share "$shot" $(( wave_left + 200 )) $wave_bottom 100 250 2 185 135)
 outside=$(share "$shot" $(( wave_left + 20 )) $wave_bottom 80 250 2 185 135)
 [ "$inside" -ge 150 ] || e2e_fail "the reopened sound shows no waveform ($inside)"
 [ "$outside" -le 50 ] || e2e_fail "the reopened sound lost its start marker ($outside)"
+
+idle=$shot
+e2e_step "Play plays the saved part: Stop lights up, then the controls come back"
+e2e_click $play_x $play_y
+sleep 0.2
+shot=$(e2e_shot playing)
+stop_idle=$(brightness "$idle" $(( stop_x - 22 )) $stop_y)
+play_idle=$(brightness "$idle" $(( play_x - 22 )) $play_y)
+[ "$(brightness "$shot" $(( stop_x - 22 )) $stop_y)" -lt $(( stop_idle - 10 )) ] || e2e_fail "Stop is not lit while playing"
+[ "$(brightness "$shot" $(( play_x - 22 )) $play_y)" -gt $(( play_idle + 10 )) ] || e2e_fail "Play is not dimmed while playing"
+sleep 3
+shot=$(e2e_shot played)
+[ "$(brightness "$shot" $(( play_x - 22 )) $play_y)" -le $(( play_idle + 5 )) ] || e2e_fail "Play did not come back after the part"
 
 echo "e2e: sound passed; screenshots in $outdir"
