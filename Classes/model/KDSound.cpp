@@ -97,6 +97,14 @@ const std::string& KDSound::getPlayablePath() const {
     return _voicePath;
 }
 
+void KDSound::setVoiceExtension(const std::string& extension) {
+    if (extension.empty() || _voicePath.empty()) return;
+    const std::string old = fileExtensionOf(_voicePath);
+    _voicePath = _voicePath.substr(0, _voicePath.size() - old.size()) + extension;
+    _originalDurationKnown = false;
+    _durationKnown = false;
+}
+
 bool KDSound::hasFile() const { return isFile(getPlayablePath()); }
 
 bool KDSound::setResource(const std::string& name) {
@@ -197,6 +205,11 @@ float KDSound::getDuration() {
         _durationKnown = true;
     }
     return _duration;
+}
+
+void KDSound::forgetDurations() {
+    _originalDurationKnown = false;
+    _durationKnown = false;
 }
 
 void KDSound::adoptEditedVoice() {

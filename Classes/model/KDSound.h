@@ -49,6 +49,9 @@ public:
     const std::string& getVoicePath() const { return _voicePath; }
     const std::string& getEditedVoicePath() const { return _editedVoicePath; }
     const std::string& getJsonPath() const { return _jsonPath; }
+    // The voice file takes the extension (".wav"): only the final extension of its name changes, or the
+    // extension is added to a name without one. An empty extension changes nothing.
+    void setVoiceExtension(const std::string& extension);
     // The edited voice when it exists, else the resource copy when it exists, else the voice.
     const std::string& getPlayablePath() const;
     bool hasFile() const;
@@ -80,6 +83,8 @@ public:
     // there is one); 0 when unreadable.
     float getOriginalDuration();
     float getDuration();
+    // The next duration asked for is read from the files again.
+    void forgetDurations();
 
     // When only the edited voice is left, it becomes the voice ("voice.json" goes, the marks reset).
     void adoptEditedVoice();

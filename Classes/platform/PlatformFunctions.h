@@ -131,6 +131,9 @@ public:
     // Copies the file, as `fileName`, into a folder the user chooses (starting at the Pictures folder).
     static void exportToPictures(const std::string& sourcePath, const std::string& fileName);
 
+    // The sound files the program takes in (".m4a", ".mp3", ".wav"), judged by the final extension of the
+    // name in any letter case.
+    static bool isAudioFileName(const std::string& path);
     // Length of a sound file in seconds; 0 when it cannot be read.
     static float audioDuration(const std::string& path);
     // The sound inputs the recorder uses; nullptr restores the system's (OpenAL capture). Tests answer here.

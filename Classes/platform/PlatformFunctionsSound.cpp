@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
+#include <system_error>
 #include <thread>
 
 #include "engine/audio/CPlayer.h"
@@ -17,6 +18,7 @@
 #include "foundation/KDFileUtils.h"
 #include "foundation/KDJson.h"
 #include "foundation/KDLog.h"
+#include "foundation/KDPathUtils.h"
 #include "foundation/KDTimeUtils.h"
 #include "platform/KDCaptureStream.h"
 #include "platform/KDOpenALCaptureDevices.h"
@@ -39,6 +41,8 @@ std::atomic<KDCaptureDevices*> captureInUse{&systemCapture};
 // The session that is recording (0: none). A thread only ever clears its own session.
 std::atomic<uint64_t> activeRecording{0};
 std::atomic<uint64_t> nextRecording{1};
+// Sessions numbered below this were asked to stop, also those whose thread had not begun writing yet.
+std::atomic<uint64_t> stoppedBelow{0};
 std::atomic<double> recordingLimit{300.0};
 
 // Main thread only.
@@ -82,7 +86,7 @@ void deliver(std::function<void()> work) {
     engine::Director::getInstance()->getScheduler()->performFunctionInCocosThread(std::move(work));
 }
 
-void recordVoice(const std::string& target, KDRecordDelegate* delegate, float interval) {
+void recordVoice(const std::string& target, KDRecordDelegate* delegate, float interval, uint64_t session) {
     auto complete = [delegate, target] {
         if (delegate != nullptr) deliver([delegate, target] { delegate->onRecordComplete(target); });
     };
@@ -101,7 +105,6 @@ void recordVoice(const std::string& target, KDRecordDelegate* delegate, float in
         if (!temporary.empty()) unlink(temporary.c_str());
         return complete();
     }
-    const uint64_t session = nextRecording++;
     uint64_t idle = 0;
     if (!activeRecording.compare_exchange_strong(idle, session)) {   // another recording got there first
         writer.finish();
@@ -115,7 +118,7 @@ void recordVoice(const std::string& target, KDRecordDelegate* delegate, float in
     double remaining = interval;
     int peak = 0;
     bool written = true;
-    while (activeRecording.load() == session && recorded < limit) {
+    while (activeRecording.load() == session && session >= stoppedBelow.load() && recorded < limit) {
         int count = stream->read(buffer.data(), static_cast<int>(buffer.size()));
         if (count < 0) break;
         count = static_cast<int>(std::min<long>(count, limit - recorded));
@@ -138,7 +141,8 @@ void recordVoice(const std::string& target, KDRecordDelegate* delegate, float in
     uint64_t mine = session;
     activeRecording.compare_exchange_strong(mine, 0);   // ended by itself: a newer session stays untouched
     stream.reset();
-    if (writer.finish() && written) {
+    // A recording stopped before any sound came in leaves no file.
+    if (writer.finish() && written && recorded > 0) {
         moveOver(temporary, target);
     } else {
         unlink(temporary.c_str());
@@ -153,6 +157,11 @@ void cancelPlaybackTimers(engine::audio::CPlayer* player) {
 }
 
 }  // namespace
+
+bool PlatformFunctions::isAudioFileName(const std::string& path) {
+    const std::string extension = lowerCase(fileExtensionOf(path));
+    return extension == ".m4a" || extension == ".mp3" || extension == ".wav";
+}
 
 float PlatformFunctions::audioDuration(const std::string& path) {
     float seconds = static_cast<float>(engine::media::AudioDecoder::probeDuration(path));
@@ -183,10 +192,16 @@ int PlatformFunctions::chooseCaptureDevice(const std::vector<std::string>& devic
 }
 
 void PlatformFunctions::startVoiceRecording(const std::string& target, KDRecordDelegate* delegate, float interval) {
-    std::thread(recordVoice, target, delegate, interval).detach();
+    try {
+        std::thread(recordVoice, target, delegate, interval, nextRecording++).detach();
+    } catch (const std::system_error& error) {
+        KDLog("startVoiceRecording: %s", error.what());
+        if (delegate != nullptr) deliver([delegate, target] { delegate->onRecordComplete(target); });
+    }
 }
 
 void PlatformFunctions::stopVoiceRecording() {
+    stoppedBelow = nextRecording.load();
     activeRecording = 0;
 }
 

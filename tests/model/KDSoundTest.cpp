@@ -69,6 +69,20 @@ TEST_F(KDSoundTest, TheVoiceIsVoiceM4aOrTheFirstOtherVoiceFile) {
     }
 }
 
+TEST_F(KDSoundTest, ANewVoiceExtensionReplacesOnlyTheFinalOne) {
+    struct Case { std::string voice; std::string extension; std::string result; };
+    const std::string folder = scratch + "/works.m4a/sounds/10000001";
+    for (const Case& c : {Case{"voice.m4a", ".wav", "voice.wav"}, Case{"voice.m4a", ".m4a", "voice.m4a"},
+                          Case{"voice", ".mp3", "voice.mp3"}, Case{"voice.wav", "", "voice.wav"}}) {
+        fs::remove_all(folder);
+        writeFile(folder + "/" + c.voice, "x");
+        KDSound* s = KDSound::create(folder, 10000001, "", false);
+        held.push_back(s);
+        s->setVoiceExtension(c.extension);
+        EXPECT_EQ(s->getVoicePath(), folder + "/" + c.result) << c.voice << " " << c.extension;
+    }
+}
+
 TEST_F(KDSoundTest, NamesAndIds) {
     KDSound* s = sound(10000003);
     EXPECT_EQ(s->getName(), translate("Sound") + "3");
