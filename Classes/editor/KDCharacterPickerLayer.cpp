@@ -51,10 +51,9 @@ int menuTag(engine::Ref* sender) {
 
 KDCharacterPickerLayer::KDCharacterPickerLayer(KDCharacterList& list) : characters(list) {}
 
-KDCharacterPickerLayer::~KDCharacterPickerLayer() {
-    if (dragSprite) dragSprite->removeFromParent();
-    if (overlay) overlay->removeFromParent();
-}
+// The drag sprite and the overlay belong to the host layer and go with it: the list is destroyed while its
+// host takes its children down, when they must not be taken out of it.
+KDCharacterPickerLayer::~KDCharacterPickerLayer() = default;
 
 KDCharacterPickerLayer* KDCharacterPickerLayer::create(KDCharacterList& characters, const engine::Size& size,
                                                        engine::Node* dialogParent, engine::Node* hostLayer,
