@@ -45,6 +45,8 @@
 #include "runtime/KDBuiltinTable.h"
 #include "scenes/AgreementScene.h"
 #include "scenes/TimeOverScene.h"
+#include "scenes/WelcomeExistingPlayerScene.h"
+#include "scenes/WelcomeNewPlayerScene.h"
 #include "scenes/WelcomeScene.h"
 #include "services/KDHttpClient.h"
 #include "services/KDUsageManager.h"
@@ -136,7 +138,9 @@ AppDelegate::AppDelegate(KDAppHost* host)
     KDModelContext::install(_modelContext.get());
     KDUserProjects::install(_userProjects.get());
     KDAppContext::install(this);
-    HomeScene::setUserListSceneFactory([] { return WelcomeScene::createScene(); });
+    HomeScene::setUserListSceneFactory([] {
+        return KDUser::hasUsers() ? WelcomeExistingPlayerScene::createScene() : WelcomeNewPlayerScene::createScene();
+    });
 }
 
 AppDelegate::~AppDelegate() {

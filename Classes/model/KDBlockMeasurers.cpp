@@ -20,7 +20,10 @@ void KDBlockMeasurers::install() {
     });
 }
 
+// Sizes the measurers found go with them: a later user of the caches measures again.
 void KDBlockMeasurers::uninstall() {
     KDSizeCache::labels().setMeasurer(nullptr);
     KDSizeCache::images().setMeasurer(nullptr);
+    KDSizeCache::labels().clear();
+    KDSizeCache::images().clear();
 }

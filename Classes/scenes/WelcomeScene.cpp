@@ -10,6 +10,7 @@
 #include "foundation/Settings.h"
 #include "platform/PlatformFunctions.h"
 #include "scenes/WelcomeStartScene.h"
+#include "services/KDKpiManager.h"
 #include "services/KDUser.h"
 #include "store/KDProjectManager.h"
 #include "store/KDProjectTaskQueue.h"
@@ -102,6 +103,12 @@ void WelcomeScene::onSignIn(bool ok, const std::string& appUrl, const std::strin
                   },
                   {"OK"});
         return;
+    }
+    // A signed-in user's usage log goes up now and then every minute while the user stays current.
+    if (ok) {
+        if (KDUser* user = KDAppContext::get().getCurrentUser()) {
+            if (KDKpiManager* log = user->getKpiManager()) log->startPeriodicUpload();
+        }
     }
     finishPreparation();
 }

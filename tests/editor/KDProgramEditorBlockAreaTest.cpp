@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "foundation/KDRandom.h"
 #include "editor/KDProgramEditorFixture.h"
 #include "engine/2d/Node.h"
 #include "engine/events/Touch.h"
@@ -55,6 +56,8 @@ class KDProgramEditorBlockAreaTest : public KDProgramEditorFixture {
 protected:
     void SetUp() override {
         KDProgramEditorFixture::SetUp();
+        // Programs without a stored place are laid out from a random corner: the same one in every run.
+        resetRandomEngine();
         openCat(kPrograms);
     }
 
