@@ -15,8 +15,6 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 # shellcheck source=tests/e2e/lib.sh
 . "$here/lib.sh"
-# shellcheck source=tests/e2e/welcome-lib.sh
-. "$here/welcome-lib.sh"
 
 binary=${1:-$root/build/release/bin/kodara}
 outdir=${2:-$root/build/e2e/coding}
@@ -30,9 +28,10 @@ mean_grey() {   # FILE X Y W H
 # Whether two screenshots differ inside a box of design points (more than a few pixels).
 box_changed() {   # FILE1 FILE2 X Y W H
     local x=$(( $3 * 2 )) y=$(( E2E_HEIGHT - ($4 + $6) * 2 )) w=$(( $5 * 2 )) h=$(( $6 * 2 )) diff
-    diff=$(compare -metric AE -fuzz 10% \
-        <(convert "$1" -crop "${w}x${h}+${x}+${y}" +repage png:-) \
-        <(convert "$2" -crop "${w}x${h}+${x}+${y}" +repage png:-) null: 2>&1 || true)
+    convert "$1" -crop "${w}x${h}+${x}+${y}" +repage "$E2E_OUT/box-a.png"
+    convert "$2" -crop "${w}x${h}+${x}+${y}" +repage "$E2E_OUT/box-b.png"
+    diff=$(compare -metric AE -fuzz 10% "$E2E_OUT/box-a.png" "$E2E_OUT/box-b.png" null: 2>&1 || true)
+    rm -f "$E2E_OUT/box-a.png" "$E2E_OUT/box-b.png"
     [ "${diff%%.*}" -gt 20 ] 2>/dev/null
 }
 window_title() { xdotool getwindowname "$E2E_WINDOW" 2>/dev/null; }
@@ -72,32 +71,12 @@ make_work() {   # FOLDER
 JSON
 }
 
-beige="237 232 219"
-# The made user's own works folder.
-projects_folder() { echo "$(e2e_users_folder)/$1/userdata/projects"; }
+# shellcheck source=tests/e2e/coding-route.sh
+. "$here/coding-route.sh"
+beige=$e2e_beige
 
 e2e_start "$binary" "$outdir"
-
-e2e_step "a user is made, then the work is put among the user's works"
-e2e_agree_terms
-e2e_make_user mika
-e2e_wait_pixel home 400 12 $beige 30
-e2e_restart
-[ -d "$(e2e_users_folder)/mika" ] || e2e_fail "no folder of the made user"
-make_work "$(projects_folder mika)/project20000001"
-
-e2e_step "the user opens the work from My stuff"
-e2e_wait_pixel start-again 5 300 2 185 135 20
-e2e_click 400 300
-sleep 1.5
-e2e_click "$(e2e_user_cell_x 0 1)" 220
-e2e_wait_pixel home-again 400 12 $beige 30
-sleep 1
-e2e_click 560 271   # the My stuff tile
-sleep 2
-e2e_shot my-stuff >/dev/null
-e2e_click 352 150   # the first card
-sleep 3
+reach_coding_screen "Break Ball"
 
 e2e_step "the coding screen shows its frame and the window is titled with the work"
 sleep 1

@@ -78,3 +78,18 @@ e2e_user_cell_x() {   # INDEX COUNT
         else x = step * (i + 0.5)
         printf "%d\n", x }'
 }
+
+e2e_make_user() {   # NAME
+    e2e_step "the user \"$1\" is made on the nickname entry"
+    e2e_click 400 300   # the start screen's touch, or the user list's "Add a user"
+    sleep 1.5
+    e2e_click 265 173   # the nickname box
+    sleep 0.6
+    e2e_type_on_keyboard "$1"
+    e2e_close_keyboard
+    sleep 0.5
+    e2e_click 647 173   # OK
+    e2e_wait_pixel confirmation 200 275 255 255 255 10 >/dev/null
+    e2e_click 200 99    # the parents' "Yes"
+    sleep 1.5
+}

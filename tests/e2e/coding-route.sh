@@ -1,0 +1,70 @@
+# The way a child takes to a work's coding screen, for the end-to-end tests of that screen: the terms
+# agreed, a user made on the nickname entry, home reached; then, after a start again, the caller's work
+# put among the user's works, the user picked in the user list, My stuff opened and the work's card
+# tapped. Source it after lib.sh; it sources welcome-lib.sh.
+#
+#   reach_coding_screen NAME [USER]   the route above for the work titled NAME (the caller's make_work
+#                                     FOLDER writes it); USER is the nickname made (default "mika");
+#                                     returns when the window's title names the work
+#   reopen_coding_screen NAME         after e2e_restart: the user list, My stuff, the first card again
+#   projects_folder USER              the user's own works folder
+#   e2e_beige                         the home screen's background colour, "r g b"
+
+# shellcheck source=tests/e2e/welcome-lib.sh
+. "$(dirname "${BASH_SOURCE[0]}")/welcome-lib.sh"
+
+e2e_beige="237 232 219"
+
+projects_folder() { echo "$(e2e_users_folder)/$1/userdata/projects"; }
+
+e2e_wait_title() {   # NAME [SECONDS]
+    local deadline=$(( $(date +%s) + ${2:-20} ))
+    until xdotool getwindowname "$E2E_WINDOW" 2>/dev/null | grep -qF "$1"; do
+        e2e_alive
+        [ "$(date +%s)" -lt "$deadline" ] || { e2e_shot no-title >/dev/null; e2e_fail "the window is not titled \"$1\""; }
+        sleep 0.25
+    done
+}
+
+# Keeps home from opening its Recommended window on the user's visits (the program must be stopped).
+e2e_keep_recommended_closed() {   # USER
+    python3 - "$(e2e_users_folder)/$1/userdata/settings.json" <<'PY'
+import json, os, sys
+path = sys.argv[1]
+data = json.load(open(path)) if os.path.exists(path) else {}
+data["autoPopupRecommend"] = False
+json.dump(data, open(path, "w"))
+PY
+}
+
+reopen_coding_screen() {   # NAME
+    e2e_step "the user opens \"$1\" from My stuff"
+    e2e_wait_pixel start-again 5 300 2 185 135 20 >/dev/null
+    e2e_click 400 300
+    sleep 1.5
+    e2e_click "$(e2e_user_cell_x 0 2)" 220   # the user, left of "Add a user"
+    # shellcheck disable=SC2086
+    e2e_wait_pixel home-again 400 12 $e2e_beige 30 >/dev/null
+    e2e_click 560 271   # the My stuff tile
+    sleep 2
+    e2e_shot my-stuff >/dev/null
+    e2e_click 352 150   # the first card
+    e2e_wait_title "$1" 20
+    sleep 1.5
+}
+
+reach_coding_screen() {   # NAME [USER]
+    local user=${2:-mika}
+    e2e_step "a user is made, then the work is put among the user's works"
+    e2e_agree_terms
+    e2e_make_user "$user"
+    # A first visit home may go on to the starter work by itself: the route starts again either way.
+    sleep 3
+    kill "$E2E_PID" 2>/dev/null
+    wait "$E2E_PID" 2>/dev/null
+    [ -d "$(e2e_users_folder)/$user" ] || e2e_fail "no folder of the made user"
+    e2e_keep_recommended_closed "$user"
+    e2e_launch
+    make_work "$(projects_folder "$user")/project20000001"
+    reopen_coding_screen "$1"
+}
