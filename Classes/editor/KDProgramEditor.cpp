@@ -169,6 +169,7 @@ bool KDProgramEditor::loadProject(KodaraScene* codingScene, engine::Node* frame,
     characterList.loadBackup(KDAppContext::get().findBackupJsonPath(projectDirectory));
     createChrome();
     createSpriteChrome();
+    connectBlockArea();
     scheduleUpdate();
     onProjectLoaded();
     loadError.clear();

@@ -336,8 +336,11 @@ public:
     void updateBlockAreaBounds();
     void updateScrollArrows();
     bool isGridVisible() const;
+    // How far the Undo and Redo buttons stand left of their place: 60 while the coding scene shows its
+    // screen-recording or like button at the window's right edge, else 0.
+    float toolButtonsInset() const;
     // Makes the editor the block area's delegate and the Undo and Redo buttons replay the history; the
-    // chrome calls it once it has made the area and the buttons.
+    // project's loading calls it once the chrome has made the area and the buttons.
     void connectBlockArea();
     // A tap on a "+" part: an empty value part with a delete badge joins its group of parts.
     void addPartAfterPlus(KDBlock* plus);

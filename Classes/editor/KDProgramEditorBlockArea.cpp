@@ -10,6 +10,7 @@
 
 #include "editor/KDBlockBadgeHandler.h"
 #include "editor/KDProgramEditor.h"
+#include "editor/KodaraScene.h"
 #include "engine/2d/Node.h"
 #include "engine/actions/CallFunc.h"
 #include "engine/actions/FadeTo.h"
@@ -691,6 +692,14 @@ void KDProgramEditor::updateScrollArrows() {
         arrow->setVisible(shown && beyond[i]);
         arrow->setPosition(places[i]);
     }
+}
+
+float KDProgramEditor::toolButtonsInset() const {
+    if (!scene) return 0;
+    for (const KDButton* button : {scene->recordStartButton, scene->recordStopButton, scene->likeButton}) {
+        if (button && button->isVisible()) return 60;
+    }
+    return 0;
 }
 
 bool KDProgramEditor::isGridVisible() const {

@@ -390,8 +390,7 @@ void KDProgramEditor::showCharacterCode(KDCharacter* character) {
     if (!character || !blockArea) return;
     setCurrentCharacter(character, false);
     setButtonEnabled(closeButton, true);
-    setButtonEnabled(undoButton, false);
-    setButtonEnabled(redoButton, false);
+    updateUndoButtons();
     updateCodeTitle();
     refreshBlocks();
     const float width = contentLayer ? contentLayer->getContentSize().width : getContentSize().width;
@@ -405,6 +404,8 @@ void KDProgramEditor::showCharacterCode(KDCharacter* character) {
         blockArea->container->setScale(1.3f);
         blockArea->container->setPosition(width - 160, blockArea->getContentSize().height + width + 160);
     }
+    updateBlockAreaBounds();
+    onScrollingLayerScrolled(blockArea);
 }
 
 void KDProgramEditor::leaveCharacterCode() {
@@ -492,8 +493,9 @@ void KDProgramEditor::placeCodeAreaContents() {
     if (!blockArea) return;
     const Size& area = blockArea->getContentSize();
     // The tools stand below the window's top-right corner buttons (hint, like, screen recording).
-    if (undoButton) undoButton->setPosition(area.width - 80, area.height - 84);
-    if (redoButton) redoButton->setPosition(area.width - 30, area.height - 84);
+    const float inset = toolButtonsInset();
+    if (undoButton) undoButton->setPosition(area.width - 80 - inset, area.height - 84);
+    if (redoButton) redoButton->setPosition(area.width - 30 - inset, area.height - 84);
     float right = area.width - 110;
     if (codeTitleLabel) {
         codeTitleLabel->setPosition(right, area.height - 30);

@@ -1,10 +1,9 @@
 #!/usr/bin/env bash
-# The block area in the window, as a child uses it: a work whose start program stops at a break point
-# opens its sprite's code; a finger drags the move block out of the start program and drops it inside the
-# loop of another program; Undo puts it back, Redo inside the loop again; the delete badge of the send
-# block's extra part removes that part; Stop and Back save the work, and the saved document holds the
-# loop with the move block inside it and the send block without its extra part; opened again, the code
-# shows the same tree.
+# The block area in the window, as a child uses it: a tap on the ball in the sprite list opens its code;
+# a finger drags the move block out of the start program and drops it inside the loop of another
+# program; Undo puts it back, Redo inside the loop again; the delete badge of the send block's extra
+# part removes that part; Back saves the work, and the saved document holds the loop with the move
+# block inside it and the send block without its extra part; opened again, the code shows the same tree.
 #
 #   tests/e2e/blocks.sh [BINARY] [OUTDIR]    (default build/release/bin/kodara, build/e2e/blocks)
 #
@@ -21,17 +20,26 @@ binary=${1:-$root/build/release/bin/kodara}
 outdir=${2:-$root/build/e2e/blocks}
 [ -x "$binary" ] || { echo "e2e: no program at $binary" >&2; exit 1; }
 
-# Block colours of the categories (foundation/KDBlockTables.cpp): Motion yellow, Flow orange.
+# Block colours of the categories (foundation/KDBlockTables.cpp): Motion yellow, Flow orange; the
+# delete badge's red.
 yellow="255 255 60"
 orange="255 160 22"
+badge_red="250 87 109"
 # The block area: right of the side column (80) and the palette (264), the whole height.
 area_x=344
 area_w=456
+# Undo and Redo, 60 left of the area's right edge while the screen-recording button stands there.
+undo_x=$(( area_x + area_w - 140 ))
+redo_x=$(( area_x + area_w - 90 ))
+tools_y=$(( 431 - 84 ))
+# The ball's icon, the first in the sprite list.
+ball_x=40
+ball_y=376
 
 # The box "left bottom right top" in design points of the pixels of about the colour inside the block
-# area; empty when there are none.
-colour_box() {   # FILE R G B
-    local x=$(( area_x * 2 )) w=$(( area_w * 2 )) box
+# area (or its first WIDTH points); empty when there are none.
+colour_box() {   # FILE R G B [WIDTH]
+    local x=$(( area_x * 2 )) w=$(( ${5:-$area_w} * 2 )) box
     box=$(convert "$1" -crop "${w}x${E2E_HEIGHT}+${x}+0" +repage -fuzz 6% -fill black +opaque "rgb($2,$3,$4)" \
         -fill white -opaque "rgb($2,$3,$4)" -format '%@' info: 2>/dev/null)
     [[ $box =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] || return 0
@@ -41,12 +49,12 @@ colour_box() {   # FILE R G B
 }
 
 # The saved document's tree of the ball's programs, one line per program: call names, inner chains in
-# braces, arguments in parentheses.
-saved_tree() {
+# braces, arguments in parentheses. Fails unless the document was written after the marker file.
+saved_tree() {   # MARKER
     local document
-    document=$(find "$E2E_DATA" -path '*/project*/project.json' -newer "$outdir.start" | head -n 1)
-    [ -n "$document" ] || e2e_fail "no saved project document"
-    python3 - "$document" <<'PY'
+    document="$(projects_folder mika)/project20000001/project.json"
+    [ "$document" -nt "$1" ] || e2e_fail "the work was not saved"
+python3 - "$document" <<'PY'
 import json, sys
 doc = json.load(open(sys.argv[1]))
 def chain(calls):
@@ -67,8 +75,8 @@ for character in doc.get("characters", []):
 PY
 }
 
-# The work: a ball whose start program stops at a break point before its move, a tap program with an
-# empty loop, and a load program that sends a message with one extra part (which shows a delete badge).
+# The work: a ball whose start program sends a message with one extra part (which shows a delete badge)
+# and then moves, and a tap program with an empty loop beside it.
 make_work() {   # FOLDER
     local folder=$1
     mkdir -p "$folder/characters/10000002" "$folder/backgrounds"
@@ -83,28 +91,24 @@ make_work() {   # FOLDER
   {"attributes":{"id":"10000002","name":"Ball"},
    "images":[{"id":"10000002","name":"Ball","sizeX":"80","sizeY":"80"}],
    "programs":[
-    {"attributes":{"type":"program","x":"-420","y":"-820"},"program":[
+    {"attributes":{"type":"program","x":"-480","y":"-820"},"program":[
       {"call":"~onStart","callArgs":[]},
-      {"call":"@setBreakPoint","callArgs":[]},
+      {"call":"@sendMessage","callArgs":["go","more"]},
       {"call":"@moveTo","callArgs":["400","100"]}]},
-    {"attributes":{"type":"program","x":"-200","y":"-820"},"program":[
+    {"attributes":{"type":"program","x":"-318","y":"-830"},"program":[
       {"call":"~onTap","callArgs":[]},
-      {"call":"~for","callArgs":["3"]}]},
-    {"attributes":{"type":"program","x":"-420","y":"-960"},"program":[
-      {"call":"~onLoad","callArgs":[]},
-      {"call":"@sendMessage","callArgs":["go","more"]}]}],
+      {"call":"~for","callArgs":["3"]}]}],
    "instances":[{"x":"200","y":"100","z":"1"}]}]}
 JSON
 }
 
 . "$here/coding-route.sh"
 
-touch "$outdir.start"
 e2e_start "$binary" "$outdir"
 reach_coding_screen "Block Loop"
 
-e2e_step "Run stops at the break point and the ball's code opens"
-e2e_click 760 40
+e2e_step "a tap on the ball in the sprite list slides its code in"
+e2e_click $ball_x $ball_y
 sleep 1.5
 shot=$(e2e_shot code-open)
 move=$(colour_box "$shot" $yellow)
@@ -127,43 +131,43 @@ read -r ix0 iy0 ix1 iy1 <<<"$inside"
     e2e_fail "the move block ($inside) is not inside the loop ($loop)"
 
 e2e_step "Undo puts the move block back, Redo inside the loop again"
-e2e_click $(( area_x + area_w - 80 )) 401
+e2e_click $undo_x $tools_y
 shot=$(e2e_shot undone)
 [ "$(colour_box "$shot" $yellow)" = "$move" ] || e2e_fail "undo did not put the move block back ($(colour_box "$shot" $yellow))"
-e2e_click $(( area_x + area_w - 30 )) 401
+e2e_click $redo_x $tools_y
 shot=$(e2e_shot redone)
 [ "$(colour_box "$shot" $yellow)" = "$inside" ] || e2e_fail "redo did not put the move block in the loop again"
 
 e2e_step "the delete badge removes the send block's extra part"
 before=$shot
-# The badge is the red mark at the top-left of the extra part, the only red in the area.
-badge=$(colour_box "$shot" 230 40 40)
+# The badge is the red mark at the top-left of the extra part, the only red in the area left of the
+# screen-recording button.
+badge=$(colour_box "$shot" $badge_red 380)
 [ -n "$badge" ] || e2e_fail "no delete badge in the block area"
 read -r bx0 by0 bx1 by1 <<<"$badge"
 e2e_click $(( (bx0 + bx1) / 2 )) $(( (by0 + by1) / 2 ))
 sleep 0.5
 shot=$(e2e_shot badge-tapped)
-[ -z "$(colour_box "$shot" 230 40 40)" ] || e2e_fail "the badge is still there"
+[ -z "$(colour_box "$shot" $badge_red 380)" ] || e2e_fail "the badge is still there"
 cmp -s "$before" "$shot" && e2e_fail "the badge changed nothing"
 
-e2e_step "Stop and Back save the work with the tree the child made"
-e2e_click 760 40
+e2e_step "Back closes the code, Back again leaves and saves the work with the tree the child made"
+touch "$outdir/leave-marker"
+e2e_click 25 25
 sleep 1
 e2e_click 25 25
 sleep 2
-tree=$(saved_tree)
+tree=$(saved_tree "$outdir/leave-marker")
 echo "e2e: saved tree:"; echo "$tree"
-grep -qx '~onStart;@setBreakPoint' <<<"$tree" || e2e_fail "the start program is not left with its break point alone"
+grep -qx '~onStart;@sendMessage(go)' <<<"$tree" || e2e_fail "the start program is not left with the send block alone, without its extra part"
 grep -qx '~onTap;~for(3){@moveTo(400,100)}' <<<"$tree" || e2e_fail "the loop does not hold the move block"
-grep -qx '~onLoad;@sendMessage(go)' <<<"$tree" || e2e_fail "the send block kept its extra part"
 
 e2e_step "opened again, the code shows the same tree"
 e2e_restart
-reach_coding_screen "Block Loop"
-e2e_click 760 40
+reopen_coding_screen "Block Loop"
+e2e_click $ball_x $ball_y
 sleep 1.5
 shot=$(e2e_shot reopened)
 [ "$(colour_box "$shot" $yellow)" = "$inside" ] || e2e_fail "after reopening the move block is not in the loop"
-e2e_click 760 40
 
 echo "e2e: block area passed; screenshots in $outdir"
