@@ -1,7 +1,8 @@
 // The block area of the coding screen, touched as a finger does: chains dropped after, before, inside and
 // into the else part of blocks, reporters dropped into slots, definition bodies refused; each drop leaves
 // a tree, undo brings back the tree and the saved bytes before it, redo those after it. Also the delete
-// badges of parts and the per-sprite histories with the state of the Undo and Redo buttons.
+// badges of parts and the per-sprite histories with the state of the Undo and Redo buttons; and the same
+// through the coding screen's own area, buttons and sprite list, touched as the window delivers touches.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,11 +14,14 @@
 #include "foundation/KDRandom.h"
 #include "editor/KDProgramEditorFixture.h"
 #include "engine/2d/Node.h"
+#include "engine/base/Director.h"
 #include "engine/events/Touch.h"
+#include "engine/testing/InputInjector.h"
 #include "model/KDBlock.h"
 #include "model/KDCharacter.h"
 #include "model/UndoRecord.h"
 #include "ui/KDButton.h"
+#include "ui/KDTouchOwner.h"
 #include "ui/KDScrollingLayer.h"
 
 using editor_test::KDProgramEditorFixture;
@@ -346,6 +350,140 @@ TEST_F(KDProgramEditorBlockAreaTest, EachSpriteKeepsItsHistoryAndTheButtonsFollo
     drag(program("ifelse"), Vec2(20, -360));
     EXPECT_FALSE(redo->enabled);
     EXPECT_EQ(sprite->undoEnd, 1);
+}
+
+// The coding screen as the window shows it: the chrome's block area, Undo and Redo and delete badges,
+// touched through the event dispatcher with frames in between, and sprites switched by a tap in the list.
+class KDProgramEditorChromeBlockAreaTest : public KDProgramEditorBlockAreaTest {
+protected:
+    void SetUp() override {
+        KDProgramEditorBlockAreaTest::SetUp();
+        // As the coding scene does, the touch's owner is forgotten before each frame is drawn.
+        engine::Director::getInstance()->setOnBeforeDrawScene([] { touchOwner = nullptr; });
+        // Two programs where the area first shows its content: a start program with a send block of
+        // one extra part and a record, and a "go" program with an empty loop.
+        open(document("[" +
+                      programRecord(-480, -820, callRecord("~onStart", {}) + "," +
+                                                    callRecord("@sendMessage", {"m", "x"}) + "," +
+                                                    callRecord("@record", {"a"})) +
+                      "," + programRecord(-330, -830, callRecord("~go", {}) + "," + callRecord("repeat", {"3"})) +
+                      "]"));
+        ASSERT_TRUE(loaded);
+        sprite = editor->findCharacter(10000001);
+        tapSprite(sprite);
+        ASSERT_EQ(editor->currentCharacter, sprite);
+    }
+
+    // A tap on the sprite in the list: the code panel slides out and in again with its code.
+    void TearDown() override {
+        engine::Director::getInstance()->setOnBeforeDrawScene(nullptr);
+        KDProgramEditorBlockAreaTest::TearDown();
+    }
+
+    void tapSprite(KDCharacter* character) {
+        editor->characterList.selected = character;
+        editor->onCharacterTapped(character);
+        frame(40);
+        if (editor->currentCharacter != character) {
+            editor->onCharacterTapped(character);
+            frame(40);
+        }
+    }
+
+    // The world point of a point of the area's container; it must lie in the shown part of the area.
+    engine::Vec2 onScreen(const engine::Vec2& point) const {
+        const Vec2 world = container()->convertToWorldSpace(point);
+        const Vec2 inArea = editor->blockArea->convertToNodeSpace(world);
+        const engine::Size& size = editor->blockArea->getContentSize();
+        EXPECT_TRUE(inArea.x > 0 && inArea.y > 0 && inArea.x < size.width && inArea.y < size.height)
+            << "(" << point.x << ", " << point.y << ") is not shown";
+        return world;
+    }
+
+    static Vec2 middleOf(engine::Node* node) {
+        const engine::Size& size = node->getContentSize();
+        return node->convertToWorldSpace(Vec2(size.width / 2, size.height / 2));
+    }
+
+    // A finger drags the block by its left edge until its top-left corner stands at the point.
+    void fingerDrag(KDBlock* block, const Vec2& corner) {
+        const Vec2 grip(2, -4);
+        const Vec2 from = onScreen(block->position + grip);
+        const Vec2 to = onScreen(corner + grip);
+        input.touchBegan(1, from);
+        frame();
+        for (int step = 1; step <= 8; ++step) {
+            input.touchMoved(1, from + (to - from) * (step / 8.0f));
+            frame();
+        }
+        input.touchEnded(1, to);
+        frame();
+    }
+
+    void tap(engine::Node* node) {
+        input.tap(middleOf(node));
+        frame(2);
+    }
+
+    engine::InputInjector input;
+};
+
+TEST_F(KDProgramEditorChromeBlockAreaTest, AFingerDropsIntoALoopUndoesRedoesAndDeletesWithABadge) {
+    EXPECT_EQ(editor->blockArea->delegate, editor);
+    KDBlock* record = program("~onStart")->next->next;
+    KDBlock* loop = program("~go")->next;
+    const std::string before = tree();
+    const std::string bytes = editor->writeProjectJson();
+    const Vec2 view = container()->getPosition();
+
+    fingerDrag(record, loop->position + Vec2(15, -loop->inputsSize.height));
+    const std::string inLoop = "~go();repeat(3,){@record(a,);}; | ~onStart();@sendMessage(m,x,);";
+    EXPECT_EQ(tree(), inLoop);
+    EXPECT_EQ(container()->getPosition(), view);   // the view stays where the finger found it
+    EXPECT_TRUE(editor->undoButton->enabled);
+
+    tap(editor->undoButton);
+    EXPECT_EQ(tree(), before);
+    EXPECT_EQ(editor->writeProjectJson(), bytes);
+    EXPECT_TRUE(editor->redoButton->enabled);
+    tap(editor->redoButton);
+    EXPECT_EQ(tree(), inLoop);
+
+    // The badge takes the touch for itself: the part goes, and nothing is picked up or recorded.
+    KDBlock* extra = program("~onStart")->next->inputs;
+    while (extra && !extra->deletable) extra = extra->next;
+    ASSERT_NE(extra, nullptr);
+    ASSERT_NE(extra->deleteButton, nullptr);
+    const int32_t position = sprite->undoPosition;
+    tap(extra->deleteButton);
+    EXPECT_EQ(tree(), "~go();repeat(3,){@record(a,);}; | ~onStart();@sendMessage(m,);");
+    EXPECT_EQ(sprite->undoPosition, position);
+    EXPECT_EQ(editor->draggedBlock, nullptr);
+}
+
+TEST_F(KDProgramEditorChromeBlockAreaTest, SwitchingSpritesKeepsEachHistoryAndTheButtonsFollowIt) {
+    KDBlock* loop = program("~go")->next;
+    const std::string before = tree();
+    fingerDrag(program("~onStart")->next->next, loop->position + Vec2(15, -loop->inputsSize.height));
+    const std::string inLoop = tree();
+    ASSERT_NE(inLoop, before);
+    tap(editor->undoButton);
+    ASSERT_EQ(tree(), before);
+
+    KDCharacter* stageCharacter = editor->getBackgroundCharacter();
+    ASSERT_NE(stageCharacter, nullptr);
+    tapSprite(stageCharacter);
+    ASSERT_EQ(editor->currentCharacter, stageCharacter);
+    EXPECT_FALSE(editor->undoButton->enabled);
+    EXPECT_FALSE(editor->redoButton->enabled);
+
+    tapSprite(sprite);
+    ASSERT_EQ(editor->currentCharacter, sprite);
+    EXPECT_FALSE(editor->undoButton->enabled);
+    EXPECT_TRUE(editor->redoButton->enabled);
+    tap(editor->redoButton);
+    EXPECT_EQ(tree(), inLoop);
+    EXPECT_TRUE(editor->undoButton->enabled);
 }
 
 TEST(UndoRecord, ANewRecordIsClearedEvenInAReusedSlot) {
