@@ -459,6 +459,15 @@ TEST_F(KDProgramEditorChromeBlockAreaTest, AFingerDropsIntoALoopUndoesRedoesAndD
     EXPECT_EQ(tree(), "~go();repeat(3,){@record(a,);}; | ~onStart();@sendMessage(m,);");
     EXPECT_EQ(sprite->undoPosition, position);
     EXPECT_EQ(editor->draggedBlock, nullptr);
+
+    // Saved and opened again, the programs are the same tree.
+    const std::string made = tree();
+    ASSERT_TRUE(editor->saveProject());
+    reopen();
+    ASSERT_TRUE(loaded);
+    sprite = editor->findCharacter(10000001);
+    ASSERT_NE(sprite, nullptr);
+    EXPECT_EQ(tree(), made);
 }
 
 TEST_F(KDProgramEditorChromeBlockAreaTest, SwitchingSpritesKeepsEachHistoryAndTheButtonsFollowIt) {
