@@ -1,7 +1,7 @@
-// PoseEditorFixture: a headless director with an offscreen 800 x 431 window, the source resources, a
-// writable folder of the test's own, English and a fake process launcher; the pose editor scene is pushed
-// above a plain scene, for a character whose poses live in the test's own characters folder, with pictures
-// written by the test. Touches go to picture pixels through the canvas's mapping.
+// PoseEditorFixture: the asset editors' headless window (support/HeadlessEditorWindow.h) and a fake
+// process launcher; the pose editor scene is pushed above a plain scene, for a character whose poses live
+// in the test's own characters folder, with pictures written by the test. Touches go to picture pixels
+// through the canvas's mapping.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -13,23 +13,17 @@
 #include "engine/2d/Scene.h"
 #include "engine/2d/Sprite.h"
 #include "engine/base/Director.h"
+#include "engine/testing/HeadlessDirector.h"
+#include "engine/testing/InputInjector.h"
+#include "foundation/KDGlobals.h"
 #include "model/KDCharacter.h"
 #include "model/KDImage.h"
 #include "model/KDPoseImage.h"
+#include "platform/FakePlatformServices.h"
 #include "platform/FrameStepping.h"
 #include "platform/PlatformFunctions.h"
-#include "engine/platform/FileUtils.h"
-#include "engine/platform/GLViewOffscreen.h"
-#include "engine/testing/HeadlessDirector.h"
-#include "engine/testing/InputInjector.h"
-#include "foundation/I18N.h"
-#include "foundation/KDGlobals.h"
-#include "foundation/Settings.h"
-#include "platform/FakePlatformServices.h"
-#include "support/TestPaths.h"
+#include "support/HeadlessEditorWindow.h"
 #include "ui/KDBaseScene.h"
-#include "ui/KDScaleFactors.h"
-#include "ui/KDTouchOwner.h"
 #include "ui/KDButton.h"
 #include "ui/KDScrollingLayer.h"
 #include "ui/KDTabLayer.h"
@@ -37,25 +31,10 @@
 class PoseEditorFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        engine::HeadlessDirector::setUp();
-        Settings::destroyInstance();
-        Settings::setDocumentsDirectory("");
-        I18N::I18nUtils::getInstance()->clear();
-        setInterfaceLanguage(languageCodeEnglish);
-        scratch = testing_support::scratchDir();
-        engine::FileUtils* files = engine::FileUtils::getInstance();
-        files->setDefaultResourceRootPath(testing_support::sourceDir() + "/resources/");
-        files->setWritablePath(scratch + "/");
-        KDScaleFactors::setResourceScaleFactor(2.0f);
-        KDScaleFactors::setFontScaleFactor(1.0f);
-        view = engine::GLViewOffscreen::create(engine::Size(800, 431));
-        ASSERT_NE(view, nullptr);
-        engine::Director::getInstance()->setOpenGLView(view);
-        view->setDesignResolutionSize(800, 431, engine::ResolutionPolicy::SHOW_ALL);
+        ASSERT_TRUE(window.open());
+        scratch = window.scratch;
         launcher.canStart = false;
         PlatformFunctions::setProcessLauncher(&launcher);
-        touchOwner = nullptr;
-        activeScrollingLayer = nullptr;
         poseIdCounter = 10000001;
         charactersFolder = scratch + "/characters/";
         std::filesystem::create_directories(charactersFolder);
@@ -65,16 +44,9 @@ protected:
         frames(1);
     }
     void TearDown() override {
-        engine::Director::getInstance()->popToRootScene();
-        frames(1);
         PlatformFunctions::setProcessLauncher(nullptr);
-        engine::Director::getInstance()->setOpenGLView(nullptr);
-        engine::HeadlessDirector::reset();
-        touchOwner = nullptr;
-        activeScrollingLayer = nullptr;
-        Settings::destroyInstance();
-        I18N::I18nUtils::getInstance()->clear();
-        character->release();
+        window.close();
+        if (character) character->release();
         KDObject::drainAutoreleasePool();
     }
 
@@ -131,8 +103,8 @@ protected:
         return testing_support::stepFramesUntil([shown] { return shown->isIdle(); });
     }
 
+    testing_support::HeadlessEditorWindow window;
     std::string scratch;
-    engine::GLViewOffscreen* view = nullptr;
     testing_support::FakeLauncher launcher;
     engine::InputInjector input;
     std::string charactersFolder;
