@@ -1,5 +1,5 @@
-// PoseEditorFixture: the asset editors' headless window (support/HeadlessEditorWindow.h) and a fake
-// process launcher; the pose editor scene is pushed above a plain scene, for a character whose poses live
+// PoseEditorFixture: the asset editors' headless window (support/HeadlessEditorWindow.h), a fake process
+// launcher and the test's own file dialog; the pose editor scene is pushed above a plain scene, for a character whose poses live
 // in the test's own characters folder, with pictures written by the test. Touches go to picture pixels
 // through the canvas's mapping.
 #pragma once
@@ -25,6 +25,7 @@
 #include "support/HeadlessEditorWindow.h"
 #include "ui/KDBaseScene.h"
 #include "ui/KDButton.h"
+#include "ui/KDDialogBox.h"
 #include "ui/KDScrollingLayer.h"
 #include "ui/KDTabLayer.h"
 
@@ -35,6 +36,7 @@ protected:
         scratch = window.scratch;
         launcher.canStart = false;
         PlatformFunctions::setProcessLauncher(&launcher);
+        PlatformFunctions::setDialogRunner(&dialogs);
         poseIdCounter = 10000001;
         charactersFolder = scratch + "/characters/";
         std::filesystem::create_directories(charactersFolder);
@@ -45,6 +47,7 @@ protected:
     }
     void TearDown() override {
         PlatformFunctions::setProcessLauncher(nullptr);
+        PlatformFunctions::setDialogRunner(nullptr);
         window.close();
         if (character) character->release();
         KDObject::drainAutoreleasePool();
@@ -99,6 +102,23 @@ protected:
         input.touchEnded(1, pixelPoint(shown, x1, y1));
         frames(1);
     }
+    // Taps the item of the topmost dialog's menu that has the tag.
+    void tapMenuItem(int tag) {
+        ASSERT_FALSE(openDialogs.empty());
+        engine::Node* item = findTagged(openDialogs.back()->content, tag);
+        ASSERT_NE(item, nullptr) << tag;
+        const engine::Rect box = item->getBoundingBox();
+        input.tap(item->getParent()->convertToWorldSpace(engine::Vec2(box.getMidX(), box.getMidY())));
+        frames(1);
+    }
+    static engine::Node* findTagged(engine::Node* node, int tag) {
+        if (!node) return nullptr;
+        for (engine::Node* child : node->getChildren()) {
+            if (child->getTag() == tag) return child;
+            if (engine::Node* found = findTagged(child, tag)) return found;
+        }
+        return nullptr;
+    }
     bool waitForSave(KDCharacterEditor* shown) {
         return testing_support::stepFramesUntil([shown] { return shown->isIdle(); });
     }
@@ -106,6 +126,7 @@ protected:
     testing_support::HeadlessEditorWindow window;
     std::string scratch;
     testing_support::FakeLauncher launcher;
+    testing_support::FakeDialogs dialogs;
     engine::InputInjector input;
     std::string charactersFolder;
     KDCharacter* character = nullptr;
