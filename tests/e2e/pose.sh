@@ -3,11 +3,14 @@
 # header's Picture button opens the pose editor on the sprite's picture; the eraser wipes a band across
 # it, the magic pen paints part of the band back, flip mirrors it, OK saves and leaves; the sprite on the
 # stage shows the new pose; after a restart the work opens with the pose as it was saved, and the pose
-# editor shows the same edit again.
+# editor shows the same edit again. Then a picture file: the editor asks before replacing the pose ("No"
+# only closes the question), "Yes" brings the file's picture in and points at the flip button; Back asks
+# before dropping it, and "Yes" leaves the pose as it was saved.
 #
 #   tests/e2e/pose.sh [BINARY] [OUTDIR]    (default build/release/bin/kodara, build/e2e/pose)
 #
-# Needs Xvfb, xdotool and ImageMagick. Every screenshot stays in OUTDIR; a failure names its step.
+# Needs Xvfb, xdotool and ImageMagick. The file dialog is answered by a script named zenity that prints
+# the path of a picture made for the test. Every screenshot stays in OUTDIR; a failure names its step.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -51,6 +54,8 @@ flip_x=680 flip_y=227
 eraser_x=620 eraser_y=167
 pen_x=740 pen_y=167
 ok_x=680 ok_y=45
+picture_file_x=160 picture_file_y=207
+yes_x=398 yes_y=212 no_y=162   # the rows of a two-line question's Yes and No
 beige="250 246 225"
 red="230 80 60"
 blue="60 90 220"
@@ -101,6 +106,15 @@ open_pose_editor() {
     e2e_wait_pixel pose-editor-up $(( canvas_x + 12 )) $(( canvas_y + 293 )) 226 230 232 10 >/dev/null
     sleep 0.5
 }
+
+# The picture file dialog is answered by a script named zenity that prints the path of a green picture.
+dialogs="$outdir.bin"
+rm -rf "$dialogs"
+mkdir -p "$dialogs"
+convert -size 100x100 xc:none -fill "rgb(40,170,80)" -draw "circle 50,50 50,5" "$dialogs/leaf.png"
+printf '#!/bin/sh\necho "%s"\n' "$dialogs/leaf.png" >"$dialogs/zenity"
+chmod +x "$dialogs/zenity"
+export PATH="$dialogs:$PATH"
 
 e2e_start "$binary" "$outdir"
 reach_coding_screen "Kite Day"
@@ -169,5 +183,41 @@ expect_edited_kite "$shot" 80 0 720 400 "on the stage after the restart"
 open_pose_editor
 shot=$(e2e_shot pose-editor-again)
 expect_edited_kite "$shot" $canvas_x $canvas_y 320 300 "in the pose editor after the restart"
+
+e2e_step "a picture file asks before it replaces the pose; No only closes the question"
+e2e_click $picture_file_x $picture_file_y
+sleep 1
+shot=$(e2e_shot overwrite-question)
+e2e_close_to "$(e2e_pixel "$shot" 160 120)" 255 255 255 8 || e2e_fail "no question before the picture is replaced"
+e2e_click $yes_x $no_y
+sleep 1
+shot=$(e2e_shot kept)
+e2e_close_to "$(e2e_pixel "$shot" 160 120)" 255 255 255 8 && e2e_fail "No did not close the question"
+expect_edited_kite "$shot" $canvas_x $canvas_y 320 300 "after No"
+
+e2e_step "Yes brings the chosen picture in, and the flip button is pointed at"
+e2e_click $picture_file_x $picture_file_y
+sleep 1
+e2e_click $yes_x $yes_y
+sleep 1.5
+shot=$(e2e_shot picture-chosen)
+[ -n "$(colour_box "$shot" $canvas_x $canvas_y 320 300 40 170 80)" ] || e2e_fail "the chosen picture is not on the canvas"
+[ -z "$(colour_box "$shot" $canvas_x $canvas_y 320 300 $blue)" ] || e2e_fail "the old picture is still on the canvas"
+[ -n "$(colour_box "$shot" $(( flip_x - 40 )) $(( flip_y - 40 )) 80 80 255 0 0)" ] || e2e_fail "the flip button is not pointed at"
+e2e_close_to "$(e2e_pixel "$shot" $(( ok_x - 50 )) $ok_y)" 2 182 135 30 || e2e_fail "OK is not lit for the new picture"
+
+e2e_step "Back asks before dropping the new picture; Yes leaves without saving"
+e2e_click 25 25
+sleep 1
+shot=$(e2e_shot cancel-question)
+e2e_close_to "$(e2e_pixel "$shot" 160 120)" 255 255 255 8 || e2e_fail "Back left without asking"
+e2e_click $yes_x $yes_y
+e2e_wait_title "Kite Day" 10
+sleep 1
+e2e_click $close_code_x $close_code_y
+sleep 1
+shot=$(e2e_shot left-unsaved)
+[ -z "$(colour_box "$shot" 80 0 720 400 40 170 80)" ] || e2e_fail "the dropped picture reached the stage"
+expect_edited_kite "$shot" 80 0 720 400 "on the stage after leaving without saving"
 
 echo "e2e: pose editor passed; screenshots in $outdir"
