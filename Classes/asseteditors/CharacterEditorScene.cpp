@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "asseteditors/CharacterEditorLayer.h"
+#include "asseteditors/KDCharacterEditor.h"
 #include "asseteditors/KDPoseTabItem.h"
 #include "editor/KDProgramEditor.h"
 #include "editor/KodaraScene.h"
@@ -252,7 +253,9 @@ void CharacterEditorScene::goBack() {
     KDDialogBox::createMenu(frameLayer, this, "", translate("Are you sure you want to cancel the changes?"), items,
                             [](engine::Ref* item) {
                                 auto* node = dynamic_cast<Node*>(item);
-                                if (node && node->getTag() == kYesTag) engine::Director::getInstance()->popScene();
+                                const bool confirmed = node && node->getTag() == kYesTag;
+                                closeTopmostDialog();
+                                if (confirmed) engine::Director::getInstance()->popScene();
                             },
                             1, Size());
 }

@@ -15,6 +15,7 @@
 #include "foundation/KDLog.h"
 #include "model/KDCharacter.h"
 #include "model/KDPoseImage.h"
+#include "platform/PlatformFunctions.h"
 #include "runtime/KDTimerManager.h"
 #include "ui/KDButton.h"
 #include "ui/KDDialogBox.h"
@@ -41,7 +42,26 @@ constexpr float kEnabledOpacity = 255;
 const Color3B kTextColor(30, 40, 34);
 const Color3B kSelectedToolColor(255, 200, 30);
 
+// A panel's title, centred at the top.
+void addPanelTitle(Node* panel, const std::string& text, const Vec2& position) {
+    engine::Label* title = createAppLabel(text, 15, Size(), engine::TextHAlignment::CENTER, engine::TextVAlignment::TOP);
+    if (!title) return;
+    title->setColor(kTextColor);
+    title->setAnchorPoint(Vec2(0.5f, 1.0f));
+    title->setPosition(position);
+    panel->addChild(title);
+}
+
 }  // namespace
+
+void closeTopmostDialog() {
+    KDDialogBox* topmost = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(openDialogsMutex);
+        if (!openDialogs.empty()) topmost = openDialogs.back();
+    }
+    if (topmost) topmost->close(0);
+}
 
 void setToolButtonEnabled(KDButton* button, bool enabled) {
     if (!button) return;
@@ -195,17 +215,23 @@ void KDCharacterEditor::setup(Node* frame, Node* content, const Size& size) {
         addChild(remove);
     }
 
+    picturePanel = Node::create();
+    picturePanel->setContentSize(Size(160, 144));
+    picturePanel->setAnchorPoint(Vec2(0.5f, 1.0f));
+    addChild(picturePanel);
+    addPanelTitle(picturePanel, translate("Choose a picture"), Vec2(80, 124));
+    KDButton* camera = createToolButton("program_icon_camera.png", CAMERA_TAG, true, 70);
+    camera->setPosition(40, 60);
+    picturePanel->addChild(camera);
+    KDButton* pictureFile = createToolButton("program_icon_picture.png", PICTURE_FILE_TAG, true, 70);
+    pictureFile->setPosition(120, 60);
+    picturePanel->addChild(pictureFile);
+
     toolsPanel = Node::create();
     toolsPanel->setContentSize(Size(180, 240));
     toolsPanel->setAnchorPoint(Vec2(0.5f, 1.0f));
     addChild(toolsPanel);
-    if (engine::Label* title = createAppLabel(translate("Tools"), 15, Size(), engine::TextHAlignment::CENTER,
-                                              engine::TextVAlignment::TOP)) {
-        title->setColor(kTextColor);
-        title->setAnchorPoint(Vec2(0.5f, 1.0f));
-        title->setPosition(90, 220);
-        toolsPanel->addChild(title);
-    }
+    addPanelTitle(toolsPanel, translate("Tools"), Vec2(90, 220));
     const std::pair<const char*, int> tools[] = {
         {"program_icon_eraser.png", ERASER_TAG}, {"program_icon_magic_eraser.png", MAGIC_ERASER_TAG},
         {"program_icon_magic_pen.png", MAGIC_PEN_TAG}, {"program_icon_move.png", MOVE_TAG},
@@ -223,6 +249,13 @@ void KDCharacterEditor::setup(Node* frame, Node* content, const Size& size) {
     brightnessBar->setValue(1);
     brightnessBar->setCallback([this](float value) { setBrightness(value); });
     toolsPanel->addChild(brightnessBar);
+
+    if (engine::ui::Scale9Sprite* frameSprite = createScale9Sprite("frame_thin.png")) {
+        frameSprite->setColor(Color3B(255, 0, 0));
+        frameSprite->setVisible(false);
+        hintFrame = frameSprite;
+        addChild(hintFrame, 10);
+    }
 
     placeButtons(size);
     setToolsBusy(pose && pose->isProtected);
@@ -263,6 +296,7 @@ void KDCharacterEditor::placeButtons(const Size& size) {
         const bool narrow = W <= 800;
         remove->setPosition(W - (narrow ? 40 : 60), H - (narrow ? 40 : 30));
     }
+    picturePanel->setPosition(contentNode->getBoundingBox().getMinX() / 2, top - 50);
     toolsPanel->setPosition((right + W) / 2, top - 50);
 }
 
@@ -285,7 +319,7 @@ void KDCharacterEditor::setModified(bool changed) {
 }
 
 void KDCharacterEditor::setToolsBusy(bool busy) {
-    for (int tag : {FLIP_TAG, ERASER_TAG, MAGIC_ERASER_TAG, MAGIC_PEN_TAG}) {
+    for (int tag : {CAMERA_TAG, PICTURE_FILE_TAG, FLIP_TAG, ERASER_TAG, MAGIC_ERASER_TAG, MAGIC_PEN_TAG}) {
         setToolButtonEnabled(getButtonByTag(tag), !busy);
     }
     if (brightnessBar) {
@@ -325,6 +359,8 @@ void KDCharacterEditor::onButtonTapped(KDButton* button) {
         case ERASER_TAG:
         case MAGIC_ERASER_TAG:
         case MAGIC_PEN_TAG: selectTool(button->getTag()); break;
+        case CAMERA_TAG: importImage(PlatformFunctions::kSourceCamera); break;
+        case PICTURE_FILE_TAG: importImage(PlatformFunctions::kSourcePictureFile); break;
         case FLIP_TAG: flip(); break;
         case ROTATE_TAG: rotate(); break;
         case OK_TAG:
@@ -346,6 +382,7 @@ void KDCharacterEditor::confirmDelete() {
                             [this](engine::Ref* item) {
                                 auto* node = dynamic_cast<Node*>(item);
                                 const bool confirmed = node && node->getTag() == YES_TAG;
+                                closeTopmostDialog();
                                 if (confirmed) {
                                     playEffect("se/broken.m4a");
                                     if (deleteCallback) deleteCallback();

@@ -1,10 +1,10 @@
-// KDCharacterEditor: the editor in one pose tab of the pose editor scene. It shows the pose's picture on a
-// checkerboard canvas that can be moved and zoomed, and edits it with the eraser, the magic eraser (a
-// colour-bounded fill around the finger) and the magic pen (which paints the picture as it was back),
-// flips and turns it, changes its brightness and its name, and saves it into the pose's files and
-// record. Two pixel buffers of the same size are kept: the picture as loaded and the edited one.
-// Made by KDPoseTabItem, owned by the tab strip's node tree. Main thread; a save re-compresses the
-// main picture on a worker thread, which only writes the file and posts its result back.
+// KDCharacterEditor: the editor in one pose tab of the pose editor scene. It brings a picture in from the
+// camera or a picture file, shows it on a checkerboard canvas that can be moved and zoomed, and edits it
+// with the eraser, the magic eraser (a colour-bounded fill around the finger) and the magic pen (which
+// paints the picture as it was back), flips and turns it, changes its brightness and its name, and saves
+// it into the pose's files and record. Two pixel buffers of the same size are kept: the picture as loaded
+// and the edited one. Made by KDPoseTabItem, owned by the tab strip's node tree. Main thread; a save
+// re-compresses the main picture on a worker thread, which only writes the file and posts its result back.
 #pragma once
 #include <cstdint>
 #include <map>
@@ -15,6 +15,7 @@
 #include "engine/base/Color3B.h"
 #include "engine/base/Vec2.h"
 #include "model/KDImage.h"
+#include "platform/KDCameraDelegate.h"
 #include "ui/KDButtonDelegate.h"
 #include "ui/KDDialogHelper.h"
 #include "ui/KDScrollingLayerDelegate.h"
@@ -36,15 +37,20 @@ class KDSeekBar;
 // Enables or disables an editor tool button: its flag, and opacity 255 or 60 on its content and on the
 // children of the content's icon holder (tag 1217).
 void setToolButtonEnabled(KDButton* button, bool enabled);
+// Closes the topmost open dialog at once, as choosing an item of the editors' confirmation menus does.
+void closeTopmostDialog();
 
 class KDCharacterEditor : public CharacterEditorLayer,
                           public KDScrollingLayerDelegate,
                           public KDButtonDelegate,
+                          public KDCameraDelegate,
                           public KDDialogHelper {
 public:
     enum Tool { MOVE = 1, ERASER = 2, MAGIC_ERASER = 3, MAGIC_PEN = 4 };
     enum ButtonTag {
         DELETE_TAG = 1133,
+        CAMERA_TAG = 1201,
+        PICTURE_FILE_TAG = 1202,
         MOVE_TAG = 1204,
         FLIP_TAG = 1205,
         ERASER_TAG = 1206,
@@ -77,6 +83,8 @@ public:
     bool onScrollingLayerExtraTouchBegan(KDScrollingLayer* layer, engine::Touch* touch) override;
     bool onScrollingLayerTouchMoved(KDScrollingLayer* layer, engine::Touch* touch) override;
     bool onScrollingLayerTouchEnded(KDScrollingLayer* layer, engine::Touch* touch) override;
+    // The picker's answer: an empty path when nothing was obtained.
+    void onCameraImage(const std::string& path, bool autoLevel) override;
     engine::Node* getContentLayer() override { return contentLayer; }
     engine::Node* getFrameLayer() override { return frameLayer; }
 
@@ -84,11 +92,12 @@ public:
     void setModified(bool modified);
     void setToolsBusy(bool busy);
     void setBrightness(float value);
-    // Builds the canvas from a picture file: both buffers, the texture and the arrangement; false (with a
-    // log line) when the file cannot be read.
-    bool loadPicture(const std::string& path);
+    // Builds the canvas from a picture file: both buffers (the colours stretched to the full range with
+    // `autoLevel`), the texture and the arrangement; false (with a log line) when the file cannot be read.
+    // `dropCachedTexture` reads the file afresh rather than from the texture cache.
+    bool loadPicture(const std::string& path, bool autoLevel = false, bool dropCachedTexture = false);
     // Replaces the edited buffer by the picture of the file, cut to the original's size when larger.
-    bool readPixelsFromFile(const std::string& path);
+    bool readPixelsFromFile(const std::string& path, bool dropCachedTexture = false);
     void refreshTexture();
     void updateBounds();
     // The canvas point (content node coordinates) in unrotated picture coordinates, y upward.
@@ -107,6 +116,8 @@ public:
     float getBrightness() const { return brightness; }
     const KDImage::Bounds& getBounds() const { return bounds; }
     int getPendingSaves() const { return pendingSaves; }
+    const std::string& getPickedImagePath() const { return pickedImagePath; }
+    engine::Node* getHintFrame() const { return hintFrame; }
 
 private:
     KDCharacterEditor(KDCharacter* character, KDPoseImage* pose);
@@ -117,6 +128,11 @@ private:
     void flip();
     void rotate();
     void confirmDelete();
+    // Picture import: the camera or picture button, asking first when a picture would be replaced.
+    void importImage(int source);
+    void launchImagePicker();
+    void loadPickedImage(bool autoLevel);
+    void showFlipHint();
     void onPoseNameEntered();
     // The picture coordinates of a touch (x right, y down from the top row).
     bool touchToPixel(engine::Touch* touch, int& x, int& y) const;
@@ -163,13 +179,17 @@ private:
     KDImage::Bounds bounds{-1, -1, -1, -1};
     int strokeMoveCount = 0;
     int pendingSaves = 0;
+    int imageSource = 1;
+    std::string pickedImagePath;
     bool saveFailed = false;
     SaveRecord* pendingRecord = nullptr;  // owned while a save runs
     engine::Node* contentNode = nullptr;
+    engine::Node* picturePanel = nullptr;
     engine::Node* toolsPanel = nullptr;
     KDInputBox* nameBox = nullptr;
     std::map<int, KDButton*> buttons;
     KDSeekBar* brightnessBar = nullptr;
+    engine::Node* hintFrame = nullptr;
     int hitShape = 0;
 };
 

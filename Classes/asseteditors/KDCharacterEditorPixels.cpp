@@ -6,6 +6,7 @@
 #include "engine/2d/DrawNode.h"
 #include "engine/2d/Sprite.h"
 #include "engine/textures/Texture2D.h"
+#include "foundation/KDColorUtils.h"
 #include "foundation/KDFileUtils.h"
 #include "foundation/KDLog.h"
 #include "ui/KDButton.h"
@@ -27,9 +28,9 @@ Vec2 rotateAround(const Vec2& point, const Vec2& pivot, float degrees) {
 
 }  // namespace
 
-bool KDCharacterEditor::readPixelsFromFile(const std::string& path) {
+bool KDCharacterEditor::readPixelsFromFile(const std::string& path, bool dropCachedTexture) {
     const Size limit(CANVAS_WIDTH * quality, CANVAS_HEIGHT * quality);
-    KDImage* image = KDImage::readImageFromFile(path, false, &limit);
+    KDImage* image = KDImage::readImageFromFile(path, dropCachedTexture, &limit);
     if (!image) {
         KDLog("cannot read pixels from %s", path.c_str());
         return false;
@@ -47,25 +48,31 @@ bool KDCharacterEditor::readPixelsFromFile(const std::string& path) {
     return true;
 }
 
-bool KDCharacterEditor::loadPicture(const std::string& path) {
+bool KDCharacterEditor::loadPicture(const std::string& path, bool autoLevel, bool dropCachedTexture) {
     const char* where = "KDCharacterEditor::onCameraImage_";
     if (path.empty() || !KDFileUtils::isFileExist(path)) {
         KDLog("%s: cannot find %s", where, path.c_str());
         return false;
     }
-    if (originalImage) originalImage->release();
+    // An unreadable file leaves the picture on the canvas as it was, both buffers included.
+    KDImage* previousOriginal = originalImage;
     originalImage = nullptr;
-    if (!readPixelsFromFile(path)) {
+    if (!readPixelsFromFile(path, dropCachedTexture)) {
+        originalImage = previousOriginal;
         KDLog("%s: readPixelsFromFile failed ", where);
         return false;
     }
+    if (previousOriginal) previousOriginal->release();
+    // From here on the canvas's sprite no longer matches the buffers: it goes, and with it every tool,
+    // until a picture has been built whole.
+    if (imageSprite) imageSprite->removeFromParent();
+    imageSprite = nullptr;
+    if (autoLevel) autoLevelImage(editedImage->getData(), imageWidth, imageHeight);
     originalImage = editedImage->createCopy();
     if (!originalImage) {
         KDLog("%s: malloc(%d) failed ", where, static_cast<int>(editedImage->getDataLen()));
         return false;
     }
-    if (imageSprite) imageSprite->removeFromParent();
-    imageSprite = nullptr;
     engine::Texture2D* texture = editedImage->createTexture();
     if (!texture) {
         KDLog("%s: initWithData failed", where);

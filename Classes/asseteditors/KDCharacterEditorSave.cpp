@@ -153,6 +153,8 @@ void KDCharacterEditor::onSaveFinished() {
                    {translate("OK")}, 400, 24, 20);
         return;
     }
+    // A picture brought in here replaces the resource the pose was drawn from.
+    if (!pickedImagePath.empty()) pose->setResource("");
     pose->anchorX = record->anchor.x;
     pose->anchorY = record->anchor.y;
     pose->setSize(Size(record->width, record->height));

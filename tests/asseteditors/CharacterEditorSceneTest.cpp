@@ -88,6 +88,16 @@ TEST_F(CharacterEditorSceneTest, LeavingAsksBeforeDroppingChanges) {
     frames(1);
     EXPECT_NE(running<CharacterEditorScene>(), nullptr);
     EXPECT_EQ(openDialogs.size(), dialogs + 1);
+    tapMenuItem(KDCharacterEditor::NO_TAG);
+    frames(2);
+    EXPECT_EQ(openDialogs.size(), dialogs);
+    EXPECT_NE(running<CharacterEditorScene>(), nullptr);
+    scene->goBack();
+    frames(1);
+    tapMenuItem(KDCharacterEditor::YES_TAG);
+    frames(2);
+    EXPECT_EQ(running<CharacterEditorScene>(), nullptr);
+    EXPECT_EQ(openDialogs.size(), dialogs);
 }
 
 TEST_F(CharacterEditorSceneTest, LeavingWithoutChangesPopsAtOnce) {

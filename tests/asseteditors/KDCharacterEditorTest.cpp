@@ -1,5 +1,5 @@
-// The pose editor layer as a child uses it: strokes of the tools, flip and turn, saving into the pose's
-// files and record, and a save whose files cannot be written.
+// The pose editor layer as a child uses it: pictures brought in through the file dialog, strokes of the
+// tools, flip and turn, saving into the pose's files and record, and a save whose files cannot be written.
 #include <SDL.h>
 #include <SDL_image.h>
 
@@ -289,4 +289,88 @@ TEST_F(KDCharacterEditorTest, TheCanvasShowsTheEditedPixelsOverTheChecker) {
     EXPECT_NE(cleared, Color4B(255, 0, 0, 255));
     EXPECT_EQ(cleared.r, cleared.g);   // the grey checker shows through
     EXPECT_EQ(capture.pixelAtPoint(edge), Color4B(255, 0, 0, 255));
+}
+
+TEST_F(KDCharacterEditorTest, APictureFileComesOntoAnEmptyPoseAndTheFlipButtonIsPointedAt) {
+    KDPoseImage* pose = KDPoseImage::createNew(charactersFolder);
+    character->addPose(pose);
+    dialogs.chosen = scratch + "/kite.png";
+    KDImage* picture = KDImage::createFilled(60, 40, kRed);
+    ASSERT_TRUE(PlatformFunctions::writePng(dialogs.chosen, picture->getData(), 60, 40));
+    picture->release();
+    open();
+    KDCharacterEditor* shown = editor();
+    ASSERT_NE(shown, nullptr);
+    ASSERT_TRUE(shown->getButtonByTag(KDCharacterEditor::PICTURE_FILE_TAG)->enabled);
+    const size_t dialogsBefore = openDialogs.size();
+    tapButton(shown, KDCharacterEditor::PICTURE_FILE_TAG);
+    EXPECT_NE(shown->busyDialog, nullptr);
+    ASSERT_TRUE(testing_support::stepFramesUntil([shown] { return shown->getImageSprite() && !shown->busyDialog; }));
+    EXPECT_EQ(dialogs.openFolders.size(), 1u);   // no question before the first picture
+    EXPECT_EQ(openDialogs.size(), dialogsBefore);
+    EXPECT_EQ(shown->getPickedImagePath(), dialogs.chosen);
+    EXPECT_EQ(shown->getEditedImage()->getWidth(), 60);
+    EXPECT_EQ(shown->getOriginalImage()->getHeight(), 40);
+    EXPECT_TRUE(shown->isModified());
+    EXPECT_TRUE(shown->getButtonByTag(KDCharacterEditor::OK_TAG)->enabled);
+    // An early learner is shown the flip button a moment later.
+    ASSERT_TRUE(testing_support::stepFramesUntil([shown] { return shown->getHintFrame()->isVisible(); }));
+
+    tapButton(shown, KDCharacterEditor::OK_TAG);
+    ASSERT_TRUE(testing_support::stepFramesUntil([this] { return running<CharacterEditorScene>() == nullptr; }));
+    EXPECT_TRUE(pose->exists());
+    EXPECT_TRUE(KDFileUtils::isFileExist(pose->getOwnImagePath()));
+}
+
+TEST_F(KDCharacterEditorTest, ReplacingAPictureAsksFirstAndAnUnreadableFileKeepsTheOldOne) {
+    addPictured(40, 30, 5, kRed);
+    dialogs.chosen = scratch + "/broken.png";
+    testing_support::writeFile(dialogs.chosen, "not a picture");
+    open();
+    KDCharacterEditor* shown = editor();
+    ASSERT_NE(shown, nullptr);
+    const size_t dialogsBefore = openDialogs.size();
+
+    // "No" only closes the question.
+    tapButton(shown, KDCharacterEditor::PICTURE_FILE_TAG);
+    ASSERT_EQ(openDialogs.size(), dialogsBefore + 1);
+    tapMenuItem(KDCharacterEditor::NO_TAG);
+    frames(10);
+    EXPECT_EQ(openDialogs.size(), dialogsBefore);
+    EXPECT_TRUE(dialogs.openFolders.empty());
+
+    // "Yes" opens the file dialog; the file cannot be read, so the picture and both buffers stay and the
+    // tools still work on them.
+    tapButton(shown, KDCharacterEditor::PICTURE_FILE_TAG);
+    tapMenuItem(KDCharacterEditor::YES_TAG);
+    ASSERT_TRUE(testing_support::stepFramesUntil([this] { return !dialogs.openFolders.empty(); }));
+    ASSERT_TRUE(testing_support::stepFramesUntil([shown] { return !shown->busyDialog; }));
+    frames(10);
+    EXPECT_EQ(shown->busyDialog, nullptr);
+    EXPECT_EQ(openDialogs.size(), dialogsBefore);
+    ASSERT_NE(shown->getImageSprite(), nullptr);
+    ASSERT_NE(shown->getOriginalImage(), nullptr);
+    EXPECT_EQ(shown->getEditedImage()->getWidth(), 40);
+    EXPECT_FALSE(shown->isModified());
+    tapButton(shown, KDCharacterEditor::ERASER_TAG);
+    stroke(shown, 20, 15, 20, 15);
+    tapButton(shown, KDCharacterEditor::MAGIC_PEN_TAG);
+    stroke(shown, 20, 15, 20, 15);
+    EXPECT_EQ(shown->getEditedImage()->getPixel(20, 15), kRed);
+}
+
+TEST_F(KDCharacterEditorTest, NoOnTheDeleteQuestionKeepsThePoseAndClosesTheQuestion) {
+    addPictured(20, 20, 0, kRed);
+    addPictured(20, 20, 0, kRed);
+    open();
+    KDCharacterEditor* shown = editor();
+    ASSERT_NE(shown, nullptr);
+    ASSERT_TRUE(shown->getButtonByTag(KDCharacterEditor::DELETE_TAG)->enabled);
+    const size_t dialogsBefore = openDialogs.size();
+    tapButton(shown, KDCharacterEditor::DELETE_TAG);
+    ASSERT_EQ(openDialogs.size(), dialogsBefore + 1);
+    tapMenuItem(KDCharacterEditor::NO_TAG);
+    frames(2);
+    EXPECT_EQ(openDialogs.size(), dialogsBefore);
+    EXPECT_EQ(character->poses.size(), 2u);
 }

@@ -1,7 +1,7 @@
-// PoseEditorFixture: a headless director with an offscreen 800 x 431 window, the source resources, a
-// writable folder of the test's own, English and a fake process launcher; the pose editor scene is pushed
-// above a plain scene, for a character whose poses live in the test's own characters folder, with pictures
-// written by the test. Touches go to picture pixels through the canvas's mapping.
+// PoseEditorFixture: the asset editors' headless window (support/HeadlessEditorWindow.h), a fake process
+// launcher and the test's own file dialog; the pose editor scene is pushed above a plain scene, for a character whose poses live
+// in the test's own characters folder, with pictures written by the test. Touches go to picture pixels
+// through the canvas's mapping.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -13,49 +13,30 @@
 #include "engine/2d/Scene.h"
 #include "engine/2d/Sprite.h"
 #include "engine/base/Director.h"
+#include "engine/testing/HeadlessDirector.h"
+#include "engine/testing/InputInjector.h"
+#include "foundation/KDGlobals.h"
 #include "model/KDCharacter.h"
 #include "model/KDImage.h"
 #include "model/KDPoseImage.h"
+#include "platform/FakePlatformServices.h"
 #include "platform/FrameStepping.h"
 #include "platform/PlatformFunctions.h"
-#include "engine/platform/FileUtils.h"
-#include "engine/platform/GLViewOffscreen.h"
-#include "engine/testing/HeadlessDirector.h"
-#include "engine/testing/InputInjector.h"
-#include "foundation/I18N.h"
-#include "foundation/KDGlobals.h"
-#include "foundation/Settings.h"
-#include "platform/FakePlatformServices.h"
-#include "support/TestPaths.h"
+#include "support/HeadlessEditorWindow.h"
 #include "ui/KDBaseScene.h"
-#include "ui/KDScaleFactors.h"
-#include "ui/KDTouchOwner.h"
 #include "ui/KDButton.h"
+#include "ui/KDDialogBox.h"
 #include "ui/KDScrollingLayer.h"
 #include "ui/KDTabLayer.h"
 
 class PoseEditorFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        engine::HeadlessDirector::setUp();
-        Settings::destroyInstance();
-        Settings::setDocumentsDirectory("");
-        I18N::I18nUtils::getInstance()->clear();
-        setInterfaceLanguage(languageCodeEnglish);
-        scratch = testing_support::scratchDir();
-        engine::FileUtils* files = engine::FileUtils::getInstance();
-        files->setDefaultResourceRootPath(testing_support::sourceDir() + "/resources/");
-        files->setWritablePath(scratch + "/");
-        KDScaleFactors::setResourceScaleFactor(2.0f);
-        KDScaleFactors::setFontScaleFactor(1.0f);
-        view = engine::GLViewOffscreen::create(engine::Size(800, 431));
-        ASSERT_NE(view, nullptr);
-        engine::Director::getInstance()->setOpenGLView(view);
-        view->setDesignResolutionSize(800, 431, engine::ResolutionPolicy::SHOW_ALL);
+        ASSERT_TRUE(window.open());
+        scratch = window.scratch;
         launcher.canStart = false;
         PlatformFunctions::setProcessLauncher(&launcher);
-        touchOwner = nullptr;
-        activeScrollingLayer = nullptr;
+        PlatformFunctions::setDialogRunner(&dialogs);
         poseIdCounter = 10000001;
         charactersFolder = scratch + "/characters/";
         std::filesystem::create_directories(charactersFolder);
@@ -65,16 +46,10 @@ protected:
         frames(1);
     }
     void TearDown() override {
-        engine::Director::getInstance()->popToRootScene();
-        frames(1);
         PlatformFunctions::setProcessLauncher(nullptr);
-        engine::Director::getInstance()->setOpenGLView(nullptr);
-        engine::HeadlessDirector::reset();
-        touchOwner = nullptr;
-        activeScrollingLayer = nullptr;
-        Settings::destroyInstance();
-        I18N::I18nUtils::getInstance()->clear();
-        character->release();
+        PlatformFunctions::setDialogRunner(nullptr);
+        window.close();
+        if (character) character->release();
         KDObject::drainAutoreleasePool();
     }
 
@@ -127,13 +102,31 @@ protected:
         input.touchEnded(1, pixelPoint(shown, x1, y1));
         frames(1);
     }
+    // Taps the item of the topmost dialog's menu that has the tag.
+    void tapMenuItem(int tag) {
+        ASSERT_FALSE(openDialogs.empty());
+        engine::Node* item = findTagged(openDialogs.back()->content, tag);
+        ASSERT_NE(item, nullptr) << tag;
+        const engine::Rect box = item->getBoundingBox();
+        input.tap(item->getParent()->convertToWorldSpace(engine::Vec2(box.getMidX(), box.getMidY())));
+        frames(1);
+    }
+    static engine::Node* findTagged(engine::Node* node, int tag) {
+        if (!node) return nullptr;
+        for (engine::Node* child : node->getChildren()) {
+            if (child->getTag() == tag) return child;
+            if (engine::Node* found = findTagged(child, tag)) return found;
+        }
+        return nullptr;
+    }
     bool waitForSave(KDCharacterEditor* shown) {
         return testing_support::stepFramesUntil([shown] { return shown->isIdle(); });
     }
 
+    testing_support::HeadlessEditorWindow window;
     std::string scratch;
-    engine::GLViewOffscreen* view = nullptr;
     testing_support::FakeLauncher launcher;
+    testing_support::FakeDialogs dialogs;
     engine::InputInjector input;
     std::string charactersFolder;
     KDCharacter* character = nullptr;

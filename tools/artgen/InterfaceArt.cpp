@@ -35,6 +35,12 @@ void outlinedPanel(Painter& p, double w, double h, double r, const Rgb& line) {
     p.stroke(line, stroke::hairline);
 }
 
+// A white line round a clear centre: a tint makes it a highlight around what it is laid over.
+void outlineFrame(Painter& p, double w, double h, double r, double width) {
+    p.roundRect(width / 2, width / 2, w - width, h - width, r);
+    p.stroke(palette::white, width);
+}
+
 void roundButton(Painter& p, double w, double h, const Rgb& colour, const char* glyph, const Rgb& glyphColour) {
     const double r = std::min(w, h) / 2 - 1;
     p.circle(w / 2, h / 2 + 1.5, r);
@@ -71,7 +77,7 @@ void addInterfaceArt(FrameCatalog& c) {
     c.addNineSlice("home_status_child.png", 25, 25, {12, 12, 1, 1},
                    [](Painter& p, double w, double h) { panel(p, w, h, 12, true, true); });
     c.addNineSlice("frame_thin.png", 9, 9, {3, 3, 3, 3},
-                   [](Painter& p, double w, double h) { outlinedPanel(p, w, h, 2.5, rgb(200, 204, 206)); });
+                   [](Painter& p, double w, double h) { outlineFrame(p, w, h, 2, 2); });
     c.addNineSlice("kuvo_frame_project.png", 7, 5, {3, 2, 1, 1},
                    [](Painter& p, double w, double h) { outlinedPanel(p, w, h, 1.5, rgb(210, 212, 214)); });
     c.addNineSlice("kuvo_rect_navi.png", 5, 5, {2, 2, 1, 1},

@@ -1,0 +1,119 @@
+// KDCharacterEditor: bringing a picture onto the canvas from the camera or a picture file through the
+// platform's picker, asking first when it would replace the picture there, and pointing early learners
+// at the flip button once it has come.
+#include "asseteditors/KDCharacterEditor.h"
+#include "engine/2d/Sprite.h"
+#include "engine/actions/CallFunc.h"
+#include "engine/actions/DelayTime.h"
+#include "engine/actions/FadeOut.h"
+#include "engine/actions/RemoveSelf.h"
+#include "engine/actions/Sequence.h"
+#include "engine/ui/Scale9Sprite.h"
+#include "foundation/I18N.h"
+#include "foundation/KDAppContext.h"
+#include "foundation/KDFileUtils.h"
+#include "foundation/KDLog.h"
+#include "foundation/Settings.h"
+#include "platform/PlatformFunctions.h"
+#include "services/KDUser.h"
+#include "ui/KDButton.h"
+#include "ui/KDDialogBox.h"
+#include "ui/KDMenuItem.h"
+#include "ui/KDScaleFactors.h"
+#include "ui/KDSeekBar.h"
+#include "ui/KDSpriteUtils.h"
+
+using engine::Color3B;
+using engine::Node;
+using engine::Size;
+using engine::Vec2;
+
+namespace {
+
+// Users below this lesson are shown the flip button after a picture has come.
+constexpr int kFlipHintLessons = 20;
+
+}  // namespace
+
+void KDCharacterEditor::importImage(int source) {
+    imageSource = source;
+    if ((imageWidth <= 0 && imageHeight <= 0) || !frameLayer) {
+        launchImagePicker();
+        return;
+    }
+    const std::vector<KDMenuItem> items = {{translate("Yes"), Color3B(255, 0, 0), YES_TAG, nullptr},
+                                           {translate("No"), Color3B(30, 40, 34), NO_TAG, nullptr}};
+    KDDialogBox::createMenu(frameLayer, this, "", translate("Are you sure you want to overwrite this pose?"), items,
+                            [this](engine::Ref* item) {
+                                auto* node = dynamic_cast<Node*>(item);
+                                const bool confirmed = node && node->getTag() == YES_TAG;
+                                closeTopmostDialog();
+                                if (confirmed) launchImagePicker();
+                            },
+                            1, Size());
+}
+
+void KDCharacterEditor::launchImagePicker() {
+    const bool camera = imageSource == PlatformFunctions::kSourceCamera;
+    showBusy(translate(camera ? "Launching Camera" : "Launching Album"));
+    // The customised camera of the user's setting is not available here; the ordinary camera serves it.
+    const int width = static_cast<int>(CANVAS_WIDTH * quality);
+    const int height = static_cast<int>(CANVAS_HEIGHT * quality);
+    const int source = imageSource;
+    runAction(engine::Sequence::create(engine::DelayTime::create(0.1f), engine::CallFunc::create([this, source, width, height] {
+        PlatformFunctions::pickImage(this, source, width, height);
+    })));
+}
+
+void KDCharacterEditor::onCameraImage(const std::string& path, bool autoLevel) {
+    hideBusy();
+    KDLog("@@@ %s(%s,%d)", "KDCharacterEditor::onCameraImage", path.c_str(), autoLevel ? 1 : 0);
+    if (path.empty() || !KDFileUtils::isFileExist(path)) return;
+    pickedImagePath = path;
+    brightness = 1.0f;
+    if (brightnessBar) brightnessBar->setValue(1.0f);
+    rotation = 0;
+    showBusy(translate("Loading"));
+    runAction(engine::Sequence::create(engine::DelayTime::create(0.1f),
+                                       engine::CallFunc::create([this, autoLevel] { loadPickedImage(autoLevel); }),
+                                       engine::DelayTime::create(1.0f),
+                                       engine::CallFunc::create([this] { showFlipHint(); })));
+}
+
+void KDCharacterEditor::loadPickedImage(bool autoLevel) {
+    const bool loaded = loadPicture(pickedImagePath, autoLevel, imageSource == PlatformFunctions::kSourceCamera);
+    hideBusy();
+    setModified(loaded);
+    imageUnchanged = !loaded;
+    setToolsBusy(false);
+}
+
+void KDCharacterEditor::showFlipHint() {
+    const int parentalLevel = Settings::getInstance()->parentalControl.level;
+    KDUser* user = KDAppContext::get().getCurrentUser();
+    const int lesson = parentalLevel >= 1 ? parentalLevel : (user ? user->lessonNo : 0);
+    KDButton* flipButton = getButtonByTag(FLIP_TAG);
+    auto* frame = dynamic_cast<engine::ui::Scale9Sprite*>(hintFrame);
+    if (lesson >= kFlipHintLessons || !frame || !flipButton || !flipButton->getContent()) return;
+
+    const float r = KDScaleFactors::resourceScaleFactor();
+    const Size size = flipButton->getContent()->getContentSize();
+    frame->setAnchorPoint(Vec2(0.5f, 0.5f));
+    frame->setScale(1 / r);
+    frame->setContentSize(Size(size.width * r, size.height * r));
+    frame->setPosition(convertToNodeSpace(flipButton->getParent()->convertToWorldSpace(flipButton->getPosition())));
+    frame->setVisible(true);
+    Node* balloon = createSpeechBalloon(frame, translate("Use this button \nto flip to the right"), 20, r);
+    if (!balloon) return;
+    balloon->setName("speech");
+    frame->addChild(balloon);
+    balloon->runAction(engine::Sequence::create(
+        engine::DelayTime::create(5.0f), engine::CallFunc::create([balloon] {
+            balloon->enumerateChildren("//.*", [](Node* part) {
+                part->runAction(engine::FadeOut::create(0.3f));
+                return false;
+            });
+        }),
+        engine::DelayTime::create(0.5f), engine::CallFunc::create([this] { hintFrame->setVisible(false); }),
+        engine::RemoveSelf::create()));
+}
