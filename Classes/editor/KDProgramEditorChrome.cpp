@@ -21,10 +21,12 @@
 #include "foundation/KDLog.h"
 #include "foundation/KDRandom.h"
 #include "editor/KDBlockPickerLayer.h"
+#include "editor/KDCharacterPickerLayer.h"
 #include "model/KDBlock.h"
 #include "model/KDCharacter.h"
 #include "model/KDModelContext.h"
 #include "model/KDStage.h"
+#include "editor/KodaraScene.h"
 #include "store/KDProjectRef.h"
 #include "ui/KDButton.h"
 #include "ui/KDClippingLayer.h"
@@ -44,6 +46,9 @@ constexpr uint8_t kDimmedOpacity = 60;
 constexpr float kSideColumnWidth = 80;
 constexpr float kPaletteWidth = 264;   // the block palette's width while it has no layer of its own
 constexpr float kTabBarHeight = 60;
+constexpr float kCornerButtonsRoom = 60;   // the top-right corner buttons' width
+constexpr float kBackButtonRoom = 55;     // the sprite list's foot left to the back button
+constexpr float kBackButtonRoomX = 27.5f; // at most this much room beside the frame: no side space
 constexpr int kSideFrameTag = 1007;
 constexpr int kCloseButtonTag = 1101;
 constexpr int kFirstVerticalLineTag = 100;
@@ -490,11 +495,20 @@ void KDProgramEditor::updateCodeTitle() {
 
 void KDProgramEditor::placeCodeAreaContents() {
     if (!blockArea) return;
+    // The block area starts at the palette's right edge (the whole panel while the palette is hidden).
+    const float paletteEdge = palette ? palette->getPositionX() + (palette->isVisible() ? palette->getPaletteWidth() : 0)
+                                      : kPaletteWidth;
+    if (codePanel) {
+        blockArea->setContentSize(Size(std::max(0.0f, codePanel->getContentSize().width - paletteEdge),
+                                       blockArea->getContentSize().height));
+    }
+    blockArea->setPositionX(paletteEdge);
     const Size& area = blockArea->getContentSize();
-    // The tools stand below the window's top-right corner buttons (hint, like, screen recording).
-    if (undoButton) undoButton->setPosition(area.width - 80, area.height - 84);
-    if (redoButton) redoButton->setPosition(area.width - 30, area.height - 84);
-    float right = area.width - 110;
+    // The tools keep clear of the window's top-right corner buttons (hint, like, screen recording).
+    const float corner = sceneShowsCornerButtons() ? kCornerButtonsRoom : 0;
+    if (undoButton) undoButton->setPosition(area.width - 80 - corner, area.height - 30);
+    if (redoButton) redoButton->setPosition(area.width - 30 - corner, area.height - 30);
+    float right = area.width - 110 - corner;
     if (codeTitleLabel) {
         codeTitleLabel->setPosition(right, area.height - 30);
         right -= getLabelSize(static_cast<engine::Label*>(codeTitleLabel)).width + 6;
@@ -506,26 +520,47 @@ void KDProgramEditor::placeCodeAreaContents() {
 
 void KDProgramEditor::relayoutChrome(const Size& size) {
     setContentSize(size);
-    if (stage) stage->setPosition(stage->getPositionX(), (size.height - stage->getContentSize().height) / 2);
     if (sideColumn) {
         sideColumn->setContentSize(Size(kSideColumnWidth, size.height));
         if (engine::Node* frame = sideColumn->getChildByTag(kSideFrameTag)) {
             frame->setContentSize(Size(kSideColumnWidth + 4, size.height + 4) * KDScaleFactors::resourceScaleFactor());
         }
     }
+    if (characterPicker) {
+        // Without free space at the window's sides the back button stands over the list's foot.
+        const float frameX = frameLayer ? frameLayer->getPositionX() : 0;
+        const float margin = frameX <= kBackButtonRoomX ? kBackButtonRoom : 0;
+        const float oldHeight = characterPicker->getContentSize().height;
+        const float height = std::max(0.0f, size.height - margin);
+        characterPicker->setContentSize(Size(characterPicker->getContentSize().width, height));
+        characterPicker->container->setPositionY(characterPicker->container->getPositionY() + height - oldHeight);
+        characterPicker->scrollBy(Vec2::ZERO, 0);
+        characterPicker->setPositionY(margin);
+    }
     const Size panelSize(size.width - kSideColumnWidth, size.height);
     if (codeClip) codeClip->setContentSize(panelSize);
     if (codePanel) codePanel->setContentSize(panelSize);
     if (assetTabBar) assetTabBar->setPositionY(size.height - kTabBarHeight);
+    for (KDBlockPickerLayer* picker : {palette, chooser}) {
+        if (picker) picker->setHeight(size.height - kTabBarHeight);
+    }
     if (blockArea) {
-        blockArea->setContentSize(Size(panelSize.width - kPaletteWidth, size.height));
-        blockArea->setPosition(kPaletteWidth, 0);
+        blockArea->setContentSize(Size(blockArea->getContentSize().width, size.height));
         if (closeButton) closeButton->setPositionY(size.height - 24);
         if (pullTab) pullTab->setPositionY(size.height / 2);
     }
     if (dragLayer && contentLayer) dragLayer->setContentSize(contentLayer->getContentSize());
     placeCodeAreaContents();
     applyPanelLayout();
+    fitStageToView(runMode);
+}
+
+bool KDProgramEditor::sceneShowsCornerButtons() const {
+    if (!scene) return false;
+    for (const KDButton* button : {scene->hintButton, scene->likeButton, scene->recordStartButton}) {
+        if (button && button->isVisible() && button->getPositionY() >= 0) return true;
+    }
+    return false;
 }
 
 void KDProgramEditor::applyPanelLayout() {
