@@ -169,7 +169,6 @@ bool KDProgramEditor::loadProject(KodaraScene* codingScene, engine::Node* frame,
     characterList.loadBackup(KDAppContext::get().findBackupJsonPath(projectDirectory));
     createChrome();
     createSpriteChrome();
-    placeCodeAreaContents();   // the block area beside the palette that now exists
     scheduleUpdate();
     onProjectLoaded();
     loadError.clear();

@@ -212,8 +212,6 @@ public:
     void updateCodeTitle();
     // Places what follows the palette's width: the block area, the undo and redo buttons, the code title.
     void placeCodeAreaContents();
-    // Whether the coding scene shows a hint, like or recording button in the window's top-right corner.
-    bool sceneShowsCornerButtons() const;
     // Fits the chrome to a new content size (the coding scene's relayout).
     void relayoutChrome(const engine::Size& size);
     // The code panel where the view state puts it; nothing while it slides.

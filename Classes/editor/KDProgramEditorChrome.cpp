@@ -26,7 +26,6 @@
 #include "model/KDCharacter.h"
 #include "model/KDModelContext.h"
 #include "model/KDStage.h"
-#include "editor/KodaraScene.h"
 #include "store/KDProjectRef.h"
 #include "ui/KDButton.h"
 #include "ui/KDClippingLayer.h"
@@ -46,7 +45,6 @@ constexpr uint8_t kDimmedOpacity = 60;
 constexpr float kSideColumnWidth = 80;
 constexpr float kPaletteWidth = 264;   // the block palette's width while it has no layer of its own
 constexpr float kTabBarHeight = 60;
-constexpr float kCornerButtonsRoom = 60;   // the top-right corner buttons' width
 constexpr float kBackButtonRoom = 55;     // the sprite list's foot left to the back button
 constexpr float kBackButtonRoomX = 27.5f; // at most this much room beside the frame: no side space
 constexpr int kSideFrameTag = 1007;
@@ -495,20 +493,11 @@ void KDProgramEditor::updateCodeTitle() {
 
 void KDProgramEditor::placeCodeAreaContents() {
     if (!blockArea) return;
-    // The block area starts at the palette's right edge (the whole panel while the palette is hidden).
-    const float paletteEdge = palette ? palette->getPositionX() + (palette->isVisible() ? palette->getPaletteWidth() : 0)
-                                      : kPaletteWidth;
-    if (codePanel) {
-        blockArea->setContentSize(Size(std::max(0.0f, codePanel->getContentSize().width - paletteEdge),
-                                       blockArea->getContentSize().height));
-    }
-    blockArea->setPositionX(paletteEdge);
     const Size& area = blockArea->getContentSize();
-    // The tools keep clear of the window's top-right corner buttons (hint, like, screen recording).
-    const float corner = sceneShowsCornerButtons() ? kCornerButtonsRoom : 0;
-    if (undoButton) undoButton->setPosition(area.width - 80 - corner, area.height - 30);
-    if (redoButton) redoButton->setPosition(area.width - 30 - corner, area.height - 30);
-    float right = area.width - 110 - corner;
+    // The tools stand below the window's top-right corner buttons (hint, like, screen recording).
+    if (undoButton) undoButton->setPosition(area.width - 80, area.height - 84);
+    if (redoButton) redoButton->setPosition(area.width - 30, area.height - 84);
+    float right = area.width - 110;
     if (codeTitleLabel) {
         codeTitleLabel->setPosition(right, area.height - 30);
         right -= getLabelSize(static_cast<engine::Label*>(codeTitleLabel)).width + 6;
@@ -545,7 +534,8 @@ void KDProgramEditor::relayoutChrome(const Size& size) {
         if (picker) picker->setHeight(size.height - kTabBarHeight);
     }
     if (blockArea) {
-        blockArea->setContentSize(Size(blockArea->getContentSize().width, size.height));
+        blockArea->setContentSize(Size(panelSize.width - kPaletteWidth, size.height));
+        blockArea->setPosition(kPaletteWidth, 0);
         if (closeButton) closeButton->setPositionY(size.height - 24);
         if (pullTab) pullTab->setPositionY(size.height / 2);
     }
@@ -553,14 +543,6 @@ void KDProgramEditor::relayoutChrome(const Size& size) {
     placeCodeAreaContents();
     applyPanelLayout();
     fitStageToView(runMode);
-}
-
-bool KDProgramEditor::sceneShowsCornerButtons() const {
-    if (!scene) return false;
-    for (const KDButton* button : {scene->hintButton, scene->likeButton, scene->recordStartButton}) {
-        if (button && button->isVisible() && button->getPositionY() >= 0) return true;
-    }
-    return false;
 }
 
 void KDProgramEditor::applyPanelLayout() {
