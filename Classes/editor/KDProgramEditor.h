@@ -131,6 +131,14 @@ public:
     void stopPrograms();
     // Stops every sound of every character.
     void stopAllSounds();
+    // ---- the chrome while programs run (KDProgramEditorRunChrome.cpp)
+    // A run puts the editing tools away and dims the sprite list; a full run without tap-to-run also
+    // slides the list away and lets the stage fill the editor. Stopping brings everything back.
+    void showRunChrome(RunMode mode);
+    void showIdleChrome();
+    // The stage where the run mode and the code panel put it: filling the editor during a full run,
+    // beside the open code's block area while idle, else beside the sprite list.
+    void fitStageToView(RunMode mode);
     // ---- editor events (KDProgramEditorEvents.cpp)
     // "@openProject": the record of `projectRefs` with the id, else a new one (with the shared id)
     // stored there, asked to open.

@@ -21,6 +21,7 @@
 #include "foundation/KDLog.h"
 #include "foundation/KDRandom.h"
 #include "editor/KDBlockPickerLayer.h"
+#include "editor/KDCharacterPickerLayer.h"
 #include "model/KDBlock.h"
 #include "model/KDCharacter.h"
 #include "model/KDModelContext.h"
@@ -44,6 +45,8 @@ constexpr uint8_t kDimmedOpacity = 60;
 constexpr float kSideColumnWidth = 80;
 constexpr float kPaletteWidth = 264;   // the block palette's width while it has no layer of its own
 constexpr float kTabBarHeight = 60;
+constexpr float kBackButtonRoom = 55;     // the sprite list's foot left to the back button
+constexpr float kBackButtonRoomX = 27.5f; // at most this much room beside the frame: no side space
 constexpr int kSideFrameTag = 1007;
 constexpr int kCloseButtonTag = 1101;
 constexpr int kFirstVerticalLineTag = 100;
@@ -508,17 +511,30 @@ void KDProgramEditor::placeCodeAreaContents() {
 
 void KDProgramEditor::relayoutChrome(const Size& size) {
     setContentSize(size);
-    if (stage) stage->setPosition(stage->getPositionX(), (size.height - stage->getContentSize().height) / 2);
     if (sideColumn) {
         sideColumn->setContentSize(Size(kSideColumnWidth, size.height));
         if (engine::Node* frame = sideColumn->getChildByTag(kSideFrameTag)) {
             frame->setContentSize(Size(kSideColumnWidth + 4, size.height + 4) * KDScaleFactors::resourceScaleFactor());
         }
     }
+    if (characterPicker) {
+        // Without free space at the window's sides the back button stands over the list's foot.
+        const float frameX = frameLayer ? frameLayer->getPositionX() : 0;
+        const float margin = frameX <= kBackButtonRoomX ? kBackButtonRoom : 0;
+        const float oldHeight = characterPicker->getContentSize().height;
+        const float height = std::max(0.0f, size.height - margin);
+        characterPicker->setContentSize(Size(characterPicker->getContentSize().width, height));
+        characterPicker->container->setPositionY(characterPicker->container->getPositionY() + height - oldHeight);
+        characterPicker->scrollBy(Vec2::ZERO, 0);
+        characterPicker->setPositionY(margin);
+    }
     const Size panelSize(size.width - kSideColumnWidth, size.height);
     if (codeClip) codeClip->setContentSize(panelSize);
     if (codePanel) codePanel->setContentSize(panelSize);
     if (assetTabBar) assetTabBar->setPositionY(size.height - kTabBarHeight);
+    for (KDBlockPickerLayer* picker : {palette, chooser}) {
+        if (picker) picker->setHeight(size.height - kTabBarHeight);
+    }
     if (blockArea) {
         blockArea->setContentSize(Size(panelSize.width - kPaletteWidth, size.height));
         blockArea->setPosition(kPaletteWidth, 0);
@@ -528,6 +544,7 @@ void KDProgramEditor::relayoutChrome(const Size& size) {
     if (dragLayer && contentLayer) dragLayer->setContentSize(contentLayer->getContentSize());
     placeCodeAreaContents();
     applyPanelLayout();
+    fitStageToView(runMode);
 }
 
 void KDProgramEditor::applyPanelLayout() {

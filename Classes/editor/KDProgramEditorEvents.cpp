@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "foundation/KDAppContext.h"
+#include "editor/KDBlockPickerLayer.h"
 #include "editor/KDProgramEditorHost.h"
 #include "editor/KodaraScene.h"
 #include "engine/2d/LayerColor.h"
@@ -200,6 +201,10 @@ bool KDProgramEditor::onBreak(KDProcessor* script, KDBlock*) {
     }
     if (codePanel) codePanel->stopAllActions();
     if (blockArea && blockArea->background) blockArea->background->setVisible(false);
+    if (palette) {
+        palette->setVisible(false);
+        palette->updateLayout();
+    }
     viewState = CodePanelOpen;
     applyPanelLayout();
     placeCodeAreaContents();

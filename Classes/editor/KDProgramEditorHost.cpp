@@ -106,7 +106,9 @@ void KDProgramEditorHost::showStarDialog(int32_t star) {
     if (!_editor->frameLayer) return;
     KodaraScene* scene = _editor->scene;
     KDStarDialog::show(_editor->frameLayer, _editor, star, _editor->contentColor, [scene] {
-        if (scene && scene->stopButton) scene->stopButton->notifyTapped();
+        if (!scene) return;
+        if (!scene->stopButton) scene->createRunButtons();
+        scene->stopButton->notifyTapped();
     });
 }
 

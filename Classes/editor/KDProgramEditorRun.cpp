@@ -126,6 +126,7 @@ void KDProgramEditor::enterRunMode(RunMode mode) {
     runMode = mode;
     if (stage) stage->running = true;
     if (scene) scene->setRunning(true);
+    showRunChrome(mode);
     for (KDInstance* instance : liveInstanceList()) {
         instance->updatePhysicsBody();
         instance->m_callCounts.clear();
@@ -133,13 +134,13 @@ void KDProgramEditor::enterRunMode(RunMode mode) {
 }
 
 bool KDProgramEditor::runPrograms(bool hidePicker) {
-    (void)hidePicker;   // the sprite list's slide belongs to the screen
     if (!canStartPrograms()) return false;
     enterRunMode(FullRun);
     if (stage) stage->startTimeMs = currentTimeMillis();
     resetInstanceProperties(true);
     if (!resetInstancesOnStop) snapshotInstances();
     preloadSounds(characterList.allCharacters, [this] { startEvent("~onStart"); });
+    if (hidePicker) hideCharacterPicker(0);
     return true;
 }
 
@@ -309,6 +310,7 @@ void KDProgramEditor::stopPrograms() {
     }
     settleInstancesAfterStop();
     runMode = Idle;
+    showIdleChrome();
     if (framesSinceSave >= framesForSeconds(10.0f) && !(stage && stage->touchedInstance)) {
         framesSinceSave = 0;
         saveProject();

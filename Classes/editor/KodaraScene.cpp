@@ -121,10 +121,22 @@ engine::Rect worldBox(const engine::Node* node) {
     return engine::Rect(minX, minY, maxX - minX, maxY - minY);
 }
 
+// The scene whose frame hooks the director holds, so that a scene destroyed without leaving the
+// screen (replaced while it was still fading in) takes its hooks with it.
+KodaraScene* hookedScene = nullptr;
+
 void installFrameHooks(KodaraScene* scene) {
     engine::Director* director = engine::Director::getInstance();
     director->setOnBeforeDrawScene([] { touchOwner = nullptr; });
     director->setOnAfterDrawScene([scene] { scene->runtimeFrameHook(); });
+    hookedScene = scene;
+}
+
+void removeFrameHooks() {
+    engine::Director* director = engine::Director::getInstance();
+    director->setOnBeforeDrawScene(nullptr);
+    director->setOnAfterDrawScene(nullptr);
+    hookedScene = nullptr;
 }
 
 }  // namespace
@@ -137,6 +149,7 @@ KodaraScene::KodaraScene(KDProjectRef* openedProject) : project(openedProject) {
 
 KodaraScene::~KodaraScene() {
     if (currentKodaraScene == this) currentKodaraScene = nullptr;
+    if (hookedScene == this) removeFrameHooks();
     if (project) project->release();
     PlatformFunctions::closeHints();
     KDAppContext::get().removeMovieDelegate(this);
@@ -255,7 +268,7 @@ void KodaraScene::installHeaderButtons() {
         hintButton->setCallback([this](KDButton*) { onHintTapped(); });
     }
     if (project && project->id > kSharedIdBase) {
-        getLikeButton();
+        getLikeButton()->setCallback([this](KDButton*) { onLikeTapped(); });
         setLiked(project->liked);
     }
     if (!recordStartButton || !recordStopButton) createScreenRecordButtons();
@@ -274,6 +287,7 @@ void KodaraScene::showHeaderForRun(bool running) {
     back->setPosition(shown ? back->basePosition : engine::Vec2(back->basePosition.x, HIDDEN_Y));
     back->setVisible(shown);
     if (scrapButton && buildButton) setScrapAndBuildButtonsVisible(shown);
+    if (editor) editor->placeCodeAreaContents();   // the undo and redo tools keep clear of the corner buttons
 }
 
 void KodaraScene::onRunTapped() {
@@ -350,6 +364,11 @@ void KodaraScene::onHintTapped() {
     KDEditorContext::get().onHintEvent(kHintButtonStep);
 }
 
+void KodaraScene::onLikeTapped() {
+    if (!project || !likeButton) return;
+    setLiked(project->liked);
+}
+
 void KodaraScene::onRecordStartTapped() {
     setScreenRecording(true);
     PlatformFunctions::startScreenRecording(
@@ -405,9 +424,7 @@ void KodaraScene::onEnter() {
 
 void KodaraScene::onExit() {
     KDBaseScene::onExit();
-    engine::Director* director = engine::Director::getInstance();
-    director->setOnBeforeDrawScene(nullptr);
-    director->setOnAfterDrawScene(nullptr);
+    removeFrameHooks();
 }
 
 void KodaraScene::update(float dt) {

@@ -64,6 +64,9 @@ public:
     void onContinueTapped();
     // The hint button: the hints viewer plays the project's help movies.
     void onHintTapped();
+    // The like button of a shared work shows whether the user likes it (the record's `liked`); the
+    // request that changes it belongs to the works service, which the project store does not offer yet.
+    void onLikeTapped();
     // The recording buttons: a movie of the window into a folder the user picks, and its end.
     void onRecordStartTapped();
     void stopScreenRecording(bool showBusy);

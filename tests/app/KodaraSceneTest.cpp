@@ -260,6 +260,15 @@ TEST_F(KodaraSceneTest, AProjectThatCannotBeLoadedLeavesAtTheFirstFrame) {
     EXPECT_NE(dynamic_cast<HomeScene*>(runningScreen()), nullptr);
 }
 
+TEST_F(KodaraSceneTest, AScreenGoneBeforeItCameOnTakesItsFrameHooksWithIt) {
+    // As a screen that could not load is replaced while it still fades in: it never enters nor exits.
+    KodaraScene::createScene(KDProjectRef::create(kFirst, "project"));
+    ASSERT_NE(currentKodaraScene, nullptr);
+    step();   // the unused scene goes with the autoreleased objects
+    EXPECT_EQ(currentKodaraScene, nullptr);
+    step(2);  // no hook of the gone scene runs
+}
+
 TEST_F(KodaraSceneTest, RequestsWaitWhileTheSceneIsCaptured) {
     KodaraScene* coding = open(kFirst);
     ASSERT_NE(coding, nullptr);

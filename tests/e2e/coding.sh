@@ -3,8 +3,10 @@
 # screen's frame (the white sprite column, the title panel with the project's name, the run button, the
 # back button) and the window's title names the project; Run starts the programs and the header shows
 # only the stop button; a program that sets a break point stops there: the sprite's code opens over the
-# stage and the step and continue buttons come; Step runs one statement at a time (the sprite moves one
-# move per step), Continue lets the program run on and the step buttons go; Stop brings the header back;
+# stage (the sprite column slides away and the stage fills the window while the programs run) and the
+# step and continue buttons come; Step runs one statement at a time (the sprite moves one move per
+# step), Continue lets the program run on and the step buttons go; Stop brings the header back and the
+# sprite to its start, and Back first closes the code, showing the stage beside the sprite column again;
 # the screen follows three window sizes; Back leaves to the home screen.
 #
 #   tests/e2e/coding.sh [BINARY] [OUTDIR]    (default build/release/bin/kodara, build/e2e/coding)
@@ -36,14 +38,17 @@ box_changed() {   # FILE1 FILE2 X Y W H
 }
 window_title() { xdotool getwindowname "$E2E_WINDOW" 2>/dev/null; }
 
-# The ball of the work, by its red: "x y" of the middle of its red pixels in the stage, empty when none.
+# The ball of the work, by its red: "x y" of the middle of its red pixels, empty when none. It is looked
+# for in the stage below the code title (whose sprite icon is red too) and left of the header buttons
+# (the recording button's dot is red).
 find_ball() {   # FILE
     local box
-    box=$(convert "$1" -crop "1440x862+160+0" +repage -fuzz 12% -fill black +opaque "rgb(230,80,60)" \
+    box=$(convert "$1" -crop "1220x762+160+100" +repage -fuzz 12% -fill black +opaque "rgb(230,80,60)" \
         -fill white -opaque "rgb(230,80,60)" -format '%@' info: 2>/dev/null)
     [[ $box =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] || return 0
     [ "${BASH_REMATCH[1]}" -gt 4 ] || return 0
-    echo $(( (160 + BASH_REMATCH[3] + BASH_REMATCH[1] / 2) / 2 )) $(( (E2E_HEIGHT - BASH_REMATCH[4] - BASH_REMATCH[2] / 2) / 2 ))
+    echo $(( (160 + BASH_REMATCH[3] + BASH_REMATCH[1] / 2) / 2 )) \
+        $(( (E2E_HEIGHT - 100 - BASH_REMATCH[4] - BASH_REMATCH[2] / 2) / 2 ))
 }
 
 # The work's folder: a red ball whose start program stops at a break point, then moves twice and speaks.
@@ -92,7 +97,7 @@ ball=$(find_ball "$shot")
 [ -n "$ball" ] || e2e_fail "no ball on the stage"
 echo "e2e: the ball stands at $ball"
 
-e2e_step "Run stops at the break point: the code opens and step and continue come"
+e2e_step "Run stops at the break point: the code opens over the stage and step and continue come"
 before_run=$shot
 e2e_click 760 40
 sleep 1.5
@@ -100,7 +105,12 @@ shot=$(e2e_shot break-point)
 box_changed "$before_run" "$shot" 725 165 70 70 || e2e_fail "no step button at the break point"
 box_changed "$before_run" "$shot" 725 85 70 70 || e2e_fail "no continue button at the break point"
 box_changed "$before_run" "$shot" 0 0 50 50 || e2e_fail "the back button still shows while the programs run"
-[ "$(find_ball "$shot")" = "$ball" ] || e2e_fail "the ball moved before a step"
+# A full run slides the sprite column away and the stage fills the window; the open code lets it show.
+e2e_close_to "$(e2e_pixel "$shot" 40 300)" 250 246 225 12 || e2e_fail "the stage does not fill the window while running"
+at_break=$(find_ball "$shot")
+[ -n "$at_break" ] || e2e_fail "the open code hides the ball"
+sleep 1
+[ "$(find_ball "$(e2e_shot break-point-later)")" = "$at_break" ] || e2e_fail "the ball moved before a step"
 case "$(window_title)" in
     *"Break Ball"*"Ball"*) ;;
     *) e2e_fail "the title \"$(window_title)\" does not name the sprite whose code is open" ;;
@@ -111,13 +121,13 @@ e2e_click 760 200
 sleep 1
 shot=$(e2e_shot first-step)
 first=$(find_ball "$shot")
-[ -n "$first" ] && [ "$first" != "$ball" ] || e2e_fail "the ball did not move at the first step"
+[ -n "$first" ] && [ "$first" != "$at_break" ] || e2e_fail "the ball did not move at the first step"
 e2e_click 760 200
 sleep 1
 shot=$(e2e_shot second-step)
 second=$(find_ball "$shot")
 [ -n "$second" ] && [ "$second" != "$first" ] || e2e_fail "the ball did not move at the second step"
-echo "e2e: the ball went from $ball to $first to $second"
+echo "e2e: the ball went from $at_break to $first to $second"
 
 e2e_step "Continue lets the program run on and the step buttons go"
 stepping=$shot
@@ -126,11 +136,24 @@ sleep 1
 shot=$(e2e_shot continued)
 box_changed "$stepping" "$shot" 725 165 70 70 || e2e_fail "the step button stayed after continue"
 
-e2e_step "Stop brings the header back"
+e2e_step "Stop brings the header back and puts the ball back; back closes the code and the stage is as before"
 e2e_click 760 40
 sleep 1
 shot=$(e2e_shot stopped)
 [ "$(mean_grey "$shot" 0 0 50 50)" -lt 245 ] || e2e_fail "the back button did not come back after stop"
+e2e_close_to "$(e2e_pixel "$shot" 40 300)" 255 255 255 8 || e2e_fail "the sprite column did not come back after stop"
+case "$(window_title)" in
+    *"Break Ball"*"Ball"*) ;;
+    *) e2e_fail "the code closed by itself at stop: \"$(window_title)\"" ;;
+esac
+e2e_click 25 25   # back, with the code open, closes the code first
+sleep 1
+shot=$(e2e_shot code-closed)
+case "$(window_title)" in
+    *"Break Ball"*"Ball"*) e2e_fail "back did not close the code" ;;
+    *"Break Ball"*) ;;
+    *) e2e_fail "back left the coding screen while the code was open" ;;
+esac
 [ "$(find_ball "$shot")" = "$ball" ] || e2e_fail "stop did not put the ball back where it started"
 
 e2e_step "the screen follows the window's size"
@@ -150,6 +173,7 @@ shot=$(e2e_shot back-home)
 case "$(window_title)" in
     *"Break Ball"*) e2e_fail "the window still shows the work after back" ;;
 esac
-e2e_close_to "$(e2e_pixel "$shot" 400 12)" $beige 20 || e2e_fail "the home screen did not come back"
+# Back opens the home screen's content the work was opened from (My stuff): its beige column at the left.
+e2e_close_to "$(e2e_pixel "$shot" 100 12)" $beige 20 || e2e_fail "the home screen did not come back"
 
 echo "e2e: coding screen passed; screenshots in $outdir"

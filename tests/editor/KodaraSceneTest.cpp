@@ -3,11 +3,15 @@
 // title, and a screen that cannot be set up asking to leave.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "editor/KDBlockPickerLayer.h"
+#include "editor/KDCharacterPickerLayer.h"
 #include "editor/KDProgramEditorFixture.h"
 #include "editor/KodaraScene.h"
+#include "engine/2d/LayerColor.h"
 #include "engine/2d/Scene.h"
 #include "engine/2d/Sprite.h"
 #include "engine/base/Director.h"
@@ -16,6 +20,7 @@
 #include "model/KDBlock.h"
 #include "model/KDBlockMeasurers.h"
 #include "model/KDCharacter.h"
+#include "model/KDStage.h"
 #include "runtime/KDProgramHost.h"
 #include "store/KDProjectRef.h"
 #include "ui/KDButton.h"
@@ -102,6 +107,39 @@ TEST_F(KodaraSceneTest, WhileProgramsRunOnlyTheRunControlsShowAndStopBringsTheHe
     EXPECT_FALSE(shown(coding->recordStopButton));
 }
 
+TEST_F(KodaraSceneTest, AFullRunPutsTheEditingToolsAwayAndTheStageFillsTheEditorUntilStop) {
+    openInScene(document("[" + program("~onStart", call("@sleep", R"("100")")) + "]"));
+    const float stageScale = editor->stage->getScale();
+    const engine::Vec2 stagePlace = editor->stage->getPosition();
+    ASSERT_LT(stageScale, 1.0f);   // beside the sprite column
+
+    coding->onRunTapped();
+    EXPECT_EQ(editor->sideColumn->getPositionX(), -160);
+    EXPECT_EQ(editor->characterPicker->getPositionX(), -160);
+    EXPECT_FALSE(editor->characterPicker->isEnabled());
+    EXPECT_FALSE(editor->titlePanel->isVisible());
+    EXPECT_FALSE(editor->assetTabBar->isVisible());
+    EXPECT_EQ(editor->assetTabBar->getPositionX(), -1000);
+    EXPECT_FALSE(editor->palette->isVisible());
+    EXPECT_FALSE(editor->pullTab->isVisible());
+    EXPECT_FALSE(editor->blockArea->background->isVisible());
+    EXPECT_FLOAT_EQ(editor->stage->getScale(), 1.0f);   // an 800 x 431 stage in an 800 x 431 editor
+    EXPECT_EQ(editor->stage->getPosition(), engine::Vec2::ZERO);
+
+    coding->onStopTapped();
+    EXPECT_EQ(editor->sideColumn->getPositionX(), 0);
+    EXPECT_EQ(editor->characterPicker->getPositionX(), 0);
+    EXPECT_TRUE(editor->characterPicker->isEnabled());
+    EXPECT_TRUE(editor->titlePanel->isVisible());
+    EXPECT_TRUE(editor->assetTabBar->isVisible());
+    EXPECT_EQ(editor->assetTabBar->getPositionX(), 0);
+    EXPECT_TRUE(editor->palette->isVisible());
+    EXPECT_TRUE(editor->pullTab->isVisible());
+    EXPECT_TRUE(editor->blockArea->background->isVisible());
+    EXPECT_FLOAT_EQ(editor->stage->getScale(), stageScale);
+    EXPECT_EQ(editor->stage->getPosition(), stagePlace);
+}
+
 TEST_F(KodaraSceneTest, ABreakPointOpensTheCodeAndStepAndContinueWalkTheScript) {
     openInScene(document("[" + program("~onStart", records({"a", "b", "c", "d"})) + "]"));
     KDBlock* b = startHandler()->next->next;
@@ -122,6 +160,10 @@ TEST_F(KodaraSceneTest, ABreakPointOpensTheCodeAndStepAndContinueWalkTheScript) 
     EXPECT_EQ(editor->currentCharacter, editor->findCharacter(10000001));
     EXPECT_NE(editor->codeTitleLabel, nullptr);   // "The Code of "Cat"" heads the block area
     EXPECT_FALSE(editor->undoButton->enabled);
+    // The code lies over the stage, which still fills the editor and shows through it.
+    EXPECT_FALSE(editor->palette->isVisible());
+    EXPECT_FALSE(editor->blockArea->background->isVisible());
+    EXPECT_FLOAT_EQ(editor->stage->getScale(), 1.0f);
 
     coding->stepButton->notifyTapped();
     for (int i = 0; i < 3; ++i) runFrame();
@@ -199,7 +241,15 @@ TEST_F(KodaraSceneTest, TheChromeFollowsTheContentSize) {
         EXPECT_EQ(editor->closeButton->getPositionY(), c.height - 24);
         EXPECT_EQ(editor->pullTab->getPositionY(), c.height / 2);
         EXPECT_EQ(editor->assetTabBar->getPositionY(), c.height - 60);
-        EXPECT_EQ(editor->stage->getPositionY(), (c.height - 431) / 2);
+        EXPECT_EQ(editor->palette->getContentSize().height, c.height - 60);
+        // The back button stands over the sprite list's foot: the window has no room beside the frame.
+        EXPECT_EQ(editor->characterPicker->getContentSize().height, c.height - 55);
+        EXPECT_EQ(editor->characterPicker->getPositionY(), 55);
+        // The stage fits beside the sprite column, its right edge on the window's, centred vertically.
+        const float scale = std::min((c.width - 80) / 800, c.height / 431);
+        EXPECT_FLOAT_EQ(editor->stage->getScale(), scale);
+        EXPECT_FLOAT_EQ(editor->stage->getPositionX() + 800 * scale, c.width);
+        EXPECT_FLOAT_EQ(editor->stage->getPositionY(), (c.height - 431 * scale) / 2);
         EXPECT_EQ(editor->codePanel->getPositionX(), -(c.width - 80 + 10));   // out of view
         editor->openCodePanel();
         editor->relayoutChrome(engine::Size(c.width, c.height));

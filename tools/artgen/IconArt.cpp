@@ -62,7 +62,10 @@ void addIconArt(FrameCatalog& c) {
     glyphIcon(c, "program_icon_featured.png", 48, "crown", palette::sun);
     glyphIcon(c, "program_icon_like_on.png", 48, "heart", palette::rose);
     glyphIcon(c, "program_icon_like_off.png", 48, "heart_line", palette::rose);
-    glyphIcon(c, "kuvo_icon_movie.png", 48, "clapper", palette::white);
+    // The hint button writes its caption over the lower half of this icon.
+    c.add("kuvo_icon_movie.png", 48, 48, [](Painter& p, double w, double) {
+        Glyphs::draw(p, "clapper", w * 0.27, w * 0.02, w * 0.46, palette::white);
+    });
 
     // White material-style icons of the scene framework's corner buttons.
     for (const Named& n : {Named{"attach_file", "paperclip"}, {"cloud_off", "cloud_off"}, {"cloud_queue", "cloud_queue"},

@@ -41,14 +41,21 @@ void outlineFrame(Painter& p, double w, double h, double r, double width) {
     p.stroke(palette::white, width);
 }
 
-void roundButton(Painter& p, double w, double h, const Rgb& colour, const char* glyph, const Rgb& glyphColour) {
+// A disc with its pictogram; a button whose caption the screen writes over its lower third has the
+// pictogram smaller and raised above it.
+void roundButton(Painter& p, double w, double h, const Rgb& colour, const char* glyph, const Rgb& glyphColour,
+                 bool captioned) {
     const double r = std::min(w, h) / 2 - 1;
     p.circle(w / 2, h / 2 + 1.5, r);
     p.fill(rgb(0, 0, 0, 0.14));
     p.circle(w / 2, h / 2, r - 0.5);
     p.fill(colour, true);
     p.stroke(rgb(255, 255, 255, 0.9), 2);
-    Glyphs::draw(p, glyph, w * 0.22, h * 0.22, w * 0.56, glyphColour);
+    if (captioned) {
+        Glyphs::draw(p, glyph, w * 0.31, h * 0.13, w * 0.38, glyphColour);
+    } else {
+        Glyphs::draw(p, glyph, w * 0.22, h * 0.22, w * 0.56, glyphColour);
+    }
 }
 
 void rectSet(FrameCatalog& c, const std::string& base, int r) {
@@ -114,23 +121,24 @@ void addInterfaceArt(FrameCatalog& c) {
         Rgb colour;
         const char* glyph;
         Rgb glyphColour;
+        bool captioned = false;
     };
     const Rgb white = palette::white, ink = palette::ink, coral = palette::coral;
     for (const RoundButton& b : {RoundButton{"kuvo_button_play.png", 60, palette::mint, "play", white},
                                  {"kuvo_button_step.png", 60, palette::sky, "step", white},
                                  {"kuvo_dialog_close.png", 36, rgb(150, 160, 164), "cross", white},
                                  {"program_button_close.png", 60, white, "cross", ink},
-                                 {"program_button_undo.png", 60, white, "undo", ink},
-                                 {"program_button_redo.png", 60, white, "redo", ink},
+                                 {"program_button_undo.png", 60, white, "undo", ink, true},
+                                 {"program_button_redo.png", 60, white, "redo", ink, true},
                                  {"program_button_trash.png", 60, white, "trash", coral},
-                                 {"program_button_screen_record_start.png", 60, white, "dot", coral},
-                                 {"program_button_screen_record_stop.png", 60, coral, "stop", white},
+                                 {"program_button_screen_record_start.png", 60, white, "dot", coral, true},
+                                 {"program_button_screen_record_stop.png", 60, coral, "stop", white, true},
                                  {"btn_desc_on.png", 40, palette::mint, "chevron_down", white},
                                  {"btn_desc_off.png", 40, rgb(200, 206, 208), "chevron_down", white},
                                  {"welcome_button_new.png", 80, palette::sunDeep, "plus", white}}) {
         const RoundButton button = b;
         c.add(button.name, button.size, button.size, [button](Painter& p, double w, double h) {
-            roundButton(p, w, h, button.colour, button.glyph, button.glyphColour);
+            roundButton(p, w, h, button.colour, button.glyph, button.glyphColour, button.captioned);
         });
     }
     c.add("kuvo_balloon_say.png", 22, 16, [](Painter& p, double w, double h) {
