@@ -96,8 +96,12 @@ play_part() {   # NAME
         head=$(playhead_x "$shot")
         echo "e2e: 2.5 s into the part the playhead stands at ${head:-none}"
         [ -n "$head" ] && [ "$head" -ge 167 ] && [ "$head" -le 375 ] || e2e_fail "the playhead does not follow the sound (${head:-none})"
-    else
+    elif python3 -c "import time, sys; sys.exit(0 if time.time() - float(sys.argv[1]) < 4.0 else 1)" "$tapped"; then
         echo "e2e: the tap took over 2 seconds (a busy machine): the part is not timed"
+        shot=$(e2e_shot "$1")
+        [ "$(brightness "$shot" $(( stop_x - 22 )) $stop_y)" -lt $(( stop_idle - 10 )) ] || e2e_fail "Stop is not lit while playing"
+    else
+        echo "e2e: the tap took over 4 seconds (a busy machine): the part is not watched"
     fi
     deadline=$(( $(date +%s) + 20 ))
     until shot=$(e2e_shot "$1-ended") && [ "$(brightness "$shot" $(( play_x - 22 )) $play_y)" -le $(( play_idle + 5 )) ]; do
@@ -174,10 +178,12 @@ ok_dimmed=$(brightness "$shot" $(( ok_x - 50 )) $ok_y)
 
 e2e_step "import a sound file: its waveform and name show, OK lights up"
 e2e_click $import_x $import_y
-sleep 2
-shot=$(e2e_shot imported)
+deadline=$(( $(date +%s) + 15 ))
 # shellcheck disable=SC2086
-[ "$(share "$shot" $wave_left $wave_bottom 500 250 $green)" -ge 150 ] || e2e_fail "no waveform after the import"
+until shot=$(e2e_shot imported) && [ "$(share "$shot" $wave_left $wave_bottom 500 250 $green)" -ge 150 ]; do
+    [ "$(date +%s)" -lt "$deadline" ] || e2e_fail "no waveform after the import"
+    rm -f "$shot"
+done
 [ "$(brightness "$shot" $(( ok_x - 50 )) $ok_y)" -lt $(( ok_dimmed - 20 )) ] || e2e_fail "OK is still dimmed after the import"
 
 e2e_step "drag the start marker to a quarter and the end marker to three quarters"
