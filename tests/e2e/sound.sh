@@ -83,25 +83,25 @@ PY
 # marker. The idle picture is $idle. (Pictures can take seconds on a busy machine: the checks only ask
 # what a picture begun at a known moment must show.)
 play_part() {   # NAME
-    local stop_idle play_idle shot head tapped deadline
+    local stop_idle play_idle shot head tapped elapsed wait_ms deadline
     stop_idle=$(brightness "$idle" $(( stop_x - 22 )) $stop_y)
     play_idle=$(brightness "$idle" $(( play_x - 22 )) $play_y)
-    tapped=$(date +%s.%N)
+    tapped=$(date +%s%3N)
     e2e_click $play_x $play_y
-    if python3 -c "import time, sys; sys.exit(0 if time.time() - float(sys.argv[1]) < 2.0 else 1)" "$tapped"; then
-        python3 -c "import time, sys; time.sleep(max(0.0, float(sys.argv[1]) + 2.5 - time.time()))" "$tapped"
+    elapsed=$(( $(date +%s%3N) - tapped ))
+    if [ "$elapsed" -lt 2000 ]; then
+        wait_ms=$(( 2500 - elapsed ))
+        sleep "$(( wait_ms / 1000 )).$(printf '%03d' $(( wait_ms % 1000 )))"
         shot=$(e2e_shot "$1")
         [ "$(brightness "$shot" $(( stop_x - 22 )) $stop_y)" -lt $(( stop_idle - 10 )) ] || e2e_fail "Stop is not lit 2.5 seconds into the part"
         [ "$(brightness "$shot" $(( play_x - 22 )) $play_y)" -gt $(( play_idle + 10 )) ] || e2e_fail "Play is not dimmed 2.5 seconds into the part"
         head=$(playhead_x "$shot")
         echo "e2e: 2.5 s into the part the playhead stands at ${head:-none}"
         [ -n "$head" ] && [ "$head" -ge 167 ] && [ "$head" -le 375 ] || e2e_fail "the playhead does not follow the sound (${head:-none})"
-    elif python3 -c "import time, sys; sys.exit(0 if time.time() - float(sys.argv[1]) < 4.0 else 1)" "$tapped"; then
-        echo "e2e: the tap took over 2 seconds (a busy machine): the part is not timed"
+    else
+        echo "e2e: the tap took $elapsed ms (a busy machine): the part is not timed"
         shot=$(e2e_shot "$1")
         [ "$(brightness "$shot" $(( stop_x - 22 )) $stop_y)" -lt $(( stop_idle - 10 )) ] || e2e_fail "Stop is not lit while playing"
-    else
-        echo "e2e: the tap took over 4 seconds (a busy machine): the part is not watched"
     fi
     deadline=$(( $(date +%s) + 20 ))
     until shot=$(e2e_shot "$1-ended") && [ "$(brightness "$shot" $(( play_x - 22 )) $play_y)" -le $(( play_idle + 5 )) ]; do
