@@ -577,5 +577,9 @@ void KDSoundEditor::onExit() {
     }
     if (recording) PlatformFunctions::stopVoiceRecording();
     hideBusy();
+    // The editor's own dialogs go with it while their parent is whole; closed from the destructor they
+    // would take themselves out of a frame layer that is being destroyed.
+    closeDialog();
+    if (alertDialog) alertDialog->close(0);
     SoundEditorLayer::onExit();
 }

@@ -196,8 +196,8 @@ private:
     void layoutControls();
     void askToConfirm(const std::string& message, const std::function<void()>& onYes);
     void onExit() override;
-    // Stamps the character and the sound when a recording or import replaced the sound here, and saves
-    // the project.
+    // Stamps the character and the sound when a recording or import replaced the sound here, rebuilds the
+    // program editor's blocks and saves the project.
     void updateProject();
     // The saved step: updateProject, then savedCallback.
     void finishSave();

@@ -125,7 +125,9 @@ void KDSoundEditor::updateProject() {
         sound->updatedAt = now;
         if (editor) editor->keepReviewStatus = false;
     }
-    if (editor) editor->saveProject();
+    if (!editor) return;
+    editor->refreshBlocks();   // the sprite's sound blocks follow its sounds
+    editor->saveProject();
 }
 
 void KDSoundEditor::finishSave() {

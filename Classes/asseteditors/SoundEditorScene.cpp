@@ -230,7 +230,10 @@ void SoundEditorScene::deleteTab(KDSoundTabItem* item) {
             character->sounds.erase(found);
             sound->release();
         }
-        if (KDProgramEditor* editor = currentProgramEditor) editor->saveProject();
+        if (KDProgramEditor* editor = currentProgramEditor) {
+            editor->refreshBlocks();
+            editor->saveProject();
+        }
     }
     tabLayer->removeTab(item);
     if (tabLayer->items.empty()) tabLayer->onAddButtonTapped();

@@ -1,9 +1,10 @@
 #include "SoundEditorFixture.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <mutex>
-#include <unistd.h>
 
 #include "asseteditors/KDVoiceJson.h"
 #include "engine/2d/Label.h"
@@ -250,15 +251,19 @@ TEST_F(SoundEditorFixture, AFailedCopyLeavesTheOldSound) {
     const std::string second = makeSound("second.mp3", 2.0);
     editor->onPickFile(second);
     ASSERT_TRUE(settle(editor));
-    std::filesystem::permissions(sound->getFolder(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    // A folder standing where the new voice file would go: the copy cannot be renamed over it.
+    std::filesystem::create_directories(sound->getFolder() + "/voice.mp3/in-the-way");
     const bool saves = editor->save();
-    std::filesystem::permissions(sound->getFolder(), std::filesystem::perms::owner_all);
-    if (::geteuid() == 0) GTEST_SKIP() << "the folder cannot be made unwritable for root";
     EXPECT_FALSE(saves);
     EXPECT_TRUE(editor->isModified());
     EXPECT_EQ(sound->getVoicePath(), saved);
     EXPECT_EQ(std::filesystem::file_size(saved), size);
     EXPECT_NE(editor->alertDialog, nullptr);
+    for (const auto& entry : std::filesystem::directory_iterator(sound->getFolder())) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name == "voice.wav" || name == "voice.json" || name == "voice.mp3") << "left behind: " << name;
+    }
+    // Closing the scene with the alert still open takes the alert with it.
 }
 
 TEST_F(SoundEditorFixture, RecordingMakesAFileOfTheRecordedLength) {
@@ -291,10 +296,11 @@ TEST_F(SoundEditorFixture, RecordingMakesAFileOfTheRecordedLength) {
 }
 
 TEST_F(SoundEditorFixture, RecordingWithoutAnInputLeavesTheEditorIdle) {
-    // As under OpenAL's null driver, which offers no capture device.
-    ToneDevices none;
-    none.names.clear();
-    PlatformFunctions::setCaptureDevices(&none);
+    // OpenAL's null driver (the tests' audio) offers no capture device.
+    const char* drivers = std::getenv("ALSOFT_DRIVERS");
+    if (drivers == nullptr || std::string(drivers) != "null") GTEST_SKIP() << "needs ALSOFT_DRIVERS=null";
+    PlatformFunctions::setCaptureDevices(nullptr);
+    PlatformFunctions::setVoiceRecordingLimit(1.0);
     SoundEditorScene* scene = open();
     KDSoundEditor* editor = editorOf(scene);
     editor->startRecording();
@@ -437,6 +443,39 @@ TEST_F(SoundEditorFixture, TheEditorShowsTheWaveformWithTheSelectionLit) {
     EXPECT_LT(lit.r, 80);
     const engine::Color4B shaded = capture.pixelAtPoint(designOf(60, -125));
     EXPECT_LT(shaded.g, lit.g);
+}
+
+TEST_F(SoundEditorFixture, NoLevelsFlatLevelsAndBrokenRangesDrawOnlyTheCentreLine) {
+    engine::SceneCapture capture(1600, 862);
+    ASSERT_TRUE(capture.isValid());
+    KDSoundEditor* editor = editorOf(open());
+    ASSERT_TRUE(settle(editor));
+    auto pixel = [editor, &capture](float x, float y) {
+        return capture.pixelAtPoint(editor->waveformArea->container->convertToWorldSpace(engine::Vec2(x, y)));
+    };
+    auto green = [](const engine::Color4B& c) { return c.g > 150 && c.r < 80; };
+    std::vector<float> loud(500, 10000.0f);
+    loud[0] = 0.0f;
+    const std::vector<float> flat(500, 1200.0f);
+    const float infinity = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* what;
+        const std::vector<float>* levels;
+        float smallest, largest;
+        bool bars;
+    };
+    for (const Case& c : {Case{"loud", &loud, 0.0f, 10000.0f, true}, Case{"no levels", nullptr, 0.0f, 0.0f, false},
+                          Case{"flat", &flat, 1200.0f, 1200.0f, false},
+                          Case{"infinite range", &loud, 0.0f, infinity, false},
+                          Case{"not a number", &loud, std::nanf(""), 10000.0f, false}}) {
+        SCOPED_TRACE(c.what);
+        editor->drawWaveform(c.levels ? c.levels->data() : nullptr, c.levels ? c.levels->size() : 0, c.smallest,
+                             c.largest);
+        frames(1);
+        ASSERT_TRUE(capture.grab());
+        EXPECT_TRUE(green(pixel(250, -125)));   // the centre line
+        EXPECT_EQ(green(pixel(250, -60)), c.bars);
+    }
 }
 
 TEST_F(SoundEditorFixture, OkWithTheOnlySoundClosesTheEditorAfterSaving) {

@@ -4,7 +4,9 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
+#include <string>
 #include <thread>
 
 #include "engine/audio/AudioDevice.h"
@@ -148,3 +150,46 @@ INSTANTIATE_TEST_SUITE_P(Outputs, CPlayerTest,
                          [](const auto& info) {
                              return info.param == AudioDevice::Output::Loopback ? "Loopback" : "Silent";
                          });
+
+// Under OpenAL's null driver (the tests' audio) the system output mixes into nothing at the pace of the
+// wall clock: the position a player reports never runs ahead of the time that has passed.
+TEST(CPlayerNullDriver, ThePositionFollowsTheWallClock) {
+    const char* drivers = std::getenv("ALSOFT_DRIVERS");
+    if (drivers == nullptr || std::string(drivers) != "null") GTEST_SKIP() << "needs ALSOFT_DRIVERS=null";
+    HeadlessDirector::setUp();
+    AudioDevice::setOutput(AudioDevice::Output::System);
+    std::shared_ptr<AudioDevice> device = AudioDevice::acquire();
+    ASSERT_FALSE(device->isSilent());
+    CPlayer* player = nullptr;
+    ASSERT_EQ(CPlayer::CreateInstance(&player), 0);
+    const std::string voice = testing_support::scratchDir() + "/long.wav";
+    ASSERT_TRUE(fx::writeToneWav(voice, kRate, 1, 5.0, 440.0, 0.3));
+    bool opened = false;
+    player->SetOnOpened([&opened] { opened = true; });
+    ASSERT_EQ(player->OpenURL(voice), 0);
+    const auto clock = [] { return std::chrono::steady_clock::now(); };
+    auto deadline = clock() + std::chrono::seconds(20);
+    while (!opened && clock() < deadline) {
+        HeadlessDirector::stepFrames(1);
+        std::this_thread::yield();
+    }
+    ASSERT_TRUE(opened);
+    ASSERT_EQ(player->SetPosition(1.0f), 0);
+    const auto started = clock();
+    ASSERT_EQ(player->Play(1, 1.0f, 0.0f, 1.0f), 0);
+    // Frames are stepped as fast as they go; the director's frame time (1/60 s a frame) is far ahead of
+    // the wall clock, the player must not be.
+    float position = 0;
+    double elapsed = 0;
+    while (elapsed < 0.5) {
+        HeadlessDirector::stepFrames(1);
+        std::this_thread::yield();
+        position = player->GetPosition();
+        elapsed = std::chrono::duration<double>(clock() - started).count();
+        ASSERT_LE(position, 1.0 + elapsed + 0.1) << "after " << elapsed << " s";
+    }
+    EXPECT_GT(position, 1.0f);
+    player->release();
+    device.reset();
+    HeadlessDirector::reset();
+}
