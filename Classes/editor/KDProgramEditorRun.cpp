@@ -351,5 +351,8 @@ void KDProgramEditor::settleInstancesAfterStop() {
 void KDProgramEditor::update(float dt) {
     engine::Layer::update(dt);
     ++framesSinceSave;
+    tickRunHighlights();
     if (runMode == SingleEvent && KDProcessor::getLiveProcessors().empty()) stopPrograms();
+    if (lock) return;
+    autosaveWhenIdle();
 }
