@@ -35,11 +35,12 @@ engine::Rect worldBoundingBox(const engine::Node* node) {
 void KodaraScene::finishLeaving(bool saved) {
     KDProgramEditor* leaving = editor;
     if (!leaving) return;
-    if (!saved && !leaving->hasUndoHistory()) {
+    // A visit whose changes the autosave already wrote still renews the picture.
+    if (!saved && !leaving->needsShare && !leaving->hasUndoHistory()) {
         if (leaving->getProjectRef()->neverSaved) {
             dropNeverSavedProject();
         } else {
-            checkShareUpdate(leaving->needsShare, leaving->keepReviewStatus);
+            checkShareUpdate(false, leaving->keepReviewStatus);
         }
         return;
     }

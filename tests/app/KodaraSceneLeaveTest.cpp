@@ -1,6 +1,7 @@
 // Leaving the coding screen over an application with a local user: a work made for this visit and left
 // without a change is deleted again and its id handed back; a changed work is saved and gets a
-// thumbnail of its stage; an unchanged older work stays as it was.
+// thumbnail of its stage, also when the autosave wrote the change; an unchanged older work stays as it
+// was.
 #include "editor/KodaraScene.h"
 
 #include <gtest/gtest.h>
@@ -122,6 +123,22 @@ TEST_F(KodaraSceneLeaveTest, AnOlderWorkLeftWithoutAChangeStaysAsItWas) {
     EXPECT_EQ(KDFileUtils::getStringFromFile(folderOf(id) + "/project.json"), kDocument);
     EXPECT_TRUE(hasRow(id));
     EXPECT_FALSE(KDFileUtils::isFileExist(KDAppContext::getThumbnailPath(folderOf(id))));
+}
+
+TEST_F(KodaraSceneLeaveTest, AWorkWhoseChangeTheAutosaveWroteStillRenewsItsThumbnail) {
+    engine::SceneCapture capture(1600, 862);
+    ASSERT_TRUE(capture.isValid());
+    const int32_t id = makeWork();
+    KodaraScene* coding = open(id, true);
+    ASSERT_NE(coding, nullptr);
+    ASSERT_NE(cat(coding), nullptr);
+    cat(coding)->setPosition(engine::Vec2(120, 90));
+    ASSERT_TRUE(coding->editor->saveProject());   // as the idle autosave does
+
+    ASSERT_TRUE(leaveAndWait(coding));
+    EXPECT_TRUE(KDFileUtils::isDirectoryExist(folderOf(id)));
+    EXPECT_TRUE(hasRow(id));
+    EXPECT_TRUE(KDFileUtils::isFileExist(KDAppContext::getThumbnailPath(folderOf(id))));
 }
 
 TEST_F(KodaraSceneLeaveTest, AChangedNewWorkIsSavedAndShowsItsStageAsThumbnail) {

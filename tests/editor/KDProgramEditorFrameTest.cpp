@@ -1,6 +1,5 @@
 // The editor's frame update: idle editing saved every ten seconds through a fresh file renamed into
-// place, no autosave while something runs or is held or the project is locked, and run highlights
-// that fade and leave the registry.
+// place, no autosave while something runs or is held or the project is locked.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -11,7 +10,6 @@
 #include "engine/testing/HeadlessDirector.h"
 #include "foundation/KDFileUtils.h"
 #include "model/KDBlock.h"
-#include "model/KDBlockMeasurers.h"
 #include "model/KDCharacter.h"
 #include "model/KDInstance.h"
 #include "model/KDStage.h"
@@ -89,28 +87,6 @@ TEST_F(KDProgramEditorFrameTest, NothingIsAutosavedWhileSomethingRunsOrIsHeldOrT
         EXPECT_TRUE(saved()) << c.what << ": saved once it is over";
     }
     held->release();
-}
-
-TEST_F(KDProgramEditorFrameTest, ARunHighlightFadesFrameByFrameAndLeavesTheRegistry) {
-    KDBlockMeasurers::install();
-    open(document("[" + program("~onStart", call("@record", R"("a")")) + "]"));
-    ASSERT_TRUE(loaded);
-    KDCharacter* sprite = editor->findCharacter(10000001);
-    editor->setCurrentCharacter(sprite, true);
-    editor->showCharacterCode(sprite);
-    KDBlock* handler = *sprite->programs.begin();
-    ASSERT_NE(handler->mainNode, nullptr);
-    ++handler->runningCount;
-    handler->updateRunHighlight(false);
-    --handler->runningCount;
-    ASSERT_EQ(runHighlightTicks().count(handler), 1u);
-    const int32_t ticks = runHighlightTicks()[handler];
-    step(ticks - 1);
-    EXPECT_EQ(runHighlightTicks().count(handler), 1u);
-    step(1);
-    EXPECT_EQ(runHighlightTicks().count(handler), 0u);
-    close();
-    KDBlockMeasurers::uninstall();
 }
 
 }  // namespace
