@@ -7,6 +7,7 @@
 #include "editor/KDProgramEditor.h"
 #include "editor/KDProjectThumbnail.h"
 #include "editor/KodaraScene.h"
+#include "engine/2d/DrawNode.h"
 #include "engine/2d/RenderTexture.h"
 #include "engine/2d/Sprite.h"
 #include "foundation/KDAppContext.h"
@@ -28,6 +29,14 @@ engine::Rect worldBoundingBox(const engine::Node* node) {
     const engine::Vec2 low = parent->convertToWorldSpace(box.origin);
     const engine::Vec2 high = parent->convertToWorldSpace(box.origin + engine::Vec2(box.size.width, box.size.height));
     return engine::Rect(low.x, low.y, high.x - low.x, high.y - low.y);
+}
+
+// The marks shown only while editing: the project's title panel and the sprites' frame outlines.
+void showEditingMarks(KDProgramEditor* editor, bool shown) {
+    if (editor->titlePanel) editor->titlePanel->setVisible(shown);
+    for (const auto& [handle, instance] : liveInstances) {
+        if (instance->m_frameOutline) instance->m_frameOutline->setVisible(shown);
+    }
 }
 
 }  // namespace
@@ -80,6 +89,8 @@ void KodaraScene::captureThumbnailAndLeave() {
         leave();
         return;
     }
+    // The picture shows the stage as a run shows it: no title panel, frame outlines or speech balloons.
+    showEditingMarks(leaving, false);
     for (const auto& [handle, instance] : liveInstances) {
         if (!instance->m_sprite) continue;
         instance->m_sprite->enumerateChildren("//speech", [](engine::Node* balloon) {
@@ -94,6 +105,7 @@ void KodaraScene::captureThumbnailAndLeave() {
     leaving->retain();
     auto restore = [this, leaving, sideButtons] {
         capturing = false;
+        showEditingMarks(leaving, true);
         if (sideButtons) setScrapAndBuildButtonsVisible(true);
         if (KDStage* stage = leaving->getStage()) stage->setClippingEnabled(true);
     };
