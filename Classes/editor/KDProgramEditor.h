@@ -172,8 +172,20 @@ public:
     // A black overlay over the coding screen (none for a negative level) and a frame rate that follow
     // the level, 0 darkest and slowest, 1 clear at 60 frames per second.
     void applyBrightness(float level) override;
-    // The frame update: a single-event run ends with its last script.
+    // The frame update: run highlights fade, a single-event run ends with its last script and, unless
+    // the project is locked, idle editing is saved every ten seconds.
     void update(float dt) override;
+
+    // ---- the frame update's helpers and what leaving asks (KDProgramEditorFrame.cpp)
+    // Every block highlighted as run steps its fade; blocks whose fade has ended leave the registry.
+    void tickRunHighlights();
+    // Nothing runs, no block or template is held, no sprite is held on the stage and instances do not
+    // reset on stop.
+    bool isIdleForAutosave() const;
+    // Ten seconds after the last autosave, when idle: the project is saved (the counter restarts).
+    void autosaveWhenIdle();
+    // Whether any sprite's undo history holds a record (an edit made during this visit, even undone).
+    bool hasUndoHistory() const;
 
     // ---- break points (KDProgramEditorEvents.cpp)
     // A script reached a block with a break point: unless another script stands at one ("onBreak is

@@ -353,5 +353,8 @@ void KDProgramEditor::settleInstancesAfterStop() {
 void KDProgramEditor::update(float dt) {
     engine::Layer::update(dt);
     ++framesSinceSave;
+    tickRunHighlights();
     if (runMode == SingleEvent && KDProcessor::getLiveProcessors().empty()) stopPrograms();
+    if (lock) return;
+    autosaveWhenIdle();
 }

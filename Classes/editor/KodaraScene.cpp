@@ -413,8 +413,7 @@ void KodaraScene::leaveEditor() {
         if (engine::Node* covering = editor->getFrameLayer()->getChildByTag(kStarResultTag)) covering->removeFromParent();
     }
     editor->closeCodePanel();
-    const bool saved = editor->saveProject();
-    checkShareUpdate(saved, editor->keepReviewStatus);
+    finishLeaving(editor->saveProject());
 }
 
 void KodaraScene::onEnter() {

@@ -75,6 +75,17 @@ public:
     void leaveEditor();
     // The last step of leaving: asks to leave at the next frame (once).
     void checkShareUpdate(bool saved, bool keepReviewStatus);
+    // ---- the end of leaving (KodaraSceneLeave.cpp), after the leave's save (`saved`: it wrote)
+    // Nothing saved during the visit and no edit made: a project created for this visit is deleted,
+    // another one leaves as it is. Otherwise the thumbnail is renewed first (also when the autosave
+    // wrote the changes), unless a student may not renew it.
+    void finishLeaving(bool saved);
+    // Deletes the never-saved project of the visit; its id goes back to the sequence (while it is still
+    // the last one given) and the screen leaves whatever the deletion's result.
+    void dropNeverSavedProject();
+    // Captures the screen, stores the stage's picture as the project's thumbnail, then leaves. A
+    // capture that cannot start leaves at once.
+    void captureThumbnailAndLeave();
     KDScriptRunner& getScriptRunner() { return _scriptRunner; }
     // The editor becomes a child of the scene; the previous one is removed.
     void setEditor(KDProgramEditor* editor);

@@ -345,6 +345,7 @@ void HomeProjectSelectorMine::openProject(KDProjectRef* project) {
                                 [this, lesson](KDProjectManager::Result, const std::string&, KDProjectRef* made) {
                                     if (stopped || !made) return;
                                     made->isNew = true;
+                                    made->neverSaved = true;
                                     made->lesson = lesson;
                                     HomeProjectSelector::openProject(made);
                                 });

@@ -555,6 +555,16 @@ bool KDProjectDatabase::insertNewProjectId(int32_t id) {
            exec(tag, db, "UPDATE sequences SET id=?2 WHERE name = ?1", bind);
 }
 
+bool KDProjectDatabase::giveBackNewProjectId(int32_t id) {
+    std::lock_guard<std::recursive_mutex> held(mutex);
+    const bool ran = exec("KDProjectDatabase::giveBackNewProjectId", db,
+                          "UPDATE sequences SET id=?1-1 WHERE name = ?2 AND id = ?1", [id](sqlite3_stmt* statement) {
+                              sqlite3_bind_int(statement, 1, id);
+                              bindText(statement, 2, sequenceName);
+                          });
+    return ran && sqlite3_changes(db) > 0;
+}
+
 // ---- classroom assignments and classrooms
 
 int32_t KDProjectDatabase::findProjectIdByAssignmentId(const std::string& assignmentId) {

@@ -121,6 +121,9 @@ public:
     // The row becomes the id: inserted when there is none, else updated (every row of the name, so a
     // file that holds several reads one value again).
     bool insertNewProjectId(int32_t id);
+    // Hands the id of a project deleted unsaved back to the sequence: the stored id is lowered by one
+    // only while it still is that id (a later project keeps its number); true when it was lowered.
+    bool giveBackNewProjectId(int32_t id);
 
     // ---- classroom assignments and classrooms
     // -1 when the assignment has no row.

@@ -335,6 +335,22 @@ TEST_F(ProjectDatabaseTest, AnIdThatCannotBeRecordedIsNotHandedOut) {
     EXPECT_EQ(text("SELECT id FROM sequences WHERE name='project'"), "20000005");
 }
 
+TEST_F(ProjectDatabaseTest, AGivenBackIdLowersTheSequenceOnlyWhileItIsTheLastOneHandedOut) {
+    open();
+    EXPECT_FALSE(database->giveBackNewProjectId(20000006));   // no sequence yet
+    ASSERT_TRUE(database->insertNewProjectId(20000005));
+    const int32_t first = database->incrementNewProjectId(1);
+    ASSERT_EQ(first, 20000006);
+    EXPECT_TRUE(database->giveBackNewProjectId(first));
+    EXPECT_EQ(database->incrementNewProjectId(1), first);   // the same id comes again
+
+    // A project made after it keeps its number: the earlier id is not handed out twice.
+    const int32_t later = database->incrementNewProjectId(1);
+    ASSERT_EQ(later, 20000007);
+    EXPECT_FALSE(database->giveBackNewProjectId(first));
+    EXPECT_EQ(text("SELECT id FROM sequences WHERE name='project'"), "20000007");
+}
+
 TEST_F(ProjectDatabaseTest, RecordingAnIdKeepsOneValueForTheSequence) {
     open();
     ASSERT_TRUE(database->insertNewProjectId(-1));

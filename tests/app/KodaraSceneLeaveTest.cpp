@@ -1,0 +1,182 @@
+// Leaving the coding screen over an application with a local user: a work made for this visit and left
+// without a change is deleted again and its id handed back; a changed work is saved and gets a
+// thumbnail of its stage, also when the autosave wrote the change; an unchanged older work stays as it
+// was.
+#include "editor/KodaraScene.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "app/AppTestFixture.h"
+#include "editor/KDProgramEditor.h"
+#include "engine/2d/LayerColor.h"
+#include "engine/2d/Scene.h"
+#include "engine/testing/HeadlessDirector.h"
+#include "engine/testing/SceneCapture.h"
+#include "engine/textures/Image.h"
+#include "foundation/KDAppContext.h"
+#include "foundation/KDFileUtils.h"
+#include "model/KDCharacter.h"
+#include "model/KDInstance.h"
+#include "model/KDInstancePropertyTable.h"
+#include "model/KDStage.h"
+#include "runtime/KDBuiltinTable.h"
+#include "runtime/KDProcessor.h"
+#include "store/KDProjectDatabase.h"
+#include "store/KDProjectManager.h"
+#include "store/KDProjectRef.h"
+#include "support/FileFixtures.h"
+
+namespace {
+
+constexpr const char* kDocument =
+    R"({"attributes":{"include":["default"]},)"
+    R"("background":{"attributes":{"id":"1","name":""},"id":"10000001","instances":[{"x":"0","y":"0","z":"0"}]},)"
+    R"("characters":[{"attributes":{"id":"10000001","name":"Cat"},)"
+    R"("images":[{"id":"10000001","sizeX":"40","sizeY":"30"}],"programs":[],)"
+    R"("instances":[{"x":"400","y":"200","z":"1"}]}]})";
+
+class KodaraSceneLeaveTest : public AppTest {
+protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        useDocuments(scratch);
+        addUserFolder("taro");
+        app->setUsername("taro");
+        KDProgramEditor::runServices = {};
+        KDBuiltinTable::registerBuiltins();
+        KDInstancePropertyTable::registerProperties();
+        manager = app->getProjectManager();
+        ASSERT_NE(manager, nullptr);
+        ASSERT_NE(manager->projectDatabase, nullptr);
+    }
+
+    void TearDown() override {
+        KDProcessor::releaseAll();
+        AppTest::TearDown();
+        KDProgramEditor::runServices = KDProgramEditor::synthesizerServices();
+    }
+
+    // A work under the next local id, with its folder and row, as New work leaves it.
+    int32_t makeWork() {
+        const int32_t id = KDProjectManager::newLocalProjectId(app->getProjectsDirectory("projects"));
+        testing_support::writeFile(folderOf(id) + "/project.json", kDocument);
+        KDProjectDatabase::Project row;
+        row.id = id;
+        row.name = "work";
+        manager->projectDatabase->insertProject(row);
+        return id;
+    }
+
+    std::string folderOf(int32_t id) { return app->getProjectDirectory(id, "projects"); }
+    bool hasRow(int32_t id) { return manager->projectDatabase->findProjectById(id).id == id; }
+
+    KodaraScene* open(int32_t id, bool neverSaved) {
+        KDProjectRef* record = KDProjectRef::create(id, "work");
+        record->neverSaved = neverSaved;
+        runScene(KodaraScene::createScene(record));
+        return currentKodaraScene;
+    }
+
+    // Steps frames (the project store's worker reports between them) until the coding screen is gone.
+    static bool leaveAndWait(KodaraScene* coding) {
+        coding->leaveEditor();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (currentKodaraScene) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            engine::HeadlessDirector::stepFrames(1);
+            std::this_thread::yield();
+        }
+        return true;
+    }
+
+    static KDInstance* cat(KodaraScene* coding) {
+        KDCharacter* sprite = coding->editor->findCharacter(10000001);
+        return sprite && !sprite->instances.empty() ? *sprite->instances.begin() : nullptr;
+    }
+
+    KDProjectManager* manager = nullptr;
+};
+
+TEST_F(KodaraSceneLeaveTest, ANewWorkLeftWithoutAChangeIsDeletedAndItsIdComesAgain) {
+    const int32_t id = makeWork();
+    KodaraScene* coding = open(id, true);
+    ASSERT_NE(coding, nullptr);
+    ASSERT_NE(coding->editor, nullptr);
+
+    ASSERT_TRUE(leaveAndWait(coding));
+    EXPECT_FALSE(KDFileUtils::isDirectoryExist(folderOf(id)));
+    EXPECT_FALSE(hasRow(id));
+    EXPECT_EQ(KDProjectManager::newLocalProjectId(app->getProjectsDirectory("projects")), id);
+}
+
+TEST_F(KodaraSceneLeaveTest, AnOlderWorkLeftWithoutAChangeStaysAsItWas) {
+    const int32_t id = makeWork();
+    KodaraScene* coding = open(id, false);
+    ASSERT_NE(coding, nullptr);
+
+    ASSERT_TRUE(leaveAndWait(coding));
+    EXPECT_EQ(KDFileUtils::getStringFromFile(folderOf(id) + "/project.json"), kDocument);
+    EXPECT_TRUE(hasRow(id));
+    EXPECT_FALSE(KDFileUtils::isFileExist(KDAppContext::getThumbnailPath(folderOf(id))));
+}
+
+TEST_F(KodaraSceneLeaveTest, AWorkWhoseChangeTheAutosaveWroteStillRenewsItsThumbnail) {
+    engine::SceneCapture capture(1600, 862);
+    ASSERT_TRUE(capture.isValid());
+    const int32_t id = makeWork();
+    KodaraScene* coding = open(id, true);
+    ASSERT_NE(coding, nullptr);
+    ASSERT_NE(cat(coding), nullptr);
+    cat(coding)->setPosition(engine::Vec2(120, 90));
+    ASSERT_TRUE(coding->editor->saveProject());   // as the idle autosave does
+
+    ASSERT_TRUE(leaveAndWait(coding));
+    EXPECT_TRUE(KDFileUtils::isDirectoryExist(folderOf(id)));
+    EXPECT_TRUE(hasRow(id));
+    EXPECT_TRUE(KDFileUtils::isFileExist(KDAppContext::getThumbnailPath(folderOf(id))));
+}
+
+TEST_F(KodaraSceneLeaveTest, AChangedNewWorkIsSavedAndShowsItsStageAsThumbnail) {
+    engine::SceneCapture capture(1600, 862);
+    ASSERT_TRUE(capture.isValid());
+    const int32_t id = makeWork();
+    KodaraScene* coding = open(id, true);
+    ASSERT_NE(coding, nullptr);
+    KDInstance* sprite = cat(coding);
+    ASSERT_NE(sprite, nullptr);
+    sprite->setPosition(engine::Vec2(120, 90));
+    // The wide stage loses strips of 95 points on the left and right; a red patch at the top-left of
+    // what is kept shows where the picture's top-left lies.
+    KDStage* stage = coding->editor->getStage();
+    engine::LayerColor* patch = engine::LayerColor::create(engine::Color4B(255, 0, 0, 255), 150, 60);
+    patch->setPosition(engine::Vec2(100, KDStage::kHeight - 60));
+    stage->addChild(patch, 10000);
+    engine::HeadlessDirector::stepFrames(1);
+
+    ASSERT_TRUE(leaveAndWait(coding));
+    EXPECT_TRUE(hasRow(id));
+    EXPECT_NE(KDFileUtils::getStringFromFile(folderOf(id) + "/project.json"), kDocument);
+    const std::string thumbnail = KDAppContext::getThumbnailPath(folderOf(id));
+    ASSERT_TRUE(KDFileUtils::isFileExist(thumbnail));
+    auto* picture = new engine::Image();
+    ASSERT_TRUE(picture->initWithImageFile(thumbnail));
+    EXPECT_EQ(picture->getWidth(), 170);
+    EXPECT_EQ(picture->getHeight(), 120);
+    auto pixel = [picture](int x, int y) {
+        const int bpp = picture->hasAlpha() ? 4 : 3;
+        const unsigned char* p = picture->getData() + (static_cast<size_t>(y) * picture->getWidth() + x) * bpp;
+        return engine::Color4B(p[0], p[1], p[2], 255);
+    };
+    const engine::Color4B red(255, 0, 0, 255);
+    EXPECT_TRUE(engine::SceneCapture::near(pixel(10, 5), red, 40));
+    EXPECT_FALSE(engine::SceneCapture::near(pixel(10, 110), red, 40));
+    EXPECT_FALSE(engine::SceneCapture::near(pixel(160, 5), red, 40));
+    picture->release();
+}
+
+}  // namespace

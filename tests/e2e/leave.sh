@@ -1,0 +1,228 @@
+#!/usr/bin/env bash
+# Leaving the coding screen in the window: a work whose load program moves its ball (a change nobody
+# saved) is saved by the idle autosave once it stood ten seconds, so that after the program is killed
+# (SIGKILL) and started again the work opens with the ball where it was left; left with Back, the
+# changed work is saved and its My stuff card shows the stage's picture (the thumbnail file is
+# 170 x 120); a new work left without any change leaves no folder, no row in the projects database, no
+# list entry and no card. (The edits come from the work's program: in this build the window's block
+# area scrolls instead of moving a dragged block, a student's palette is empty for the starter, a
+# sprite dragged on the stage stays, and Stop does not end a tapped program.)
+#
+#   tests/e2e/leave.sh [BINARY] [OUTDIR]    (default build/release/bin/kodara, build/e2e/leave)
+#
+# Needs Xvfb, xdotool, ImageMagick and python3. Every screenshot stays in OUTDIR; a failure names its step.
+set -u
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+# shellcheck source=tests/e2e/lib.sh
+. "$here/lib.sh"
+# shellcheck source=tests/e2e/coding-route.sh
+. "$here/coding-route.sh"
+
+binary=${1:-$root/build/release/bin/kodara}
+outdir=${2:-$root/build/e2e/leave}
+[ -x "$binary" ] || { echo "e2e: no program at $binary" >&2; exit 1; }
+
+user=mika
+grey="246 246 246"   # My stuff's list
+yellow="255 255 60"  # Motion blocks
+# The coding screen (design points): the first sprite at the top of the sprite list, the block area right
+# of the palette, the starter's sprite on the stage.
+sprite_x=40
+sprite_y=$(( 431 - 53 ))
+area_x=$(( 80 + 264 ))
+area_w=456
+
+# The number of distinct colours in a box of design points: a picture has many, an empty card few.
+colour_variety() {   # FILE X Y W H
+    local x=$(( $2 * 2 )) y=$(( E2E_HEIGHT - ($3 + $5) * 2 )) w=$(( $4 * 2 )) h=$(( $5 * 2 ))
+    convert "$1" -crop "${w}x${h}+${x}+${y}" +repage -format '%k' info:
+}
+works() { projects_folder "$user"; }
+# The ids of the user's works: by folder, by database row, by list entry.
+folder_ids() { find "$(works)" -maxdepth 1 -type d -name 'project2*' -printf '%f\n' | sed 's/^project//' | sort; }
+row_ids() {
+    python3 - "$(e2e_users_folder)/$user" <<'PY'
+import glob, sqlite3, sys
+ids = set()
+for path in glob.glob(sys.argv[1] + "/**/projects.db", recursive=True):
+    ids.update(str(row[0]) for row in sqlite3.connect(path).execute("SELECT id FROM projects WHERE id >= 20000001 AND id < 30000000"))
+print("\n".join(sorted(ids)))
+PY
+}
+list_ids() {
+    python3 - "$(e2e_users_folder)/$user" <<'PY'
+import glob, json, sys
+ids = set()
+for path in glob.glob(sys.argv[1] + "/userdata/*.json"):
+    try:
+        doc = json.load(open(path))
+    except Exception:
+        continue
+    entries = doc.get("projects", []) if isinstance(doc, dict) else doc if isinstance(doc, list) else []
+    for entry in entries:
+        if isinstance(entry, dict) and str(entry.get("id", "")).startswith("2"):
+            ids.add(str(entry["id"]))
+print("\n".join(sorted(ids)))
+PY
+}
+# The first sprite's instances in the work's saved document: "x,y" each.
+saved_state() {   # ID
+    python3 - "$(works)/project$1/project.json" <<'PY'
+import json, sys
+doc = json.load(open(sys.argv[1]))
+for character in doc.get("characters", [])[:1]:
+    print(" ".join(str(i.get("x", "")) + "," + str(i.get("y", "")) for i in character.get("instances", [])))
+PY
+}
+window_title() { xdotool getwindowname "$E2E_WINDOW" 2>/dev/null; }
+
+# From the start screen through the user list to home.
+reach_home() {
+    e2e_wait_pixel start 5 300 2 185 135 20 >/dev/null
+    e2e_click 400 300
+    sleep 1.5
+    e2e_click "$(e2e_user_cell_x 0 2)" 220
+    # shellcheck disable=SC2086
+    e2e_wait_pixel home 400 12 $e2e_beige 30 >/dev/null
+}
+
+# New work on home: the starter card of the dialog opens a copy in the coding screen.
+new_work() {   # NAME
+    e2e_step "New work opens a copy of the starter ($1)"
+    e2e_click 240 271
+    sleep 2.5
+    e2e_shot "new-work-$1" >/dev/null
+    e2e_click 205 230
+    local deadline=$(( $(date +%s) + 20 ))
+    until window_title | grep -q -- '-'; do
+        e2e_alive
+        [ "$(date +%s)" -lt "$deadline" ] || e2e_fail "the coding screen did not open"
+        sleep 0.25
+    done
+    sleep 2
+    e2e_shot "coding-$1" >/dev/null
+}
+
+# The box "left bottom right top" in design points of the pixels of about the colour inside the block
+# area; empty when there are none.
+colour_box() {   # FILE R G B
+    local x=$(( area_x * 2 )) w=$(( area_w * 2 )) box
+    box=$(convert "$1" -crop "${w}x${E2E_HEIGHT}+${x}+0" +repage -fuzz 6% -fill black +opaque "rgb($2,$3,$4)" \
+        -fill white -opaque "rgb($2,$3,$4)" -format '%@' info: 2>/dev/null)
+    [[ $box =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] || return 0
+    local bw=${BASH_REMATCH[1]} bh=${BASH_REMATCH[2]} bx=${BASH_REMATCH[3]} by=${BASH_REMATCH[4]}
+    [ "$bw" -gt 4 ] && [ "$bh" -gt 4 ] || return 0
+    echo $(( area_x + bx / 2 )) $(( (E2E_HEIGHT - by - bh) / 2 )) $(( area_x + (bx + bw) / 2 )) $(( (E2E_HEIGHT - by) / 2 ))
+}
+# The ball by its red: "x y" of the middle of its red pixels right of the sprite column, empty when none.
+find_ball() {   # FILE
+    local box
+    box=$(convert "$1" -crop "1440x862+160+0" +repage -fuzz 12% -fill black +opaque "rgb(230,80,60)" \
+        -fill white -opaque "rgb(230,80,60)" -format '%@' info: 2>/dev/null)
+    [[ $box =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] || return 0
+    [ "${BASH_REMATCH[1]}" -gt 4 ] || return 0
+    echo $(( (160 + BASH_REMATCH[3] + BASH_REMATCH[1] / 2) / 2 )) $(( (E2E_HEIGHT - BASH_REMATCH[4] - BASH_REMATCH[2] / 2) / 2 ))
+}
+
+# The work: a ball whose load program moves it 100 forward each time the work is opened.
+make_work() {   # FOLDER
+    local folder=$1
+    mkdir -p "$folder/characters/10000002" "$folder/backgrounds"
+    convert -size 800x431 xc:"rgb(250,246,225)" "$folder/backgrounds/10000001.png"
+    convert -size 80x80 xc:none -fill "rgb(230,80,60)" -draw "circle 40,40 40,4" "$folder/characters/10000002/image.png"
+    cat >"$folder/project.json" <<'JSON'
+{"attributes":{"include":["default"],"name":"Idle Ball"},
+ "background":{"attributes":{"id":"1","name":""},
+  "images":[{"id":"10000001","name":"Field","sizeX":"800","sizeY":"431"}],
+  "instances":[{"x":"0","y":"0","z":"0"}]},
+ "characters":[
+  {"attributes":{"id":"10000002","name":"Ball"},
+   "images":[{"id":"10000002","name":"Ball","sizeX":"80","sizeY":"80"}],
+   "programs":[
+    {"attributes":{"type":"program","x":"-420","y":"-820"},"program":[
+      {"call":"~onLoad","callArgs":[]},
+      {"call":"@forwardN","callArgs":["100"]}]}],
+   "instances":[{"x":"200","y":"100","z":"1"}]}]}
+JSON
+}
+
+# Back: the first press slides an open code panel out, the next one leaves to My stuff.
+leave() {   # NAME PRESSES
+    e2e_step "Back leaves the coding screen ($1)"
+    local i
+    for (( i = 0; i < $2; i++ )); do
+        e2e_click 25 25
+        sleep 1
+    done
+    local deadline=$(( $(date +%s) + 20 ))
+    while window_title | grep -q -- '-'; do
+        e2e_alive
+        [ "$(date +%s)" -lt "$deadline" ] || e2e_fail "the coding screen stayed after Back"
+        sleep 0.25
+    done
+    sleep 2
+}
+
+e2e_start "$binary" "$outdir"
+reach_coding_screen "Idle Ball" "$user"
+ball_id=20000001
+
+e2e_step "the ball's move at load, left idle, is saved by the autosave"
+before=$(saved_state $ball_id)
+sleep 13   # past the ten idle seconds
+after=$(saved_state $ball_id)
+[ "$after" != "$before" ] || e2e_fail "the document did not change while the edit stood idle ($before)"
+echo "e2e: the ball's place in the document went from $before to $after"
+shot=$(e2e_shot ball-saved)
+moved=$(find_ball "$shot")
+[ -n "$moved" ] || e2e_fail "no ball on the stage"
+
+e2e_step "killed with SIGKILL and started again, the work opens with the edit"
+kill -9 "$E2E_PID"
+wait "$E2E_PID" 2>/dev/null
+e2e_launch
+reopen_coding_screen "Idle Ball"
+[ "$(saved_state $ball_id)" = "$after" ] || e2e_fail "the document changed on the way back"
+find "$(works)/project$ball_id" -name '*.tmp-*' | grep -q . && e2e_fail "a temporary file of a save stayed"
+shot=$(e2e_shot reopened)
+again=$(find_ball "$shot")
+[ -n "$again" ] && [ "$again" != "$moved" ] || e2e_fail "the ball did not go on from where it was saved"
+echo "e2e: saved at $moved on the screen, the ball went on to $again at the load"
+leave changed 1
+
+e2e_step "leaving saved the changed work and its My stuff card shows the thumbnail"
+[ "$(saved_state $ball_id)" != "$after" ] || e2e_fail "leaving did not save the moved ball"
+thumbnail="$(works)/project$ball_id/thumbnail.png"
+[ -f "$thumbnail" ] || e2e_fail "no thumbnail.png in the work's folder"
+size=$(identify -format '%wx%h' "$thumbnail")
+[ "$size" = "170x120" ] || e2e_fail "the thumbnail is $size, not 170x120"
+cp "$thumbnail" "$E2E_OUT/thumbnail.png"
+shot=$(e2e_shot my-stuff-with-thumbnail)
+e2e_close_to "$(e2e_pixel "$shot" 400 30)" $grey 6 || e2e_fail "Back did not lead to My stuff"
+variety=$(colour_variety "$shot" 260 130 180 70)
+echo "e2e: colours in the card's picture: $variety"
+[ "$variety" -gt 100 ] || e2e_fail "the card shows no picture"
+
+e2e_step "Escape goes home from My stuff"
+e2e_key Escape
+sleep 1.5
+# shellcheck disable=SC2086
+e2e_wait_pixel home 400 12 $e2e_beige 10 >/dev/null
+
+new_work unchanged
+unchanged_id=$(folder_ids | tail -n 1)
+[ "$unchanged_id" != "$ball_id" ] || e2e_fail "no folder of the new work"
+echo "e2e: the new work is $unchanged_id"
+leave unchanged 1
+
+e2e_step "the unchanged new work left no folder, no row, no list entry and no card"
+[ "$(folder_ids)" = "$ball_id" ] || e2e_fail "folders: $(folder_ids | tr '\n' ' ')"
+[ "$(row_ids)" = "$ball_id" ] || e2e_fail "database rows: $(row_ids | tr '\n' ' ')"
+[ "$(list_ids)" = "$ball_id" ] || e2e_fail "list entries: $(list_ids | tr '\n' ' ')"
+shot=$(e2e_shot my-stuff-one-card)
+e2e_close_to "$(e2e_pixel "$shot" 400 30)" $grey 6 || e2e_fail "Back did not lead to My stuff"
+e2e_close_to "$(e2e_pixel "$shot" 352 150)" $grey 6 && e2e_fail "the work's card is gone"
+e2e_close_to "$(e2e_pixel "$shot" 647 150)" $grey 6 || e2e_fail "a second card stands on My stuff"
+
+echo "e2e: leave passed; screenshots in $outdir"
