@@ -136,7 +136,14 @@ KodaraScene::KodaraScene(KDProjectRef* openedProject) : project(openedProject) {
 }
 
 KodaraScene::~KodaraScene() {
-    if (currentKodaraScene == this) currentKodaraScene = nullptr;
+    if (currentKodaraScene == this) {
+        currentKodaraScene = nullptr;
+        // A screen that goes without leaving the stage (replaced while it still faded in) must not stay in
+        // the director's frame hooks.
+        engine::Director* director = engine::Director::getInstance();
+        director->setOnBeforeDrawScene(nullptr);
+        director->setOnAfterDrawScene(nullptr);
+    }
     if (project) project->release();
     PlatformFunctions::closeHints();
     KDAppContext::get().removeMovieDelegate(this);
