@@ -180,6 +180,31 @@ TEST_F(HomeSceneTest, AFirstVisitWithAnEmptyFirstListLeavesTheHomeScreenUsable) 
     EXPECT_EQ(home->primaryDialog->titleLabel->getString(), "Recommended");
 }
 
+TEST_F(HomeSceneTest, RecommendedClosesByItsButtonsAndDoNotShowNextTimeSticks) {
+    user()->autoPopupRecommend = true;
+    HomeScene* home = open();
+    ASSERT_NE(home, nullptr);
+    frames(30);
+    ASSERT_NE(home->primaryDialog, nullptr);
+    tap(home->primaryDialog->closeButton);
+    frames(2);
+    EXPECT_EQ(home->primaryDialog, nullptr);
+    EXPECT_TRUE(user()->autoPopupRecommend);
+
+    tap(home->recommendButton);
+    frames(30);
+    ASSERT_NE(home->primaryDialog, nullptr);
+    KDButton* never = nullptr;
+    for (engine::Node* child : home->primaryDialog->content->getChildren()) {
+        if (auto* button = dynamic_cast<KDButton*>(child)) never = button;
+    }
+    ASSERT_NE(never, nullptr);
+    tap(never);
+    frames(2);
+    EXPECT_EQ(home->primaryDialog, nullptr);
+    EXPECT_FALSE(user()->autoPopupRecommend);
+}
+
 TEST_F(HomeSceneTest, EscapeLeadsBackThroughTheScreens) {
     installStarter();
     HomeScene::setUserListSceneFactory([] { return HomeSceneMine::createScene(true); });
