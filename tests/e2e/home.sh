@@ -2,10 +2,11 @@
 # The home screen in the window, as a child meets it on the way a new user takes: the terms, a user made on
 # the nickname entry, and the first visit home, which opens a new copy of the starter ("project1") in the
 # coding screen while the starter stays as installed; back home the Recommended window opens by itself,
-# looks whole, and "Do not show next time" closes it for good; home shows its tiles and mascots; "New work" offers the starter once and opens a second copy
-# ("project2"); My stuff shows the two works as large cards side by side, the starter not among them; a
-# card's menu button opens the project menu; with one work per page the arrows lead through the pages;
-# Escape goes back home.
+# looks whole and closes with its close button; on the next visit (back from My stuff) "Do not show next
+# time" closes it for good; home shows its tiles and mascots; "New work" offers the starter once and opens
+# a second copy ("project2"); My stuff shows the two works as large cards side by side, the starter not
+# among them; a card's menu button opens the project menu; with one work per page the arrows lead through
+# the pages; Escape goes back home.
 #
 #   tests/e2e/home.sh [BINARY] [OUTDIR]    (default build/release/bin/kodara, build/e2e/home)
 #
@@ -108,13 +109,12 @@ e2e_shot first-work >/dev/null
 starter_as_installed || e2e_fail "the starter's document changed"
 leave_coding_screen first
 
-e2e_step "back home the Recommended window opens by itself; \"Do not show next time\" closes it for good"
+e2e_step "back home the Recommended window opens by itself and its close button closes it"
 sleep 1
 expect_recommended recommended
-e2e_click 400 81    # Do not show next time
+e2e_click 695 368
 sleep 1
-expect_home_clear recommended-never
-[ "$(setting autoPopupRecommend)" = "0" ] || e2e_fail "the user still gets Recommended by itself"
+expect_home_clear recommended-closed
 starter_as_installed || e2e_fail "leaving the first work changed the starter"
 
 e2e_step "home shows its tiles, corner buttons and mascots"
@@ -133,7 +133,16 @@ for mascot in "30 106" "56 176" "31 226" "45 286" "770 106" "750 196" "770 256";
 done
 e2e_close_to "$(e2e_pixel "$shot" 730 420)" $green 20 || echo "e2e: NOTE: the Recommended button is not green" >&2
 
-e2e_step "the next visit home stays quiet"
+e2e_step "on the next visit \"Do not show next time\" closes Recommended for good"
+e2e_click 560 271   # My stuff
+sleep 2
+e2e_key Escape
+sleep 2
+expect_recommended recommended-again
+e2e_click 400 81    # Do not show next time
+sleep 1
+expect_home_clear recommended-never
+[ "$(setting autoPopupRecommend)" = "0" ] || e2e_fail "the user still gets Recommended by itself"
 e2e_click 560 271
 sleep 2
 e2e_key Escape
