@@ -81,11 +81,18 @@ bool HomeProjectSelector::initWithNames(const engine::Size& size, const std::vec
 }
 
 void HomeProjectSelector::postToMainThread(const std::function<void()>& function) {
-    const uint64_t serial = serials()[this];
+    const uint64_t serial = serialNumber();
     engine::Director::getInstance()->getScheduler()->performFunctionInCocosThread([serial, function] {
         if (liveLists().count(serial)) function();
     });
 }
+
+uint64_t HomeProjectSelector::serialNumber() const {
+    auto found = serials().find(this);
+    return found == serials().end() ? 0 : found->second;
+}
+
+bool HomeProjectSelector::isAlive(uint64_t serial) { return serial != 0 && liveLists().count(serial) > 0; }
 
 std::string HomeProjectSelector::currentSelectorName() {
     return projectManager ? projectManager->currentQuery().selector : std::string();
@@ -173,6 +180,11 @@ KDButton* HomeProjectSelector::addProjectCell(KDProjectRef* project) {
     cells[project] = cell;
     cell->setUserObject(project);
     cell->tapCallback = [this](KDButton* tapped) { onCellTapped(tapped); };
+    cell->longPressMillis = LONG_PRESS_MILLIS;
+    cell->rightClickCallback = [this](KDButton* pressed) {
+        if (scrollLayer->isScrolling()) return;
+        if (auto* pressedProject = dynamic_cast<KDProjectRef*>(pressed->getUserObject())) showProjectMenu(pressedProject);
+    };
     addItem(cell, project->index);
     return cell;
 }

@@ -13,14 +13,24 @@
 #include <vector>
 
 #include "home/HomeSelector.h"
+#include "ui/KDMenuItem.h"
 
 class KDButton;
+class KDDialogBox;
 class KDProjectManager;
 class KDProjectRef;
 
 class HomeProjectSelector : public HomeSelector {
 public:
     using LoadedCallback = std::function<void(const std::vector<KDButton*>&)>;
+
+    // The menu tags of the actions the project menu starts here.
+    static constexpr int EDIT_TITLE = 1301;
+    static constexpr int EDIT_DESCRIPTION = 1302;
+    static constexpr int COMPLETE = 1303;
+    static constexpr int REMIX = 1305;
+    static constexpr int DELETE_WORK = 1308;
+    static constexpr int VIEW_IN_CLASSROOM = 1344;
 
     // How long a press must be held to count as a long press.
     static constexpr int64_t LONG_PRESS_MILLIS = 1500;
@@ -38,6 +48,17 @@ public:
     virtual void openProject(KDProjectRef* project);
     // Teachers and developers pick the level first; students open at once.
     virtual void chooseLevelAndOpenProject(KDProjectRef* project);
+
+    // The project menu: the entries the project and the user allow, opened on the frame layer; a choice
+    // runs onProjectMenuItem. No menu without an entry.
+    std::vector<KDMenuItem> projectMenuItems(KDProjectRef* project);
+    void showProjectMenu(KDProjectRef* project);
+    // Starts the action of the menu tag; false for a tag without one here. Saves the scroll position first.
+    virtual bool onProjectMenuItem(KDProjectRef* project, int tag);
+    // Copies the project into the own works under the title, then reloads from the cache.
+    virtual void remixProject(KDProjectRef* project, const std::string& title);
+    // Stores the changed record, confirms it and redraws its cell.
+    void updateProject(KDProjectRef* project);
 
     // The one-shot callback of the next finished loading run.
     void setLoadedCallback(const LoadedCallback& callback) { loadedCallback = callback; }
@@ -74,7 +95,19 @@ protected:
     void postToMainThread(const std::function<void()>& function);
     // The selector name that keys the scroll position: the current query's.
     std::string currentSelectorName();
+    // The list's number, never reused; a completion that outlives the list finds it dead by it.
+    uint64_t serialNumber() const;
+    static bool isAlive(uint64_t serial);
 
 private:
     void onCellTapped(KDButton* cell);
+    // A modal dialog in the primary slot with a close button; null while the slot is taken.
+    KDDialogBox* openFormDialog(const engine::Size& size, const std::string& title);
+    KDButton* addDialogButton(KDDialogBox* dialog, const std::string& icon, const std::string& text,
+                              const engine::Color3B& colour, const engine::Vec2& at);
+    // The title dialog renames the project; in its remix form it names the remix.
+    void showTitleDialog(KDProjectRef* project, bool remix);
+    void showDescriptionDialog(KDProjectRef* project);
+    void showDeleteDialog(KDProjectRef* project);
+    void deleteProject(KDProjectRef* project);
 };

@@ -328,7 +328,11 @@ void HomeProjectSelectorMine::finishLoading() {
             if (searchBox) searchBox->setText(projectManager->getSearchTitle());
         }
     } else if (items.size() < 3 && projectManager) {
-        addProjectCell(projectManager->findProjectRef(PLAIN_STARTER_ID));
+        // The plain starter always among the first cards, but never twice.
+        const bool shown = std::any_of(cells.begin(), cells.end(), [](const auto& cell) {
+            return cell.first->id == PLAIN_STARTER_ID;
+        });
+        if (!shown) addProjectCell(projectManager->findProjectRef(PLAIN_STARTER_ID));
     }
     HomeProjectSelector::finishLoading();
 }

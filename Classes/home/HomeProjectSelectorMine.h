@@ -23,6 +23,7 @@ public:
     // The plain starter, and the range of the starters the "New work" dialog offers.
     static constexpr int32_t PLAIN_STARTER_ID = 10000300;
     static constexpr int32_t LAST_STARTER_ID = 10000399;
+    static bool isStarter(int32_t id) { return id >= PLAIN_STARTER_ID && id <= LAST_STARTER_ID; }
     // The card sizes before the status bar is added.
     static const engine::Size LARGE_CARD;
     static const engine::Size SMALL_CARD;

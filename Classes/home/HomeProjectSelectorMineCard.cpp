@@ -199,6 +199,10 @@ engine::Node* HomeProjectSelectorMine::buildCell(KDProjectRef* project, const Si
             KDButton* menu = KDButton::createAnchored(gear, Vec2::ANCHOR_MIDDLE);
             menu->setPosition(w - 16, reserved + 68);
             menu->hitMargin = 20;
+            menu->setUserObject(project);
+            menu->tapCallback = [this](KDButton* button) {
+                if (auto* owner = dynamic_cast<KDProjectRef*>(button->getUserObject())) showProjectMenu(owner);
+            };
             card->addChild(menu);
         }
         if (project->originalProjectId > KDProjectRef::SHARED_ID_BASE) {

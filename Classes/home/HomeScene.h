@@ -62,6 +62,8 @@ public:
     // special package that is on now.
     static bool hasCollaborationContent();
     static bool ownWorksHaveSpecialPackage();
+    // The entry after a first visit that opened no work: the busy box closes and the entry goes on.
+    void continueAfterEmptyFirstVisit();
 
     KDButton* recommendButton = nullptr;
     KDButton* settingsButton = nullptr;
@@ -90,6 +92,9 @@ private:
     void addSpecialContentBadge(KDButton* tile);
     void goBack();
     void runFirstVisit();
+    // The first visit's work: a new copy of the starter, as New work makes it; the starter itself stays
+    // as installed. Without a copy the entry goes on.
+    static void openCopyOfStarter(KDProjectRef* starter);
     // The entry after the first-visit check: the special-content prompt or the automatic recommended dialog.
     void continueEntry();
     void showSpecialContentPrompt();

@@ -74,6 +74,12 @@ void HomeScene::continueEntry() {
     if (recommendButton && user->autoPopupRecommend) recommendButton->notifyTapped();
 }
 
+// The first visit opened nothing: the busy box goes, so that the home screen stays usable, and the entry
+// goes on.
+static void goOnWithoutFirstWork() {
+    if (auto* home = dynamic_cast<HomeScene*>(KDBaseScene::getRunningScene())) home->continueAfterEmptyFirstVisit();
+}
+
 void HomeScene::runFirstVisit() {
     KDProjectManager* manager = KDProjectManager::current();
     const std::vector<Settings::Content>& catalogue = Settings::getInstance()->contents;
@@ -89,16 +95,36 @@ void HomeScene::runFirstVisit() {
                     break;
                 }
             }
-            auto* home = dynamic_cast<HomeScene*>(KDBaseScene::getRunningScene());
-            if (first) {
+            if (!first) {
+                goOnWithoutFirstWork();
+            } else if (HomeProjectSelectorMine::isStarter(first->id)) {
+                openCopyOfStarter(first);
+            } else {
                 openProject(first, createScene());
-            } else if (home) {
-                // An empty list leaves the home screen usable: the busy box goes and the entry goes on.
-                home->hideBusy();
-                home->continueEntry();
             }
         },
         false);
+}
+
+void HomeScene::openCopyOfStarter(KDProjectRef* starter) {
+    KDProjectManager* manager = KDProjectManager::current();
+    const std::string name = starter->id == HomeProjectSelectorMine::PLAIN_STARTER_ID ? std::string() : starter->getName();
+    const int32_t lesson = starter->content ? starter->content->lesson : 1;
+    auto onCopy = [lesson](KDProjectManager::Result, const std::string&, KDProjectRef* made) {
+        if (!made) {
+            goOnWithoutFirstWork();
+            return;
+        }
+        made->isNew = true;
+        made->lesson = lesson;
+        openProject(made, createScene());
+    };
+    if (!manager || !manager->copyProject(starter, name, onCopy)) goOnWithoutFirstWork();
+}
+
+void HomeScene::continueAfterEmptyFirstVisit() {
+    hideBusy();
+    continueEntry();
 }
 
 void HomeScene::showSpecialContentPrompt() {

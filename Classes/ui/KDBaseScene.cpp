@@ -101,7 +101,9 @@ KDBaseScene::~KDBaseScene() {
     for (engine::EventListener* listener : {static_cast<engine::EventListener*>(unlockListener),
                                             static_cast<engine::EventListener*>(backKeyListener),
                                             static_cast<engine::EventListener*>(windowResizedListener)}) {
-        if (listener) dispatcher->removeEventListener(listener);
+        if (!listener) continue;
+        dispatcher->removeEventListener(listener);
+        listener->release();
     }
     closeDialog();
     if (nextScene) nextScene->release();
@@ -145,7 +147,10 @@ bool KDBaseScene::initWithSize(const Size& size) {
     frameLayer->addChild(contentLayer, CONTENT_Z);
 
     engine::EventDispatcher* dispatcher = getEventDispatcher();
+    // The scene's listeners are retained: leaving the stage removes them from the dispatcher, which frees
+    // them, and a pointer kept to a freed listener could name a new screen's listener at the same address.
     unlockListener = engine::EventListenerTouchOneByOne::create();
+    unlockListener->retain();
     unlockListener->setSwallowTouches(false);
     unlockListener->onTouchBegan = [this](engine::Touch* touch, engine::Event* event) {
         return onUnlockTouch(touch, event);
@@ -157,6 +162,7 @@ bool KDBaseScene::initWithSize(const Size& size) {
         engine::EventListenerCustom::create(engine::GLView::EVENT_WINDOW_RESIZED, [](engine::EventCustom*) {
             onWindowResized();
         });
+    windowResizedListener->retain();
     dispatcher->addEventListenerWithSceneGraphPriority(windowResizedListener, this);
 
     scheduleUpdate();
@@ -326,8 +332,12 @@ bool KDBaseScene::addBackButton(const std::function<void()>& onBack, KDButton* b
     if (onBack) {
         backCallback = onBack;
         engine::EventDispatcher* dispatcher = getEventDispatcher();
-        if (backKeyListener) dispatcher->removeEventListener(backKeyListener);
+        if (backKeyListener) {
+            dispatcher->removeEventListener(backKeyListener);
+            backKeyListener->release();
+        }
         backKeyListener = engine::EventListenerKeyboard::create();
+        backKeyListener->retain();
         backKeyListener->onKeyReleased = [this](engine::EventKeyboard::KeyCode key, engine::Event* event) {
             if (key != engine::EventKeyboard::KeyCode::KEY_ESCAPE) return;
             event->stopPropagation();

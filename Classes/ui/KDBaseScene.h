@@ -180,9 +180,9 @@ public:
     bool screenRecording = false;
     int64_t unlockStartTime = 0;
     bool unlockEnabled = false;
-    engine::EventListenerTouchOneByOne* unlockListener = nullptr;
-    engine::EventListenerKeyboard* backKeyListener = nullptr;
-    engine::EventListenerCustom* windowResizedListener = nullptr;
+    engine::EventListenerTouchOneByOne* unlockListener = nullptr;   // retained
+    engine::EventListenerKeyboard* backKeyListener = nullptr;       // retained
+    engine::EventListenerCustom* windowResizedListener = nullptr;   // retained
     CaptureCallback captureCallback;
     int32_t enterCount = 0;
 

@@ -38,7 +38,10 @@ KDButton* KDButton::create(Node* content) {
     if (!button->init()) return nullptr;
     button->setContent(content);
 
+    // Retained: leaving the stage frees listeners the dispatcher holds alone, and the destructor must not
+    // remove a new listener that took a freed one's address.
     button->touchListener = engine::EventListenerTouchOneByOne::create();
+    button->touchListener->retain();
     button->touchListener->setSwallowTouches(false);
     button->touchListener->onTouchBegan = [button](engine::Touch* t, engine::Event* e) {
         return button->onTouchBegan(t, e);
@@ -49,6 +52,7 @@ KDButton* KDButton::create(Node* content) {
         button->onTouchCancelled(t, e);
     };
     button->mouseListener = engine::EventListenerMouse::create();
+    button->mouseListener->retain();
     button->mouseListener->onMouseUp = [button](engine::EventMouse* e) { button->onMouseUp(e); };
 
     engine::EventDispatcher* dispatcher = button->getEventDispatcher();
@@ -121,9 +125,12 @@ KDButton* KDButton::createIconButton(Node* icon, float size) {
 
 KDButton::~KDButton() {
     if (touchOwner == this) touchOwner = nullptr;
-    if (engine::EventDispatcher* dispatcher = getEventDispatcher()) {
-        if (touchListener) dispatcher->removeEventListener(touchListener);
-        if (mouseListener) dispatcher->removeEventListener(mouseListener);
+    engine::EventDispatcher* dispatcher = getEventDispatcher();
+    for (engine::EventListener* listener : {static_cast<engine::EventListener*>(touchListener),
+                                            static_cast<engine::EventListener*>(mouseListener)}) {
+        if (!listener) continue;
+        if (dispatcher) dispatcher->removeEventListener(listener);
+        listener->release();
     }
 }
 

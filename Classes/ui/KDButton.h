@@ -69,8 +69,8 @@ public:
     int64_t longPressMillis = 0;
     bool muted = false;
     engine::Vec2 basePosition;
-    engine::EventListenerTouchOneByOne* touchListener = nullptr;
-    engine::EventListenerMouse* mouseListener = nullptr;
+    engine::EventListenerTouchOneByOne* touchListener = nullptr;   // retained
+    engine::EventListenerMouse* mouseListener = nullptr;           // retained
 
 private:
     KDButton() = default;

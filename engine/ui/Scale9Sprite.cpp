@@ -68,6 +68,13 @@ void Scale9Sprite::drawGeometry(Renderer* renderer, const AffineTransform& trans
     const float ys[4] = {0, bottom * shrinkY, h - top * shrinkY, h};   // node space, bottom up
     float us[4] = {_rect.getMinX(), _rect.getMinX() + left, _rect.getMaxX() - right, _rect.getMaxX()};
     float vs[4] = {_rect.getMaxY(), _rect.getMaxY() - bottom, _rect.getMinY() + top, _rect.getMinY()};
+    // Where a side has no cap the stretched centre reaches the frame's edge: sampled there, a linear filter
+    // blends in the sheet's neighbouring (transparent) pixels and the panel fades out along that side.
+    // Half a pixel in keeps every sample inside the frame.
+    if (left <= 0) us[0] = us[1] = _rect.getMinX() + 0.5f;
+    if (right <= 0) us[2] = us[3] = _rect.getMaxX() - 0.5f;
+    if (top <= 0) vs[2] = vs[3] = _rect.getMinY() + 0.5f;
+    if (bottom <= 0) vs[0] = vs[1] = _rect.getMaxY() - 0.5f;
     const float tw = _texture ? float(_texture->getPixelsWide()) : 1.0f;
     const float th = _texture ? float(_texture->getPixelsHigh()) : 1.0f;
     for (float& u : us) u /= tw;

@@ -226,3 +226,48 @@ TEST_F(HomeProjectSelectorMineTest, ShareableFollowsSignInParentalControlAndTheW
 }
 
 }  // namespace
+
+namespace {
+
+class HomeProjectMenuTest : public HomeProjectSelectorMineTest {
+protected:
+    std::vector<std::string> menuOf(KDProjectRef* project) {
+        HomeProjectSelectorMine* list = make(HomeProjectSelectorMine::MY_STUFF);
+        std::vector<std::string> texts;
+        for (const KDMenuItem& item : list->projectMenuItems(project)) texts.push_back(item.text);
+        return texts;
+    }
+};
+
+TEST_F(HomeProjectMenuTest, OffersTheActionsTheWorkAndTheUserAllow) {
+    using Texts = std::vector<std::string>;
+    struct Case {
+        const char* what;
+        bool editable, lock, mine, restorable;
+        int level;
+        const char* assignment;
+        const char* submissionUrl;
+        Texts texts;
+    };
+    for (const Case& c : {
+             Case{"own work", true, false, true, false, 0, "", "", Texts{"Edit title", "Edit description", "Remix", "Delete"}},
+             Case{"locked", true, true, true, false, 0, "", "", Texts{"Edit title", "Edit description", "Remix"}},
+             Case{"teacher, backed up", true, false, false, true, 1, "", "",
+                  Texts{"Edit title", "Edit description", "Complete", "Delete"}},
+             Case{"assignment", false, false, false, false, 0, "a1", "https://classroom.example/a1",
+                  Texts{"Edit title", "Edit description", "View in Google Classroom"}},
+             Case{"someone else's", false, false, false, false, 0, "", "", Texts{}},
+         }) {
+        KDProjectRef* work = KDProjectRef::create(20000001, "Rocket");
+        work->editable = c.editable;
+        work->lock = c.lock;
+        work->hasMineContent = c.mine;
+        work->restorable = c.restorable;
+        work->assignmentId = c.assignment;
+        work->submissionUrl = c.submissionUrl;
+        user()->level = c.level;
+        EXPECT_EQ(menuOf(work), c.texts) << c.what;
+    }
+}
+
+}  // namespace

@@ -117,8 +117,8 @@ TEST_F(HomeSceneTest, NewWorkCopiesTheStarterAndOpensTheCodingScreen) {
     ASSERT_TRUE(runUntil([home] { return home->newWorkList && !home->busyDialog && home->primaryDialog &&
                                           home->primaryDialog->isVisible(); }));
     HomeProjectSelectorMine* picker = home->newWorkList;
-    // The one shipped starter, and the plain starter again since the grid holds fewer than three.
-    ASSERT_EQ(picker->items.size(), 2u);
+    // The one shipped starter, once: it is the plain starter that a short picker would add.
+    ASSERT_EQ(picker->items.size(), 1u);
     EXPECT_EQ(dynamic_cast<KDProjectRef*>(picker->items[0]->getUserObject())->id, HomeProjectSelectorMine::PLAIN_STARTER_ID);
     EXPECT_EQ(picker->background, nullptr);
     frames(30);
@@ -146,6 +146,22 @@ TEST_F(HomeSceneTest, ClosingTheNewWorkDialogStopsItsList) {
     picker->release();
 }
 
+TEST_F(HomeSceneTest, AFirstVisitOpensACopyOfTheStarterAndLeavesTheStarterAlone) {
+    user()->homeAccessCount = 0;
+    HomeScene* home = open();
+    ASSERT_NE(home, nullptr);
+    ASSERT_TRUE(runUntil([] { return currentKodaraScene != nullptr; }));
+    KodaraScene* coding = currentKodaraScene;
+    ASSERT_NE(coding->project, nullptr);
+    EXPECT_TRUE(KDProjectManager::isLocalProjectId(coding->project->id));
+    EXPECT_TRUE(coding->project->isNew);
+    EXPECT_EQ(user()->homeAccessCount, 1);
+    EXPECT_TRUE(KDFileUtils::isFileExist(app->getProjectDirectory(coding->project->id, "projects") + "/project.json"));
+    KDProjectRef* starter = manager()->findProjectRef(HomeProjectSelectorMine::PLAIN_STARTER_ID);
+    ASSERT_NE(starter, nullptr);
+    EXPECT_EQ(starter->getName(), "Start from scratch");
+}
+
 TEST_F(HomeSceneTest, AFirstVisitWithAnEmptyFirstListLeavesTheHomeScreenUsable) {
     // A catalogue whose first content has no project: the busy box closes and the entry goes on.
     testing_support::writeFile(documents + "contents.json",
@@ -162,6 +178,31 @@ TEST_F(HomeSceneTest, AFirstVisitWithAnEmptyFirstListLeavesTheHomeScreenUsable) 
     // The entry went on to the automatic recommended dialog.
     ASSERT_NE(home->primaryDialog, nullptr);
     EXPECT_EQ(home->primaryDialog->titleLabel->getString(), "Recommended");
+}
+
+TEST_F(HomeSceneTest, RecommendedClosesByItsButtonsAndDoNotShowNextTimeSticks) {
+    user()->autoPopupRecommend = true;
+    HomeScene* home = open();
+    ASSERT_NE(home, nullptr);
+    frames(30);
+    ASSERT_NE(home->primaryDialog, nullptr);
+    tap(home->primaryDialog->closeButton);
+    frames(2);
+    EXPECT_EQ(home->primaryDialog, nullptr);
+    EXPECT_TRUE(user()->autoPopupRecommend);
+
+    tap(home->recommendButton);
+    frames(30);
+    ASSERT_NE(home->primaryDialog, nullptr);
+    KDButton* never = nullptr;
+    for (engine::Node* child : home->primaryDialog->content->getChildren()) {
+        if (auto* button = dynamic_cast<KDButton*>(child)) never = button;
+    }
+    ASSERT_NE(never, nullptr);
+    tap(never);
+    frames(2);
+    EXPECT_EQ(home->primaryDialog, nullptr);
+    EXPECT_FALSE(user()->autoPopupRecommend);
 }
 
 TEST_F(HomeSceneTest, EscapeLeadsBackThroughTheScreens) {

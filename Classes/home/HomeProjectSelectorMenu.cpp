@@ -1,0 +1,343 @@
+// The project menu of the lists' cells (a long press, a right click or a card's menu button) and the
+// actions it starts here: the title, description and remix dialogs, marking a lesson complete, the delete
+// confirmation, and the classroom page; with them remixProject and updateProject.
+#include <algorithm>
+#include <set>
+
+#include "engine/2d/Label.h"
+#include "engine/2d/MenuItem.h"
+#include "engine/2d/Sprite.h"
+#include "engine/ui/Scale9Sprite.h"
+#include "foundation/I18N.h"
+#include "foundation/KDAppContext.h"
+#include "foundation/KDFileUtils.h"
+#include "foundation/Settings.h"
+#include "home/HomeProjectSelector.h"
+#include "platform/PlatformFunctions.h"
+#include "services/KDUser.h"
+#include "store/KDProjectManager.h"
+#include "store/KDProjectRef.h"
+#include "ui/KDButton.h"
+#include "ui/KDDialogBox.h"
+#include "ui/KDInputBox.h"
+#include "ui/KDLabelFactory.h"
+#include "ui/KDMenuItem.h"
+#include "ui/KDScaleFactors.h"
+#include "ui/KDSoundEffects.h"
+#include "ui/KDSpriteUtils.h"
+
+using engine::Size;
+using engine::Vec2;
+
+namespace {
+
+const engine::Color3B ink(30, 40, 34);
+const engine::Color3B green(2, 182, 135);
+const engine::Color3B coral(243, 125, 106);
+
+// The actions this menu can start in this build; the menu offers no entry without one.
+const std::set<int> builtActions{HomeProjectSelector::EDIT_TITLE, HomeProjectSelector::EDIT_DESCRIPTION,
+                                 HomeProjectSelector::COMPLETE,   HomeProjectSelector::REMIX,
+                                 HomeProjectSelector::DELETE_WORK,     HomeProjectSelector::VIEW_IN_CLASSROOM};
+
+bool isLocal(const KDProjectRef* project) { return KDProjectManager::isLocalProjectId(project->id); }
+
+std::string thumbnailOf(const KDProjectRef* project) {
+    KDAppContext& app = KDAppContext::get();
+    return KDAppContext::getThumbnailPath(app.getProjectDirectory(project->id, project->getSelectorName()));
+}
+
+// Takes the line breaks out of a one-line text.
+std::string withoutLineBreaks(std::string text) {
+    text.erase(std::remove(text.begin(), text.end(), '\n'), text.end());
+    return text;
+}
+
+}  // namespace
+
+std::vector<KDMenuItem> HomeProjectSelector::projectMenuItems(KDProjectRef* project) {
+    std::vector<KDMenuItem> entries;
+    if (!project) return entries;
+    KDUser* user = KDAppContext::get().getCurrentUser();
+    const int level = user ? user->level : 0;
+    const Settings* settings = Settings::getInstance();
+    const int effectiveLesson = settings->parentalControl.level > 0 ? settings->parentalControl.level
+                                                                     : (user ? user->lessonNo : 0);
+    const bool editableOrAssigned = project->editable || !project->assignmentId.empty();
+    const bool shared = project->content && project->content->type == Settings::SHARED;
+    auto add = [&entries](bool when, const char* text, int tag, const engine::Color3B& colour) {
+        if (when && builtActions.count(tag)) entries.push_back(KDMenuItem{translate(text), colour, tag, nullptr});
+    };
+    const engine::Color3B red = engine::Color3B::RED;
+    add(editableOrAssigned, "Edit title", EDIT_TITLE, ink);
+    add(editableOrAssigned, "Edit description", EDIT_DESCRIPTION, ink);
+    add(project->hasMineContent, project->disableShare ? "Remix (can't share)" : "Remix", REMIX, ink);
+    add(isLocal(project), "Project Settings", 1349, ink);
+    add(isLocal(project) && !project->lock, "Adjust level", 1336, ink);
+    add(isLocal(project) && (!settings->isPartnerEdition() || level >= 1), "Show size", 1342, ink);
+    add(project->sharedProjectId != 0, "Share", 1306, ink);
+    add(project->reviewStatus == 3, "Show QR code", 1338, ink);
+    add(editableOrAssigned, "Backup", 1309, ink);
+    add(editableOrAssigned && (level >= 1 || (!project->disableShare && !settings->isPartnerEdition())), "Send", 1315,
+        ink);
+    add(project->hasSaveData, "Saved data", 1317, ink);
+    add(!project->reportToken.empty(), "Find this users's work", 1314, ink);
+    add(project->allowPeel && effectiveLesson >= 999, "Show hidden blocks", 1316, ink);
+    const bool restorable = project->restorable && !project->lock;
+    add(restorable && level >= 1 && !shared, "Complete", COMPLETE, red);
+    add(restorable, project->editable ? "Restore last backup" : "Restore", project->editable ? 1311 : 1310, red);
+    add(project->editable && (project->sharedProjectId != 0 || !project->projectToken.empty()) &&
+            (!KDFileUtils::isFileExist(thumbnailOf(project)) || (user && !user->backupToken.empty())),
+        "Restore last shared", 1312, red);
+    add(project->editable && !project->lock && project->assignmentId.empty(), "Delete", DELETE_WORK, red);
+    add(!project->reportToken.empty(), "Block or Report", 1329, red);
+    add(!project->assignmentId.empty() && !project->submissionUrl.empty(), "View in Google Classroom",
+        VIEW_IN_CLASSROOM, ink);
+    add(!project->assignmentId.empty() && !project->submissionId.empty() && project->submissionState == "RETURNED",
+        "Resubmit", 1343, ink);
+    return entries;
+}
+
+void HomeProjectSelector::showProjectMenu(KDProjectRef* project) {
+    const std::vector<KDMenuItem> entries = projectMenuItems(project);
+    if (entries.empty()) return;
+    const bool twoColumns = entries.size() >= 7;
+    project->retain();
+    KDDialogBox* menu = KDDialogBox::createMenu(
+        frameLayer, this, "", "", entries,
+        [this, project](engine::Ref* sender) {
+            closeTopmostDialog();
+            if (auto* item = dynamic_cast<engine::MenuItem*>(sender)) onProjectMenuItem(project, item->getTag());
+        },
+        twoColumns ? 2 : 1, Size(twoColumns ? 320 : 400, 0));
+    if (!menu) {
+        project->release();
+        return;
+    }
+    menu->onClose = [project] { project->release(); };
+}
+
+bool HomeProjectSelector::onProjectMenuItem(KDProjectRef* project, int tag) {
+    saveScrollPosition();
+    if (!project) return false;
+    switch (tag) {
+    case EDIT_TITLE:
+        showTitleDialog(project, false);
+        return true;
+    case EDIT_DESCRIPTION:
+        showDescriptionDialog(project);
+        return true;
+    case COMPLETE:
+        project->star = 3;
+        updateProject(project);
+        return true;
+    case REMIX:
+        showTitleDialog(project, true);
+        return true;
+    case DELETE_WORK:
+        showDeleteDialog(project);
+        return true;
+    case VIEW_IN_CLASSROOM:
+        PlatformFunctions::openUrl(project->submissionUrl);
+        return true;
+    default:
+        return false;
+    }
+}
+
+KDDialogBox* HomeProjectSelector::openFormDialog(const Size& size, const std::string& title) {
+    if (primaryDialog) return nullptr;
+    KDDialogBox* dialog = KDDialogBox::create(frameLayer, this, size, title, "", 26, 14, 16);
+    if (!dialog) return nullptr;
+    primaryDialog = dialog;
+    dialog->modal = true;
+    dialog->swallowTouches = true;
+    dialog->setCloseButton(30);
+    const uint64_t serial = serialNumber();
+    dialog->onClose = [this, serial] {
+        if (isAlive(serial)) primaryDialog = nullptr;
+    };
+    return dialog;
+}
+
+KDButton* HomeProjectSelector::addDialogButton(KDDialogBox* dialog, const std::string& icon, const std::string& text,
+                                               const engine::Color3B& colour, const Vec2& at) {
+    KDButton* button = KDButton::createRoundedButton(Size(230, 60), icon, 30, text, colour, engine::Color3B::WHITE);
+    button->setPosition(at);
+    dialog->content->addChild(button);
+    return button;
+}
+
+void HomeProjectSelector::showTitleDialog(KDProjectRef* project, bool remix) {
+    KDDialogBox* dialog = openFormDialog(Size(512, 320), translate(remix ? "Remix" : "Edit title"));
+    if (!dialog) return;
+    const Size area = dialog->content->getContentSize();
+    engine::Label* label = createSizedLabel(translate(remix ? "New title for remix" : "Title"), 20, Size::ZERO);
+    label->setColor(ink);
+    label->setAnchorPoint(Vec2::ANCHOR_MIDDLE_TOP);
+    label->setPosition(area.width / 2, area.height - 40);
+    dialog->content->addChild(label);
+    const std::string text = remix ? KDProjectManager::makeRemixTitle(project->getName()) : project->getName();
+    KDInputBox* field = KDInputBox::create(frameLayer, dialog->panel, Size(320, 60), 20, text);
+    if (!field) return;
+    field->maxLength = 50;
+    field->setHorizontalMargins(20, 20);
+    field->setPlaceholder(translate(remix ? "New title for remix" : "Title"));
+    field->setIgnoreAnchorPointForPosition(false);
+    field->setAnchorPoint(Vec2::ANCHOR_TOP_LEFT);
+    field->setPosition((area.width - 320) / 2, label->getBoundingBox().getMinY() - 20);
+    dialog->content->addChild(field);
+    project->retain();
+    KDButton* ok = addDialogButton(dialog, "welcome_text_ok.png", translate("OK"), green, Vec2(area.width / 2, 40));
+    ok->tapCallback = [this, dialog, field, project, remix](KDButton*) {
+        const std::string entered = field->textLabel ? field->textLabel->getString() : std::string();
+        dialog->close(0);
+        if (remix) {
+            remixProject(project, entered);
+            return;
+        }
+        project->setName(withoutLineBreaks(entered));
+        updateProject(project);
+        if (projectManager) projectManager->writeProjectAttribute(project->id, "name", project->getName());
+    };
+    auto forget = dialog->onClose;
+    dialog->onClose = [forget, project] {
+        if (forget) forget();
+        project->release();
+    };
+}
+
+void HomeProjectSelector::showDescriptionDialog(KDProjectRef* project) {
+    KDDialogBox* dialog = openFormDialog(Size(640, 320), translate("Edit description"));
+    if (!dialog) return;
+    const Size area = dialog->content->getContentSize();
+    std::string description;
+    if (projectManager) {
+        const auto attributes = projectManager->readProjectAttributes(project->id, project->getSelectorName());
+        auto found = attributes.find("description");
+        if (found != attributes.end()) description = found->second;
+    }
+    KDInputBox* field = KDInputBox::create(frameLayer, dialog->panel, Size(600, 140), 14, description);
+    if (!field) return;
+    field->maxLength = 255;
+    field->mode = KDKeyboard::MULTI_LINE;
+    field->setHorizontalMargins(14, 14);
+    field->setVerticalAlignment(0);
+    field->setPlaceholder(translate("Description"));
+    field->setIgnoreAnchorPointForPosition(false);
+    field->setAnchorPoint(Vec2::ANCHOR_TOP_LEFT);
+    field->setPosition((area.width - 600) / 2, area.height);
+    dialog->content->addChild(field);
+    const int32_t id = project->id;
+    KDButton* ok = addDialogButton(dialog, "welcome_text_ok.png", translate("OK"), green, Vec2(area.width / 2, 37));
+    ok->tapCallback = [this, dialog, field, id](KDButton*) {
+        const std::string entered = field->textLabel ? field->textLabel->getString() : std::string();
+        dialog->close(0);
+        if (projectManager) projectManager->writeProjectAttribute(id, "description", entered);
+        showMessage(translate("Save"), translate("Update: done"), nullptr);
+    };
+}
+
+void HomeProjectSelector::showDeleteDialog(KDProjectRef* project) {
+    KDDialogBox* dialog = openFormDialog(Size(580, 360), translate("Delete this work?"));
+    if (!dialog) return;
+    const Size area = dialog->content->getContentSize();
+    const float left = area.width / 4;
+    const float right = area.width * 3 / 4;
+    KDButton* yes = addDialogButton(dialog, "welcome_text_yes.png", translate("Yes"), coral, Vec2(left, 40));
+    KDButton* cancel = addDialogButton(dialog, "project_text_cancel.png", translate("Cancel"),
+                                       engine::Color3B(83, 95, 96), Vec2(right, 40));
+    cancel->tapCallback = [dialog](KDButton*) { dialog->close(0); };
+
+    const std::string path = thumbnailOf(project);
+    engine::Sprite* picture = KDFileUtils::isFileExist(path) ? engine::Sprite::create(path) : nullptr;
+    if (!picture) {
+        picture = engine::Sprite::create();
+        picture->setTextureRect(engine::Rect(0, 0, 170, 120));
+        picture->setColor(engine::Color3B::WHITE);
+    }
+    picture->setAnchorPoint(Vec2::ANCHOR_MIDDLE_BOTTOM);
+    picture->setScale(230 / std::max(1.0f, picture->getContentSize().width));
+    picture->setPosition(left, 100);
+    const Size shown(picture->getContentSize().width * picture->getScaleX(),
+                     picture->getContentSize().height * picture->getScaleY());
+    if (engine::ui::Scale9Sprite* frame = createScale9Sprite("kuvo_frame_project.png")) {
+        const float s = KDScaleFactors::resourceScaleFactor();
+        frame->setScale(1.0f / s);
+        frame->setContentSize(Size(shown.width + 4, shown.height + 4) * s);
+        frame->setAnchorPoint(Vec2::ANCHOR_MIDDLE_BOTTOM);
+        frame->setPosition(left, 100 - 3);
+        dialog->content->addChild(frame);
+    }
+    dialog->content->addChild(picture);
+    engine::Label* question = createSizedLabel(translate("Are you sure you want to delete this work?"), 20,
+                                               Size(230, 0), engine::TextHAlignment::CENTER);
+    question->setColor(coral);
+    question->setPosition(right, picture->getBoundingBox().getMidY());
+    dialog->content->addChild(question);
+
+    project->retain();
+    yes->tapCallback = [this, dialog, project](KDButton*) {
+        dialog->close(0);
+        deleteProject(project);
+    };
+    auto forget = dialog->onClose;
+    dialog->onClose = [forget, project] {
+        if (forget) forget();
+        project->release();
+    };
+}
+
+void HomeProjectSelector::deleteProject(KDProjectRef* project) {
+    if (!projectManager || !showBusy(translate("Deleting"))) return;
+    playEffect("se/broken.m4a");
+    const std::string name = project->getName();
+    const uint64_t serial = serialNumber();
+    projectManager->deleteProject(project, [this, serial, name](KDProjectManager::Result) {
+        if (!isAlive(serial)) return;
+        hideBusy();
+        if (stopped) return;
+        showMessage(translate("Delete"), translate("Delete: done") + "\n" + name, nullptr);
+        postToMainThread([this] { startLoading(true); });
+    });
+}
+
+void HomeProjectSelector::updateProject(KDProjectRef* project) {
+    if (!projectManager || !showBusy(translate("Saving"))) return;
+    project->retain();
+    const uint64_t serial = serialNumber();
+    projectManager->saveProjectRef(project, [this, serial, project](KDProjectManager::Result) {
+        if (isAlive(serial)) {
+            hideBusy();
+            if (!stopped) {
+                showMessage(translate("Save"), translate("Update: done") + "\n" + project->getName(), nullptr);
+                project->retain();
+                postToMainThread([this, project] {
+                    refreshProjectCell(project);
+                    project->release();
+                });
+            }
+        }
+        project->release();
+    });
+}
+
+void HomeProjectSelector::remixProject(KDProjectRef* project, const std::string& title) {
+    if (!projectManager || !showBusy(translate("Remixing"))) return;
+    playEffect("se/clone.m4a");
+    const bool noSharing = project->disableShare;
+    const uint64_t serial = serialNumber();
+    const bool started = projectManager->copyProject(
+        project, title, [this, serial, noSharing](KDProjectManager::Result, const std::string&, KDProjectRef* made) {
+            if (!isAlive(serial)) return;
+            hideBusy();
+            if (stopped || !made) return;
+            std::string message = translate("Remix: done") + "\n";
+            if (noSharing) message += translate("Note this remix can't be shared.") + "\n";
+            const std::string list = made->content ? made->content->title : std::string();
+            message += list + " > " + made->getName();
+            showMessage(translate("Remix"), message, nullptr);
+            postToMainThread([this] { startLoading(true); });
+        });
+    if (!started) hideBusy();
+}
