@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The palette, the sprite list and the sprite header in the window, as a child uses them: a tap on the
-# cat in the sprite list slides its code in; a tap on the Motion tab lists the motion blocks; a block
-# pulled out of the palette and dropped under the start block joins the program (the saved document
-# holds it); a tap on the dog switches the code to the dog's; the sprite menu button opens the menu;
-# Picture opens the pose editor and Sound the sound editor; "+" opens the pose editor of a new sprite.
+# cat in the sprite list slides its code in; the start block pulled out of the Events palette stands in
+# the block area; a tap on the Motion tab lists the motion blocks and one dropped under the start block
+# joins its program; a tap on the dog switches the code to the dog's; the sprite menu's Copy sprite puts
+# a copy below the dog, Edit name asks for a name, Delete sprite asks and Yes takes the copy away;
+# Picture opens the pose editor, Sound the sound editor, "+" the pose editor of a new sprite; Back saves
+# the work with the joined block.
 #
 #   tests/e2e/palette.sh [BINARY] [OUTDIR]    (default build/release/bin/kodara, build/e2e/palette)
 #
@@ -39,6 +41,7 @@ area_x=$(( 80 + 264 ))
 # The sprite menu (one column of entries 40 high, in the frame layer) and its questions; the places are
 # set after looking at the screenshots.
 copy_x=400; copy_y=216; name_x=400; name_y=316; delete_x=400; delete_y=166; yes_x=400; yes_y=200
+dialog_close_x=675; dialog_close_y=306
 yellow="255 255 60"   # Motion blocks
 pink="255 160 160"    # Events blocks
 
@@ -51,7 +54,7 @@ colour_count() {   # FILE X Y W H R G B
 
 saved_calls() {
     local document
-    document=$(find "$E2E_DATA" -path '*/project*/project.json' -newer "$outdir.start" | head -n 1)
+    document=$(find "$(projects_folder mika)/project20000001" -name project.json -newer "$outdir.start" | head -n 1)
     [ -n "$document" ] || e2e_fail "no saved project document"
     python3 - "$document" <<'PY'
 import json, sys
@@ -142,16 +145,16 @@ sleep 1
 shot=$(e2e_shot copied)
 e2e_close_to "$(e2e_pixel "$shot" $list_x $(( dog_y - 80 )))" 120 90 60 30 || e2e_fail "no copy of the dog in the list"
 
-e2e_step "the copy is renamed with Edit name"
+e2e_step "Edit name asks for the copy's name; its close button leaves the name as it was"
 e2e_click $list_x $(( dog_y - 80 ))
 sleep 1.5
 menu copy-menu >/dev/null
 e2e_click $name_x $name_y
 sleep 0.8
-e2e_type "Rex"
-e2e_key Return
-sleep 1
-e2e_shot renamed >/dev/null
+shot=$(e2e_shot edit-name)
+e2e_close_to "$(e2e_pixel "$shot" 200 306)" 2 182 135 30 || e2e_fail "no Edit name dialog"
+e2e_click $dialog_close_x $dialog_close_y
+sleep 0.8
 
 e2e_step "Delete sprite asks, and Yes takes the copy away"
 menu delete-menu >/dev/null
@@ -169,3 +172,30 @@ sleep 1.5
 e2e_click $picture_x $header_y
 sleep 2
 e2e_shot pose-editor >/dev/null
+e2e_key Escape
+sleep 1.5
+e2e_shot back-from-pose >/dev/null
+
+e2e_step "Sound opens the sound editor"
+e2e_click $sound_x $header_y
+sleep 2
+e2e_shot sound-editor >/dev/null
+e2e_key Escape
+sleep 1.5
+
+e2e_step "+ opens the pose editor of a new sprite"
+e2e_click $list_x $(( dog_y - 80 ))
+sleep 2
+e2e_shot new-sprite >/dev/null
+e2e_key Escape
+sleep 1.5
+
+e2e_step "Back saves the work with the joined block"
+e2e_shot before-back >/dev/null
+e2e_key Escape
+sleep 2
+calls=$(saved_calls)
+echo "e2e: the cat's programs: $calls"
+[[ $calls == "~onStart,forwardN"* ]] || e2e_fail "the joined block is not in the cat's start program"
+
+echo "e2e: palette: every step passed; screenshots in $outdir"
