@@ -256,7 +256,11 @@ bool KDProgramEditor::onPaletteTouchMoved(engine::Touch* touch) {
     const engine::Vec2 world = palette->getBlockList()->container->convertToWorldSpace(pressed->position);
     copy->position = blockArea->container->convertToNodeSpace(world);
     copy->hasPosition = true;
+    // The copy is the child's own: the library's hide level and mark stay with the template, or the
+    // program would be hidden from its maker and left out of the saved document.
     KDBlock::walk(copy, [sprite](KDBlock* block) {
+        block->hideLevel = 0;
+        block->included = false;
         sprite->registerProgramId(block);
         return false;
     });

@@ -11,6 +11,7 @@
 #include "engine/2d/MenuItem.h"
 #include "engine/2d/Scene.h"
 #include "engine/base/Director.h"
+#include "engine/events/Touch.h"
 #include "engine/testing/HeadlessDirector.h"
 #include "foundation/KDAppContext.h"
 #include "foundation/KDFileUtils.h"
@@ -259,6 +260,33 @@ TEST_F(KDProgramEditorCharactersTest, AProjectWithoutAllowedBlocksGetsThoseOfThe
     open(document("[]", R"({"showblocks":["@nextPose"]})"));
     ASSERT_EQ(editor->showBlocks->size(), 1u);
     EXPECT_TRUE(editor->showBlocksHasPose);
+}
+
+TEST_F(KDProgramEditorCharactersTest, ABlockPulledOutOfThePaletteIsTheChildsOwnNotTheLibrarys) {
+    user.level = KDUserLevel::Developer;   // every library template is listed
+    open(document("[]"));
+    ASSERT_TRUE(loaded);
+    editor->characterPicker->selectCharacter(sprite());
+    editor->openCodePanel(0);
+    engine::HeadlessDirector::stepFrames(2);
+    ASSERT_FALSE(editor->palette->shownBlocks.empty());
+    KDBlock* pulled = editor->palette->shownBlocks.front();
+    ASSERT_TRUE(pulled->included);
+    const engine::Vec2 from =
+        editor->palette->getBlockList()->container->convertToWorldSpace(pulled->position + engine::Vec2(4, -4));
+    engine::Touch touch;
+    touch.setTouchInfo(1, from.x, from.y);
+    editor->onPaletteTouchBegan(&touch);
+    touch.setTouchInfo(1, from.x + 40, from.y);
+    ASSERT_TRUE(editor->onPaletteTouchMoved(&touch));
+    ASSERT_NE(editor->draggedBlock, nullptr);
+    KDBlock::walk(editor->draggedBlock, [](KDBlock* block) {
+        EXPECT_EQ(block->hideLevel, 0);
+        EXPECT_FALSE(block->included);
+        return false;
+    });
+    EXPECT_TRUE(pulled->included);   // the template stays the library's
+    editor->releaseDragState();
 }
 
 TEST_F(KDProgramEditorCharactersTest, PicturesAndSoundsFollowTheLockTheRunTheLevelAndTheProject) {
