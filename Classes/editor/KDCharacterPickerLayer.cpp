@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <mutex>
+#include <utility>
+
+#include <nlohmann/json.hpp>
 
 #include "editor/KDCharacterList.h"
 #include "editor/KDCharacterPickerLayerDelegate.h"
@@ -13,10 +16,16 @@
 #include "engine/events/Touch.h"
 #include "engine/ui/Scale9Sprite.h"
 #include "foundation/I18N.h"
+#include "foundation/KDFileUtils.h"
 #include "foundation/KDLog.h"
+#include "foundation/KDPathUtils.h"
+#include "foundation/KDTimeUtils.h"
+#include "model/KDBlock.h"
 #include "model/KDCharacter.h"
 #include "model/KDModelContext.h"
 #include "model/KDPoseImage.h"
+#include "model/KDSound.h"
+#include "platform/PlatformFunctions.h"
 #include "store/KDProjectRef.h"
 #include "ui/KDButton.h"
 #include "ui/KDDialogBox.h"
@@ -30,6 +39,8 @@ namespace {
 
 constexpr int kYesTag = 1322;
 constexpr int kNoTag = 1323;
+constexpr int kMaxTextLength = 50;
+constexpr float kSlideSeconds = 0.2f;
 const engine::Color3B kDark(30, 40, 34);
 const engine::Color3B kAccent(2, 182, 135);
 
@@ -40,6 +51,30 @@ void closeTopmostDialog() {
         if (!openDialogs.empty()) dialog = openDialogs.back();
     }
     if (dialog) dialog->close(0);
+}
+
+// What a pose record stores besides the name and the resource.
+void copyPoseSettings(const KDPoseImage& from, KDPoseImage& to) {
+    to.setSize(from.getSize());
+    to.setHitShape(from.getHitShape());
+    to.brightness = from.brightness;
+    to.duration = from.duration;
+    to.rotation = from.rotation;
+    to.editorRotation = from.editorRotation;
+    to.scroll = from.scroll;
+    to.scale = from.scale;
+    to.anchorX = from.anchorX;
+    to.anchorY = from.anchorY;
+    to.canFlipX = from.canFlipX;
+    to.autoRotate = from.autoRotate;
+    to.isFlippedX = from.isFlippedX;
+    to.isFlippedY = from.isFlippedY;
+    to.isProtected = from.isProtected;
+    to.hitShapeScaleX = from.hitShapeScaleX;
+    to.hitShapeScaleY = from.hitShapeScaleY;
+    to.quality = from.quality;
+    to.color = from.color;
+    to.updatedAt = from.updatedAt;
 }
 
 int menuTag(engine::Ref* sender) {
@@ -297,27 +332,64 @@ void KDCharacterPickerLayer::onSpriteMenuItem(engine::Ref* sender) {
     KDProgramEditor* editor = currentProgramEditor;
     const int tag = menuTag(sender);
     if (sprite && editor) {
+        const int32_t id = sprite->getId();
+        const char* name = sprite->getName().c_str();
         switch (tag) {
-        case KDProgramEditor::kMenuSweepSprite:
-            playEffect("se/put.m4a");
-            KDLog("leave_character=%d(%s)", sprite->getId(), sprite->getName().c_str());
-            sprite->removeAllInstances();
-            break;
-        case KDProgramEditor::kMenuDeleteSprite:
-            askToDelete(sprite);
-            return;   // the confirmation acts on the sprite
-        case KDProgramEditor::kMenuAlignPrograms:
-            playEffect("se/put.m4a");
-            KDLog("rearrange_program=%d(%s)", sprite->getId(), sprite->getName().c_str());
-            editor->rearrangePrograms(sprite);
-            break;
         case KDProgramEditor::kMenuEditName:
             editor->showInputDialog(translate("Edit name"), translate("Choose a name for this sprite"),
                                     sprite->getName(), translate("Name"),
-                                    [this](const std::string& name) {
-                                        if (KDCharacter* named = characters.selected) named->setName(name);
+                                    [this](const std::string& text) {
+                                        if (KDCharacter* named = characters.selected) named->setName(text);
+                                        if (currentProgramEditor) currentProgramEditor->updateCodeTitle();
                                     },
-                                    50);
+                                    kMaxTextLength);
+            break;
+        case KDProgramEditor::kMenuSweepSprite:
+            playEffect("se/put.m4a");
+            KDLog("leave_character=%d(%s)", id, name);
+            sprite->removeAllInstances();
+            break;
+        case KDProgramEditor::kMenuCopySprite:
+            copySprite(sprite);
+            break;
+        case KDProgramEditor::kMenuDeleteSprite:
+            askToConfirm(translate("Are you sure you want to delete this sprite?"),
+                         &KDCharacterPickerLayer::onDeleteConfirmed);
+            return;   // the confirmation acts on the sprite
+        case KDProgramEditor::kMenuSaveToAlbum:
+            saveToAlbum(sprite);
+            break;
+        case KDProgramEditor::kMenuRestorePrograms:
+            askToConfirm(translate("Are you sure?"), &KDCharacterPickerLayer::onRestoreConfirmed);
+            return;
+        case KDProgramEditor::kMenuAlignPrograms:
+            playEffect("se/put.m4a");
+            KDLog("rearrange_program=%d(%s)", id, name);
+            editor->rearrangePrograms(sprite);
+            break;
+        case KDProgramEditor::kMenuClearPrograms:
+            playEffect("se/cancel.m4a");
+            KDLog("clear_program=%d(%s)", id, name);
+            editor->clearPrograms(sprite);
+            break;
+        case KDProgramEditor::kMenuExportPrograms:
+            exportPrograms(sprite);
+            break;
+        case KDProgramEditor::kMenuEditShowBlocks:
+            playEffect("se/put.m4a");
+            editor->showChooserForEditing();
+            break;
+        case KDProgramEditor::kMenuChangeEditorColor:
+            editor->toggleEditorColor();
+            break;
+        case KDProgramEditor::kMenuEditTag:
+            editor->showInputDialog(translate("Edit tag"), translate("Choose a tag for this sprite"), sprite->tag,
+                                    translate("Tag"),
+                                    [this](const std::string& text) {
+                                        if (KDCharacter* tagged = characters.selected) tagged->tag = text;
+                                        if (currentProgramEditor) currentProgramEditor->updateCodeTitle();
+                                    },
+                                    kMaxTextLength);
             break;
         default:
             break;
@@ -327,12 +399,13 @@ void KDCharacterPickerLayer::onSpriteMenuItem(engine::Ref* sender) {
     draggedCharacter = nullptr;
 }
 
-void KDCharacterPickerLayer::askToDelete(KDCharacter* sprite) {
-    (void)sprite;
+void KDCharacterPickerLayer::askToConfirm(const std::string& message,
+                                          void (KDCharacterPickerLayer::*handler)(engine::Ref*)) {
     const std::vector<KDMenuItem> items{{translate("Yes"), engine::Color3B(255, 0, 0), kYesTag, nullptr},
                                         {translate("No"), kDark, kNoTag, nullptr}};
-    KDDialogBox::createMenu(dialogParent, this, "", translate("Are you sure you want to delete this sprite?"), items,
-                            [this](engine::Ref* chosen) { onDeleteConfirmed(chosen); }, 1, engine::Size(300, 40));
+    KDDialogBox::createMenu(dialogParent, this, "", message, items,
+                            [this, handler](engine::Ref* chosen) { (this->*handler)(chosen); }, 1,
+                            engine::Size(300, 40));
 }
 
 void KDCharacterPickerLayer::onDeleteConfirmed(engine::Ref* sender) {
@@ -342,10 +415,128 @@ void KDCharacterPickerLayer::onDeleteConfirmed(engine::Ref* sender) {
     draggedCharacter = nullptr;
     if (!sprite || menuTag(sender) != kYesTag) return;
     playEffect("se/broken.m4a");
+    if (currentProgramEditor) currentProgramEditor->hideCharacterPicker(kSlideSeconds);
     KDLog("delete_character=%d(%s)", sprite->getId(), sprite->getName().c_str());
     sprite->retain();
     characters.removeCharacter(sprite);
     sprite->removeAllInstances();
     sprite->release();
     rebuild();
+}
+
+void KDCharacterPickerLayer::onRestoreConfirmed(engine::Ref* sender) {
+    closeTopmostDialog();
+    KDCharacter* sprite = characters.pressedCharacter;
+    characters.pressedCharacter = nullptr;
+    draggedCharacter = nullptr;
+    if (!sprite || menuTag(sender) != kYesTag) return;
+    playEffect("se/broken.m4a");
+    const nlohmann::json* backup = characters.findBackup(sprite->getId());
+    if (!backup) return;
+    KDProgramEditor* editor = currentProgramEditor;
+    if (editor) editor->hideCharacterPicker(kSlideSeconds);
+    KDLog("restore_character_program=%d(%s)", sprite->getId(), sprite->getName().c_str());
+    // The programs shown go with the code panel; their views must not stay behind in the block area.
+    if (editor && editor->currentCharacter == sprite) {
+        for (KDBlock* program : sprite->programs) {
+            if (!program->included) program->destroyViewTree();
+        }
+    }
+    sprite->clearBlocks(false);
+    if (!backup->is_array()) return;
+    const bool student = KDModelContext::get().userIsStudent();
+    for (const nlohmann::json& record : *backup) {
+        KDBlock* definition = sprite->readDefinition(record);
+        if (!definition) continue;
+        if (definition->hideLevel == 0 || !student) definition->setDeletable(true);
+        sprite->addDefinition(definition, true);
+    }
+    for (const nlohmann::json& record : *backup) {
+        if (KDBlock* program = sprite->readProgram(record)) sprite->addProgram(program);
+    }
+}
+
+KDCharacter* KDCharacterPickerLayer::copySprite(KDCharacter* sprite) {
+    playEffect("se/clone.m4a");
+    const int32_t id = characters.nextSpriteId();
+    KDLog("copy_character=%d(%s)", sprite->getId(), sprite->getName().c_str());
+    KDCharacter* copy =
+        KDCharacter::create(id, sprite->hasDefaultName() ? KDCharacter::getDefaultName(id) : sprite->getName());
+
+    for (KDPoseImage* pose : sprite->poses) {
+        KDPoseImage* copied = KDPoseImage::createNew(directoryOf(pose->getFolder()) + "/");
+        KDFileUtils::createDirectory(copied->getFolder());
+        for (const auto& [from, to] : {std::pair(pose->getOwnImagePath(), copied->getOwnImagePath()),
+                                       std::pair(pose->getOriginalPath(), copied->getOriginalPath()),
+                                       std::pair(pose->getEditedPath(), copied->getEditedPath())}) {
+            PlatformFunctions::copyFile(from, to);
+        }
+        copied->setName(pose->getName());
+        if (!pose->getResourceName().empty()) copied->setResource(pose->getResourceName());
+        copyPoseSettings(*pose, *copied);
+        copied->updateExists();
+        copy->addPose(copied);
+    }
+    for (KDSound* sound : sprite->sounds) {
+        KDSound* copied = KDSound::createNew(directoryOf(sound->getFolder()) + "/");
+        KDFileUtils::createDirectory(copied->getFolder());
+        for (const auto& [from, to] : {std::pair(sound->getVoicePath(), copied->getVoicePath()),
+                                       std::pair(sound->getEditedVoicePath(), copied->getEditedVoicePath()),
+                                       std::pair(sound->getJsonPath(), copied->getJsonPath())}) {
+            PlatformFunctions::copyFile(from, to);
+        }
+        copied->setName(sound->getName());
+        if (!sound->getResourceName().empty()) copied->setResource(sound->getResourceName());
+        copied->startTime = sound->startTime;
+        copied->endTime = sound->endTime;
+        copied->isBGM = sound->isBGM;
+        copied->loop = sound->loop;
+        copied->isProtected = sound->isProtected;
+        copied->updatedAt = sound->updatedAt;
+        copy->addSound(copied);
+    }
+    for (const KDCharacter* library : sprite->includedLibraries) copy->addIncludedBlocks(library);
+    for (KDBlock* definition : sprite->definitions) {
+        if (definition->included) continue;
+        KDBlock* cloned = KDBlock::cloneTree(definition);
+        copy->addDefinition(cloned, false);
+    }
+    for (KDBlock* program : sprite->programs) {
+        if (program->included) continue;
+        KDBlock* cloned = KDBlock::cloneTree(program);
+        cloned->position = program->position;
+        cloned->hasPosition = program->hasPosition;
+        copy->addProgram(cloned);
+    }
+    copy->manualPose = sprite->manualPose;
+    copy->manualScale = sprite->manualScale;
+    if (sprite->editorGeometry) copy->editorGeometry = std::make_unique<KDCharacter::EditorGeometry>(*sprite->editorGeometry);
+
+    characters.addCharacter(copy, true);
+    addItem(copy, static_cast<int32_t>(characters.items.size()) - 1);
+    return copy;
+}
+
+void KDCharacterPickerLayer::saveToAlbum(KDCharacter* sprite) {
+    playEffect("se/clone.m4a");
+    KDLog("export_pose=%d(%s)", sprite->getId(), sprite->getName().c_str());
+    const bool developer = KDModelContext::get().userLevel() == KDUserLevel::Developer;
+    for (KDPoseImage* pose : sprite->poses) {
+        if (pose->isProtected && !developer) continue;
+        KDLog("export_pose: saveToAlbum: %s", pose->getImagePath().c_str());
+        PlatformFunctions::exportToPictures(
+            pose->getImagePath(), makeSafeFileName(makeDateStamp() + "_" + sprite->getName() + "_" + pose->getName()) + ".png");
+    }
+}
+
+void KDCharacterPickerLayer::exportPrograms(KDCharacter* sprite) {
+    KDProgramEditor* editor = currentProgramEditor;
+    if (!editor || editor->getProjectDirectory().empty()) return;
+    playEffect("se/clone.m4a");
+    KDLog("export_program=%d(%s)", sprite->getId(), sprite->getName().c_str());
+    const std::string folder = editor->getProjectDirectory() + "/export";
+    KDFileUtils::createDirectory(folder);
+    // The sprite's name is the child's text: it names a file in that folder and nothing else.
+    PlatformFunctions::writeString(folder + "/" + makeSafeFileName(sprite->getName()) + ".json",
+                                   sprite->exportProgramsJson().dump());
 }

@@ -7,6 +7,7 @@
 // Owned by the program editor (a child of its content layer); main thread only.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "engine/base/Vec2.h"
 #include "ui/KDButtonDelegate.h"
@@ -69,8 +70,17 @@ protected:
 
 private:
     void addHeaderBar(const char* text, float y);
+    // A "Yes" / "No" question about the menu's sprite; the handler gets the chosen item.
+    void askToConfirm(const std::string& message, void (KDCharacterPickerLayer::*handler)(engine::Ref*));
     void onDeleteConfirmed(engine::Ref* sender);
-    void askToDelete(KDCharacter* sprite);
+    void onRestoreConfirmed(engine::Ref* sender);
+    // A copy of the sprite with copies of its picture and sound files, its own blocks cloned and the
+    // libraries' shared, joined to the end of the list.
+    KDCharacter* copySprite(KDCharacter* sprite);
+    // The sprite's pictures offered to the user's picture folder ("protected" ones only to a Developer).
+    void saveToAlbum(KDCharacter* sprite);
+    // The sprite's programs as one file in the project's "export" folder, named after the sprite.
+    void exportPrograms(KDCharacter* sprite);
 
     KDCharacterList& characters;
     KDCharacter* draggedCharacter = nullptr;

@@ -148,6 +148,7 @@ bool KDProgramEditor::loadProject(KodaraScene* codingScene, engine::Node* frame,
     // so a second save gives the same bytes.
     auto attributes = document.find("attributes");
     readProjectAttributes(attributes == document.end() ? nlohmann::json() : *attributes);
+    fillEmptyShowBlocks();
     auto characters = document.find("characters");
     if (characters == document.end() || !characters->is_array()) {
         KDLog("project has no character");

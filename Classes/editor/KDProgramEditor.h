@@ -314,6 +314,19 @@ public:
     bool isChooserVisible() const;
     // The chooser's OK menu: its list for this sprite or as the project's allowed blocks.
     void onShowBlocksApplyMenu(engine::Ref* sender);
+    // The sprite menu's actions on the coding screen: the chooser shown over the open code panel with
+    // the undo and redo buttons hidden ("Edit show blocks"); the block area's grid lines and background
+    // swapped between the light and the dark look ("Change editor color"); every own program and
+    // definition of the sprite removed, its view back at the top-left at scale 1 ("Clear programs").
+    void showChooserForEditing();
+    void toggleEditorColor();
+    void clearPrograms(KDCharacter* sprite);
+    // The blocks of the user's lesson level (the parental-control level when set) and user level.
+    static std::vector<std::string> allowedBlockIdsForUser();
+    // A project opened without allowed blocks (none, or an empty list) gets those of the user.
+    void fillEmptyShowBlocks();
+    // Whether the allowed blocks include one of sounds and one of poses.
+    void noteShowBlocksAssets();
     // The palettes and the sprite list in the chrome, the header buttons' taps, the stage beside the
     // closed code panel.
     void createSpriteChrome();

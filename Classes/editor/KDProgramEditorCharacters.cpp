@@ -51,6 +51,10 @@ constexpr int kKeyboardShiftTag = 9801;
 constexpr int kApplyForThisSprite = 1149;
 constexpr int kApplyForAllSprites = 1150;
 const engine::Color3B kMenuText(30, 40, 34);
+// The block area's grid lines: the vertical ones tagged from 100, the horizontal ones from 200.
+constexpr int kFirstVerticalLineTag = 100;
+constexpr int kFirstHorizontalLineTag = 200;
+constexpr int kGridLineCount = 11;
 
 KDUserLevel userLevel() { return KDModelContext::get().userLevel(); }
 
@@ -252,7 +256,11 @@ bool KDProgramEditor::onPaletteTouchMoved(engine::Touch* touch) {
     const engine::Vec2 world = palette->getBlockList()->container->convertToWorldSpace(pressed->position);
     copy->position = blockArea->container->convertToNodeSpace(world);
     copy->hasPosition = true;
+    // The copy is the child's own: the library's hide level and mark stay with the template, or the
+    // program would be hidden from its maker and left out of the saved document.
     KDBlock::walk(copy, [sprite](KDBlock* block) {
+        block->hideLevel = 0;
+        block->included = false;
         sprite->registerProgramId(block);
         return false;
     });
@@ -398,17 +406,85 @@ void KDProgramEditor::onShowBlocksApplyMenu(engine::Ref* sender) {
         nlohmann::json ids = nlohmann::json::array();
         for (KDBlock* shown : chooser->showList) ids.push_back(shown->definitionId);
         if (ids.empty()) {
-            KDUser* user = KDAppContext::get().getCurrentUser();
-            const int32_t parental = Settings::getInstance()->parentalControl.level;
-            const int32_t skill = parental > 0 ? parental : KDModelContext::get().userLessonNo();
-            for (const std::string& id : Settings::availableBlockIds(skill, user ? user->level : 0)) ids.push_back(id);
+            for (const std::string& id : allowedBlockIdsForUser()) ids.push_back(id);
         }
         showBlocks = std::make_unique<nlohmann::json>(ids);
+        noteShowBlocksAssets();
         chooser->setAllowedIds(ids);
     } else {
         return;
     }
     if (projectRef->originalProjectId > 0 && projectRef->isFromLesson()) projectRef->originalProjectId = projectRef->id;
+}
+
+// ---- the sprite menu's actions on the screen
+
+void KDProgramEditor::showChooserForEditing() {
+    if (!chooser) return;
+    if (undoButton) undoButton->setVisible(false);
+    if (redoButton) redoButton->setVisible(false);
+    openCodePanel(kSlideSeconds);
+    chooser->setVisible(true);
+    chooser->updateLayout();
+    if (palette) palette->updateLayout();
+}
+
+void KDProgramEditor::toggleEditorColor() {
+    if (!blockArea) return;
+    const bool gridShown = isGridVisible();
+    for (int first : {kFirstVerticalLineTag, kFirstHorizontalLineTag}) {
+        for (int i = 0; i < kGridLineCount; ++i) {
+            if (engine::Node* line = blockArea->container->getChildByTag(first + i)) line->setVisible(!gridShown);
+        }
+    }
+    blockArea->setBackgroundColor(gridShown ? engine::Color4B(237, 237, 237, 255) : engine::Color4B(0, 0, 0, 128));
+}
+
+void KDProgramEditor::clearPrograms(KDCharacter* sprite) {
+    if (!sprite) return;
+    const bool shown = sprite == currentCharacter && blockArea;
+    if (shown) {
+        for (KDBlock* program : sprite->programs) {
+            if (!program->included) program->destroyViewTree();
+        }
+    }
+    sprite->clearBlocks(false);
+    const float height = blockArea ? blockArea->getContentSize().height : 0;
+    auto view = std::make_unique<KDCharacter::EditorGeometry>();
+    view->scale = 1;
+    view->scrollX = 0;
+    view->scrollY = height;
+    sprite->editorGeometry = std::move(view);
+    if (!shown) return;
+    blockArea->contentBounds = engine::Rect(0, 0, 0, 0);
+    blockArea->container->setScale(1);
+    blockArea->container->setPosition(0, height);
+    updateBlockAreaBounds();
+    onScrollingLayerScrolled(blockArea);
+}
+
+std::vector<std::string> KDProgramEditor::allowedBlockIdsForUser() {
+    const int32_t parental = Settings::getInstance()->parentalControl.level;
+    const int32_t skill = parental > 0 ? parental : KDModelContext::get().userLessonNo();
+    return Settings::availableBlockIds(skill, static_cast<int32_t>(userLevel()));
+}
+
+void KDProgramEditor::fillEmptyShowBlocks() {
+    if (showBlocks && !showBlocks->empty()) return;
+    showBlocks = std::make_unique<nlohmann::json>(allowedBlockIdsForUser());
+    noteShowBlocksAssets();
+}
+
+void KDProgramEditor::noteShowBlocksAssets() {
+    showBlocksHasSound = showBlocksHasPose = false;
+    if (!showBlocks || !showBlocks->is_array()) return;
+    for (const nlohmann::json& element : *showBlocks) {
+        if (showBlocksHasSound && showBlocksHasPose) break;
+        if (!element.is_string()) continue;
+        const std::string& id = element.get_ref<const std::string&>();
+        if (id.find("Sound") != std::string::npos) showBlocksHasSound = true;
+        if (containsPose(id)) showBlocksHasPose = true;
+    }
 }
 
 // ---- a sprite dragged out of the list

@@ -103,15 +103,7 @@ void KDProgramEditor::readProjectAttributes(const json& attributes) {
     auto shown = attributes.find("showblocks");
     if (shown != attributes.end() && shown->is_array()) {
         showBlocks = std::make_unique<json>(*shown);
-        for (const json& element : *shown) {
-            if (showBlocksHasSound && showBlocksHasPose) break;
-            if (!element.is_string()) continue;
-            const std::string& id = element.get_ref<const std::string&>();
-            if (!showBlocksHasSound && id.find("Sound") != std::string::npos) showBlocksHasSound = true;
-            if (!showBlocksHasPose && (id.find("Pose") != std::string::npos || id.find("pose") != std::string::npos)) {
-                showBlocksHasPose = true;
-            }
-        }
+        noteShowBlocksAssets();
     }
 
     readInteger(attributes, "gridSize", gridSize);

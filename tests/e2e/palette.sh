@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The palette, the sprite list and the sprite header in the window, as a child uses them: a tap on the
-# cat in the sprite list slides its code in; a tap on the Motion tab lists the motion blocks; a block
-# pulled out of the palette and dropped under the start block joins the program (the saved document
-# holds it); a tap on the dog switches the code to the dog's; the sprite menu button opens the menu;
-# Picture opens the pose editor and Sound the sound editor; "+" opens the pose editor of a new sprite.
+# cat in the sprite list slides its code in; the start block pulled out of the Events palette stands in
+# the block area; a tap on the Motion tab lists the motion blocks and one dropped under the start block
+# joins its program; a tap on the dog switches the code to the dog's; the sprite menu's Copy sprite puts
+# a copy below the dog, Edit name asks for a name, Delete sprite asks and Yes takes the copy away;
+# Picture opens the pose editor, Sound the sound editor, "+" the pose editor of a new sprite; Back saves
+# the work with the joined block.
 #
 #   tests/e2e/palette.sh [BINARY] [OUTDIR]    (default build/release/bin/kodara, build/e2e/palette)
 #
@@ -22,7 +24,7 @@ outdir=${2:-$root/build/e2e/palette}
 [ -f "$here/coding-route.sh" ] || { echo "e2e: no way to the coding screen (tests/e2e/coding-route.sh)" >&2; exit 1; }
 
 # The sprite list: 80 wide; after the backdrop's bar and icon the first sprite stands 95 below it, the
-# next 80 apart (icons 50 high, the first one's middle 70 below the top).
+# next 80 apart (icons 50 high, the first one's middle 70 below the top), the "+" 80 below the last.
 list_x=40
 backdrop_y=$(( 431 - 40 ))
 cat_y=$(( backdrop_y - 95 ))
@@ -36,7 +38,12 @@ menu_x=$(( 80 + 238 ))
 tabs_x=$(( 80 + 46 ))
 blocks_x=$(( 80 + 92 + 30 ))
 area_x=$(( 80 + 264 ))
+# The sprite menu (one column of entries 40 high, in the frame layer) and its questions; the places are
+# set after looking at the screenshots.
+copy_x=400; copy_y=216; name_x=400; name_y=316; delete_x=400; delete_y=166; yes_x=400; yes_y=200
+dialog_close_x=675; dialog_close_y=306
 yellow="255 255 60"   # Motion blocks
+pink="255 160 160"    # Events blocks
 
 # The number of pixels of about the colour in a box of design points "x y w h".
 colour_count() {   # FILE X Y W H R G B
@@ -47,7 +54,7 @@ colour_count() {   # FILE X Y W H R G B
 
 saved_calls() {
     local document
-    document=$(find "$E2E_DATA" -path '*/project*/project.json' -newer "$outdir.start" | head -n 1)
+    document=$(find "$(projects_folder mika)/project20000001" -name project.json -newer "$outdir.start" | head -n 1)
     [ -n "$document" ] || e2e_fail "no saved project document"
     python3 - "$document" <<'PY'
 import json, sys
@@ -60,7 +67,8 @@ for character in doc.get("characters", []):
 PY
 }
 
-# The work: a backdrop, a cat with a start program and a dog, both with one picture.
+# The work: a backdrop, a cat and a dog, each with one picture and no program; pictures may be taken
+# and the blocks of the first lessons are allowed.
 make_work() {   # FOLDER
     local folder=$1
     mkdir -p "$folder/characters/10000002" "$folder/characters/10000003" "$folder/backgrounds"
@@ -68,14 +76,18 @@ make_work() {   # FOLDER
     convert -size 80x80 xc:none -fill "rgb(240,150,40)" -draw "circle 40,40 40,4" "$folder/characters/10000002/image.png"
     convert -size 80x80 xc:none -fill "rgb(120,90,60)" -draw "rectangle 8,8 72,72" "$folder/characters/10000003/image.png"
     cat >"$folder/project.json" <<'JSON'
-{"attributes":{"include":["default"],"name":"Palette Pets"},
+{"attributes":{"include":["default"],"name":"Palette Pets","cameraEnabled":"1",
+  "showblocks":["~onStart","~onTap","~onTapStage","~onClone","~for","~loop","~if","~while",
+   "forwardN","sleep0","@sleep","showN","hideN","scaleUpN","scaleDownN","moveToTouch","moveToCenter",
+   "angleUp","angleDown","angleLeft","angleRight","turnBack","turnLeftN","turnRightN",
+   "@leave","@clone2","@playSoundAndWait","@playSound","@random","@startPen","@stopPen"]},
  "background":{"attributes":{"id":"1","name":""},
   "images":[{"id":"10000001","name":"Field","sizeX":"800","sizeY":"431"}],
   "instances":[{"x":"0","y":"0","z":"0"}]},
  "characters":[
   {"attributes":{"id":"10000002","name":"Cat"},
    "images":[{"id":"10000002","name":"Cat","sizeX":"80","sizeY":"80"}],
-   "programs":[{"attributes":{"type":"program","x":"-420","y":"-820"},"program":[{"call":"~onStart","callArgs":[]}]}],
+   "programs":[],
    "instances":[{"x":"200","y":"100","z":"1"}]},
   {"attributes":{"id":"10000003","name":"Dog"},
    "images":[{"id":"10000003","name":"Dog","sizeX":"80","sizeY":"80"}],
@@ -85,6 +97,12 @@ JSON
 }
 
 . "$here/coding-route.sh"
+
+menu() {   # NAME: the sprite menu opened and shot
+    e2e_click $menu_x $header_y
+    sleep 0.8
+    e2e_shot "$1"
+}
 
 touch "$outdir.start"
 e2e_start "$binary" "$outdir"
@@ -96,56 +114,88 @@ sleep 1
 shot=$(e2e_shot cat-code)
 e2e_close_to "$(e2e_pixel "$shot" $picture_x $header_y)" 2 182 135 30 || e2e_fail "no green Picture button"
 
+e2e_step "the start block pulled out of the Events palette stands in the block area"
+e2e_drag $(( blocks_x + 10 )) $(( 431 - 60 - 25 )) $(( area_x + 100 )) 300
+sleep 0.5
+shot=$(e2e_shot start-dropped)
+[ "$(colour_count "$shot" $area_x 0 456 431 $pink)" -gt 200 ] || e2e_fail "the start block did not reach the block area"
+
 e2e_step "the Motion tab lists the motion blocks"
 e2e_click $tabs_x $(( 431 - 60 - 29 - 42 * 2 ))
 sleep 0.5
 shot=$(e2e_shot motion-tab)
 [ "$(colour_count "$shot" $blocks_x 40 150 300 $yellow)" -gt 200 ] || e2e_fail "no motion block in the palette"
 
-e2e_step "a motion block pulled out of the palette joins the start program"
-e2e_drag $(( blocks_x + 10 )) $(( 431 - 60 - 25 )) $(( area_x + 120 )) 250
+e2e_step "a motion block dropped under the start block joins its program"
+e2e_drag $(( blocks_x + 10 )) $(( 431 - 60 - 25 )) $(( area_x + 100 )) $(( 300 - 44 ))
 sleep 0.5
-shot=$(e2e_shot block-dropped)
+shot=$(e2e_shot block-joined)
 [ "$(colour_count "$shot" $area_x 0 456 431 $yellow)" -gt 200 ] || e2e_fail "the block did not reach the block area"
 
 e2e_step "a tap on the dog switches the code to the dog's"
 e2e_click $list_x $dog_y
-sleep 1
-e2e_click $list_x $dog_y
-sleep 1
+sleep 1.5
 shot=$(e2e_shot dog-code)
 [ "$(colour_count "$shot" $area_x 0 456 431 $yellow)" -lt 200 ] || e2e_fail "the dog shows the cat's blocks"
 
-e2e_step "the sprite menu opens"
-e2e_click $menu_x $header_y
-sleep 0.5
-shot=$(e2e_shot sprite-menu)
-e2e_key Escape
+e2e_step "the sprite menu's Copy sprite puts a copy of the dog below it"
+menu sprite-menu >/dev/null
+e2e_click $copy_x $copy_y
+sleep 1
+shot=$(e2e_shot copied)
+e2e_close_to "$(e2e_pixel "$shot" $list_x $(( dog_y - 80 )))" 120 90 60 30 || e2e_fail "no copy of the dog in the list"
 
-e2e_step "Picture opens the pose editor, Sound the sound editor"
-e2e_click $picture_x $header_y
+e2e_step "Edit name asks for the copy's name; its close button leaves the name as it was"
+e2e_click $list_x $(( dog_y - 80 ))
 sleep 1.5
+menu copy-menu >/dev/null
+e2e_click $name_x $name_y
+sleep 0.8
+shot=$(e2e_shot edit-name)
+e2e_close_to "$(e2e_pixel "$shot" 200 306)" 2 182 135 30 || e2e_fail "no Edit name dialog"
+e2e_click $dialog_close_x $dialog_close_y
+sleep 0.8
+
+e2e_step "Delete sprite asks, and Yes takes the copy away"
+menu delete-menu >/dev/null
+e2e_click $delete_x $delete_y
+sleep 0.8
+e2e_shot delete-question >/dev/null
+e2e_click $yes_x $yes_y
+sleep 1
+shot=$(e2e_shot deleted)
+e2e_close_to "$(e2e_pixel "$shot" $list_x $(( dog_y - 80 )))" 120 90 60 30 && e2e_fail "the copy is still in the list"
+
+e2e_step "Picture opens the pose editor"
+e2e_click $list_x $cat_y
+sleep 1.5
+e2e_click $picture_x $header_y
+sleep 2
 e2e_shot pose-editor >/dev/null
 e2e_key Escape
-sleep 1
-e2e_click $sound_x $header_y
 sleep 1.5
+e2e_shot back-from-pose >/dev/null
+
+e2e_step "Sound opens the sound editor"
+e2e_click $sound_x $header_y
+sleep 2
 e2e_shot sound-editor >/dev/null
 e2e_key Escape
-sleep 1
+sleep 1.5
 
 e2e_step "+ opens the pose editor of a new sprite"
 e2e_click $list_x $(( dog_y - 80 ))
-sleep 1.5
+sleep 2
 e2e_shot new-sprite >/dev/null
 e2e_key Escape
-sleep 1
+sleep 1.5
 
-e2e_step "Back saves the work with the dropped block"
+e2e_step "Back saves the work with the joined block"
+e2e_shot before-back >/dev/null
 e2e_key Escape
 sleep 2
 calls=$(saved_calls)
 echo "e2e: the cat's programs: $calls"
-[[ $calls == "~onStart,"* ]] || e2e_fail "the dropped block is not in the cat's start program"
+[[ $calls == "~onStart,forwardN"* ]] || e2e_fail "the joined block is not in the cat's start program"
 
 echo "e2e: palette: every step passed; screenshots in $outdir"

@@ -11,14 +11,19 @@
 #include "engine/2d/MenuItem.h"
 #include "engine/2d/Scene.h"
 #include "engine/base/Director.h"
+#include "engine/events/Touch.h"
 #include "engine/testing/HeadlessDirector.h"
 #include "foundation/KDAppContext.h"
+#include "foundation/KDFileUtils.h"
 #include "foundation/Settings.h"
 #include "model/KDCharacter.h"
+#include "model/KDBlock.h"
 #include "model/KDInstance.h"
 #include "model/KDPoseImage.h"
 #include "model/KDStage.h"
+#include "ui/KDButton.h"
 #include "ui/KDDialogBox.h"
+#include "ui/KDMenu.h"
 #include "ui/KDMenuItem.h"
 
 namespace editor_test {
@@ -174,10 +179,121 @@ TEST_F(KDProgramEditorCharactersTest, TheSpriteMenuOpensWithOneOrTwoColumnsAndAc
     EXPECT_EQ(editor->characterList.pressedCharacter, nullptr);
 }
 
+// The menu's choice as the menu gives it: an item with the entry's tag, for the current sprite.
+void choose(KDProgramEditor* editor, KDCharacter* sprite, int tag) {
+    editor->characterList.pressedCharacter = sprite;
+    engine::MenuItem* item = engine::MenuItem::create();
+    item->setTag(tag);
+    editor->characterPicker->onSpriteMenuItem(item);
+}
+
+TEST_F(KDProgramEditorCharactersTest, CopySpriteAddsACopyWithItsOwnFilesAndBlocksBelowTheLast) {
+    user.level = KDUserLevel::Developer;
+    openWithChrome("[" + program("~onStart", "") + "]");
+    KDCharacter* original = sprite();
+    const std::string picture = original->poses.front()->getOwnImagePath();
+    testing_support::writeFile(picture, "png");
+    choose(editor, original, KDProgramEditor::kMenuCopySprite);
+    const std::vector<KDCharacter*>& items = editor->characterList.items;
+    ASSERT_EQ(items.size(), 3u);   // the backdrop, the cat and its copy
+    KDCharacter* copy = items.back();
+    EXPECT_EQ(copy->getId(), 10000002);
+    EXPECT_EQ(copy->getName(), "Cat");   // a name of its own is kept
+    EXPECT_EQ(copy->listPosition.y, original->listPosition.y - 80);
+    EXPECT_EQ(editor->characterPicker->addButton->getPositionY(), copy->listPosition.y - 80);
+    ASSERT_EQ(copy->poses.size(), 1u);
+    EXPECT_NE(copy->poses.front()->getOwnImagePath(), picture);
+    EXPECT_EQ(KDFileUtils::getStringFromFile(copy->poses.front()->getOwnImagePath()), "png");
+    ASSERT_EQ(copy->programs.size(), original->programs.size());
+    for (KDBlock* program : copy->programs) {
+        EXPECT_EQ(original->programs.count(program) != 0, program->included);   // only libraries' are shared
+    }
+    EXPECT_EQ(editor->characterList.pressedCharacter, nullptr);
+}
+
+TEST_F(KDProgramEditorCharactersTest, DeleteSpriteAsksAndOnlyYesTakesTheSpriteOut) {
+    user.level = KDUserLevel::Developer;
+    openWithChrome();
+    for (int answer : {1323, 1322}) {   // "No", then "Yes"
+        choose(editor, sprite(), KDProgramEditor::kMenuDeleteSprite);
+        ASSERT_EQ(openDialogs.size(), 1u);
+        EXPECT_EQ(editor->characterList.pressedCharacter, sprite());   // kept for the question
+        engine::MenuItem* item = nullptr;
+        for (engine::Node* child : openDialogs.back()->menu->getChildren()) {
+            if (child->getTag() == answer) item = dynamic_cast<engine::MenuItem*>(child);
+        }
+        ASSERT_NE(item, nullptr);
+        item->activate();
+        EXPECT_EQ(editor->characterList.pressedCharacter, nullptr);
+    }
+    EXPECT_EQ(editor->characterList.items.size(), 1u);   // the backdrop
+    EXPECT_EQ(editor->characterList.removedCharacters.size(), 1u);
+}
+
+TEST_F(KDProgramEditorCharactersTest, ClearAndExportProgramsKeepToTheSpriteAndTheExportFolder) {
+    user.level = KDUserLevel::Developer;
+    openWithChrome("[" + program("~onStart", "") + "]");
+    KDCharacter* cat = sprite();
+    cat->setName("../../escape");
+    choose(editor, cat, KDProgramEditor::kMenuExportPrograms);
+    const std::vector<std::string> exported = KDFileUtils::listDirectory(folder + "/export");
+    ASSERT_EQ(exported.size(), 1u);
+    EXPECT_EQ(exported.front().find('/'), std::string::npos);
+    EXPECT_FALSE(KDFileUtils::isFileExist(folder + "/../../escape.json"));
+
+    choose(editor, cat, KDProgramEditor::kMenuClearPrograms);
+    for (KDBlock* program : cat->programs) EXPECT_TRUE(program->included);
+    ASSERT_NE(cat->editorGeometry, nullptr);
+    EXPECT_EQ(cat->editorGeometry->scale, 1.0f);
+}
+
+TEST_F(KDProgramEditorCharactersTest, AProjectWithoutAllowedBlocksGetsThoseOfTheUsersLevels) {
+    for (const char* attributes : {"{}", R"({"showblocks":[]})"}) {
+        SCOPED_TRACE(attributes);
+        open(document("[]", attributes));
+        ASSERT_TRUE(loaded);
+        ASSERT_NE(editor->showBlocks, nullptr);
+        EXPECT_EQ(editor->showBlocks->size(), Settings::availableBlockIds(0, 0).size());
+        EXPECT_TRUE(editor->showBlocksHasSound);   // the first lessons play sounds
+        EXPECT_FALSE(editor->showBlocksHasPose);
+    }
+    open(document("[]", R"({"showblocks":["@nextPose"]})"));
+    ASSERT_EQ(editor->showBlocks->size(), 1u);
+    EXPECT_TRUE(editor->showBlocksHasPose);
+}
+
+TEST_F(KDProgramEditorCharactersTest, ABlockPulledOutOfThePaletteIsTheChildsOwnNotTheLibrarys) {
+    user.level = KDUserLevel::Developer;   // every library template is listed
+    open(document("[]"));
+    ASSERT_TRUE(loaded);
+    editor->characterPicker->selectCharacter(sprite());
+    editor->openCodePanel(0);
+    engine::HeadlessDirector::stepFrames(2);
+    ASSERT_FALSE(editor->palette->shownBlocks.empty());
+    KDBlock* pulled = editor->palette->shownBlocks.front();
+    ASSERT_TRUE(pulled->included);
+    const engine::Vec2 from =
+        editor->palette->getBlockList()->container->convertToWorldSpace(pulled->position + engine::Vec2(4, -4));
+    engine::Touch touch;
+    touch.setTouchInfo(1, from.x, from.y);
+    editor->onPaletteTouchBegan(&touch);
+    touch.setTouchInfo(1, from.x + 40, from.y);
+    ASSERT_TRUE(editor->onPaletteTouchMoved(&touch));
+    ASSERT_NE(editor->draggedBlock, nullptr);
+    KDBlock::walk(editor->draggedBlock, [](KDBlock* block) {
+        EXPECT_EQ(block->hideLevel, 0);
+        EXPECT_FALSE(block->included);
+        return false;
+    });
+    EXPECT_TRUE(pulled->included);   // the template stays the library's
+    editor->releaseDragState();
+}
+
 TEST_F(KDProgramEditorCharactersTest, PicturesAndSoundsFollowTheLockTheRunTheLevelAndTheProject) {
     open(document("[]"));
     ASSERT_TRUE(loaded);
     KDCharacter* cat = sprite();
+    editor->showBlocksHasSound = editor->showBlocksHasPose = false;   // no shown block of either
     struct Case {
         const char* name;
         KDUserLevel level;
