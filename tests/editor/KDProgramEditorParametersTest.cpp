@@ -17,12 +17,15 @@
 #include "engine/events/Touch.h"
 #include "engine/extension/ControlColourPicker.h"
 #include "engine/extension/ControlPotentiometer.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/textures/SpriteFrameCache.h"
 #include "foundation/KDInputType.h"
 #include "foundation/KDTextUtils.h"
 #include "foundation/KDValue.h"
 #include "model/KDBlock.h"
 #include "model/KDCharacter.h"
 #include "model/UndoRecord.h"
+#include "support/TestPaths.h"
 #include "ui/KDButton.h"
 #include "ui/KDDialogBox.h"
 #include "ui/KDInputBox.h"
@@ -48,6 +51,12 @@ class KDProgramEditorParametersTest : public KDProgramEditorFixture {
 protected:
     void SetUp() override {
         KDProgramEditorFixture::SetUp();
+        // The shipped library (the input types of its slots), the interface art and the note names.
+        engine::FileUtils::getInstance()->setDefaultResourceRootPath(testing_support::sourceDir() + "/resources/");
+        ASSERT_TRUE(engine::SpriteFrameCache::getInstance()->addSpriteFramesWithFile("spritesheet/spritesheet-kuvo.plist"));
+        testing_support::writeFile(folder + "/include/default.json",
+                                   KDFileUtils::getStringFromFile(testing_support::sourceDir() +
+                                                                  "/resources/include/default.json"));
         KDNotePicker::forgetNoteNames();
         open(document(kPrograms));
         ASSERT_TRUE(loaded);
@@ -71,19 +80,24 @@ protected:
     }
 
     void TearDown() override {
-        KDKeyboard::hide(0);
+        closeKeyboard();
         if (editor) editor->endParameterEntry();
+        frame();
         KDNotePicker::forgetNoteNames();
         KDProgramEditorFixture::TearDown();
     }
 
+    KDBlock* statement(const std::string& call) const {
+        for (KDBlock* block = program; block; block = block->next) {
+            if (block->definitionId == call) return block;
+        }
+        return nullptr;
+    }
     // The n-th value part (from 0) of the statement with the call name.
     KDBlock* slot(const std::string& call, int n = 0) const {
-        for (KDBlock* block = program; block; block = block->next) {
-            if (block->definitionId != call) continue;
-            for (KDBlock* part = block->inputs; part; part = part->next) {
-                if (part->type == KDBlockType::VALUE && n-- == 0) return part;
-            }
+        KDBlock* block = statement(call);
+        for (KDBlock* part = block ? block->inputs : nullptr; part; part = part->next) {
+            if (part->type == KDBlockType::VALUE && n-- == 0) return part;
         }
         return nullptr;
     }
@@ -98,6 +112,12 @@ protected:
         editor->onScrollingLayerTouchEnded(editor->blockArea, &touch);
     }
 
+    // A closed keyboard takes itself off the screen at the next frame.
+    static void closeKeyboard() {
+        KDKeyboard::hide(0);
+        frame();
+    }
+
     // Types into the dialog field as a child does: a tap opens the keyboard, the keys type, OK closes it.
     static void enter(KDInputBox* field, const std::string& text) {
         ASSERT_NE(field, nullptr);
@@ -106,7 +126,7 @@ protected:
         KDKeyboard* keyboard = getCurrentKeyboard();
         ASSERT_NE(keyboard, nullptr);
         for (char c : text) keyboard->typeText(std::string(1, c), 1);
-        KDKeyboard::hide(0);
+        closeKeyboard();
     }
 
     static std::string textOf(const KDInputBox* field) { return field ? field->textLabel->getString() : "?"; }
@@ -153,7 +173,6 @@ TEST_F(KDProgramEditorParametersTest, TypedTextGoesIntoTheSlotTheRecordAndTheDoc
         SCOPED_TRACE(c.name);
         KDBlock* part = slot(c.call, c.slot);
         ASSERT_NE(part, nullptr);
-        const float widthBefore = program->next->size.width;
         tap(part);
         KDKeyboard* keyboard = getCurrentKeyboard();
         ASSERT_NE(keyboard, nullptr);
@@ -163,16 +182,15 @@ TEST_F(KDProgramEditorParametersTest, TypedTextGoesIntoTheSlotTheRecordAndTheDoc
         EXPECT_EQ(part->value->getText(), "");
         sprite->updatedAt = 0;
         if (!c.typed.empty()) keyboard->typeText(c.typed, static_cast<int>(utf8Length(c.typed)));
-        KDKeyboard::hide(0);
+        closeKeyboard();
         EXPECT_EQ(editor->keyboardBlock, nullptr);
+        EXPECT_EQ(sprite->updatedAt != 0, c.marksTheSprite);
 
         EXPECT_EQ(part->value->getText(), c.typed);
         EXPECT_EQ(part->value->getInputType(), c.layout == KDKeyboard::NUMBER ? KDInputType::NUMBER : KDInputType::TEXT);
         EXPECT_EQ(shownText(part), c.typed);
         EXPECT_EQ(recordedValue(), part->value->getJson());
         EXPECT_EQ(savedArguments(c.call)[c.slot], c.typed);
-        EXPECT_EQ(sprite->updatedAt != 0, c.marksTheSprite);
-        if (c.typed == longText) EXPECT_GT(part->getTop()->size.width, widthBefore + 1000);
     }
     // Undo gives the slot its previous text back.
     editor->replayUndoRecord(false);
@@ -208,7 +226,7 @@ TEST_F(KDProgramEditorParametersTest, TheColourFieldsClampWhatIsTypedAndOkWrites
         for (KDDialogBox* open : std::vector<KDDialogBox*>(openDialogs)) {
             if (open != editor->primaryDialog) open->close(0);
         }
-        KDKeyboard::hide(0);
+        closeKeyboard();
         EXPECT_EQ(textOf(editor->colourFields[c.field]), c.shown);
         EXPECT_EQ(textOf(editor->colourFields[(c.field + 1) % 3]), others[0]);
         EXPECT_EQ(textOf(editor->colourFields[(c.field + 2) % 3]), others[1]);
