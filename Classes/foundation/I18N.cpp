@@ -28,12 +28,10 @@ public:
     bool readMagic() {
         if (_bytes.size() < 4) return false;
         const auto* b = reinterpret_cast<const unsigned char*>(_bytes.data());
-        if (b[0] == 0xde && b[1] == 0x12 && b[2] == 0x04 && b[3] == 0x95) {
-            _bigEndian = false;
-            return true;
-        }
-        if (b[0] == 0x95 && b[1] == 0x04 && b[2] == 0x12 && b[3] == 0xde) {
-            _bigEndian = true;
+        const uint32_t little = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+        const uint32_t big = uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | uint32_t(b[3]);
+        if (little == kMagic || big == kMagic) {
+            _bigEndian = little != kMagic;
             return true;
         }
         return false;
@@ -241,17 +239,17 @@ int placeholderIndex(const std::string& number) {
     return static_cast<int>(value) - 1;
 }
 
-std::string printed(const std::string& format, ...) {
+std::string printed(const char* format, ...) {
     va_list args;
     va_start(args, format);
     va_list copy;
     va_copy(copy, args);
-    int length = std::vsnprintf(nullptr, 0, format.c_str(), copy);
+    int length = std::vsnprintf(nullptr, 0, format, copy);
     va_end(copy);
     std::string out;
     if (length > 0) {
         out.resize(static_cast<size_t>(length) + 1);
-        std::vsnprintf(&out[0], out.size(), format.c_str(), args);
+        std::vsnprintf(&out[0], out.size(), format, args);
         out.resize(static_cast<size_t>(length));
     }
     va_end(args);
@@ -285,18 +283,22 @@ std::string formatValue(const Placeholder& placeholder, const Arg& value) {
     const bool floatingConversion = std::strchr("fFeEaAgG", c) != nullptr;
     switch (value.kind()) {
         case Arg::INTEGER:
-            if (c == 'c') return printed(head + "c", static_cast<int>(value.integer()));
-            if (integerConversion) return printed(head + p.precision + "ll" + c, value.integer());
-            if (floatingConversion) return printed(head + p.precision + c, static_cast<double>(value.integer()));
-            return printed(head + p.precision + "s", std::to_string(value.integer()).c_str());
+            if (c == 'c') return printed((head + "c").c_str(), static_cast<int>(value.integer()));
+            if (integerConversion) return printed((head + p.precision + "ll" + c).c_str(), value.integer());
+            if (floatingConversion) {
+                return printed((head + p.precision + c).c_str(), static_cast<double>(value.integer()));
+            }
+            return printed((head + p.precision + "s").c_str(), std::to_string(value.integer()).c_str());
         case Arg::FLOATING:
-            if (floatingConversion) return printed(head + p.precision + c, value.floating());
-            if (c == 'c') return printed(head + "c", static_cast<int>(saturatedInteger(value.floating())));
-            if (integerConversion) return printed(head + p.precision + "ll" + c, saturatedInteger(value.floating()));
-            return printed(head + p.precision + "s", printed("%.12g", value.floating()).c_str());
+            if (floatingConversion) return printed((head + p.precision + c).c_str(), value.floating());
+            if (c == 'c') return printed((head + "c").c_str(), static_cast<int>(saturatedInteger(value.floating())));
+            if (integerConversion) {
+                return printed((head + p.precision + "ll" + c).c_str(), saturatedInteger(value.floating()));
+            }
+            return printed((head + p.precision + "s").c_str(), printed("%.12g", value.floating()).c_str());
         case Arg::TEXT:
-            if (c == 's') return printed(head + p.precision + "s", value.text().c_str());
-            return printed(head + "s", value.text().c_str());
+            if (c == 's') return printed((head + p.precision + "s").c_str(), value.text().c_str());
+            return printed((head + "s").c_str(), value.text().c_str());
     }
     return std::string();
 }
