@@ -275,7 +275,9 @@ void KDNotePicker::preloadOctave(std::function<void()> onReady) {
             if (render) render(defaultInstrument, float(n), NOTE_SECONDS);
         }
         engine::Director::getInstance()->getScheduler()->performFunctionInCocosThread([this] {
-            if (dialogHelper) dialogHelper->hideBusy();
+            // The editor that showed the overlay may have gone meanwhile (the coding screen was left).
+            KDDialogHelper* editor = currentProgramEditor;
+            if (dialogHelper && dialogHelper == editor) dialogHelper->hideBusy();
             preloading = false;
             std::function<void()> ready = std::move(pendingReady);
             pendingReady = nullptr;
