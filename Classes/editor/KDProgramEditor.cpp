@@ -60,6 +60,7 @@ KDProgramEditor::~KDProgramEditor() {
     KDSynthesizer::unloadAll();
     leaveCharacterCode();
     releaseDragState();
+    endParameterEntry();
     removeAllChildren();
     stage = nullptr;
     host->uninstall();

@@ -24,14 +24,20 @@
 #include "engine/base/Vec2.h"
 #include "runtime/KDProgramHelper.h"
 #include "ui/KDDialogHelper.h"
+#include "ui/KDKeyboardDelegate.h"
 #include "ui/KDScrollingLayerDelegate.h"
 
 namespace engine {
+class Label;
 class Layer;
 class Node;
 class Ref;
 class Sprite;
 class Touch;
+namespace extension {
+class ControlColourPicker;
+class ControlPotentiometer;
+}
 }
 class KDBlock;
 class KDBlockPickerLayer;
@@ -41,7 +47,9 @@ class KDCharacterPickerLayer;
 class KDClippingLayer;
 struct KDMenuItem;
 class KDCharacter;
+class KDInputBox;
 class KDInstance;
+class KDNotePicker;
 class KDPoseImage;
 class KDProgramEditorHost;
 class KDProcessor;
@@ -55,7 +63,8 @@ class KDProgramEditor : public engine::Layer,
                         public KDProgramHelper,
                         public KDDialogHelper,
                         public KDScrollingLayerDelegate,
-                        public KDCharacterPickerLayerDelegate {
+                        public KDCharacterPickerLayerDelegate,
+                        public KDKeyboardDelegate {
 public:
     enum RunMode : int32_t { Idle = 0, FullRun = 1, TappedProgram = 2, SingleEvent = 3 };
 
@@ -422,6 +431,42 @@ public:
 
     KDButton* undoButton = nullptr;
     KDButton* redoButton = nullptr;
+
+    // ---- block parameters (KDProgramEditorParameters.cpp)
+    // A tap on a VALUE block of the block area, once its value record is pushed: the entry its input
+    // type asks for (the keyboard on its text field, or the colour, angle or note dialog).
+    void openParameterEntry(KDBlock* valueBlock);
+    // The keyboard editing a block's text field: the value (a label's text, a variable's name) follows
+    // the text, the program is laid out again and the value record receives the value.
+    void keyboardTextChanged(void* context, engine::Label* target) override;
+    void keyboardDidHide(void* context, engine::Label* target) override;
+    // The dialogs; each only while no dialog is open (false then).
+    bool showColorPicker(KDBlock* valueBlock);
+    bool showAnglePicker(KDBlock* valueBlock);
+    bool showNotePicker(KDBlock* valueBlock);
+    // The colour wheel changed: the red, green and blue fields and the swatch follow it.
+    void onColorPickerChanged(engine::Ref* sender);
+    // A colour field was entered: all three read, clamped to 0..255, set on the wheel and the swatch; the
+    // entered field shows its clamped number.
+    void onColorFieldEntered(KDInputBox* field);
+    // The dial turned: its whole degrees go into the angle field when that differs.
+    void onAngleChanged(engine::Ref* sender);
+    // Redraws the block with its new value, lays out its program and gives the value to the record.
+    void commitParameter(KDBlock* valueBlock);
+    // The open parameter dialog closes at once (its close forgets the controls).
+    void closeParameterDialog();
+    // Closes the parameter dialog and the keyboard of a text field and lets go of their blocks.
+    void endParameterEntry();
+
+    KDBlock* keyboardBlock = nullptr;     // retained while the keyboard edits its text field
+    KDBlock* parameterBlock = nullptr;    // retained while a parameter dialog is open
+    engine::extension::ControlColourPicker* colourPicker = nullptr;   // children of the open dialog
+    engine::Node* colourSwatch = nullptr;
+    KDInputBox* colourFields[3] = {nullptr, nullptr, nullptr};
+    engine::extension::ControlPotentiometer* angleDial = nullptr;
+    KDInputBox* angleField = nullptr;
+    KDNotePicker* notePicker = nullptr;
+    KDInputBox* noteField = nullptr;
 
     // ---- state (attributes of the document and the editor's own)
     RunMode runMode = Idle;

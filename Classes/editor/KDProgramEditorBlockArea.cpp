@@ -278,6 +278,7 @@ bool KDProgramEditor::onScrollingLayerTouchEnded(KDScrollingLayer* layer, engine
                 record->src = static_cast<int64_t>(part->programId);
                 record->srcValue = part->value->finalValue()->getJson();
             }
+            openParameterEntry(part);
         } else {
             addPartAfterPlus(part);
         }

@@ -116,6 +116,7 @@ void KDProgramEditor::createChrome() {
     addChild(dragLayer, 200);
     createGridLines();
     createScrollArrows();
+    connectBlockArea();
     closeCodePanel();
     placeCodeAreaContents();
 }

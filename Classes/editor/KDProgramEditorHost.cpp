@@ -1,5 +1,6 @@
 #include "editor/KDProgramEditorHost.h"
 
+#include "editor/KDNotePicker.h"
 #include "editor/KDProgramEditor.h"
 #include "editor/KDStarDialog.h"
 #include "editor/KodaraScene.h"
@@ -67,6 +68,8 @@ void KDProgramEditorHost::startInstanceEvent(const std::string& name, KDInstance
 KDCharacter* KDProgramEditorHost::openCharacter() const { return _editor->currentCharacter; }
 
 std::vector<KDCharacter*> KDProgramEditorHost::projectCharacters() const { return _editor->getCharacters(); }
+
+std::string KDProgramEditorHost::noteName(int32_t note) const { return KDNotePicker::noteName(note); }
 
 std::string KDProgramEditorHost::projectName(int32_t projectId) const {
     auto known = _editor->projectRefs.find(projectId);

@@ -48,6 +48,8 @@ public:
     KDCharacter* openCharacter() const override;
     std::vector<KDCharacter*> projectCharacters() const override;
     std::string projectName(int32_t projectId) const override;
+    // The note picker's name of the note.
+    std::string noteName(int32_t note) const override;
     KDButtonDelegate* buttonDelegate() const override;
 
     // KDProgramHost

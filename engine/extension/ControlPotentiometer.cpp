@@ -78,10 +78,19 @@ void ControlPotentiometer::setMaximumValue(float maximumValue) {
     setValue(_value);
 }
 
+void ControlPotentiometer::setCounterClockwise(bool counterClockwise) {
+    _counterClockwise = counterClockwise;
+    if (_progressTimer) {
+        _progressTimer->setReverseDirection(counterClockwise);
+        _progressTimer->setRotation(counterClockwise ? 90.0f : 0.0f);
+    }
+    updateDial();
+}
+
 void ControlPotentiometer::updateDial() {
     const float fraction = (_value - _minimumValue) / (_maximumValue - _minimumValue);
     if (_progressTimer) _progressTimer->setPercentage(fraction * 100.0f);
-    if (_thumbSprite) _thumbSprite->setRotation(fraction * 360.0f);
+    if (_thumbSprite) _thumbSprite->setRotation((_counterClockwise ? -360.0f : 360.0f) * fraction);
 }
 
 void ControlPotentiometer::setEnabled(bool enabled) {
@@ -107,7 +116,8 @@ bool ControlPotentiometer::onTouchBegan(Touch* touch, Event*) {
 void ControlPotentiometer::onTouchMoved(Touch* touch, Event*) {
     const Vec2 location = getTouchLocation(touch);
     const Vec2 centre(_contentSize.width / 2.0f, _contentSize.height / 2.0f);
-    const float angle = clockwiseDegrees(centre, _previousLocation, location);
+    float angle = clockwiseDegrees(centre, _previousLocation, location);
+    if (_counterClockwise) angle = -angle;
     _previousLocation = location;
     if (angle != 0.0f) setValue(_value + angle / 360.0f * (_maximumValue - _minimumValue));
 }

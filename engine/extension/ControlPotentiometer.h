@@ -1,7 +1,8 @@
 // ControlPotentiometer: a round dial. A track image, a radial progress over it that shows the value
-// and a thumb that turns with it; dragging round the centre turns the value (clockwise up, one full
-// turn = the whole range), reported with the value-changed event on every change. The value is
-// clamped to [minimum, maximum] (0 and 1 until set). Main thread only.
+// and a thumb that turns with it; dragging round the centre turns the value (clockwise up from the top
+// unless set to count counter-clockwise from the right, one full turn = the whole range), reported with
+// the value-changed event on every change. The value is clamped to [minimum, maximum] (0 and 1 until
+// set). Main thread only.
 #pragma once
 #include <string>
 
@@ -28,6 +29,9 @@ public:
     float getMinimumValue() const { return _minimumValue; }
     void setMaximumValue(float maximumValue);
     float getMaximumValue() const { return _maximumValue; }
+    // Counter-clockwise: the progress starts at the right and grows counter-clockwise, and so does a drag.
+    void setCounterClockwise(bool counterClockwise);
+    bool isCounterClockwise() const { return _counterClockwise; }
 
     ProgressTimer* getProgressTimer() const { return _progressTimer; }
     Sprite* getThumbSprite() const { return _thumbSprite; }
@@ -51,6 +55,7 @@ protected:
     float _value = 0.0f;
     float _minimumValue = 0.0f;
     float _maximumValue = 1.0f;
+    bool _counterClockwise = false;
     Vec2 _previousLocation;
 };
 

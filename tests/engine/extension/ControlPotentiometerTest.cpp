@@ -81,6 +81,23 @@ TEST_F(ControlPotentiometerTest, DraggingRoundTheCentreReportsTheTurnedValue) {
     EXPECT_FALSE(dial->isSelected());
 }
 
+TEST_F(ControlPotentiometerTest, ACounterClockwiseDialStartsAtTheRightAndFollowsACounterClockwiseDrag) {
+    dial->setCounterClockwise(true);
+    EXPECT_TRUE(dial->getProgressTimer()->isReverseDirection());
+    EXPECT_FLOAT_EQ(dial->getProgressTimer()->getRotation(), 90.0f);
+    reported.clear();
+    input.touchBegan(1, Vec2(240, 200));
+    turn(90, 0, 6);   // from three o'clock up to twelve: a quarter turn counter-clockwise
+    EXPECT_NEAR(dial->getValue(), 90.0f, 0.1f);
+    EXPECT_NEAR(dial->getThumbSprite()->getRotation(), -90.0f, 0.1f);
+    turn(0, 60, 4);   // clockwise turns it back
+    EXPECT_NEAR(dial->getValue(), 30.0f, 0.1f);
+    input.touchEnded(1, Vec2(240, 200));
+    dial->setCounterClockwise(false);
+    EXPECT_FALSE(dial->getProgressTimer()->isReverseDirection());
+    EXPECT_FLOAT_EQ(dial->getProgressTimer()->getRotation(), 0.0f);
+}
+
 TEST_F(ControlPotentiometerTest, CrossingTwelveOClockTurnsOnInsteadOfJumping) {
     dial->setValue(350);
     reported.clear();

@@ -1,0 +1,264 @@
+#!/usr/bin/env bash
+# Block parameters in the window, as a child enters them: the cat's code opens from the sprite list; a
+# tap on the x slot of the move block opens the digit keys, whose taps type a number; a tap on its y
+# slot takes digits from the physical keyboard; a tap on the face block's angle opens "Choose angle",
+# whose field takes a typed angle; the pen block's colour opens "Choose color", whose red, green and blue
+# fields take typed numbers (300 shows as 255); the note block's note opens "Choose note", whose piano
+# key picks a note. Each block shows its value, and Run saves them into the document.
+#
+#   tests/e2e/params.sh [BINARY] [OUTDIR]    (default build/release/bin/kodara, build/e2e/params)
+#
+# Needs Xvfb, xdotool, ImageMagick and python3. Every screenshot stays in OUTDIR; a failure names its step.
+set -u
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+# shellcheck source=tests/e2e/lib.sh
+. "$here/lib.sh"
+
+binary=${1:-$root/build/release/bin/kodara}
+outdir=${2:-$root/build/e2e/params}
+[ -x "$binary" ] || { echo "e2e: no program at $binary" >&2; exit 1; }
+
+# The block area, right of the side column (80) and the palette (264).
+area_x=344
+area_w=456
+# Block colours of the categories (foundation/KDBlockTables.cpp).
+motion="255 255 60"
+angle="204 255 153"
+pen="50 100 255"
+music="18 189 140"
+
+# The box "left bottom right top" in design points of the pixels of about the colour inside the box of
+# design points X Y W H; empty when there are none.
+colour_box_in() {   # FILE R G B X Y W H
+    local box
+    box=$(convert "$1" -crop "$(( $7 * 2 ))x$(( $8 * 2 ))+$(( $5 * 2 ))+$(( E2E_HEIGHT - ($6 + $8) * 2 ))" +repage \
+        -fuzz 6% -fill black +opaque "rgb($2,$3,$4)" -fill white -opaque "rgb($2,$3,$4)" -format '%@' info: 2>/dev/null)
+    [[ $box =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] || return 0
+    local bw=${BASH_REMATCH[1]} bh=${BASH_REMATCH[2]} bx=${BASH_REMATCH[3]} by=${BASH_REMATCH[4]}
+    [ "$bw" -gt 4 ] && [ "$bh" -gt 4 ] || return 0
+    echo $(( $5 + bx / 2 )) $(( $6 + $8 - (by + bh) / 2 )) $(( $5 + (bx + bw) / 2 )) $(( $6 + $8 - by / 2 ))
+}
+# The same inside the block area.
+colour_box() {   # FILE R G B
+    colour_box_in "$1" "$2" "$3" "$4" $area_x 0 $area_w 431
+}
+# Whether two screenshots differ inside a box of design points (more than a few pixels).
+box_changed() {   # FILE1 FILE2 X Y W H
+    local x=$(( $3 * 2 )) y=$(( E2E_HEIGHT - ($4 + $6) * 2 )) w=$(( $5 * 2 )) h=$(( $6 * 2 )) diff
+    convert "$1" -crop "${w}x${h}+${x}+${y}" +repage "$E2E_OUT/box-a.png"
+    convert "$2" -crop "${w}x${h}+${x}+${y}" +repage "$E2E_OUT/box-b.png"
+    diff=$(compare -metric AE -fuzz 10% "$E2E_OUT/box-a.png" "$E2E_OUT/box-b.png" null: 2>&1 || true)
+    rm -f "$E2E_OUT/box-a.png" "$E2E_OUT/box-b.png"
+    [ "${diff%%.*}" -gt 20 ] 2>/dev/null
+}
+# The n-th (from 0) white value slot's "x y" inside a block's box, left to right.
+slot_point() {   # FILE "BOX" N
+    local x0 y0 x1 y1
+    read -r x0 y0 x1 y1 <<<"$2"
+    python3 - "$1" "$x0" "$y0" "$x1" "$y1" "$3" "$E2E_HEIGHT" <<'PY'
+import subprocess, sys
+path, x0, y0, x1, y1, n, height = sys.argv[1], *map(int, sys.argv[2:])
+# A row of pixels under the middle of the block, below the slots' texts: runs of white are its value
+# slots, left to right.
+y = height - (y0 + y1) + 24
+w = (x1 - x0) * 2
+row = subprocess.run(["convert", path, "-crop", f"{w}x1+{x0 * 2}+{y}", "+repage", "txt:-"],
+                     capture_output=True, text=True).stdout.splitlines()[1:]
+white = []
+for line in row:
+    pos, _, rest = line.partition(":")
+    rgb = rest.split("(")[1].split(")")[0].split(",")[:3]
+    white.append(all(float(v) > 235 for v in rgb))
+runs, start = [], None
+for i, on in enumerate(white + [False]):
+    if on and start is None:
+        start = i
+    elif not on and start is not None:
+        if i - start >= 12:
+            runs.append((start, i))
+        start = None
+if n < len(runs):
+    a, b = runs[n]
+    print(x0 + (a + b) // 4, (y0 + y1) // 2)
+PY
+}
+
+saved_arguments() {   # CALL -> its arguments in the saved document, one per line
+    local document
+    document=$(find "$E2E_DATA" -path '*/project20000001/project.json' | head -n 1)
+    [ -n "$document" ] || e2e_fail "no saved project document"
+    python3 - "$document" "$1" <<'PY'
+import json, sys
+doc = json.load(open(sys.argv[1]))
+for program in doc["characters"][0]["programs"]:
+    for call in program.get("program", []):
+        if call.get("call") == sys.argv[2]:
+            for argument in call.get("callArgs", []):
+                print(argument)
+PY
+}
+
+# The work: a backdrop and a cat whose start program moves, turns, sets the pen colour and plays a note.
+make_work() {   # FOLDER
+    local folder=$1
+    mkdir -p "$folder/characters/10000002" "$folder/backgrounds"
+    convert -size 800x431 xc:"rgb(250,246,225)" "$folder/backgrounds/10000001.png"
+    convert -size 80x80 xc:none -fill "rgb(240,150,40)" -draw "circle 40,40 40,4" "$folder/characters/10000002/image.png"
+    cat >"$folder/project.json" <<'JSON'
+{"attributes":{"include":["default"],"name":"Param Cat"},
+ "background":{"attributes":{"id":"1","name":""},
+  "images":[{"id":"10000001","name":"Field","sizeX":"800","sizeY":"431"}],
+  "instances":[{"x":"0","y":"0","z":"0"}]},
+ "characters":[
+  {"attributes":{"id":"10000002","name":"Cat"},
+   "images":[{"id":"10000002","name":"Cat","sizeX":"80","sizeY":"80"}],
+   "programs":[
+    {"attributes":{"type":"program","x":"-420","y":"-820"},"program":[
+      {"call":"~onStart","callArgs":[]},
+      {"call":"@moveTo","callArgs":["0","0"]},
+      {"call":"setAngle","callArgs":["90"]},
+      {"call":"@setPenColor","callArgs":["@color:ff0000"]},
+      {"call":"@playNoteAndWait","callArgs":["60","1"]}]}],
+   "instances":[{"x":"200","y":"100","z":"1"}]}]}
+JSON
+}
+
+# shellcheck source=tests/e2e/coding-route.sh
+. "$here/coding-route.sh"
+
+e2e_start "$binary" "$outdir"
+reach_coding_screen "Param Cat"
+
+e2e_step "a tap on the cat in the sprite list opens its code"
+# The cat's icon in the side column, by its orange.
+shot=$(e2e_shot sprite-list)
+cat=$(convert "$shot" -crop "160x${E2E_HEIGHT}+0+0" +repage -fuzz 8% -fill black +opaque "rgb(240,150,40)" \
+    -fill white -opaque "rgb(240,150,40)" -format '%@' info: 2>/dev/null)
+[[ $cat =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] || e2e_fail "no cat in the sprite list"
+e2e_click $(( (BASH_REMATCH[3] + BASH_REMATCH[1] / 2) / 2 )) $(( (E2E_HEIGHT - BASH_REMATCH[4] - BASH_REMATCH[2] / 2) / 2 ))
+sleep 1.5
+shot=$(e2e_shot cat-code)
+move=$(colour_box "$shot" $motion)
+[ -n "$move" ] || e2e_fail "no move block in the block area"
+echo "e2e: the move block at $move"
+
+e2e_step "the x slot takes a number typed on the digit keys"
+point=$(slot_point "$shot" "$move" 0)
+[ -n "$point" ] || e2e_fail "no x slot in the move block"
+# shellcheck disable=SC2086
+e2e_click $point
+sleep 0.7
+shot=$(e2e_shot digit-keys)
+echo "e2e: the digit keys are open"
+# The digit page: "1" to "9" and "0" in a row from (94, 82), 53 points apart; its OK key at (753, 33).
+digit_x() { local d=$1; [ "$d" = 0 ] && d=10; echo $(( 94 + 53 * (d - 1) )); }
+# The slot's old "0" goes first: the caret stands after it, and the backspace key at (753, 82) removes it.
+e2e_click 753 82
+for digit in 1 2 5; do e2e_click "$(digit_x $digit)" 82; done
+shot=$(e2e_shot typed-on-keys)
+e2e_click 753 33
+sleep 0.5
+shot=$(e2e_shot x-entered)
+move=$(colour_box "$shot" $motion)
+
+e2e_step "the y slot takes digits from the physical keyboard"
+point=$(slot_point "$shot" "$move" 1)
+[ -n "$point" ] || e2e_fail "no y slot in the move block"
+# shellcheck disable=SC2086
+e2e_click $point
+sleep 0.7
+e2e_key BackSpace
+e2e_type "-40"
+shot=$(e2e_shot typed-on-keyboard)
+e2e_key Return
+sleep 0.5
+shot=$(e2e_shot y-entered)
+
+e2e_step "the angle opens \"Choose angle\", whose field takes a typed angle"
+face=$(colour_box "$shot" $angle)
+[ -n "$face" ] || e2e_fail "no face block in the block area"
+point=$(slot_point "$shot" "$face" 0)
+[ -n "$point" ] || e2e_fail "no angle slot in the face block"
+# shellcheck disable=SC2086
+e2e_click $point
+sleep 0.7
+shot=$(e2e_shot angle-dialog)
+# The field in the middle of the dialog opens the digit keys; the physical keyboard types the angle.
+e2e_click 475 215
+sleep 0.5
+for (( i = 0; i < 3; i++ )); do e2e_key BackSpace; done
+e2e_type "135"
+e2e_key Return
+sleep 0.5
+shot=$(e2e_shot angle-typed)
+e2e_click 399 128
+sleep 0.5
+shot=$(e2e_shot angle-entered)
+
+e2e_step "the pen colour opens \"Choose color\", whose fields take typed numbers"
+pen_box=$(colour_box "$shot" $pen)
+[ -n "$pen_box" ] || e2e_fail "no pen block in the block area"
+read -r px0 py0 px1 py1 <<<"$pen_box"
+# The colour slot is the swatch at the block's right end.
+e2e_click $(( px1 - 25 )) $(( (py0 + py1) / 2 ))
+sleep 0.7
+shot=$(e2e_shot colour-dialog)
+# The fields: red, green and blue from (475, 263) downwards, 50 points apart; OK at (399, 113).
+e2e_click 475 213
+sleep 0.5
+for (( i = 0; i < 3; i++ )); do e2e_key BackSpace; done
+e2e_type "300"
+e2e_key Return
+sleep 0.5
+e2e_click 475 163
+sleep 0.5
+for (( i = 0; i < 3; i++ )); do e2e_key BackSpace; done
+e2e_type "128"
+e2e_key Return
+sleep 0.5
+shot=$(e2e_shot colour-typed)
+e2e_click 399 113
+sleep 0.5
+shot=$(e2e_shot colour-entered)
+
+e2e_step "the note opens \"Choose note\", whose piano key picks a note"
+# The note block stands under the pen block (the Hint and Run buttons are of a green near its own).
+music_box=$(colour_box_in "$shot" $music "$px0" $(( py0 - 60 )) 300 60)
+[ -n "$music_box" ] || e2e_fail "no note block in the block area"
+point=$(slot_point "$shot" "$music_box" 0)
+[ -n "$point" ] || e2e_fail "no note slot in the note block"
+# shellcheck disable=SC2086
+e2e_click $point
+sleep 1.5
+shot=$(e2e_shot note-dialog)
+# The picker's third white key is E (64), low on the key where no black key covers it; OK beside the field.
+e2e_click 272 90
+sleep 0.5
+shot=$(e2e_shot note-picked)
+e2e_click 577 320
+sleep 0.5
+shot=$(e2e_shot note-entered)
+e2e_alive
+
+e2e_step "Run saves the values into the document"
+# Back closes the code first; Run (which saves) and Stop follow.
+e2e_click 25 25
+sleep 1
+e2e_click 760 40
+sleep 1.5
+e2e_shot running >/dev/null
+e2e_click 760 40
+sleep 1
+e2e_shot stopped >/dev/null
+expect_arguments() {   # CALL EXPECTED
+    local got
+    got=$(saved_arguments "$1" | paste -sd, -)
+    [ "$got" = "$2" ] || e2e_fail "the saved $1 holds \"$got\", not \"$2\""
+}
+expect_arguments @moveTo "125,-40"
+expect_arguments setAngle "135"
+expect_arguments @setPenColor "@color:ffff80"
+expect_arguments @playNoteAndWait "64,1"
+
+echo "e2e: block parameters passed; screenshots in $outdir"
