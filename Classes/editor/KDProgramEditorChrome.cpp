@@ -116,7 +116,6 @@ void KDProgramEditor::createChrome() {
     addChild(dragLayer, 200);
     createGridLines();
     createScrollArrows();
-    connectBlockArea();
     closeCodePanel();
     placeCodeAreaContents();
 }
