@@ -65,6 +65,9 @@ reach_coding_screen() {   # NAME [USER]
     [ -d "$(e2e_users_folder)/$user" ] || e2e_fail "no folder of the made user"
     e2e_keep_recommended_closed "$user"
     e2e_launch
-    make_work "$(projects_folder "$user")/project20000001"
+    # The first visit home made a copy of the starter: the work takes the next free id.
+    local id=20000001
+    while [ -e "$(projects_folder "$user")/project$id" ]; do id=$((id + 1)); done
+    make_work "$(projects_folder "$user")/project$id"
     reopen_coding_screen "$1"
 }
