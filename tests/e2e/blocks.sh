@@ -52,7 +52,7 @@ colour_box() {   # FILE R G B [WIDTH]
 # braces, arguments in parentheses. Fails unless the document was written after the marker file.
 saved_tree() {   # MARKER
     local document
-    document="$(projects_folder mika)/project20000001/project.json"
+    document="$E2E_WORK_FOLDER/project.json"
     [ "$document" -nt "$1" ] || e2e_fail "the work was not saved"
 python3 - "$document" <<'PY'
 import json, sys

@@ -8,6 +8,7 @@
 #                                     returns when the window's title names the work
 #   reopen_coding_screen NAME         after e2e_restart: the user list, My stuff, the first card again
 #   projects_folder USER              the user's own works folder
+#   E2E_WORK_FOLDER                   the folder reach_coding_screen put the work into
 #   e2e_beige                         the home screen's background colour, "r g b"
 
 # shellcheck source=tests/e2e/welcome-lib.sh
@@ -45,9 +46,10 @@ reopen_coding_screen() {   # NAME
     e2e_click "$(e2e_user_cell_x 0 2)" 220   # the user, left of "Add a user"
     # shellcheck disable=SC2086
     e2e_wait_pixel home-again 400 12 $e2e_beige 30 >/dev/null
+    sleep 1
     e2e_click 560 271   # the My stuff tile
-    sleep 2
-    e2e_shot my-stuff >/dev/null
+    e2e_wait_pixel my-stuff 400 30 246 246 246 20 >/dev/null   # its grey list
+    sleep 1
     e2e_click 352 150   # the first card
     e2e_wait_title "$1" 20
     sleep 1.5
@@ -68,6 +70,7 @@ reach_coding_screen() {   # NAME [USER]
     # The first visit home made a copy of the starter: the work takes the next free id.
     local id=20000001
     while [ -e "$(projects_folder "$user")/project$id" ]; do id=$((id + 1)); done
-    make_work "$(projects_folder "$user")/project$id"
+    E2E_WORK_FOLDER="$(projects_folder "$user")/project$id"
+    make_work "$E2E_WORK_FOLDER"
     reopen_coding_screen "$1"
 }

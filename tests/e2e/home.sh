@@ -4,9 +4,9 @@
 # coding screen while the starter stays as installed; back home the Recommended window opens by itself,
 # looks whole and closes with its close button; on the next visit (back from My stuff) "Do not show next
 # time" closes it for good; home shows its tiles and mascots; "New work" offers the starter once and opens
-# a second copy ("project2"); My stuff shows the two works as large cards side by side, the starter not
-# among them; a card's menu button opens the project menu; with one work per page the arrows lead through
-# the pages; Escape goes back home.
+# a second copy ("project2"), which, left unchanged, is dropped: My stuff shows the first copy's large card
+# alone, the starter not among them; a card's menu button opens the project menu; with a second work put
+# beside it and one work per page the arrows lead through the pages; Escape goes back home.
 #
 #   tests/e2e/home.sh [BINARY] [OUTDIR]    (default build/release/bin/kodara, build/e2e/home)
 #
@@ -163,14 +163,15 @@ e2e_wait_title project2 20
 sleep 1.5
 leave_coding_screen second
 
-e2e_step "My stuff shows the two works as large cards"
+e2e_step "the new work left unchanged is gone: My stuff shows the first visit's copy alone"
 shot=$(e2e_shot where)
 # The way back from the coding screen leads to My stuff (its grey list), else home leads there.
 e2e_close_to "$(e2e_pixel "$shot" 400 30)" $grey 6 || { e2e_click 560 271; sleep 2.5; }
 shot=$(e2e_shot my-stuff)
 e2e_close_to "$(e2e_pixel "$shot" 352 150)" $grey 6 && e2e_fail "no card on the left of the first row"
-e2e_close_to "$(e2e_pixel "$shot" 647 150)" $grey 6 && e2e_fail "no card on the right of the first row"
-e2e_close_to "$(e2e_pixel "$shot" 350 30)" $grey 10 || e2e_fail "a third card below the first row"
+e2e_close_to "$(e2e_pixel "$shot" 647 150)" $grey 6 || e2e_fail "the unchanged new work still has a card"
+[ -z "$(find "$(e2e_users_folder)" -maxdepth 4 -type d -name 'project20000002')" ] ||
+    e2e_fail "the unchanged new work's folder is still there"
 
 e2e_step "a card's menu button opens the project menu, and Escape closes it"
 e2e_click 466 211
@@ -182,11 +183,21 @@ sleep 1
 shot=$(e2e_shot project-menu-closed)
 e2e_close_to "$(e2e_pixel "$shot" 400 30)" $grey 6 || e2e_fail "the project menu did not close"
 
-e2e_step "with one work per page the arrows lead through two pages"
+e2e_step "with a second work and one work per page the arrows lead through two pages"
 e2e_key Escape
 sleep 1
 kill "$E2E_PID" 2>/dev/null
 wait "$E2E_PID" 2>/dev/null
+first=$(find "$(e2e_users_folder)" -maxdepth 4 -type d -name 'project20000001' | head -n 1)
+[ -n "$first" ] || e2e_fail "no folder of the first visit's copy"
+cp -r "$first" "${first%/*}/project20000003"
+python3 - "${first%/*}/project20000003/project.json" <<'PY'
+import json, sys
+path = sys.argv[1]
+data = json.load(open(path))
+data.setdefault("attributes", {})["name"] = "Second"
+json.dump(data, open(path, "w"))
+PY
 python3 - "$(settings_file)" <<'PY'
 import json, sys
 path = sys.argv[1]

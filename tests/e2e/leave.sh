@@ -166,7 +166,7 @@ leave() {   # NAME PRESSES
 
 e2e_start "$binary" "$outdir"
 reach_coding_screen "Idle Ball" "$user"
-ball_id=20000001
+ball_id=${E2E_WORK_FOLDER##*/project}
 
 e2e_step "the ball's move at load, left idle, is saved by the autosave"
 before=$(saved_state $ball_id)
@@ -210,6 +210,10 @@ sleep 1.5
 # shellcheck disable=SC2086
 e2e_wait_pixel home 400 12 $e2e_beige 10 >/dev/null
 
+# The works before it: the ball and the starter's copy that the first visit home made.
+kept_folders=$(folder_ids)
+kept_rows=$(row_ids)
+kept_lists=$(list_ids)
 new_work unchanged
 unchanged_id=$(folder_ids | tail -n 1)
 [ "$unchanged_id" != "$ball_id" ] || e2e_fail "no folder of the new work"
@@ -217,12 +221,14 @@ echo "e2e: the new work is $unchanged_id"
 leave unchanged 1
 
 e2e_step "the unchanged new work left no folder, no row, no list entry and no card"
-[ "$(folder_ids)" = "$ball_id" ] || e2e_fail "folders: $(folder_ids | tr '\n' ' ')"
-[ "$(row_ids)" = "$ball_id" ] || e2e_fail "database rows: $(row_ids | tr '\n' ' ')"
-[ "$(list_ids)" = "$ball_id" ] || e2e_fail "list entries: $(list_ids | tr '\n' ' ')"
-shot=$(e2e_shot my-stuff-one-card)
+[ "$(folder_ids)" = "$kept_folders" ] || e2e_fail "folders: $(folder_ids | tr '\n' ' ')"
+[ "$(row_ids)" = "$kept_rows" ] || e2e_fail "database rows: $(row_ids | tr '\n' ' ')"
+[ "$(list_ids)" = "$kept_lists" ] || e2e_fail "list entries: $(list_ids | tr '\n' ' ')"
+shot=$(e2e_shot my-stuff-kept-cards)
 e2e_close_to "$(e2e_pixel "$shot" 400 30)" $grey 6 || e2e_fail "Back did not lead to My stuff"
-e2e_close_to "$(e2e_pixel "$shot" 352 150)" $grey 6 && e2e_fail "the work's card is gone"
-e2e_close_to "$(e2e_pixel "$shot" 647 150)" $grey 6 || e2e_fail "a second card stands on My stuff"
+# The two kept works side by side, no third card below them.
+e2e_close_to "$(e2e_pixel "$shot" 352 150)" $grey 6 && e2e_fail "the first card is gone"
+e2e_close_to "$(e2e_pixel "$shot" 647 150)" $grey 6 && e2e_fail "the second card is gone"
+e2e_close_to "$(e2e_pixel "$shot" 350 30)" $grey 10 || e2e_fail "a third card stands on My stuff"
 
 echo "e2e: leave passed; screenshots in $outdir"

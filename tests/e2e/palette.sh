@@ -54,7 +54,7 @@ colour_count() {   # FILE X Y W H R G B
 
 saved_calls() {
     local document
-    document=$(find "$(projects_folder mika)/project20000001" -name project.json -newer "$outdir.start" | head -n 1)
+    document=$(find "$E2E_WORK_FOLDER" -name project.json -newer "$outdir.start" | head -n 1)
     [ -n "$document" ] || e2e_fail "no saved project document"
     python3 - "$document" <<'PY'
 import json, sys

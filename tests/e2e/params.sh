@@ -86,7 +86,7 @@ PY
 
 saved_arguments() {   # CALL -> its arguments in the saved document, one per line
     local document
-    document=$(find "$E2E_DATA" -path '*/project20000001/project.json' | head -n 1)
+    document="$E2E_WORK_FOLDER/project.json"
     [ -n "$document" ] || e2e_fail "no saved project document"
     python3 - "$document" "$1" <<'PY'
 import json, sys

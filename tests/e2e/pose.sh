@@ -118,7 +118,7 @@ export PATH="$dialogs:$PATH"
 
 e2e_start "$binary" "$outdir"
 reach_coding_screen "Kite Day"
-folder=$(projects_folder mika)/project20000001
+folder=$E2E_WORK_FOLDER
 pose_folder=$folder/characters/10000002
 open_pose_editor
 shot=$(e2e_shot pose-editor)

@@ -68,7 +68,7 @@ playhead_x() {   # FILE
 }
 # The cat's sound record in the saved project: "name startTime endTime".
 saved_sound() {
-    python3 - "$(projects_folder mika)/project20000001/project.json" <<'PY'
+    python3 - "$E2E_WORK_FOLDER/project.json" <<'PY'
 import json, sys
 doc = json.load(open(sys.argv[1]))
 for character in doc.get("characters", []):
