@@ -9,11 +9,13 @@
 
 namespace testing_support {
 
-inline bool stepFramesUntil(const std::function<bool()>& condition) {
+// Frames of `dt` seconds each; a test that times the scheduler itself waits with frames of 0 s, so that
+// waiting for another thread never moves the scheduler's clock on.
+inline bool stepFramesUntil(const std::function<bool()>& condition, float dt = engine::HeadlessDirector::FRAME) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!condition()) {
         if (std::chrono::steady_clock::now() > deadline) return false;
-        engine::HeadlessDirector::stepFrames(1);
+        engine::HeadlessDirector::stepFrames(1, dt);
         std::this_thread::yield();
     }
     return true;

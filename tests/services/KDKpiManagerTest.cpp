@@ -342,14 +342,15 @@ TEST_F(KpiUploadTest, ThePeriodicUploadRunsEveryMinuteUntilTheQueueGoes) {
     queue->startPeriodicUpload();
     engine::Scheduler* scheduler = engine::Director::getInstance()->getScheduler();
     EXPECT_TRUE(scheduler->isScheduled("KPIManager", queue));
-    ASSERT_TRUE(testing_support::stepFramesUntil([this] { return !taro->sendLogCallback; }));
+    // The waits for the server step frames of 0 s: only the two 30 s frames move the schedule on.
+    ASSERT_TRUE(testing_support::stepFramesUntil([this] { return !taro->sendLogCallback; }, 0.0f));
     EXPECT_EQ(api.requests().size(), 1u);
 
     queueEvents(1);
     engine::HeadlessDirector::stepFrames(1, 30.0f);
     EXPECT_EQ(api.requests().size(), 1u);
     engine::HeadlessDirector::stepFrames(1, 30.0f);
-    ASSERT_TRUE(testing_support::stepFramesUntil([this] { return queued() == 0; }));
+    ASSERT_TRUE(testing_support::stepFramesUntil([this] { return queued() == 0; }, 0.0f));
     EXPECT_EQ(api.requests().size(), 2u);
 
     KDKpiManager* gone = queue;
