@@ -48,7 +48,7 @@ public:
     void reorderTabs(const std::vector<KDTabItem*>& items);
     void deletePose(KDPoseTabItem* item);
     void refreshCorner();
-    void goBack();
+    void goBack() override;
 
 private:
     CharacterEditorScene(KDCharacter* character, const std::string& directory, bool poseEditingAllowed);

@@ -90,7 +90,7 @@ private:
     void addMascots();
     // The red "Special content" badge over the tile's top-left corner.
     void addSpecialContentBadge(KDButton* tile);
-    void goBack();
+    void goBack() override;
     void runFirstVisit();
     // The first visit's work: a new copy of the starter, as New work makes it; the starter itself stays
     // as installed. Without a copy the entry goes on.

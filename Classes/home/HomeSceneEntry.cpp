@@ -32,7 +32,6 @@ using engine::Vec2;
 namespace {
 
 const engine::Color3B ink(30, 40, 34);
-const engine::Color3B frameColour(237, 232, 219);
 constexpr int restoreTag = 1310;
 constexpr int studentTag = 1346;
 constexpr int teacherTag = 1345;
