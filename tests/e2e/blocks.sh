@@ -78,28 +78,9 @@ PY
 # The work: a ball whose start program sends a message with one extra part (which shows a delete badge)
 # and then moves, and a tap program with an empty loop beside it.
 make_work() {   # FOLDER
-    local folder=$1
-    mkdir -p "$folder/characters/10000002" "$folder/backgrounds"
-    convert -size 800x431 xc:"rgb(250,246,225)" "$folder/backgrounds/10000001.png"
-    convert -size 80x80 xc:none -fill "rgb(230,80,60)" -draw "circle 40,40 40,4" "$folder/characters/10000002/image.png"
-    cat >"$folder/project.json" <<'JSON'
-{"attributes":{"include":["default"],"name":"Block Loop"},
- "background":{"attributes":{"id":"1","name":""},
-  "images":[{"id":"10000001","name":"Field","sizeX":"800","sizeY":"431"}],
-  "instances":[{"x":"0","y":"0","z":"0"}]},
- "characters":[
-  {"attributes":{"id":"10000002","name":"Ball"},
-   "images":[{"id":"10000002","name":"Ball","sizeX":"80","sizeY":"80"}],
-   "programs":[
-    {"attributes":{"type":"program","x":"-480","y":"-820"},"program":[
-      {"call":"~onStart","callArgs":[]},
-      {"call":"@sendMessage","callArgs":["go","more"]},
-      {"call":"@moveTo","callArgs":["400","100"]}]},
-    {"attributes":{"type":"program","x":"-318","y":"-830"},"program":[
-      {"call":"~onTap","callArgs":[]},
-      {"call":"~for","callArgs":["3"]}]}],
-   "instances":[{"x":"200","y":"100","z":"1"}]}]}
-JSON
+    convert -size 80x80 xc:none -fill "rgb(230,80,60)" -draw "circle 40,40 40,4" "$E2E_OUT/ball.png"
+    e2e_write_work "$1" "Block Loop" Ball "$E2E_OUT/ball.png" \
+        '[{"attributes":{"type":"program","x":"-480","y":"-820"},"program":[{"call":"~onStart","callArgs":[]},{"call":"@sendMessage","callArgs":["go","more"]},{"call":"@moveTo","callArgs":["400","100"]}]},{"attributes":{"type":"program","x":"-318","y":"-830"},"program":[{"call":"~onTap","callArgs":[]},{"call":"~for","callArgs":["3"]}]}]'
 }
 
 . "$here/coding-route.sh"

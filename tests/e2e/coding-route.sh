@@ -10,11 +10,37 @@
 #   projects_folder USER              the user's own works folder
 #   E2E_WORK_FOLDER                   the folder reach_coding_screen put the work into
 #   e2e_beige                         the home screen's background colour, "r g b"
+#   e2e_write_work FOLDER NAME SPRITE PICTURE PROGRAMS [ATTRIBUTES] [X Y]
+#                                     a work of one sprite in FOLDER: a plain backdrop, the sprite with the
+#                                     picture file PICTURE, its programs (a JSON array), the project's
+#                                     extra attributes (a JSON object) and the sprite's place on the stage
 
 # shellcheck source=tests/e2e/welcome-lib.sh
 . "$(dirname "${BASH_SOURCE[0]}")/welcome-lib.sh"
 
 e2e_beige="237 232 219"
+
+e2e_write_work() {   # FOLDER NAME SPRITE PICTURE PROGRAMS [ATTRIBUTES] [X Y]
+    local folder=$1
+    mkdir -p "$folder/characters/10000002" "$folder/backgrounds"
+    convert -size 800x431 xc:"rgb(250,246,225)" "$folder/backgrounds/10000001.png"
+    cp "$4" "$folder/characters/10000002/image.png"
+    python3 - "$folder" "$2" "$3" "$(identify -format '%w %h' "$4")" "$5" "${6:-"{}"}" "${7:-200}" "${8:-100}" <<'PY'
+import json, sys
+folder, name, sprite, size, programs, attributes, x, y = sys.argv[1:]
+width, height = size.split()
+project = {
+    "attributes": dict({"include": ["default"], "name": name}, **json.loads(attributes)),
+    "background": {"attributes": {"id": "1", "name": ""},
+                   "images": [{"id": "10000001", "name": "Field", "sizeX": "800", "sizeY": "431"}],
+                   "instances": [{"x": "0", "y": "0", "z": "0"}]},
+    "characters": [{"attributes": {"id": "10000002", "name": sprite},
+                    "images": [{"id": "10000002", "name": sprite, "sizeX": width, "sizeY": height}],
+                    "programs": json.loads(programs),
+                    "instances": [{"x": x, "y": y, "z": "1"}]}]}
+json.dump(project, open(folder + "/project.json", "w"))
+PY
+}
 
 projects_folder() { echo "$(e2e_users_folder)/$1/userdata/projects"; }
 

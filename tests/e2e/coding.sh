@@ -53,27 +53,9 @@ find_ball() {   # FILE
 
 # The work's folder: a red ball whose start program stops at a break point, then moves twice and speaks.
 make_work() {   # FOLDER
-    local folder=$1
-    mkdir -p "$folder/characters/10000002" "$folder/backgrounds"
-    convert -size 800x431 xc:"rgb(250,246,225)" "$folder/backgrounds/10000001.png"
-    convert -size 80x80 xc:none -fill "rgb(230,80,60)" -draw "circle 40,40 40,4" "$folder/characters/10000002/image.png"
-    cat >"$folder/project.json" <<'JSON'
-{"attributes":{"include":["default"],"name":"Break Ball"},
- "background":{"attributes":{"id":"1","name":""},
-  "images":[{"id":"10000001","name":"Field","sizeX":"800","sizeY":"431"}],
-  "instances":[{"x":"0","y":"0","z":"0"}]},
- "characters":[
-  {"attributes":{"id":"10000002","name":"Ball"},
-   "images":[{"id":"10000002","name":"Ball","sizeX":"80","sizeY":"80"}],
-   "programs":[
-    {"attributes":{"type":"program","x":"10","y":"10"},"program":[
-      {"call":"~onStart","callArgs":[]},
-      {"call":"@setBreakPoint","callArgs":[]},
-      {"call":"@moveTo","callArgs":["400","100"]},
-      {"call":"@moveTo","callArgs":["600","100"]},
-      {"call":"@say","callArgs":["Done!","30"]}]}],
-   "instances":[{"x":"200","y":"100","z":"1"}]}]}
-JSON
+    convert -size 80x80 xc:none -fill "rgb(230,80,60)" -draw "circle 40,40 40,4" "$E2E_OUT/ball.png"
+    e2e_write_work "$1" "Break Ball" Ball "$E2E_OUT/ball.png" \
+        '[{"attributes":{"type":"program","x":"10","y":"10"},"program":[{"call":"~onStart","callArgs":[]},{"call":"@setBreakPoint","callArgs":[]},{"call":"@moveTo","callArgs":["400","100"]},{"call":"@moveTo","callArgs":["600","100"]},{"call":"@say","callArgs":["Done!","30"]}]}]'
 }
 
 # shellcheck source=tests/e2e/coding-route.sh

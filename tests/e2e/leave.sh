@@ -25,13 +25,6 @@ outdir=${2:-$root/build/e2e/leave}
 
 user=mika
 grey="246 246 246"   # My stuff's list
-yellow="255 255 60"  # Motion blocks
-# The coding screen (design points): the first sprite at the top of the sprite list, the block area right
-# of the palette, the starter's sprite on the stage.
-sprite_x=40
-sprite_y=$(( 431 - 53 ))
-area_x=$(( 80 + 264 ))
-area_w=456
 
 # The number of distinct colours in a box of design points: a picture has many, an empty card few.
 colour_variety() {   # FILE X Y W H
@@ -104,17 +97,6 @@ new_work() {   # NAME
     e2e_shot "coding-$1" >/dev/null
 }
 
-# The box "left bottom right top" in design points of the pixels of about the colour inside the block
-# area; empty when there are none.
-colour_box() {   # FILE R G B
-    local x=$(( area_x * 2 )) w=$(( area_w * 2 )) box
-    box=$(convert "$1" -crop "${w}x${E2E_HEIGHT}+${x}+0" +repage -fuzz 6% -fill black +opaque "rgb($2,$3,$4)" \
-        -fill white -opaque "rgb($2,$3,$4)" -format '%@' info: 2>/dev/null)
-    [[ $box =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] || return 0
-    local bw=${BASH_REMATCH[1]} bh=${BASH_REMATCH[2]} bx=${BASH_REMATCH[3]} by=${BASH_REMATCH[4]}
-    [ "$bw" -gt 4 ] && [ "$bh" -gt 4 ] || return 0
-    echo $(( area_x + bx / 2 )) $(( (E2E_HEIGHT - by - bh) / 2 )) $(( area_x + (bx + bw) / 2 )) $(( (E2E_HEIGHT - by) / 2 ))
-}
 # The ball by its red: "x y" of the middle of its red pixels right of the sprite column, empty when none.
 find_ball() {   # FILE
     local box
@@ -127,24 +109,9 @@ find_ball() {   # FILE
 
 # The work: a ball whose load program moves it 100 forward each time the work is opened.
 make_work() {   # FOLDER
-    local folder=$1
-    mkdir -p "$folder/characters/10000002" "$folder/backgrounds"
-    convert -size 800x431 xc:"rgb(250,246,225)" "$folder/backgrounds/10000001.png"
-    convert -size 80x80 xc:none -fill "rgb(230,80,60)" -draw "circle 40,40 40,4" "$folder/characters/10000002/image.png"
-    cat >"$folder/project.json" <<'JSON'
-{"attributes":{"include":["default"],"name":"Idle Ball"},
- "background":{"attributes":{"id":"1","name":""},
-  "images":[{"id":"10000001","name":"Field","sizeX":"800","sizeY":"431"}],
-  "instances":[{"x":"0","y":"0","z":"0"}]},
- "characters":[
-  {"attributes":{"id":"10000002","name":"Ball"},
-   "images":[{"id":"10000002","name":"Ball","sizeX":"80","sizeY":"80"}],
-   "programs":[
-    {"attributes":{"type":"program","x":"-420","y":"-820"},"program":[
-      {"call":"~onLoad","callArgs":[]},
-      {"call":"@forwardN","callArgs":["100"]}]}],
-   "instances":[{"x":"200","y":"100","z":"1"}]}]}
-JSON
+    convert -size 80x80 xc:none -fill "rgb(230,80,60)" -draw "circle 40,40 40,4" "$E2E_OUT/ball.png"
+    e2e_write_work "$1" "Idle Ball" Ball "$E2E_OUT/ball.png" \
+        '[{"attributes":{"type":"program","x":"-420","y":"-820"},"program":[{"call":"~onLoad","callArgs":[]},{"call":"@forwardN","callArgs":["100"]}]}]'
 }
 
 # Back: the first press slides an open code panel out, the next one leaves to My stuff.

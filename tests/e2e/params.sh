@@ -101,27 +101,9 @@ PY
 
 # The work: a backdrop and a cat whose start program moves, turns, sets the pen colour and plays a note.
 make_work() {   # FOLDER
-    local folder=$1
-    mkdir -p "$folder/characters/10000002" "$folder/backgrounds"
-    convert -size 800x431 xc:"rgb(250,246,225)" "$folder/backgrounds/10000001.png"
-    convert -size 80x80 xc:none -fill "rgb(240,150,40)" -draw "circle 40,40 40,4" "$folder/characters/10000002/image.png"
-    cat >"$folder/project.json" <<'JSON'
-{"attributes":{"include":["default"],"name":"Param Cat"},
- "background":{"attributes":{"id":"1","name":""},
-  "images":[{"id":"10000001","name":"Field","sizeX":"800","sizeY":"431"}],
-  "instances":[{"x":"0","y":"0","z":"0"}]},
- "characters":[
-  {"attributes":{"id":"10000002","name":"Cat"},
-   "images":[{"id":"10000002","name":"Cat","sizeX":"80","sizeY":"80"}],
-   "programs":[
-    {"attributes":{"type":"program","x":"-420","y":"-820"},"program":[
-      {"call":"~onStart","callArgs":[]},
-      {"call":"@moveTo","callArgs":["0","0"]},
-      {"call":"setAngle","callArgs":["90"]},
-      {"call":"@setPenColor","callArgs":["@color:ff0000"]},
-      {"call":"@playNoteAndWait","callArgs":["60","1"]}]}],
-   "instances":[{"x":"200","y":"100","z":"1"}]}]}
-JSON
+    convert -size 80x80 xc:none -fill "rgb(240,150,40)" -draw "circle 40,40 40,4" "$E2E_OUT/cat.png"
+    e2e_write_work "$1" "Param Cat" Cat "$E2E_OUT/cat.png" \
+        '[{"attributes":{"type":"program","x":"-420","y":"-820"},"program":[{"call":"~onStart","callArgs":[]},{"call":"@moveTo","callArgs":["0","0"]},{"call":"setAngle","callArgs":["90"]},{"call":"@setPenColor","callArgs":["@color:ff0000"]},{"call":"@playNoteAndWait","callArgs":["60","1"]}]}]'
 }
 
 # shellcheck source=tests/e2e/coding-route.sh

@@ -23,22 +23,10 @@ outdir=${2:-$root/build/e2e/pose}
 
 # The work's folder: a backdrop and one sprite, a kite whose picture is red on the left, blue on the right.
 make_work() {   # FOLDER
-    local folder=$1
-    mkdir -p "$folder/characters/10000002" "$folder/backgrounds"
-    convert -size 800x431 xc:"rgb(250,246,225)" "$folder/backgrounds/10000001.png"
     convert -size 160x120 xc:none -fill "rgb(230,80,60)" -draw "rectangle 0,0 79,119" \
-        -fill "rgb(60,90,220)" -draw "rectangle 80,0 159,119" "$folder/characters/10000002/image.png"
-    cat >"$folder/project.json" <<'JSON'
-{"attributes":{"include":["default"],"name":"Kite Day","cameraEnabled":1},
- "background":{"attributes":{"id":"1","name":""},
-  "images":[{"id":"10000001","name":"Field","sizeX":"800","sizeY":"431"}],
-  "instances":[{"x":"0","y":"0","z":"0"}]},
- "characters":[
-  {"attributes":{"id":"10000002","name":"Kite"},
-   "images":[{"id":"10000002","name":"Kite","sizeX":"160","sizeY":"120"}],
-   "programs":[],
-   "instances":[{"x":"560","y":"200","z":"1"}]}]}
-JSON
+        -fill "rgb(60,90,220)" -draw "rectangle 80,0 159,119" "$E2E_OUT/kite.png"
+    e2e_write_work "$1" "Kite Day" Kite "$E2E_OUT/kite.png" \
+        '[]' '{"cameraEnabled":1}' 560 200
 }
 
 # Where things stand in design points (800 x 431, y up). The coding screen: the sprite list at the

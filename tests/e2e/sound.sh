@@ -114,22 +114,9 @@ play_part() {   # NAME
 
 # The work: a backdrop and a cat with one picture, no sounds yet; sound recording is allowed.
 make_work() {   # FOLDER
-    local folder=$1
-    mkdir -p "$folder/characters/10000002" "$folder/backgrounds"
-    convert -size 800x431 xc:"rgb(250,246,225)" "$folder/backgrounds/10000001.png"
-    convert -size 80x80 xc:none -fill "rgb($(tr ' ' , <<<"$orange"))" -draw "circle 40,40 40,4" \
-        "$folder/characters/10000002/image.png"
-    cat >"$folder/project.json" <<'JSON'
-{"attributes":{"include":["default"],"name":"Singing Cat","recorderEnabled":"1"},
- "background":{"attributes":{"id":"1","name":""},
-  "images":[{"id":"10000001","name":"Field","sizeX":"800","sizeY":"431"}],
-  "instances":[{"x":"0","y":"0","z":"0"}]},
- "characters":[
-  {"attributes":{"id":"10000002","name":"Cat"},
-   "images":[{"id":"10000002","name":"Cat","sizeX":"80","sizeY":"80"}],
-   "programs":[{"attributes":{"type":"program","x":"-420","y":"-820"},"program":[{"call":"~onStart","callArgs":[]}]}],
-   "instances":[{"x":"200","y":"100","z":"1"}]}]}
-JSON
+    convert -size 80x80 xc:none -fill "rgb($(tr ' ' , <<<"$orange"))" -draw "circle 40,40 40,4" "$E2E_OUT/cat.png"
+    e2e_write_work "$1" "Singing Cat" Cat "$E2E_OUT/cat.png" \
+        '[{"attributes":{"type":"program","x":"-420","y":"-820"},"program":[{"call":"~onStart","callArgs":[]}]}]' '{"recorderEnabled":"1"}'
 }
 
 # From the coding screen: the cat in the sprite list opens its code, Sound opens the sound editor.
