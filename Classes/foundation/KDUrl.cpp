@@ -58,10 +58,19 @@ KDUrl::KDUrl(const std::string& text) : text(text) {
 
 KDUrl::~KDUrl() = default;
 
-std::string urlEncode(const std::string& text) {
+namespace {
+
+std::string escaped(const std::string& text, bool spaceToPlus) {
     size_t length = std::strlen(text.c_str());
     std::string buffer(length * 3 + 1, '\0');
-    const char* end = uriEscapeExA(text.c_str(), text.c_str() + length, &buffer[0], URI_TRUE, URI_FALSE);
+    const char* end = uriEscapeExA(text.c_str(), text.c_str() + length, &buffer[0], spaceToPlus ? URI_TRUE : URI_FALSE,
+                                   URI_FALSE);
     buffer.resize(static_cast<size_t>(end - buffer.c_str()));
     return buffer;
 }
+
+}  // namespace
+
+std::string urlEncode(const std::string& text) { return escaped(text, true); }
+
+std::string urlEncodePathSegment(const std::string& text) { return escaped(text, false); }

@@ -25,3 +25,5 @@ public:
 // Form encoding of the bytes up to the first zero byte: letters, digits and "-._~" stay, a blank
 // becomes "+", every other byte "%XX" (upper-case hexadecimal).
 std::string urlEncode(const std::string& text);
+// The same for one path segment: a blank becomes "%20" and "/" "%2F", so the text stays one segment.
+std::string urlEncodePathSegment(const std::string& text);

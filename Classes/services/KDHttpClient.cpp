@@ -11,6 +11,7 @@
 #include "engine/network/HttpClient.h"
 #include "engine/network/HttpRequest.h"
 #include "engine/network/HttpResponse.h"
+#include "engine/platform/FileUtils.h"
 #include "foundation/KDFileUtils.h"
 #include "foundation/KDLog.h"
 #include "foundation/KDTextUtils.h"
@@ -137,7 +138,10 @@ bool KDHttpClient::isSecureUrl(const std::string& url) {
     return loopbackHttpAllowed && origin.scheme == "http" && loopback;
 }
 
-void KDHttpClient::setLoopbackHttpAllowed(bool allowed) { loopbackHttpAllowed = allowed; }
+void KDHttpClient::setLoopbackHttpAllowed(bool allowed) {
+    loopbackHttpAllowed = allowed;
+    engine::network::HttpClient::setLoopbackRedirectsAllowed(allowed);
+}
 
 void KDHttpClient::transmit(KDHttpRequest* request, int timeoutSeconds) {
     auto* outgoing = new engine::network::HttpRequest();
@@ -159,6 +163,7 @@ void KDHttpClient::transmit(KDHttpRequest* request, int timeoutSeconds) {
     }
     for (const auto& [name, value] : request->headers) lines.push_back(name + ": " + value);
     outgoing->setHeaders(lines);
+    outgoing->setMaxResponseSize(request->maxBodyBytes);
 
     // The engine keeps the callback until the reply is handled or dropped; the request lives as long.
     request->retain();
@@ -181,18 +186,28 @@ void KDHttpClient::onReply(KDHttpRequest* request, uint32_t sendNumber, engine::
     response->retain();
     response->status = static_cast<int32_t>(reply->getResponseCode());
     response->headers = parseHeaders(*reply->getResponseHeader());
+    response->tooLarge = reply->isTooLarge();
+    if (response->tooLarge) KDLog("KDHttpClient: refused %s: %s", request->getLoggableUrl().c_str(), reply->getErrorBuffer());
 
+    // After a redirect the final response may come from another host: only the API server sets the token.
+    const std::string& answeredBy = reply->getFinalUrl().empty() ? request->url : reply->getFinalUrl();
     auto token = response->headers.find("X-API-TOKEN");
-    if (token != response->headers.end() && isApiServerUrl(request->url)) {
+    if (token != response->headers.end() && isApiServerUrl(request->url) && isApiServerUrl(answeredBy)) {
         apiToken = token->second;
         rebuildCookie();
     }
 
     const std::vector<char>& data = *reply->getResponseData();
     if (!data.empty()) response->setBody(data.data(), data.size());
-    if (!request->downloadPath.empty() && !data.empty()) {
-        if (!KDFileUtils::writeFileAtomically(request->downloadPath, data.data(), data.size())) {
+    const bool good = response->status >= 1 && response->status <= 299;
+    if (!request->downloadPath.empty() && !data.empty() && good) {
+        // The good copy is replaced only by a complete download.
+        const std::string part = request->downloadPath + ".part";
+        if (!KDFileUtils::writeFileAtomically(part, data.data(), data.size()) ||
+            !engine::FileUtils::getInstance()->renameFile(part, request->downloadPath)) {
             KDLog("KDHttpClient: cannot write %s", request->downloadPath.c_str());
+            KDFileUtils::removePath(part);
+            response->status = -1;
         }
     }
 

@@ -5,7 +5,8 @@
 // Credentials ("X-Cookiez", and the token in reply headers "X-API-TOKEN") are exchanged only with the
 // API server, the origin of the setting "apiBaseUrl". Any other host is reached only over https (so a
 // URL named by a server reply cannot downgrade a transfer to plain http); a refused request completes
-// as if offline.
+// as if offline. A redirect's last hop sets the token only when it is the API server too. A reply body
+// longer than the request's limit is refused (status -1, tooLarge) without being held past the limit.
 // One instance, created on first use and kept for the run; main thread.
 #pragma once
 #include <cstdint>
@@ -48,7 +49,8 @@ public:
     static bool isApiServerUrl(const std::string& url);
     // An https URL with a host; plain http only to the loopback address while the test allowance is on.
     static bool isSecureUrl(const std::string& url);
-    // Off by default: only tests against the local fake server switch it on.
+    // Off by default: only tests against the local fake server switch it on (redirects to the loopback
+    // address over plain http are followed then too).
     static void setLoopbackHttpAllowed(bool allowed);
     // How the connection is tested; null restores PlatformFunctions::isInternetConnected (tests answer here).
     void setConnectionCheck(std::function<bool()> check) { _connectionCheck = std::move(check); }

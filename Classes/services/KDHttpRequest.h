@@ -4,6 +4,7 @@
 // user object, text, number, parent request). Its completion runs exactly once per send, on the main
 // thread, also offline or refused (status -1). Reference counted (KDObject); main thread.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -22,6 +23,8 @@ public:
     using Part = KDHttpPart;
     using Completion = std::function<void(KDHttpResponse* response)>;
     enum Method : uint32_t { GET = 0, POST = 1 };
+    // The largest reply body a request accepts unless its caller sets another.
+    static constexpr size_t kDefaultMaxBodyBytes = 32u * 1024u * 1024u;
 
     // Autoreleased, with the multipart content type prepared. Only method 1 is sent as POST.
     static KDHttpRequest* create(uint32_t method, const std::string& url);
@@ -52,7 +55,11 @@ public:
 
     uint32_t method = GET;
     std::string url;
-    std::string downloadPath;   // when set, a reply body of at least one byte is also written here
+    // When set, a body of at least one byte in a reply with a status of 1 to 299 is also written here:
+    // first to downloadPath + ".part", which then replaces the file. Any other reply leaves the file as
+    // it was.
+    std::string downloadPath;
+    size_t maxBodyBytes = kDefaultMaxBodyBytes;   // a longer body is refused (the response says tooLarge)
     std::string body;           // POST data of a request without parts
     std::map<std::string, std::string> headers;   // sent after the client's default headers
     KDHttpMultipart multipart;

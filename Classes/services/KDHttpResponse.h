@@ -1,6 +1,6 @@
 // KDHttpResponse: the reply to one KDHttpRequest as its completion sees it: the status (-1 when the
-// request was not sent because the system is offline), the body bytes and the reply headers with
-// upper-cased names. Holds (retains) its request. Reference counted (KDObject); main thread.
+// request was not sent because the system is offline, or the transfer failed or was refused), the body
+// bytes and the reply headers with upper-cased names. Holds (retains) its request. Reference counted (KDObject); main thread.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -34,6 +34,7 @@ public:
     int32_t status = 0;
     int32_t length = 0;
     std::map<std::string, std::string> headers;   // names upper-cased
+    bool tooLarge = false;   // status -1 because the body passed the request's maxBodyBytes
     KDHttpRequest* request = nullptr;   // retained
 
 protected:

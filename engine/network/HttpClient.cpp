@@ -54,6 +54,8 @@ std::string originOf(const std::string& url) {
     return origin;
 }
 
+std::atomic<bool> s_loopbackRedirectsAllowed{false};
+
 bool isRedirect(long code) { return code == 301 || code == 302 || code == 303 || code == 307 || code == 308; }
 
 }  // namespace
@@ -61,11 +63,14 @@ bool isRedirect(long code) { return code == 301 || code == 302 || code == 303 ||
 std::string HttpClient::redirectTarget(const std::string& from, const std::string& location, bool& keepHeaders) {
     keepHeaders = false;
     const std::string target = originOf(location);
-    if (target.compare(0, 8, "https://") != 0) return "";
+    const bool loopback = s_loopbackRedirectsAllowed && target.compare(0, 17, "http://127.0.0.1:") == 0;
+    if (target.compare(0, 8, "https://") != 0 && !loopback) return "";
     const std::string source = originOf(from);
     keepHeaders = !source.empty() && source == target;
     return location;
 }
+
+void HttpClient::setLoopbackRedirectsAllowed(bool allowed) { s_loopbackRedirectsAllowed = allowed; }
 
 struct HttpClient::Worker {
     // Everything the network thread needs of a request, copied on the main thread at send().
@@ -79,6 +84,7 @@ struct HttpClient::Worker {
         int connectTimeout = 0;
         int readTimeout = 0;
         std::string proxy;
+        size_t maxBytes = 0;
     };
     struct Outcome {
         bool succeed = false;
@@ -86,6 +92,9 @@ struct HttpClient::Worker {
         std::vector<char> data;
         std::vector<char> header;
         std::string error;
+        size_t maxBytes = 0;   // 0: any size
+        bool tooLarge = false;
+        std::string finalUrl;
     };
 
     explicit Worker(unsigned generation);
@@ -171,6 +180,7 @@ HttpClient::Worker::Outcome HttpClient::Worker::perform(const Job& job) {
     bool post = job.post;
     for (int hop = 0;; ++hop) {
         outcome = performOnce(job, url, keepHeaders, post);
+        outcome.finalUrl = url;
         if (!outcome.succeed || !isRedirect(outcome.code) || hop == kMaxRedirects) return outcome;
         char* location = nullptr;
         if (curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &location) != CURLE_OK || !location) return outcome;
@@ -187,6 +197,7 @@ HttpClient::Worker::Outcome HttpClient::Worker::perform(const Job& job) {
 HttpClient::Worker::Outcome HttpClient::Worker::performOnce(const Job& job, const std::string& url, bool withHeaders,
                                                             bool post) {
     Outcome outcome;
+    outcome.maxBytes = job.maxBytes;
     char errorBuffer[CURL_ERROR_SIZE] = {0};
     curl_easy_reset(curl);
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
@@ -203,6 +214,7 @@ HttpClient::Worker::Outcome HttpClient::Worker::performOnce(const Job& job, cons
         curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
         curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(job.readTimeout));
     }
+    if (job.maxBytes > 0) curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(job.maxBytes));
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Worker::onBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &outcome);
@@ -245,7 +257,10 @@ HttpClient::Worker::Outcome HttpClient::Worker::performOnce(const Job& job, cons
         outcome.succeed = true;
     } else {
         outcome.code = HttpResponse::kConnectionFailed;
-        outcome.error = errorBuffer[0] ? errorBuffer : curl_easy_strerror(result);
+        if (result == CURLE_FILESIZE_EXCEEDED) outcome.tooLarge = true;
+        outcome.data.clear();
+        outcome.error = outcome.tooLarge ? "the reply body is larger than " + std::to_string(job.maxBytes) + " bytes"
+                                         : errorBuffer[0] ? errorBuffer : curl_easy_strerror(result);
         if (!stopping) log("HttpClient: %s failed: %s", loggableUrl(url).c_str(), outcome.error.c_str());
     }
     return outcome;
@@ -263,6 +278,8 @@ void HttpClient::Worker::deliver(const Job& job, Outcome outcome) {
         response->setResponseData(std::move(result->data));
         response->setResponseHeader(std::move(result->header));
         response->setErrorBuffer(result->error);
+        response->setTooLarge(result->tooLarge);
+        response->setFinalUrl(result->finalUrl);
         ccHttpRequestCallback callback = request->getCallback();
         if (callback) callback(client, response);
         response->release();
@@ -271,9 +288,15 @@ void HttpClient::Worker::deliver(const Job& job, Outcome outcome) {
 }
 
 size_t HttpClient::Worker::onBody(char* bytes, size_t size, size_t count, void* outcome) {
-    auto& data = static_cast<Outcome*>(outcome)->data;
-    data.insert(data.end(), bytes, bytes + size * count);
-    return size * count;
+    Outcome& into = *static_cast<Outcome*>(outcome);
+    const size_t length = size * count;
+    if (into.maxBytes > 0 && length > into.maxBytes - into.data.size()) {
+        // Returning less than was given ends the transfer.
+        into.tooLarge = true;
+        return 0;
+    }
+    into.data.insert(into.data.end(), bytes, bytes + length);
+    return length;
 }
 
 size_t HttpClient::Worker::onHeader(char* bytes, size_t size, size_t count, void* outcome) {
@@ -319,6 +342,7 @@ void HttpClient::send(HttpRequest* request) {
     job.connectTimeout = _timeoutForConnect;
     job.readTimeout = _timeoutForRead;
     job.proxy = _proxy;
+    job.maxBytes = request->getMaxResponseSize();
     _worker->enqueue(std::move(job));
 }
 

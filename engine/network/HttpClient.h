@@ -37,9 +37,12 @@ public:
     const std::string& getProxy() const { return _proxy; }
 
     // Where a redirect from `from` to `location` (an absolute URL) is followed: the location when it is
-    // https, else "" (not followed: the redirect itself is the reply). `keepHeaders` tells whether the
+    // https (or plain http to the loopback address while that is allowed), else "" (not followed: the
+    // redirect itself is the reply). `keepHeaders` tells whether the
     // request's own header lines go along: only to the same origin (scheme, host and port).
     static std::string redirectTarget(const std::string& from, const std::string& location, bool& keepHeaders);
+    // Off by default: only tests against local servers follow plain http redirects to 127.0.0.1.
+    static void setLoopbackRedirectsAllowed(bool allowed);
 
 private:
     struct Worker;

@@ -39,6 +39,12 @@ public:
     void setHeaders(const std::vector<std::string>& headers) { _headers = headers; }
     const std::vector<std::string>& getHeaders() const { return _headers; }
 
+    // The largest body accepted, in bytes; 0 accepts any. A longer body ends the transfer as soon as it
+    // is known to be longer (from its announced length, else when the bytes pass the limit), so no more
+    // than the limit is ever held.
+    void setMaxResponseSize(size_t bytes) { _maxResponseSize = bytes; }
+    size_t getMaxResponseSize() const { return _maxResponseSize; }
+
     void setResponseCallback(const ccHttpRequestCallback& callback) { _callback = callback; }
     const ccHttpRequestCallback& getCallback() const { return _callback; }
 
@@ -47,6 +53,7 @@ private:
     std::string _url;
     std::vector<char> _data;
     std::vector<std::string> _headers;
+    size_t _maxResponseSize = 0;
     ccHttpRequestCallback _callback;
 };
 

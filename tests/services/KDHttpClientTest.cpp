@@ -266,24 +266,77 @@ TEST_F(HttpLayerTest, BodiesFollowTheMethodAndParts) {
     EXPECT_EQ(received.formPart("file")->content, R"({"a":1})");
 }
 
-TEST_F(HttpLayerTest, ABodyIsWrittenToTheDownloadPathWhateverTheStatus) {
+TEST_F(HttpLayerTest, ADownloadReplacesTheFileOnlyWhenItSucceeded) {
     const std::string folder = testing_support::scratchDir() + "/download";
     KDFileUtils::createDirectory(folder);
-    std::ofstream(folder + "/kept.txt") << "old";
+    for (const char* name : {"/error.txt", "/kept.txt", "/new.txt"}) std::ofstream(folder + name) << "old";
 
-    Seen missing, empty;
+    Seen missing, empty, fresh;
     KDHttpRequest* first = KDHttpRequest::create(KDHttpRequest::GET, api.url("/missing"));
     first->setDownloadPath(folder + "/error.txt");
     first->send(recordInto(missing), 5);
     KDHttpRequest* second = KDHttpRequest::create(KDHttpRequest::GET, api.url("/empty"));
     second->setDownloadPath(folder + "/kept.txt");
     second->send(recordInto(empty), 5);
-    ASSERT_TRUE(testing_support::stepFramesUntil([&] { return empty.called; }));
+    KDHttpRequest* third = KDHttpRequest::create(KDHttpRequest::GET, api.url("/echo"));
+    third->setDownloadPath(folder + "/new.txt");
+    third->send(recordInto(fresh), 5);
+    ASSERT_TRUE(testing_support::stepFramesUntil([&] { return fresh.called; }));
 
     EXPECT_EQ(missing.status, 404);
-    EXPECT_EQ(KDFileUtils::getStringFromFile(folder + "/error.txt"), "not here");
+    EXPECT_EQ(missing.body, "not here") << "the completion still sees the error body";
+    EXPECT_EQ(KDFileUtils::getStringFromFile(folder + "/error.txt"), "old");
     EXPECT_EQ(empty.status, 200);
     EXPECT_EQ(KDFileUtils::getStringFromFile(folder + "/kept.txt"), "old");
+    EXPECT_EQ(fresh.status, 200);
+    EXPECT_EQ(KDFileUtils::getStringFromFile(folder + "/new.txt"), "GET /echo ");
+    for (const char* name : {"/error.txt.part", "/kept.txt.part", "/new.txt.part"}) {
+        EXPECT_FALSE(KDFileUtils::isFileExist(folder + name)) << name;
+    }
+}
+
+TEST_F(HttpLayerTest, ABodyPastTheLimitIsRefusedAndTheFileKept) {
+    for (bool announced : {true, false}) {
+        SCOPED_TRACE(announced ? "with Content-Length" : "chunked");
+        FakeHttpServer::Reply huge;
+        huge.generatedBytes = 50u * 1024u * 1024u;
+        huge.announceLength = announced;
+        api.setReply("GET", "/huge", huge);
+        const std::string file = testing_support::scratchDir() + "/huge.bin";
+        std::ofstream(file) << "old";
+        Seen seen;
+        KDHttpRequest* request = KDHttpRequest::create(KDHttpRequest::GET, api.url("/huge"));
+        request->maxBodyBytes = 1024 * 1024;
+        request->setDownloadPath(file);
+        request->send(recordInto(seen), 5);
+        ASSERT_TRUE(testing_support::stepFramesUntil([&] { return seen.called; }));
+        EXPECT_EQ(seen.status, -1);
+        EXPECT_EQ(seen.body, "");
+        EXPECT_EQ(KDFileUtils::getStringFromFile(file), "old");
+    }
+}
+
+TEST_F(HttpLayerTest, ARedirectToAnotherHostTakesNoCredentialsAndSetsNoToken) {
+    KDHttpClient::setLoopbackHttpAllowed(true);
+    client->apiToken = "secret";
+    client->rebuildCookie();
+    api.route("GET", "/moved", [this](const FakeHttpServer::Request&) {
+        FakeHttpServer::Reply reply;
+        reply.status = 302;
+        reply.headers = {{"Location", other.url("/file")}};
+        return reply;
+    });
+    Seen seen;
+    KDHttpRequest* request = KDHttpRequest::create(KDHttpRequest::GET, api.url("/moved"));
+    request->headers["Authorization"] = "Bearer mine";
+    request->send(recordInto(seen), 5);
+    ASSERT_TRUE(testing_support::stepFramesUntil([&] { return seen.called; }));
+    EXPECT_EQ(seen.status, 200);
+    EXPECT_EQ(seen.body, "bytes");
+    ASSERT_EQ(other.requests().size(), 1u);
+    EXPECT_TRUE(other.requests()[0].headerValues("X-Cookiez").empty());
+    EXPECT_TRUE(other.requests()[0].headerValues("Authorization").empty());
+    EXPECT_EQ(client->apiToken, "secret") << "the other host's X-API-TOKEN does not count";
 }
 
 TEST_F(HttpLayerTest, ASecondSendCompletesTheFirstWithNullAndEachSendOnce) {

@@ -12,6 +12,8 @@
 #endif
 #include <httplib.h>
 
+#include <algorithm>
+#include <condition_variable>
 #include <csignal>
 #include <cctype>
 #include <map>
@@ -39,6 +41,8 @@ struct FakeHttpServer::State {
     mutable std::mutex mutex;
     std::vector<Request> requests;                 // mutex
     std::map<std::string, std::vector<Reply>> fixedReplies;   // by method, " " and path; mutex
+    std::condition_variable releasedChanged;
+    bool released = false;   // mutex
 };
 
 std::vector<std::string> FakeHttpServer::Request::headerValues(const std::string& name) const {
@@ -89,7 +93,31 @@ std::string escapedPattern(const std::string& path) {
 void answer(const FakeHttpServer::Reply& reply, httplib::Response& out) {
     out.status = reply.status;
     for (const FakeHttpServer::Header& header : reply.headers) out.headers.emplace(header.first, header.second);
-    out.set_content(reply.body, reply.contentType.c_str());
+    if (reply.generatedBytes == 0) {
+        out.set_content(reply.body, reply.contentType.c_str());
+        return;
+    }
+    const size_t total = reply.generatedBytes;
+    auto chunk = std::make_shared<std::string>(64 * 1024, 'x');
+    if (reply.announceLength) {
+        out.set_content_provider(total, reply.contentType.c_str(),
+                                 [chunk](size_t offset, size_t length, httplib::DataSink& sink) {
+                                     (void)offset;
+                                     return sink.write(chunk->data(), std::min(length, chunk->size()));
+                                 });
+    } else {
+        auto sent = std::make_shared<size_t>(0);
+        out.set_chunked_content_provider(reply.contentType.c_str(),
+                                         [chunk, sent, total](size_t, httplib::DataSink& sink) {
+                                             if (*sent >= total) {
+                                                 sink.done();
+                                                 return true;
+                                             }
+                                             const size_t length = std::min(total - *sent, chunk->size());
+                                             *sent += length;
+                                             return sink.write(chunk->data(), length);
+                                         });
+    }
 }
 
 }  // namespace
@@ -146,7 +174,21 @@ bool FakeHttpServer::start() {
     return true;
 }
 
+void FakeHttpServer::waitForRelease() {
+    std::unique_lock<std::mutex> lock(_state->mutex);
+    _state->releasedChanged.wait(lock, [this] { return _state->released; });
+}
+
+void FakeHttpServer::release() {
+    {
+        std::lock_guard<std::mutex> lock(_state->mutex);
+        _state->released = true;
+    }
+    _state->releasedChanged.notify_all();
+}
+
 void FakeHttpServer::stop() {
+    release();
     if (!_state->thread.joinable()) return;
     _state->server.stop();
     _state->thread.join();

@@ -39,6 +39,10 @@ public:
         std::vector<Header> headers;
         std::string body;
         std::string contentType = "text/plain";
+        // When not 0, the body is this many bytes made while they are sent (never held whole), with the
+        // length announced in "Content-Length" or, when announceLength is false, sent in chunks.
+        size_t generatedBytes = 0;
+        bool announceLength = true;
     };
 
     using Handler = std::function<Reply(const Request& request)>;
@@ -57,6 +61,10 @@ public:
     void setReplies(const std::string& method, const std::string& path, std::vector<Reply> replies);
     bool start();
     void stop();
+
+    // Blocks the handler that calls it until release() or stop(): a reply that never comes in time.
+    void waitForRelease();
+    void release();
 
     int port() const { return _port; }
     std::string url(const std::string& path) const;   // "http://127.0.0.1:<port>" + path
