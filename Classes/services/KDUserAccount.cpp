@@ -198,6 +198,10 @@ void KDUser::onSignInResponse(const std::string& server, const std::string& sent
         if (const nlohmann::json* record = jsonObjectMember(reply, "parental_control")) {
             Settings::getInstance()->applyParentalControl(*record);
         }
+        // Only a reply that signed the user in names the user's projects.
+        if (auto list = reply.find("projects"); ok && list != reply.end() && list->is_array()) {
+            KDUserProjects::get().importSignInProjects(this, *list);
+        }
         applyServerValues(reply);
         applyClassroom(reply);
     } else if (!ok) {

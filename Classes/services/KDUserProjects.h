@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 class KDUser;
 
 class KDUserProjects {
@@ -34,6 +36,12 @@ public:
     virtual int64_t getClassroomUpdatedAt(KDUser* user, const std::string& id) {
         (void)user, (void)id;
         return 0;
+    }
+    // The projects of a sign-in reply (its "projects" array) taken into the user's own list when the user
+    // has none yet; false when nothing was imported.
+    virtual bool importSignInProjects(KDUser* user, const nlohmann::json& projects) {
+        (void)user, (void)projects;
+        return false;
     }
     // Fetches and downloads the shared works of the ids; the completion runs once, on the main thread
     // after this call returned, with whether they arrived. False, never calling it, when no request can

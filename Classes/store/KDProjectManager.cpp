@@ -14,6 +14,7 @@
 #include "foundation/KDJson.h"
 #include "foundation/KDLog.h"
 #include "foundation/KDNumberUtils.h"
+#include "services/KDHttpRequest.h"
 #include "services/KDUser.h"
 #include "store/KDProjectDatabase.h"
 #include "store/KDProjectRef.h"
@@ -63,6 +64,7 @@ KDProjectManager::KDProjectManager(const std::string& directory) : userDataDirec
 }
 
 KDProjectManager::~KDProjectManager() {
+    for (KDHttpRequest* request : queuedRequests) request->release();
     cancelAll(Canceled);
     delete projectDatabase;
 }

@@ -2,9 +2,9 @@
 // query stack that says which list is being shown and on which page, the lists read from their files into
 // records (and cleaned of entries whose projects are gone), the rebuild of the own list from the folders,
 // the local ids, the records kept in step with their database rows and list entries, the content packages
-// installed from their archives, and the tasks that copy, delete, install and remove projects. Made on
-// first use for a user object (forUser), which owns it. Lists come from the files on this computer;
-// fetching them from the server, downloads and sharing are still to come.
+// installed from their archives, the tasks that copy, delete, install and remove projects, the shared
+// lists, thumbnails and project archives fetched from the API server, and the sign-in import of the own
+// list. Made on first use for a user object (forUser), which owns it. Sharing is still to come.
 // Main thread. The tasks run one after another on the store's serial worker queue (KDProjectTaskQueue);
 // each holds a reference to the manager until its finish has run on the main thread, reads only what was
 // resolved for it when it started (paths, databases, packages), makes its records held rather than
@@ -23,13 +23,16 @@
 
 #include "foundation/KDObject.h"
 #include "foundation/Settings.h"
+#include "services/KDHttpDelegate.h"
 #include "store/KDCompletion.h"
 
+class KDHttpRequest;
+class KDHttpResponse;
 class KDProjectDatabase;
 class KDProjectRef;
 class KDUser;
 
-class KDProjectManager : public KDObject {
+class KDProjectManager : public KDObject, public KDHttpDelegate {
 public:
     // The first argument of every completion.
     enum Result : int32_t {
@@ -128,8 +131,11 @@ public:
     // result of fetchProjectList, or true from the cache.
     bool loadProjects(ListCompletion callback, bool fromCache);
     // Brings the current content's list up to date: when nothing has to be done the parse is posted to the
-    // main thread (true); packages to install start the package task (false). Shared lists ask nothing
-    // here. False without anything new while a package task runs: its finish serves the latest call.
+    // main thread (true); packages to install start the package task (false). A shared list asks the server
+    // for its page (state 0), then for the thumbnails that are newer than their copies (state 1), and is
+    // parsed when the last reply was handled (false while requests are out); a user who is not signed in
+    // gets the cached list. False without anything new while a package task runs or replies are awaited:
+    // the end of that work serves the latest call.
     bool fetchProjectList();
     // The packages of the content that the list load installs: a missing project folder or another version
     // in the version file, and after a base package (no list of its own) every package with a list.
@@ -224,6 +230,37 @@ public:
     void completeGetAnalysis(Result result, const std::string& text, uint64_t generation);
     void completeContestStatus(Result result, const std::string& text, uint64_t generation);
 
+    // ---- the server's lists and downloads
+    // Request tags: what a reply is for.
+    enum RequestTag : int32_t {
+        ListPageTag = 2001,
+        ThumbnailTag = 2002,
+        ProjectArchiveTag = 2003,
+        AnalysisTag = 2004,
+        ContestStatusTag = 2007,
+    };
+    // Queues (does not send) the request of a page of the shared works, with the search given; its reply
+    // is written to the "works" list path + ".tmp". Every value taken from a text is encoded. False when
+    // the user is not signed in or the URL cannot be made.
+    bool createWorksRequest(std::vector<KDHttpRequest*>& pending, int32_t page, int32_t perPage,
+                            const std::string& title, const std::string& nickname, const std::string& reportToken,
+                            const std::vector<int32_t>& sharedIds, int32_t originalProjectId,
+                            const std::vector<std::string>& projectTokens, int32_t reviewStatus);
+    // Queues (does not send) the archive download of the entry of the id in the list (every entry with a
+    // URL or a project token for a negative id), to "userdata.zip" in its folder. True when a request was
+    // queued, or at once when the archive on disk is as new as the entry and `force` is false.
+    bool downloadProjectFile(std::vector<KDHttpRequest*>& pending, int32_t id, const std::string& listName, bool force);
+    // Sends every queued request not sent yet, with the manager as the receiver of the replies.
+    void sendPendingRequests();
+    // Every reply to a request of the manager, on the main thread: a list page replaces the list file only
+    // when it is a list (the cached list stays otherwise), thumbnails and archives replace their files only
+    // when they arrived, with their stamps; then the load completion and, once nothing is pending, the parse.
+    void onHttpResponse(KDHttpResponse* response) override;
+    // After a sign-in, when the user has no own list yet: the own list's first package is installed and the
+    // server's projects of the local id range are added with an empty document each; the local ids
+    // continue above them. False when the list existed already or could not be made.
+    bool importSignInProjects(const nlohmann::json& projects);
+
     // ---- the own list rebuilt from the folders
     // Resets the query to a fresh one on "projects" and, when that content is the user's own works, gives
     // every local project folder with a document (not a classroom assignment's) the row and list entry it
@@ -301,6 +338,8 @@ public:
     // 0 the next fetch starts afresh, 1 requests are pending, 2 packages are being installed, 3 the list
     // has been handed to the parse.
     uint32_t fetchState = 0;
+    // Requests queued or sent and not answered yet; each holds the manager's reference until it is sent.
+    std::vector<KDHttpRequest*> pendingRequests;
 
     // One pending completion per operation family.
     KDCompletion<Result> loadCallback;
@@ -365,6 +404,20 @@ private:
     void postToMainThread(std::function<void()> function);
     // The document path of the project in the selector's folder; "" when the folder is unknown.
     std::string projectDocumentPath(int32_t id, const std::string& selector);
+
+    // The shared list's requests for the fetch state, sent; the parse posted when none was needed.
+    bool fetchSharedList(const Settings::Content& content);
+    // apiBaseUrl + "/api/v1", and "/apps/" + the signed-in user's app token when there is one.
+    static std::string apiPrefix();
+    // A GET request queued with the manager's reference.
+    KDHttpRequest* queueRequest(std::vector<KDHttpRequest*>& pending, const std::string& url, int32_t tag,
+                                const std::string& downloadPath);
+    // The file a reply brought, put in place; false when a reply's list did not parse.
+    bool installDownload(KDHttpRequest* request, KDHttpResponse* response, std::string& path);
+    // When nothing is pending any more: the fetch is over and its parse posted.
+    void finishWhenIdle();
+    // Queued requests not sent yet, each holding one reference of the manager's.
+    std::set<KDHttpRequest*> queuedRequests;
 
     std::string userDataDirectory;
 };

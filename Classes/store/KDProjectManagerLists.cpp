@@ -65,11 +65,11 @@ bool KDProjectManager::loadProjects(ListCompletion callback, bool fromCache) {
 }
 
 bool KDProjectManager::fetchProjectList() {
-    if (fetchState == 2) return false;
+    if (fetchState == 2 || !pendingRequests.empty()) return false;
     const Settings::Content& content = getContent("");
+    if (content.type == Settings::SHARED) return fetchSharedList(content);
     const uint64_t generation = listCallback.generation();
-    const std::vector<Settings::ContentPackage> packages =
-        content.type == Settings::SHARED ? std::vector<Settings::ContentPackage>() : packagesToInstall(content);
+    const std::vector<Settings::ContentPackage> packages = packagesToInstall(content);
     if (packages.empty()) {
         fetchState = 3;
         postToMainThread([this, generation] { parseProjectList(generation); });

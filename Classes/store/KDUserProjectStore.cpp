@@ -35,3 +35,8 @@ int64_t KDUserProjectStore::getClassroomUpdatedAt(KDUser* user, const std::strin
     KDProjectDatabase* database = databaseOf(user);
     return database ? database->getClassroomUpdatedAt(id) : 0;
 }
+
+bool KDUserProjectStore::importSignInProjects(KDUser* user, const nlohmann::json& projects) {
+    KDProjectManager* manager = KDProjectManager::forUser(user);
+    return manager && manager->importSignInProjects(projects);
+}

@@ -12,6 +12,7 @@ public:
     void saveClassroom(KDUser* user, const std::string& id, const std::string& name,
                        const std::string& description) override;
     int64_t getClassroomUpdatedAt(KDUser* user, const std::string& id) override;
+    bool importSignInProjects(KDUser* user, const nlohmann::json& projects) override;
 
 private:
     // Null when the user has no projects database.

@@ -70,6 +70,7 @@ FakeHttpServer::Request recorded(const httplib::Request& in) {
     FakeHttpServer::Request request;
     request.method = in.method;
     request.path = in.path;
+    request.target = in.target;
     request.body = in.body;
     size_t question = in.target.find('?');
     if (question != std::string::npos) request.query = in.target.substr(question + 1);
@@ -166,6 +167,8 @@ bool FakeHttpServer::start() {
     if (_state->thread.joinable()) return true;
     // A reply written after the client gave up must not end the test program.
     std::signal(SIGPIPE, SIG_IGN);
+    // One request per connection: a kept-alive connection would hold stop() until it timed out.
+    _state->server.set_keep_alive_max_count(1);
     _port = _state->server.bind_to_any_port("127.0.0.1");
     if (_port <= 0) return false;
     _state->thread = std::thread([this] { _state->server.listen_after_bind(); });

@@ -24,7 +24,8 @@ public:
 
     struct Request {
         std::string method;
-        std::string path;
+        std::string path;                 // decoded
+        std::string target;               // the path and query as sent, still encoded
         std::string query;                // the raw text after "?", "" without one
         std::vector<Header> headers;   // same-name headers in the order they arrived
         std::string body;
