@@ -104,7 +104,13 @@ public:
         return true;
     }
 
+    bool importSignInProjects(KDUser*, const nlohmann::json& list) override {
+        imported.push_back(list);
+        return true;
+    }
+
     std::map<std::string, Row> rows;
+    std::vector<nlohmann::json> imported;
     std::vector<std::vector<int32_t>> fetchedWorks;
     bool canFetch = true;
     std::function<void(bool)> pendingFetch;
@@ -379,6 +385,15 @@ TEST_F(KDUserAccountTest, PastUsageIsMarkedReportedOnlyWhenTheLogQueueTookIt) {
     EXPECT_EQ(queued[0]["action"], "usage");
     EXPECT_EQ(queued[0]["time_unix"], std::to_string(past));
     EXPECT_EQ(queued[1]["time_elapsed"], "60");
+}
+
+TEST_F(KDUserAccountTest, OnlyASuccessfulLoginReplyHandsItsProjectsToTheProjectStore) {
+    api.setReplies("POST", "/api/v1/users/sign_up",
+                   {reply(500, R"({"projects":[{"id":"20000001"}]})"), reply(200, R"({"projects":"none"})"),
+                    reply(200, R"({"projects":[{"id":"20000002"}]})")});
+    for (int round = 0; round < 3; ++round) signIn(false);
+    ASSERT_EQ(projects.imported.size(), 1u);
+    EXPECT_EQ(projects.imported[0], nlohmann::json::parse(R"([{"id":"20000002"}])"));
 }
 
 TEST_F(KDUserAccountTest, ARepeatedReportTokenLeavesTheSettingsFileAlone) {
