@@ -58,6 +58,20 @@ std::string deliverUrl(const std::string& projectToken) {
     return "/works/deliver/" + urlEncodePathSegment(projectToken);
 }
 
+// What the log shows of a URL whose path may carry the app token or a project token: neither, nor a query.
+std::string loggableUrl(const std::string& url, const std::string& projectToken) {
+    std::string shown = url.substr(0, url.find_first_of("?#"));
+    KDUser* user = KDAppContext::get().getCurrentUser();
+    for (const std::string& secret : {user ? user->appToken : std::string(), projectToken}) {
+        const std::string encoded = urlEncodePathSegment(secret);
+        if (encoded.empty()) continue;
+        for (size_t at = shown.find(encoded); at != std::string::npos; at = shown.find(encoded, at + 1)) {
+            shown.replace(at, encoded.size(), "*");
+        }
+    }
+    return shown;
+}
+
 }  // namespace
 
 std::string KDProjectManager::apiPrefix() {
@@ -72,6 +86,7 @@ KDHttpRequest* KDProjectManager::queueRequest(std::vector<KDHttpRequest*>& pendi
     KDHttpRequest* request = KDHttpRequest::create(KDHttpRequest::GET, url);
     request->tag = tag;
     request->setDownloadPath(downloadPath);
+    request->loggedUrl = loggableUrl(url, "");
     request->retain();
     pending.push_back(request);
     queuedRequests.insert(request);
@@ -201,7 +216,10 @@ bool KDProjectManager::downloadProjectFile(std::vector<KDHttpRequest*>& pending,
         KDHttpRequest* request = queueRequest(pending, onApiServer(url), ProjectArchiveTag, archive);
         request->number = number;
         // The token for the second try through the API server; never logged.
-        if (token) request->userString = *token;
+        if (token) {
+            request->userString = *token;
+            request->loggedUrl = loggableUrl(request->url, *token);
+        }
         std::string modified;
         if (KDFileUtils::readFile(archive + ".lastModified", modified)) request->headers["If-Modified-Since"] = modified;
     }
@@ -240,6 +258,7 @@ void KDProjectManager::onHttpResponse(KDHttpResponse* response) {
         retry->tag = request->tag;
         retry->setDownloadPath(path);
         retry->userString = request->userString;
+        retry->loggedUrl = loggableUrl(retry->url, retry->userString);
         pendingRequests.push_back(retry);
         KDHttpClient::getInstance()->send(retry, this);
         return;

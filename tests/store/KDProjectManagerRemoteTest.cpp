@@ -19,6 +19,7 @@
 #include "ZipFixtures.h"
 #include "platform/FrameStepping.h"
 #include "support/FakeHttpServer.h"
+#include "support/LogCapture.h"
 
 using testing_support::FakeHttpServer;
 
@@ -312,8 +313,10 @@ TEST_F(ProjectManagerRemoteTest, AnArchiveIsUnpackedAndOneThatCannotBeHadIsAsked
               R"(","project_token":"tok/3"},{"id":"30000004","name":"v","time":"5","project_token":"tok 4"}])");
     const std::string folder = makeProject(30000003, "works", R"({"old":true})");
     other.setReply("GET", "/files/3.zip", {404, {}, "gone"});
-    api.setReply("GET", "/api/v1/works/deliver/tok/3", {200, {{"Last-Modified", "yesterday"}}, zipBytes});
+    api.setReply("GET", "/api/v1/apps/app-secret/works/deliver/tok/3", {200, {{"Last-Modified", "yesterday"}}, zipBytes});
 
+    user->appToken = "app-secret";
+    LogCapture log;
     Load result;
     manager->loadCallback.store([&result](KDProjectManager::Result code) {
         result.loaded = true;
@@ -327,15 +330,18 @@ TEST_F(ProjectManagerRemoteTest, AnArchiveIsUnpackedAndOneThatCannotBeHadIsAsked
     EXPECT_EQ(read(folder + "/userdata.zip.lastModified"), "yesterday");
     EXPECT_EQ(read(folder + "/userdata.zip.time"), "5");
     EXPECT_FALSE(KDFileUtils::isFileExist(folder + "/userdata.zip"));
-    ASSERT_EQ(requestsTo(api, "/api/v1/works/deliver/tok/3").size(), 1u);
-    EXPECT_EQ(requestsTo(api, "/api/v1/works/deliver/tok/3")[0].target, "/api/v1/works/deliver/tok%2F3");
-    EXPECT_TRUE(requestsTo(api, "/api/v1/works/deliver/tok/3")[0].headerValues("X-Cookiez").size() == 1u);
+    ASSERT_EQ(requestsTo(api, "/api/v1/apps/app-secret/works/deliver/tok/3").size(), 1u);
+    EXPECT_EQ(requestsTo(api, "/api/v1/apps/app-secret/works/deliver/tok/3")[0].target,
+              "/api/v1/apps/app-secret/works/deliver/tok%2F3");
+    EXPECT_TRUE(log.contains("/works/deliver/*"));
+    EXPECT_FALSE(log.contains("tok%2F3") || log.contains("app-secret")) << "tokens never reach the log";
+    EXPECT_TRUE(requestsTo(api, "/api/v1/apps/app-secret/works/deliver/tok/3")[0].headerValues("X-Cookiez").size() == 1u);
     EXPECT_TRUE(other.requests()[0].headerValues("X-Cookiez").empty());
 
     // The archive is current now: nothing is asked. A forced one that fails twice keeps the project.
     EXPECT_TRUE(manager->downloadProjectFile(manager->pendingRequests, 30000003, "works", false));
     EXPECT_TRUE(manager->pendingRequests.empty());
-    api.setReply("GET", "/api/v1/works/deliver/tok/3", {500, {}, "no"});
+    api.setReply("GET", "/api/v1/apps/app-secret/works/deliver/tok/3", {500, {}, "no"});
     result = Load();
     manager->loadCallback.store([&result](KDProjectManager::Result code) {
         result.loaded = true;
@@ -346,12 +352,12 @@ TEST_F(ProjectManagerRemoteTest, AnArchiveIsUnpackedAndOneThatCannotBeHadIsAsked
     ASSERT_TRUE(testing_support::stepFramesUntil([this] { return manager->pendingRequests.empty(); }, 0));
     EXPECT_EQ(result.loadResult, KDProjectManager::ServerError);
     EXPECT_EQ(read(folder + "/project.json"), R"({"characters":[]})");
-    EXPECT_EQ(requestsTo(api, "/api/v1/works/deliver/tok/3").size(), 2u) << "one retry per download, no more";
+    EXPECT_EQ(requestsTo(api, "/api/v1/apps/app-secret/works/deliver/tok/3").size(), 2u) << "one retry per download, no more";
 
     // Without a URL the token names the archive, one path segment.
-    api.setReply("GET", "/api/v1/works/deliver/tok 4", {200, {}, zipBytes});
+    api.setReply("GET", "/api/v1/apps/app-secret/works/deliver/tok 4", {200, {}, zipBytes});
     ASSERT_TRUE(manager->downloadProjectFile(manager->pendingRequests, 30000004, "works", false));
-    EXPECT_EQ(manager->pendingRequests.back()->url, api.url("/api/v1/works/deliver/tok%204"));
+    EXPECT_EQ(manager->pendingRequests.back()->url, api.url("/api/v1/apps/app-secret/works/deliver/tok%204"));
     manager->sendPendingRequests();
     ASSERT_TRUE(testing_support::stepFramesUntil([this] { return manager->pendingRequests.empty(); }, 0));
     EXPECT_TRUE(KDFileUtils::isFileExist(app->getProjectDirectory(30000004, "works") + "/thumbnail.png"));
