@@ -9,7 +9,8 @@
 // each holds a reference to the manager until its finish has run on the main thread, reads only what was
 // resolved for it when it started (paths, databases, packages), makes its records held rather than
 // autoreleased, and finishes its completion on the main thread. List files are read and rewritten under
-// KDProjectDatabase::listFilesMutex, databases under their own locks.
+// KDProjectDatabase::listFilesMutex, databases under their own locks. Server requests are queued and sent
+// on the main thread and their replies come back there; a manager destroyed meanwhile hears of none.
 #pragma once
 #include <cstdint>
 #include <functional>
