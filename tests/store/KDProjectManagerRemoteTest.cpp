@@ -379,6 +379,9 @@ TEST_F(ProjectManagerRemoteTest, AReplyForAManagerThatWentAwayCompletesNothing) 
         },
         false);
     ASSERT_TRUE(testing_support::stepFramesUntil([this] { return !api.requests().empty(); }, 0));
+    EXPECT_FALSE(manager->fetchProjectList()) << "a fetch waits for the replies of the one before";
+    engine::HeadlessDirector::stepFrames(3);
+    EXPECT_EQ(api.requests().size(), 1u);
     manager->release();
     manager = nullptr;
     EXPECT_EQ(listCalls, 1);
@@ -390,6 +393,36 @@ TEST_F(ProjectManagerRemoteTest, AReplyForAManagerThatWentAwayCompletesNothing) 
     engine::HeadlessDirector::stepFrames(3);
     EXPECT_EQ(listCalls, 1);
     EXPECT_EQ(readJson(app->getProjectListPath("works")), parseJson(listReply({30000001, 30000002})));
+}
+
+TEST_F(ProjectManagerRemoteTest, RepliesWithoutAFileGoToTheCompletionOfTheirTag) {
+    api.setReplies("GET", "/analysis", {{200, {}, "stats"}, {304, {}, ""}, {500, {}, "down"}});
+    api.setReplies("GET", "/contest", {{200, {}, "open"}, {304, {}, ""}});
+    struct Case { int32_t tag; const char* path; KDProjectManager::Result result; const char* text; };
+    for (const Case& c : {Case{KDProjectManager::AnalysisTag, "/analysis", KDProjectManager::Success, "stats"},
+                          Case{KDProjectManager::AnalysisTag, "/analysis", KDProjectManager::Success, ""},
+                          Case{KDProjectManager::AnalysisTag, "/analysis", KDProjectManager::ServerError, "down"},
+                          Case{KDProjectManager::ContestStatusTag, "/contest", KDProjectManager::Success, "open"},
+                          Case{KDProjectManager::ContestStatusTag, "/contest", KDProjectManager::ServerError, ""}}) {
+        SCOPED_TRACE(std::to_string(c.tag) + " " + c.text);
+        bool called = false;
+        KDProjectManager::Result result = KDProjectManager::Error;
+        std::string text;
+        auto record = [&](KDProjectManager::Result code, const std::string& body) {
+            called = true;
+            result = code;
+            text = body;
+        };
+        (c.tag == KDProjectManager::AnalysisTag ? manager->analysisCallback : manager->contestStatusCallback).store(record);
+        KDHttpRequest* request = KDHttpRequest::create(KDHttpRequest::GET, api.url(c.path));
+        request->tag = c.tag;
+        manager->pendingRequests.push_back(request);
+        client->send(request, manager);
+        ASSERT_TRUE(testing_support::stepFramesUntil([&called] { return called; }, 0));
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(text, c.text);
+        EXPECT_TRUE(manager->pendingRequests.empty());
+    }
 }
 
 class SignInImportTest : public ProjectManagerRemoteTest {
