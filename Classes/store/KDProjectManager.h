@@ -413,8 +413,9 @@ private:
     // A GET request queued with the manager's reference.
     KDHttpRequest* queueRequest(std::vector<KDHttpRequest*>& pending, const std::string& url, int32_t tag,
                                 const std::string& downloadPath);
-    // The file a reply brought, put in place; false when a reply's list did not parse.
-    bool installDownload(KDHttpRequest* request, KDHttpResponse* response, std::string& path);
+    // A list page brought to ".tmp" moved over its list file (the path becomes the list file's); false,
+    // leaving both, when it holds no list or cannot be moved. Other downloads are in place already.
+    bool installDownload(KDHttpRequest* request, std::string& path);
     // When nothing is pending any more: the fetch is over and its parse posted.
     void finishWhenIdle();
     // Queued requests not sent yet, each holding one reference of the manager's.

@@ -94,7 +94,7 @@ KDHttpRequest* KDProjectManager::queueRequest(std::vector<KDHttpRequest*>& pendi
 }
 
 void KDProjectManager::sendPendingRequests() {
-    // Sending may complete nothing synchronously, but the set is taken over first all the same.
+    // Each request is sent once: it leaves the queued set as it goes.
     std::set<KDHttpRequest*> queued;
     queued.swap(queuedRequests);
     for (KDHttpRequest* request : pendingRequests) {
@@ -291,7 +291,7 @@ void KDProjectManager::onHttpResponse(KDHttpResponse* response) {
     }
 
     KDLog("HttpResponse: path=%s ext=%s", path.c_str(), fileExtensionOf(path).c_str());
-    if (!installDownload(request, response, path)) {
+    if (!installDownload(request, path)) {
         loadCallback.complete(ServerError);
         finishWhenIdle();
         return;
@@ -330,8 +330,7 @@ void KDProjectManager::onHttpResponse(KDHttpResponse* response) {
     finishWhenIdle();
 }
 
-bool KDProjectManager::installDownload(KDHttpRequest* request, KDHttpResponse* response, std::string& path) {
-    (void)response;
+bool KDProjectManager::installDownload(KDHttpRequest* request, std::string& path) {
     if (!endsWith(path, ".tmp")) return true;
     const std::string final = path.substr(0, path.size() - 4);
     std::lock_guard<std::recursive_mutex> lists(KDProjectDatabase::listFilesMutex());

@@ -32,6 +32,7 @@ struct Delivery {
     std::string header;
     std::string url;
     std::thread::id thread;
+    bool tooLarge = false;
 };
 
 // Blocks server handlers until opened; opened at the latest when destroyed.
@@ -99,6 +100,7 @@ protected:
             d.header.assign(response->getResponseHeader()->begin(), response->getResponseHeader()->end());
             d.url = response->getHttpRequest()->getUrl();
             d.thread = std::this_thread::get_id();
+            d.tooLarge = response->isTooLarge();
             deliveries.push_back(d);
         });
         return request;
@@ -181,6 +183,31 @@ TEST_F(HttpClientTest, ARedirectToPlainHttpIsTheReplyItselfAndTheHeadersGoNowher
     EXPECT_NE(deliveries[0].header.find("X-Hop: 1"), std::string::npos) << deliveries[0].header;
     ASSERT_EQ(server.requests().size(), 1u);   // "/echo" was never asked for
     EXPECT_EQ(server.requests()[0].path, "/moved");
+}
+
+TEST_F(HttpClientTest, ABodyUpToTheLimitArrivesAndOneByteMoreIsRefused) {
+    struct Case { size_t bytes; bool announced; bool refused; };
+    const std::vector<Case> cases = {{100, true, false}, {101, true, true}, {100, false, false}, {101, false, true},
+                                     {4u << 20, false, true}};
+    for (size_t i = 0; i < cases.size(); ++i) {
+        FakeHttpServer::Reply reply;
+        reply.generatedBytes = cases[i].bytes;
+        reply.announceLength = cases[i].announced;
+        const std::string path = "/sized" + std::to_string(i);
+        server.setReply("GET", path, reply);
+        HttpRequest* request = makeRequest(HttpRequest::Type::GET, server.url(path));
+        request->setMaxResponseSize(100);
+        send(request);
+    }
+    ASSERT_TRUE(waitForDeliveries(cases.size()));
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(std::to_string(cases[i].bytes) + (cases[i].announced ? " announced" : " chunked"));
+        const Delivery& d = deliveries[i];
+        EXPECT_EQ(d.tooLarge, cases[i].refused);
+        EXPECT_EQ(d.succeed, !cases[i].refused);
+        EXPECT_EQ(d.code, cases[i].refused ? HttpResponse::kConnectionFailed : 200);
+        EXPECT_EQ(d.body.size(), cases[i].refused ? 0u : cases[i].bytes);
+    }
 }
 
 TEST(HttpClientRedirect, OnlyHttpsIsFollowedAndHeadersStayWithTheirOrigin) {
