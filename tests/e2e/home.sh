@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# The home screen in the window, as a child meets it on the way a new user takes: the terms, a user made on
-# the nickname entry, and the first visit home, which opens a new copy of the starter ("project1") in the
-# coding screen while the starter stays as installed; back home the Recommended window opens by itself,
-# looks whole and closes with its close button; on the next visit (back from My stuff) "Do not show next
-# time" closes it for good; home shows its tiles and mascots; "New work" offers the starter once and opens
-# a second copy ("project2"), which, left unchanged, is dropped: My stuff shows the first copy's large card
-# alone, the starter not among them; a card's menu button opens the project menu; with a second work put
-# beside it and one work per page the arrows lead through the pages; Escape goes back home.
+# The home screen in the window, as a child meets it on the way a new user takes: the terms, a user made on the
+# nickname entry, and the first visit home, which opens a new copy of the starter ("project1") in the coding
+# screen while the starter stays as installed; back home the Recommended window opens by itself, looks whole and
+# closes with its close button, leaving its corner button drawn whole; on the next visit (back from My stuff)
+# "Do not show next time" closes it for good; home shows its tiles and mascots; "New work" offers the starter
+# once and opens a second copy ("project2"), which, left unchanged, is dropped: My stuff shows the first copy's
+# large card alone, the starter not among them; a card's menu button opens the project menu; with a second work
+# put beside it and one work per page the arrows lead through the pages; Escape goes back home.
 #
 #   tests/e2e/home.sh [BINARY] [OUTDIR]    (default build/release/bin/kodara, build/e2e/home)
 #
@@ -87,6 +87,18 @@ expect_home_clear() {   # NAME
     e2e_close_to "$(e2e_pixel "$shot" 240 338)" $green 16 || e2e_fail "not the home screen"
 }
 
+# The Recommended corner button drawn whole: its green face with the rounded lower-left corner and the red
+# ring of its heart icon.
+expect_recommend_button() {   # NAME
+    local shot
+    shot=$(e2e_shot "$1")
+    # shellcheck disable=SC2086
+    e2e_close_to "$(e2e_pixel "$shot" 730 420)" $green 16 || e2e_fail "the Recommended button is not green"
+    # shellcheck disable=SC2086
+    e2e_close_to "$(e2e_pixel "$shot" 715 346)" $beige 10 || e2e_fail "the Recommended button lost its rounded corner"
+    e2e_close_to "$(e2e_pixel "$shot" 752 396)" 255 86 107 24 || e2e_fail "the Recommended button lost its heart"
+}
+
 # From the start screen of a started program: the user list, the user, home.
 reach_home_again() {
     e2e_wait_pixel start-again 5 300 2 185 135 20 >/dev/null
@@ -115,6 +127,7 @@ expect_recommended recommended
 e2e_click 695 368
 sleep 1
 expect_home_clear recommended-closed
+expect_recommend_button recommend-button
 starter_as_installed || e2e_fail "leaving the first work changed the starter"
 
 e2e_step "home shows its tiles, corner buttons and mascots"
@@ -131,7 +144,6 @@ for mascot in "30 106" "56 176" "31 226" "45 286" "770 106" "750 196" "770 256";
     # shellcheck disable=SC2086
     e2e_close_to "$(e2e_pixel "$shot" $mascot)" $beige 10 && e2e_fail "no mascot at $mascot"
 done
-e2e_close_to "$(e2e_pixel "$shot" 730 420)" $green 20 || echo "e2e: NOTE: the Recommended button is not green" >&2
 
 e2e_step "on the next visit \"Do not show next time\" closes Recommended for good"
 e2e_click 560 271   # My stuff
@@ -142,6 +154,7 @@ expect_recommended recommended-again
 e2e_click 400 81    # Do not show next time
 sleep 1
 expect_home_clear recommended-never
+expect_recommend_button recommend-button-again
 [ "$(setting autoPopupRecommend)" = "0" ] || e2e_fail "the user still gets Recommended by itself"
 e2e_click 560 271
 sleep 2
