@@ -5,8 +5,10 @@
 # closes with its close button, leaving its corner button drawn whole; on the next visit (back from My stuff)
 # "Do not show next time" closes it for good; home shows its tiles and mascots; "New work" offers the starter
 # once and opens a second copy ("project2"), which, left unchanged, is dropped: My stuff shows the first copy's
-# large card alone, the starter not among them; a card's menu button opens the project menu; with a second work
-# put beside it and one work per page the arrows lead through the pages; Escape goes back home.
+# large card alone, the starter not among them; a card's menu button opens the project menu; New work again,
+# with a block pulled out of the palette into the sprite's program, leads back to My stuff with the new work's
+# card beside the copy's; with two made works put beside them and three works per page, the arrows lead through
+# the two pages; Escape goes back home.
 #
 #   tests/e2e/home.sh [BINARY] [OUTDIR]    (default build/release/bin/kodara, build/e2e/home)
 #
@@ -196,26 +198,52 @@ sleep 1
 shot=$(e2e_shot project-menu-closed)
 e2e_close_to "$(e2e_pixel "$shot" 400 30)" $grey 6 || e2e_fail "the project menu did not close"
 
-e2e_step "with a second work and one work per page the arrows lead through two pages"
+e2e_step "New work with a block put into its program: back leads to My stuff with the new work's card"
 e2e_key Escape
+sleep 1.5
+expect_home_clear home-before-new
+# The new work takes the first free id (the dropped one is given back while nothing came after it).
+new_id=20000002
+while [ -e "$(projects_folder "$user")/project$new_id" ]; do new_id=$((new_id + 1)); done
+e2e_click 240 271
+sleep 2.5
+e2e_click 205 230
+e2e_wait_title "project$((new_id - 20000000))" 20
+sleep 1.5
+e2e_click 40 376     # the sprite in the sprite list: its code slides in
 sleep 1
+before=$(e2e_shot sprite-code)
+# The start block out of the Events palette into the block area.
+e2e_drag 120 340 444 300
+sleep 0.5
+after=$(e2e_shot block-dropped)
+convert "$before" -crop 600x500+700+200 +repage "$E2E_OUT/area-before.png"
+convert "$after" -crop 600x500+700+200 +repage "$E2E_OUT/area-after.png"
+compare -metric AE "$E2E_OUT/area-before.png" "$E2E_OUT/area-after.png" null: 2>/dev/null &&
+    e2e_fail "no block reached the block area"
+# The first back closes the code, the second leaves the coding screen.
+e2e_key Escape
+sleep 1.5
+e2e_close_to "$(e2e_pixel "$(e2e_shot code-closed)" 100 12)" $beige 10 || leave_coding_screen new
+shot=$(e2e_shot my-stuff-new)
+e2e_close_to "$(e2e_pixel "$shot" 400 30)" $grey 6 || e2e_fail "the way back did not lead to My stuff"
+[ -f "$(projects_folder "$user")/project$new_id/project.json" ] || e2e_fail "the changed new work was dropped"
+grep -q '"call"' "$(projects_folder "$user")/project$new_id/project.json" ||
+    e2e_fail "the new work was saved without the block put into its program"
+e2e_close_to "$(e2e_pixel "$shot" 647 150)" $grey 6 && e2e_fail "no second card beside the new work's"
+
+e2e_step "with two made works and three works per page: the copy, the new work and the made ones on two pages"
 kill "$E2E_PID" 2>/dev/null
 wait "$E2E_PID" 2>/dev/null
-first=$(find "$(e2e_users_folder)" -maxdepth 4 -type d -name 'project20000001' | head -n 1)
-[ -n "$first" ] || e2e_fail "no folder of the first visit's copy"
-cp -r "$first" "${first%/*}/project20000003"
-python3 - "${first%/*}/project20000003/project.json" <<'PY'
-import json, sys
-path = sys.argv[1]
-data = json.load(open(path))
-data.setdefault("attributes", {})["name"] = "Second"
-json.dump(data, open(path, "w"))
-PY
+convert -size 80x80 xc:none -fill "rgb(240,150,40)" -draw "circle 40,40 40,4" "$E2E_OUT/ball.png"
+works=$(projects_folder "$user")
+e2e_write_work "$works/project20000003" "Made one" Ball "$E2E_OUT/ball.png" '[]'
+e2e_write_work "$works/project20000004" "Made two" Ball "$E2E_OUT/ball.png" '[]' '{}' 500 100
 python3 - "$(settings_file)" <<'PY'
 import json, sys
 path = sys.argv[1]
 data = json.load(open(path))
-data["perPageMyWorks"] = 1
+data["perPageMyWorks"] = 3
 json.dump(data, open(path, "w"))
 PY
 e2e_launch
@@ -224,11 +252,11 @@ e2e_click 560 271
 sleep 2.5
 page1=$(e2e_shot page-1)
 e2e_close_to "$(e2e_pixel "$page1" 352 150)" $grey 6 && e2e_fail "no card on the first page"
-e2e_close_to "$(e2e_pixel "$page1" 647 150)" $grey 6 || e2e_fail "a second card on a page of one"
 e2e_click 765 401
 sleep 1
 page2=$(e2e_shot page-2)
 cmp -s "$page1" "$page2" && e2e_fail "the forward arrow changed nothing"
+e2e_close_to "$(e2e_pixel "$page2" 352 150)" $grey 6 && e2e_fail "no card on the second page"
 e2e_click 235 401
 sleep 1
 again=$(e2e_shot page-1-again)
