@@ -352,13 +352,22 @@ void Renderer::sendGeometry(Texture2D* texture, SDL_Texture* sdlTexture, BlendMo
         setMode(SDL_ComposeCustomBlendMode(SDL_BLENDFACTOR_DST_COLOR, SDL_BLENDFACTOR_ONE, SDL_BLENDOPERATION_ADD,
                                            SDL_BLENDFACTOR_ZERO, SDL_BLENDFACTOR_ONE, SDL_BLENDOPERATION_ADD));
     }
-    if (sdlTexture) {
-        SDL_SetTextureScaleMode(sdlTexture, texture->isAntiAlias() ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
-    }
+    if (sdlTexture) setScaleMode(sdlTexture, texture->isAntiAlias() ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
     if (SDL_RenderGeometry(_renderer, sdlTexture, static_cast<const SDL_Vertex*>(vertices), vertexCount, indices,
                            indexCount) != 0) {
         log("Renderer: drawing failed: %s", SDL_GetError());
     }
+}
+
+// SDL's OpenGL back end binds the texture at once to change its filter, outside the queue of batched
+// draws, whose record of the bound texture then goes stale: a later batch of the texture it remembers
+// would sample the one just bound. So the filter is set only when it changes, after the queue has run,
+// right before a draw of this very texture, which leaves the binding and the record alike.
+void Renderer::setScaleMode(SDL_Texture* sdlTexture, int mode) {
+    SDL_ScaleMode current = SDL_ScaleModeNearest;
+    if (SDL_GetTextureScaleMode(sdlTexture, &current) == 0 && current == SDL_ScaleMode(mode)) return;
+    SDL_RenderFlush(_renderer);
+    SDL_SetTextureScaleMode(sdlTexture, SDL_ScaleMode(mode));
 }
 
 bool Renderer::isScissorEnabled() const { return current().scissor.enabled; }

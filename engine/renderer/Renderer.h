@@ -130,6 +130,7 @@ private:
     void sendGeometry(Texture2D* texture, SDL_Texture* sdlTexture, BlendMode blend, const void* vertices,
                       int vertexCount, const int* indices, int indexCount);
     void sendClear(const Color4B& color);
+    void setScaleMode(SDL_Texture* sdlTexture, int mode);   // an SDL_ScaleMode
     void replay(const FrameRecord& frame);
     void stopRecording();   // sends what the frame recorded so far and draws the rest at once
     void touchTarget();     // the current target was drawn into directly

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# The home screen in the window, as a child meets it on the way a new user takes: the terms, a user made on
-# the nickname entry, and the first visit home, which opens a new copy of the starter ("project1") in the
-# coding screen while the starter stays as installed; back home the Recommended window opens by itself,
-# looks whole and closes with its close button; on the next visit (back from My stuff) "Do not show next
-# time" closes it for good; home shows its tiles and mascots; "New work" offers the starter once and opens
-# a second copy ("project2"), which, left unchanged, is dropped: My stuff shows the first copy's large card
-# alone, the starter not among them; a card's menu button opens the project menu; with a second work put
-# beside it and one work per page the arrows lead through the pages; Escape goes back home.
+# The home screen in the window, as a child meets it on the way a new user takes: the terms, a user made on the
+# nickname entry, and the first visit home, which opens a new copy of the starter ("project1") in the coding
+# screen while the starter stays as installed; back home the Recommended window opens by itself, looks whole and
+# closes with its close button, leaving its corner button drawn whole; on the next visit (back from My stuff)
+# "Do not show next time" closes it for good; home shows its tiles and mascots; "New work" offers the starter
+# once and opens a second copy ("project2"), which, left unchanged, is dropped: My stuff shows the first copy's
+# large card alone, the starter not among them; a card's menu button opens the project menu; New work again,
+# with a block pulled out of the palette into the sprite's program, leads back to My stuff with the new work's
+# card beside the copy's; with two made works put beside them and three works per page, the arrows lead through
+# the two pages; Escape goes back home.
 #
 #   tests/e2e/home.sh [BINARY] [OUTDIR]    (default build/release/bin/kodara, build/e2e/home)
 #
@@ -87,6 +89,18 @@ expect_home_clear() {   # NAME
     e2e_close_to "$(e2e_pixel "$shot" 240 338)" $green 16 || e2e_fail "not the home screen"
 }
 
+# The Recommended corner button drawn whole: its green face with the rounded lower-left corner and the red
+# ring of its heart icon.
+expect_recommend_button() {   # NAME
+    local shot
+    shot=$(e2e_shot "$1")
+    # shellcheck disable=SC2086
+    e2e_close_to "$(e2e_pixel "$shot" 730 420)" $green 16 || e2e_fail "the Recommended button is not green"
+    # shellcheck disable=SC2086
+    e2e_close_to "$(e2e_pixel "$shot" 715 346)" $beige 10 || e2e_fail "the Recommended button lost its rounded corner"
+    e2e_close_to "$(e2e_pixel "$shot" 752 396)" 255 86 107 24 || e2e_fail "the Recommended button lost its heart"
+}
+
 # From the start screen of a started program: the user list, the user, home.
 reach_home_again() {
     e2e_wait_pixel start-again 5 300 2 185 135 20 >/dev/null
@@ -115,6 +129,7 @@ expect_recommended recommended
 e2e_click 695 368
 sleep 1
 expect_home_clear recommended-closed
+expect_recommend_button recommend-button
 starter_as_installed || e2e_fail "leaving the first work changed the starter"
 
 e2e_step "home shows its tiles, corner buttons and mascots"
@@ -131,7 +146,6 @@ for mascot in "30 106" "56 176" "31 226" "45 286" "770 106" "750 196" "770 256";
     # shellcheck disable=SC2086
     e2e_close_to "$(e2e_pixel "$shot" $mascot)" $beige 10 && e2e_fail "no mascot at $mascot"
 done
-e2e_close_to "$(e2e_pixel "$shot" 730 420)" $green 20 || echo "e2e: NOTE: the Recommended button is not green" >&2
 
 e2e_step "on the next visit \"Do not show next time\" closes Recommended for good"
 e2e_click 560 271   # My stuff
@@ -142,6 +156,7 @@ expect_recommended recommended-again
 e2e_click 400 81    # Do not show next time
 sleep 1
 expect_home_clear recommended-never
+expect_recommend_button recommend-button-again
 [ "$(setting autoPopupRecommend)" = "0" ] || e2e_fail "the user still gets Recommended by itself"
 e2e_click 560 271
 sleep 2
@@ -183,26 +198,52 @@ sleep 1
 shot=$(e2e_shot project-menu-closed)
 e2e_close_to "$(e2e_pixel "$shot" 400 30)" $grey 6 || e2e_fail "the project menu did not close"
 
-e2e_step "with a second work and one work per page the arrows lead through two pages"
+e2e_step "New work with a block put into its program: back leads to My stuff with the new work's card"
 e2e_key Escape
+sleep 1.5
+expect_home_clear home-before-new
+# The new work takes the first free id (the dropped one is given back while nothing came after it).
+new_id=20000002
+while [ -e "$(projects_folder "$user")/project$new_id" ]; do new_id=$((new_id + 1)); done
+e2e_click 240 271
+sleep 2.5
+e2e_click 205 230
+e2e_wait_title "project$((new_id - 20000000))" 20
+sleep 1.5
+e2e_click 40 376     # the sprite in the sprite list: its code slides in
 sleep 1
+before=$(e2e_shot sprite-code)
+# The start block out of the Events palette into the block area.
+e2e_drag 120 340 444 300
+sleep 0.5
+after=$(e2e_shot block-dropped)
+convert "$before" -crop 600x500+700+200 +repage "$E2E_OUT/area-before.png"
+convert "$after" -crop 600x500+700+200 +repage "$E2E_OUT/area-after.png"
+compare -metric AE "$E2E_OUT/area-before.png" "$E2E_OUT/area-after.png" null: 2>/dev/null &&
+    e2e_fail "no block reached the block area"
+# The first back closes the code, the second leaves the coding screen.
+e2e_key Escape
+sleep 1.5
+e2e_close_to "$(e2e_pixel "$(e2e_shot code-closed)" 100 12)" $beige 10 || leave_coding_screen new
+shot=$(e2e_shot my-stuff-new)
+e2e_close_to "$(e2e_pixel "$shot" 400 30)" $grey 6 || e2e_fail "the way back did not lead to My stuff"
+[ -f "$(projects_folder "$user")/project$new_id/project.json" ] || e2e_fail "the changed new work was dropped"
+grep -q '"call"' "$(projects_folder "$user")/project$new_id/project.json" ||
+    e2e_fail "the new work was saved without the block put into its program"
+e2e_close_to "$(e2e_pixel "$shot" 647 150)" $grey 6 && e2e_fail "no second card beside the new work's"
+
+e2e_step "with two made works and three works per page: the copy, the new work and the made ones on two pages"
 kill "$E2E_PID" 2>/dev/null
 wait "$E2E_PID" 2>/dev/null
-first=$(find "$(e2e_users_folder)" -maxdepth 4 -type d -name 'project20000001' | head -n 1)
-[ -n "$first" ] || e2e_fail "no folder of the first visit's copy"
-cp -r "$first" "${first%/*}/project20000003"
-python3 - "${first%/*}/project20000003/project.json" <<'PY'
-import json, sys
-path = sys.argv[1]
-data = json.load(open(path))
-data.setdefault("attributes", {})["name"] = "Second"
-json.dump(data, open(path, "w"))
-PY
+convert -size 80x80 xc:none -fill "rgb(240,150,40)" -draw "circle 40,40 40,4" "$E2E_OUT/ball.png"
+works=$(projects_folder "$user")
+e2e_write_work "$works/project20000003" "Made one" Ball "$E2E_OUT/ball.png" '[]'
+e2e_write_work "$works/project20000004" "Made two" Ball "$E2E_OUT/ball.png" '[]' '{}' 500 100
 python3 - "$(settings_file)" <<'PY'
 import json, sys
 path = sys.argv[1]
 data = json.load(open(path))
-data["perPageMyWorks"] = 1
+data["perPageMyWorks"] = 3
 json.dump(data, open(path, "w"))
 PY
 e2e_launch
@@ -211,11 +252,11 @@ e2e_click 560 271
 sleep 2.5
 page1=$(e2e_shot page-1)
 e2e_close_to "$(e2e_pixel "$page1" 352 150)" $grey 6 && e2e_fail "no card on the first page"
-e2e_close_to "$(e2e_pixel "$page1" 647 150)" $grey 6 || e2e_fail "a second card on a page of one"
 e2e_click 765 401
 sleep 1
 page2=$(e2e_shot page-2)
 cmp -s "$page1" "$page2" && e2e_fail "the forward arrow changed nothing"
+e2e_close_to "$(e2e_pixel "$page2" 352 150)" $grey 6 && e2e_fail "no card on the second page"
 e2e_click 235 401
 sleep 1
 again=$(e2e_shot page-1-again)

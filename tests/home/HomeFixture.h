@@ -1,128 +1,41 @@
-// HomeFixture: the scene fixture with a current user "kid" on a fresh data folder below the scratch folder
-// and the shipped content catalogue (the own works with the starter package). The user has been home
+// HomeFixture: the shared headless window (support/HeadlessEditorWindow.h), its design area following its
+// frame, a fake process launcher and a current user "kid" on a fresh data folder below the scratch folder
+// with the shipped content catalogue (the own works with the starter package). The user has been home
 // before and does not want the recommended works popping up, so a home screen starts quietly; a test that
 // wants the first visit sets the count back. Helpers make own works, run frames until the project store's
 // tasks have finished, and find the dialogs and cells on screen.
 #pragma once
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <string>
-
-#include "engine/2d/Scene.h"
-#include "engine/base/Director.h"
-#include "engine/platform/FileUtils.h"
-#include "engine/platform/GLViewOffscreen.h"
-#include "engine/platform/UserDefault.h"
-#include "engine/testing/HeadlessDirector.h"
-#include "engine/testing/InputInjector.h"
-#include "engine/textures/SpriteFrameCache.h"
-#include "foundation/I18N.h"
-#include "foundation/KDGlobals.h"
-#include "foundation/Settings.h"
-#include "platform/FakePlatformServices.h"
-#include "platform/PlatformFunctions.h"
-#include "support/TestPaths.h"
-#include "ui/KDBaseScene.h"
-#include "ui/KDScaleFactors.h"
-#include "ui/KDScrollingLayer.h"
-#include "ui/KDTouchOwner.h"
-
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "engine/base/AutoreleasePool.h"
 #include "foundation/KDFileUtils.h"
 #include "foundation/KDLog.h"
 #include "foundation/KDObject.h"
+#include "foundation/Settings.h"
+#include "platform/FakePlatformServices.h"
+#include "platform/PlatformFunctions.h"
 #include "services/KDUser.h"
 #include "store/KDProjectManager.h"
 #include "store/KDProjectRef.h"
 #include "store/KDProjectTaskQueue.h"
 #include "support/FileFixtures.h"
+#include "support/HeadlessEditorWindow.h"
 #include "support/TestAppContext.h"
 #include "ui/KDDialogBox.h"
 
-// The headless director with an offscreen 800 x 431 window, the source resources, a writable folder of the
-// test's own, the interface art, English and a fake process launcher; input in design points.
-class HomeSceneFixture : public ::testing::Test {
+class HomeFixture : public ::testing::Test, protected testing_support::HeadlessEditorWindow {
 protected:
     void SetUp() override {
-        engine::HeadlessDirector::setUp();
-        Settings::destroyInstance();
-        Settings::setDocumentsDirectory("");
-        I18N::I18nUtils::getInstance()->clear();
-        setInterfaceLanguage(languageCodeEnglish);
-        scratch = testing_support::scratchDir();
-        engine::FileUtils* files = engine::FileUtils::getInstance();
-        files->setDefaultResourceRootPath(testing_support::sourceDir() + "/resources/");
-        files->setWritablePath(scratch + "/");
-        KDScaleFactors::setResourceScaleFactor(2.0f);
-        KDScaleFactors::setFontScaleFactor(1.0f);
-        view = engine::GLViewOffscreen::create(engine::Size(800, 431));
-        ASSERT_NE(view, nullptr);
-        engine::Director::getInstance()->setOpenGLView(view);
-        view->setDesignResolutionSize(800, 431, engine::ResolutionPolicy::SHOW_ALL);
-        // The window's design area follows its frame, as the application makes it do.
-        KDBaseScene::setWindowResizedHook([this](float width, float height) {
-            view->setDesignResolutionSize(width, height, engine::ResolutionPolicy::SHOW_ALL);
-        });
+        ASSERT_TRUE(HeadlessEditorWindow::open());
+        followWindowFrame();
         launcher.canStart = false;
         PlatformFunctions::setProcessLauncher(&launcher);
-        touchOwner = nullptr;
-        activeScrollingLayer = nullptr;
-    }
-    void TearDown() override {
-        engine::Director::getInstance()->popToRootScene();
-        engine::HeadlessDirector::stepFrames(1);
-        PlatformFunctions::setProcessLauncher(nullptr);
-        KDBaseScene::setWindowResizedHook(nullptr);
-        engine::Director::getInstance()->setOpenGLView(nullptr);
-        engine::HeadlessDirector::reset();
-        touchOwner = nullptr;
-        activeScrollingLayer = nullptr;
-        Settings::destroyInstance();
-        I18N::I18nUtils::getInstance()->clear();
-        setInterfaceLanguage(languageCodeEnglish);
-    }
-
-    static void frames(int count) { engine::HeadlessDirector::stepFrames(count); }
-    static engine::UserDefault* defaults() { return engine::UserDefault::getInstance(); }
-
-    // Runs the scene as the first one, or replaces the running one, and shows it.
-    static void show(engine::Scene* scene) {
-        engine::Director* director = engine::Director::getInstance();
-        if (director->getRunningScene()) {
-            director->replaceScene(scene);
-        } else {
-            director->runWithScene(scene);
-        }
-        frames(2);
-    }
-    template <typename Screen>
-    static Screen* running() {
-        return dynamic_cast<Screen*>(KDBaseScene::getRunningScene());
-    }
-    // A tap on the middle of a node's bounds.
-    void tap(engine::Node* node) {
-        const engine::Rect box = node->getBoundingBox();
-        input.tap(node->getParent()->convertToWorldSpace(engine::Vec2(box.getMidX(), box.getMidY())));
-        frames(1);
-    }
-
-    std::string scratch;
-    engine::GLViewOffscreen* view = nullptr;
-    testing_support::FakeLauncher launcher;
-    engine::InputInjector input;
-};
-
-class HomeFixture : public HomeSceneFixture {
-protected:
-    void SetUp() override {
-        HomeSceneFixture::SetUp();
         documents = scratch + "/Documents/";
         KDFileUtils::createDirectory(documents);
         Settings::destroyInstance();
@@ -139,7 +52,8 @@ protected:
     }
     void TearDown() override {
         finishTasks();
-        HomeSceneFixture::TearDown();
+        HeadlessEditorWindow::close();
+        PlatformFunctions::setProcessLauncher(nullptr);
         engine::AutoreleasePool::getInstance()->clear();
         KDObject::drainAutoreleasePool();
         app.reset();
@@ -186,4 +100,5 @@ protected:
 
     std::string documents;
     std::unique_ptr<TestAppContext> app;
+    testing_support::FakeLauncher launcher;
 };

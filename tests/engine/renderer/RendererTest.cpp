@@ -1,5 +1,9 @@
 #include "engine/renderer/Renderer.h"
 
+#include <SDL.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <functional>
 
 #include "RenderFixture.h"
@@ -171,4 +175,52 @@ TEST_F(RendererTest, DrawingOutsideAFrameMakesTheNextFrameDrawAgain) {
     frame();
     EXPECT_TRUE(renderer->lastFrameDrawn());
     EXPECT_PIXEL_NEAR(capture->pixelAtPoint(Vec2(5, 5)), RED, 0);
+}
+
+// A frame that starts with the texture the previous frame ended with, after other textures, on a window
+// renderer of SDL's offscreen video driver (OpenGL through EGL). Runs in a child process, so that what the
+// GL libraries keep for the life of a process stays out of the test process. Returns 0 when both frames
+// read back right, 1 without an accelerated renderer, else the failed step.
+class WindowRendererTest : public RenderFixture {
+protected:
+    static int drawFramesStartingWithTheLastTexture();
+};
+
+int WindowRendererTest::drawFramesStartingWithTheLastTexture() {
+    if (SDL_VideoInit("offscreen") != 0) return 1;
+    SDL_Window* window = SDL_CreateWindow("renderer test", 0, 0, 160, 86, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    SDL_Renderer* sdl = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED) : nullptr;
+    if (!sdl) return 1;
+    Renderer renderer(sdl);
+    const Color4B BLUE(0, 0, 255, 255);
+    engine::Scene* scene = engine::Scene::create();
+    auto* red = engine::Sprite::createWithTexture(solidTexture(4, 4, RED));
+    auto* blue = engine::Sprite::createWithTexture(solidTexture(4, 4, BLUE));
+    red->setScale(50);
+    blue->setScale(50);
+    red->setPosition(Vec2(200, 200));
+    blue->setPosition(Vec2(600, 200));
+    scene->addChild(blue, 0);
+    scene->addChild(red, 1);   // the first frame ends with red
+    renderer.renderScene(scene);
+    if (!engine::SceneCapture::near(read(renderer, 40, 46), RED, 0)) return 10;
+    renderer.present();
+    red->setLocalZOrder(-1);   // the next one starts with it
+    renderer.renderScene(scene);
+    if (!renderer.lastFrameDrawn()) return 11;
+    if (!engine::SceneCapture::near(read(renderer, 40, 46), RED, 0)) return 12;
+    if (!engine::SceneCapture::near(read(renderer, 120, 46), BLUE, 0)) return 13;
+    return 0;
+}
+
+TEST_F(WindowRendererTest, AFrameStartingWithTheTextureTheLastEndedWithDrawsThatTexture) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) _exit(drawFramesStartingWithTheLastTexture());
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the drawing process crashed";
+    if (WEXITSTATUS(status) == 1) GTEST_SKIP() << "no accelerated offscreen renderer";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "10 first frame wrong, 11 second frame not drawn, 12 the first sprite "
+                                         "drawn with another texture, 13 the second sprite wrong";
 }
