@@ -231,7 +231,12 @@ public:
     void refreshBlocks();
     // The current sprite's icon and "The Code of ..." title in the block area.
     void updateCodeTitle();
-    // Places what follows the palette's width: the block area, the undo and redo buttons, the code title.
+    // The block area from the palette's edge (its tab column and list) to the code panel's right edge,
+    // the chooser beside that edge, then the tools and the code title.
+    void followPaletteWidth();
+    // The palette's list changed its size (the palette narrowed, hid or came back): followPaletteWidth.
+    void onScrollingLayerResized(KDScrollingLayer* layer) override;
+    // Places the undo and redo buttons and the code title by the block area's size.
     void placeCodeAreaContents();
     // Fits the chrome to a new content size (the coding scene's relayout).
     void relayoutChrome(const engine::Size& size);

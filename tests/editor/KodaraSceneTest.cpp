@@ -225,6 +225,34 @@ TEST_F(KodaraSceneTest, StoppingAtABreakPointForgetsTheScriptAndHidesStepAndCont
     EXPECT_TRUE(shown(coding->playButton));
 }
 
+TEST_F(KodaraSceneTest, TheBlockAreaStartsAtThePalettesEdge) {
+    openInScene(document("[" + program("~onStart", records({"a"})) + "]"));
+    const float panelWidth = editor->codePanel->getContentSize().width;
+    // The pull tab narrows or widens the palette; a palette put away leaves the whole panel to the area.
+    for (float width : {264.0f, 120.0f, 0.0f, 200.0f}) {
+        SCOPED_TRACE(width);
+        editor->palette->setVisibleWidth(width);
+        EXPECT_EQ(editor->palette->getPaletteWidth(), width);
+        EXPECT_EQ(editor->blockArea->getPositionX(), width);
+        EXPECT_EQ(editor->blockArea->getContentSize().width, panelWidth - width);
+        EXPECT_EQ(editor->undoButton->getPositionX(), panelWidth - width - 80 - editor->toolButtonsInset());
+    }
+
+    // A break point shows the code over the whole panel; stopping brings the palette and its edge back.
+    editor->palette->setVisibleWidth(264);
+    breakAt(startHandler()->next);
+    coding->onRunTapped();
+    for (int i = 0; i < 3; ++i) runFrame();
+    ASSERT_NE(editor->breakScript(), nullptr);
+    EXPECT_EQ(editor->blockArea->getPositionX(), 0);
+    EXPECT_EQ(editor->blockArea->getContentSize().width, panelWidth);
+    coding->onStopTapped();
+    const float edge = editor->palette->getPaletteWidth();
+    EXPECT_GT(edge, 0);
+    EXPECT_EQ(editor->blockArea->getPositionX(), edge);
+    EXPECT_EQ(editor->blockArea->getContentSize().width, panelWidth - edge);
+}
+
 TEST_F(KodaraSceneTest, TheChromeFollowsTheContentSize) {
     openInScene(document("[]"));
     struct Case {
@@ -235,7 +263,10 @@ TEST_F(KodaraSceneTest, TheChromeFollowsTheContentSize) {
         editor->relayoutChrome(engine::Size(c.width, c.height));
         EXPECT_EQ(editor->sideColumn->getContentSize().height, c.height);
         EXPECT_EQ(editor->codePanel->getContentSize().width, c.width - 80);
-        EXPECT_EQ(editor->blockArea->getContentSize().width, c.width - 80 - 264);
+        const float paletteEdge = editor->palette->getPaletteWidth();
+        EXPECT_GT(paletteEdge, 0);
+        EXPECT_EQ(editor->blockArea->getPositionX(), paletteEdge);
+        EXPECT_EQ(editor->blockArea->getContentSize().width, c.width - 80 - paletteEdge);
         EXPECT_EQ(editor->blockArea->getContentSize().height, c.height);
         EXPECT_EQ(editor->blockArea->getPositionY(), 0);
         EXPECT_EQ(editor->closeButton->getPositionY(), c.height - 24);
