@@ -413,6 +413,7 @@ void KodaraScene::leaveEditor() {
         if (engine::Node* covering = editor->getFrameLayer()->getChildByTag(kStarResultTag)) covering->removeFromParent();
     }
     editor->closeCodePanel();
+    removeDeletedSpriteFiles();
     finishLeaving(editor->saveProject());
 }
 
