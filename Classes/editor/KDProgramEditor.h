@@ -195,6 +195,13 @@ public:
     void autosaveWhenIdle();
     // Whether any sprite's undo history holds a record (an edit made during this visit, even undone).
     bool hasUndoHistory() const;
+    // The hint tutorial's event: the step is done (when it was pending) and the hint showing goes.
+    void onHintEvent(int32_t step);
+    // Ends the hint showing: the hand's round stops and the hand is parked out of sight without its
+    // ghost; the red frame hides and its speech balloon goes.
+    void hideHint();
+    // The tutorial ends: no hint shows and no step is left.
+    void finishHints();
 
     // ---- break points (KDProgramEditorEvents.cpp)
     // A script reached a block with a break point: unless another script stands at one ("onBreak is

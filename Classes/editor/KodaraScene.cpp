@@ -407,7 +407,7 @@ void KodaraScene::leaveEditor() {
     if (editor->leaving) return;
     editor->leaving = true;
     if (editor->resetInstancesOnStop || !KDProcessor::getLiveProcessors().empty()) editor->stopPrograms();
-    if (editor->hintHand) editor->hintHand->setPosition(engine::Vec2(-1000, -1000));
+    editor->hideHint();
     editor->hintSteps.clear();
     if (editor->getFrameLayer()) {
         if (engine::Node* covering = editor->getFrameLayer()->getChildByTag(kStarResultTag)) covering->removeFromParent();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,12 +15,15 @@
 #include "engine/2d/LayerColor.h"
 #include "engine/2d/Scene.h"
 #include "engine/2d/Sprite.h"
+#include "engine/actions/MoveBy.h"
+#include "engine/actions/RepeatForever.h"
 #include "engine/base/Director.h"
 #include "foundation/I18N.h"
 #include "foundation/Settings.h"
 #include "model/KDBlock.h"
 #include "model/KDBlockMeasurers.h"
 #include "model/KDCharacter.h"
+#include "model/KDEditorContext.h"
 #include "model/KDStage.h"
 #include "runtime/KDProgramHost.h"
 #include "store/KDProjectRef.h"
@@ -251,6 +255,50 @@ TEST_F(KodaraSceneTest, TheBlockAreaStartsAtThePalettesEdge) {
     EXPECT_GT(edge, 0);
     EXPECT_EQ(editor->blockArea->getPositionX(), edge);
     EXPECT_EQ(editor->blockArea->getContentSize().width, panelWidth - edge);
+}
+
+TEST_F(KodaraSceneTest, HintEventsAndLeavingEndTheHintShowing) {
+    openInScene(document("[]"));
+    engine::Node* hand = engine::Node::create();
+    coding->getFrameLayer()->addChild(hand);
+    editor->hintHand = hand;
+    engine::Node* frame = engine::Node::create();
+    coding->addChild(frame);
+    editor->hintFrame = frame;
+    // A hint as the tutorial shows it: the hand going round with a ghost, the red frame with its text.
+    auto showHint = [hand, frame] {
+        hand->setPosition(engine::Vec2(100, 100));
+        engine::Action* round = engine::RepeatForever::create(engine::MoveBy::create(0.5f, engine::Vec2(10, 0)));
+        round->setTag(2000);
+        hand->runAction(round);
+        hand->addChild(engine::Node::create(), 0, 2001);
+        frame->setVisible(true);
+        frame->addChild(engine::Node::create(), 0, 2002);
+    };
+    auto expectHidden = [hand, frame](const char* what) {
+        SCOPED_TRACE(what);
+        EXPECT_EQ(hand->getPosition(), engine::Vec2(-1000, -1000));
+        EXPECT_EQ(hand->getActionByTag(2000), nullptr);
+        EXPECT_EQ(hand->getChildByTag(2001), nullptr);
+        EXPECT_FALSE(frame->isVisible());
+        EXPECT_EQ(frame->getChildByTag(2002), nullptr);
+    };
+    editor->hintSteps = {3, 6};
+
+    showHint();
+    KDEditorContext::get().onHintEvent(3);
+    expectHidden("a pending step done");
+    EXPECT_EQ(editor->hintSteps, (std::set<int32_t>{6}));
+
+    showHint();
+    KDEditorContext::get().onHintEvent(5);
+    expectHidden("a step that is not pending");
+    EXPECT_EQ(editor->hintSteps, (std::set<int32_t>{6}));
+
+    showHint();
+    coding->leaveEditor();
+    expectHidden("leaving");
+    EXPECT_TRUE(editor->hintSteps.empty());
 }
 
 TEST_F(KodaraSceneTest, TheChromeFollowsTheContentSize) {
