@@ -4,8 +4,9 @@
 # the work with the joined program and its My stuff card shows the stage's picture (the thumbnail file
 # is 170 x 120). Opened again, a "wait a moment" dragged under the move is saved by the idle autosave
 # once it stood ten seconds, so that after the program is killed (SIGKILL) and started again the work
-# opens with the three blocks. A new work left without any change leaves no folder, no row in the
-# projects database, no list entry and no card.
+# opens with the three blocks. A new work with a block dragged into it stays, saved and with a new
+# thumbnail; a new work left without any change leaves no folder, no row in the projects database, no
+# list entry and no card.
 #
 #   tests/e2e/leave.sh [BINARY] [OUTDIR]    (default build/release/bin/kodara, build/e2e/leave)
 #
@@ -212,7 +213,29 @@ sleep 1.5
 # shellcheck disable=SC2086
 e2e_wait_pixel home 400 12 $e2e_beige 10 >/dev/null
 
-# The works before it: the ball and the starter's copy that the first visit home made.
+new_work changed
+changed_id=$(folder_ids | tail -n 1)
+[ "$changed_id" != "$ball_id" ] || e2e_fail "no folder of the new work"
+touch "$E2E_OUT/changed.start"
+e2e_step "a block dragged into the new work keeps it"
+shot=$(open_code changed-code)
+[ "$(colour_count "$shot" 80 0 172 360 $pink)" -gt 200 ] || e2e_fail "no Events block in the palette"
+e2e_drag $palette_x $start_block_y $drop_x $drop_y
+sleep 0.5
+e2e_shot changed-start-dropped >/dev/null
+leave changed-new 2
+e2e_step "the changed new work stays, saved with its program and a new thumbnail"
+saved_programs "$changed_id" | grep -qx -- '~onStart' || e2e_fail "the new work was not saved with the dropped block"
+row_ids | grep -qx -- "$changed_id" || e2e_fail "the new work's row is gone"
+[ "$(works)/project$changed_id/thumbnail.png" -nt "$E2E_OUT/changed.start" ] || e2e_fail "the new work got no new thumbnail"
+e2e_shot my-stuff-changed-new-work >/dev/null
+e2e_key Escape
+sleep 1.5
+# shellcheck disable=SC2086
+e2e_wait_pixel home 400 12 $e2e_beige 10 >/dev/null
+
+# The works before it: the ball, the starter's copy that the first visit home made and the changed new
+# work.
 kept_folders=$(folder_ids)
 kept_rows=$(row_ids)
 kept_lists=$(list_ids)
@@ -228,9 +251,10 @@ e2e_step "the unchanged new work left no folder, no row, no list entry and no ca
 [ "$(list_ids)" = "$kept_lists" ] || e2e_fail "list entries: $(list_ids | tr '\n' ' ')"
 shot=$(e2e_shot my-stuff-kept-cards)
 e2e_close_to "$(e2e_pixel "$shot" 400 30)" $grey 6 || e2e_fail "Back did not lead to My stuff"
-# The two kept works side by side, no third card below them.
+# The three kept works, two side by side and one below them, no fourth card beside that one.
 e2e_close_to "$(e2e_pixel "$shot" 352 150)" $grey 6 && e2e_fail "the first card is gone"
 e2e_close_to "$(e2e_pixel "$shot" 647 150)" $grey 6 && e2e_fail "the second card is gone"
-e2e_close_to "$(e2e_pixel "$shot" 350 30)" $grey 10 || e2e_fail "a third card stands on My stuff"
+e2e_close_to "$(e2e_pixel "$shot" 350 30)" $grey 6 && e2e_fail "the third card is gone"
+e2e_close_to "$(e2e_pixel "$shot" 647 30)" $grey 10 || e2e_fail "a fourth card stands on My stuff"
 
 echo "e2e: leave passed; screenshots in $outdir"
