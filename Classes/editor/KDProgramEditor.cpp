@@ -172,6 +172,7 @@ bool KDProgramEditor::loadProject(KodaraScene* codingScene, engine::Node* frame,
     createChrome();
     createSpriteChrome();
     connectBlockArea();
+    followPaletteWidth();
     scheduleUpdate();
     onProjectLoaded();
     loadError.clear();

@@ -195,6 +195,13 @@ public:
     void autosaveWhenIdle();
     // Whether any sprite's undo history holds a record (an edit made during this visit, even undone).
     bool hasUndoHistory() const;
+    // The hint tutorial's event: the step is done (when it was pending) and the hint showing goes.
+    void onHintEvent(int32_t step);
+    // Ends the hint showing: the hand's round stops and the hand is parked out of sight without its
+    // ghost; the red frame hides and its speech balloon goes.
+    void hideHint();
+    // The tutorial ends: no hint shows and no step is left.
+    void finishHints();
 
     // ---- break points (KDProgramEditorEvents.cpp)
     // A script reached a block with a break point: unless another script stands at one ("onBreak is
@@ -231,7 +238,12 @@ public:
     void refreshBlocks();
     // The current sprite's icon and "The Code of ..." title in the block area.
     void updateCodeTitle();
-    // Places what follows the palette's width: the block area, the undo and redo buttons, the code title.
+    // The block area from the palette's edge (its tab column and list) to the code panel's right edge,
+    // the chooser beside that edge, then the tools and the code title.
+    void followPaletteWidth();
+    // The palette's list changed its size (the palette narrowed, hid or came back): followPaletteWidth.
+    void onScrollingLayerResized(KDScrollingLayer* layer) override;
+    // Places the undo and redo buttons and the code title by the block area's size.
     void placeCodeAreaContents();
     // Fits the chrome to a new content size (the coding scene's relayout).
     void relayoutChrome(const engine::Size& size);

@@ -43,7 +43,8 @@ const engine::Color3B kDarkText(30, 40, 34);
 const engine::Color3B kAccentGreen(2, 182, 135);
 constexpr uint8_t kDimmedOpacity = 60;
 constexpr float kSideColumnWidth = 80;
-constexpr float kPaletteWidth = 264;   // the block palette's width while it has no layer of its own
+constexpr float kPaletteWidth = 264;   // the palette's and the tab bar's width when they are built
+constexpr float kChooserGap = 25;      // between the palette's edge and the show-blocks chooser
 constexpr float kTabBarHeight = 60;
 constexpr float kBackButtonRoom = 55;     // the sprite list's foot left to the back button
 constexpr float kBackButtonRoomX = 27.5f; // at most this much room beside the frame: no side space
@@ -471,7 +472,7 @@ void KDProgramEditor::refreshBlocks() {
         if (picker) picker->rebuild(false);
     }
     KDLog("%s: %d msec", "KDProgramEditor::refreshBlocks", int(nowMillis() - started));
-    placeCodeAreaContents();
+    followPaletteWidth();
 }
 
 void KDProgramEditor::updateCodeTitle() {
@@ -489,7 +490,22 @@ void KDProgramEditor::updateCodeTitle() {
         node->setOpacity(160);
         blockArea->addChild(node, -1);
     }
+    followPaletteWidth();
+}
+
+void KDProgramEditor::followPaletteWidth() {
+    if (blockArea) {
+        const float edge = palette ? palette->getPositionX() + palette->getPaletteWidth() : kPaletteWidth;
+        const float panelWidth = blockArea->getParent() ? blockArea->getParent()->getContentSize().width : 0;
+        blockArea->setContentSize(Size(std::max(0.0f, panelWidth - edge), blockArea->getContentSize().height));
+        blockArea->setPositionX(edge);
+        if (chooser && chooser->isVisible()) chooser->setPositionX(edge + kChooserGap);
+    }
     placeCodeAreaContents();
+}
+
+void KDProgramEditor::onScrollingLayerResized(KDScrollingLayer* layer) {
+    if (isPaletteList(layer)) followPaletteWidth();
 }
 
 void KDProgramEditor::placeCodeAreaContents() {
@@ -536,13 +552,12 @@ void KDProgramEditor::relayoutChrome(const Size& size) {
         if (picker) picker->setHeight(size.height - kTabBarHeight);
     }
     if (blockArea) {
-        blockArea->setContentSize(Size(panelSize.width - kPaletteWidth, size.height));
-        blockArea->setPosition(kPaletteWidth, 0);
+        blockArea->setContentSize(Size(blockArea->getContentSize().width, size.height));
         if (closeButton) closeButton->setPositionY(size.height - 24);
         if (pullTab) pullTab->setPositionY(size.height / 2);
     }
     if (dragLayer && contentLayer) dragLayer->setContentSize(contentLayer->getContentSize());
-    placeCodeAreaContents();
+    followPaletteWidth();
     applyPanelLayout();
     fitStageToView(runMode);
 }

@@ -207,7 +207,7 @@ bool KDProgramEditor::onBreak(KDProcessor* script, KDBlock*) {
     }
     viewState = CodePanelOpen;
     applyPanelLayout();
-    placeCodeAreaContents();
+    followPaletteWidth();
     return true;
 }
 

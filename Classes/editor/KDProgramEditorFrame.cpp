@@ -1,8 +1,9 @@
 // The program editor's frame update helpers: the fade of the run highlight, the autosave of idle
-// editing, and the edit history that the coding screen asks about when it is left.
+// editing, the edit history that the coding screen asks about when it is left, and the end of a hint.
 #include <map>
 
 #include "editor/KDProgramEditor.h"
+#include "engine/2d/Node.h"
 #include "model/KDBlock.h"
 #include "model/KDCharacter.h"
 #include "model/KDStage.h"
@@ -10,6 +11,11 @@
 namespace {
 
 constexpr float kAutosaveSeconds = 10.0f;
+constexpr int kHintRoundTag = 2000;     // the hand's repeated move to its target
+constexpr int kHintGhostTag = 2001;     // the picture the hand drags
+constexpr int kHintBalloonTag = 2002;   // the hint's text, in the red frame
+constexpr int kBalloonFadeTag = 2003;
+const engine::Vec2 kParkedHand(-1000, -1000);
 
 }  // namespace
 
@@ -42,4 +48,29 @@ bool KDProgramEditor::hasUndoHistory() const {
         if (character->undoEnd > 0) return true;
     }
     return false;
+}
+
+void KDProgramEditor::onHintEvent(int32_t step) {
+    hintSteps.erase(step);
+    hideHint();
+}
+
+void KDProgramEditor::hideHint() {
+    if (hintHand && hintHand->getActionByTag(kHintRoundTag)) {
+        hintHand->stopActionByTag(kHintRoundTag);
+        hintHand->setPosition(kParkedHand);
+        hintHand->removeChildByTag(kHintGhostTag);
+    }
+    if (!hintFrame) return;
+    hintFrame->setVisible(false);
+    if (engine::Node* balloon = hintFrame->getChildByTag(kHintBalloonTag)) {
+        balloon->stopActionByTag(kBalloonFadeTag);
+        balloon->removeFromParent();
+    }
+}
+
+void KDProgramEditor::finishHints() {
+    hideHint();
+    hintSteps.clear();
+    hintStepTotal = 0;
 }

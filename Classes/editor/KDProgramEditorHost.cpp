@@ -84,12 +84,9 @@ void KDProgramEditorHost::saveProject() { _editor->saveProject(); }
 
 int32_t KDProgramEditorHost::lessonNumber() const { return _editor->projectRef->lesson; }
 
-void KDProgramEditorHost::finishHints() {
-    if (_editor->hintHand) _editor->hintHand->setPosition(engine::Vec2(-1000, -1000));
-    if (_editor->hintFrame) _editor->hintFrame->setVisible(false);
-    _editor->hintSteps.clear();
-    _editor->hintStepTotal = 0;
-}
+void KDProgramEditorHost::finishHints() { _editor->finishHints(); }
+
+void KDProgramEditorHost::onHintEvent(int32_t step) { _editor->onHintEvent(step); }
 
 void KDProgramEditorHost::addHintStep(int32_t step) { _editor->hintSteps.insert(step); }
 

@@ -42,6 +42,8 @@ public:
     // "Stop" (1103) stops the programs as the stop button does; both items close the dialog.
     void onLimitDialogItem(engine::Ref* item) override;
     void startInstanceEvent(const std::string& name, KDInstance* instance) override;
+    // The hint tutorial's event reaches the editor: the step is done and the hint showing goes.
+    void onHintEvent(int32_t step) override;
     void setDropOverlayVisible(bool visible) override { _dropOverlayVisible = visible; }
     bool isDropOverlayVisible() const override { return _dropOverlayVisible; }
 

@@ -75,7 +75,7 @@ void KDProgramEditor::showIdleChrome() {
         palette->updateLayout();
     }
     if (blockArea) updateScrollArrows();
-    placeCodeAreaContents();
+    followPaletteWidth();
     fitStageToView(Idle);
     if (currentCharacter) {
         setButtonEnabled(pictureButton, canUsePictures(currentCharacter));

@@ -407,12 +407,13 @@ void KodaraScene::leaveEditor() {
     if (editor->leaving) return;
     editor->leaving = true;
     if (editor->resetInstancesOnStop || !KDProcessor::getLiveProcessors().empty()) editor->stopPrograms();
-    if (editor->hintHand) editor->hintHand->setPosition(engine::Vec2(-1000, -1000));
+    editor->hideHint();
     editor->hintSteps.clear();
     if (editor->getFrameLayer()) {
         if (engine::Node* covering = editor->getFrameLayer()->getChildByTag(kStarResultTag)) covering->removeFromParent();
     }
     editor->closeCodePanel();
+    removeDeletedSpriteFiles();
     finishLeaving(editor->saveProject());
 }
 

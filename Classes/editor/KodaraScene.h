@@ -86,6 +86,9 @@ public:
     // Captures the screen, stores the stage's picture as the project's thumbnail, then leaves. A
     // capture that cannot start leaves at once.
     void captureThumbnailAndLeave();
+    // The sprites deleted during the visit were kept until now (the sprite list holds them): their
+    // poses' and sounds' files go from the disk and the list lets them go.
+    void removeDeletedSpriteFiles();
     KDScriptRunner& getScriptRunner() { return _scriptRunner; }
     // The editor becomes a child of the scene; the previous one is removed.
     void setEditor(KDProgramEditor* editor);

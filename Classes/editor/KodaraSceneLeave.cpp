@@ -1,5 +1,6 @@
-// The end of leaving the coding screen: a new project left without any change is deleted again, an
-// unchanged one leaves as it is, a changed one first renews its thumbnail.
+// The end of leaving the coding screen: the files of sprites deleted during the visit go; a new project
+// left without any change is deleted again, an unchanged one leaves as it is, a changed one first renews
+// its thumbnail.
 #include <cstdint>
 #include <map>
 #include <vector>
@@ -12,7 +13,10 @@
 #include "engine/2d/Sprite.h"
 #include "foundation/KDAppContext.h"
 #include "foundation/KDLog.h"
+#include "model/KDCharacter.h"
 #include "model/KDInstance.h"
+#include "model/KDPoseImage.h"
+#include "model/KDSound.h"
 #include "model/KDStage.h"
 #include "services/KDUser.h"
 #include "store/KDProjectDatabase.h"
@@ -59,6 +63,18 @@ void KodaraScene::finishLeaving(bool saved) {
         return;
     }
     captureThumbnailAndLeave();
+}
+
+void KodaraScene::removeDeletedSpriteFiles() {
+    if (!editor) return;
+    std::vector<KDCharacter*>& deleted = editor->characterList.removedCharacters;
+    for (KDCharacter* sprite : deleted) {
+        KDLog("KodaraScene: the files of the deleted sprite %d are removed", sprite->getId());
+        for (KDPoseImage* pose : sprite->poses) pose->removeFiles();
+        for (KDSound* sound : sprite->sounds) sound->removeFiles();
+        sprite->release();
+    }
+    deleted.clear();
 }
 
 void KodaraScene::dropNeverSavedProject() {

@@ -1,7 +1,7 @@
 // Leaving the coding screen over an application with a local user: a work made for this visit and left
 // without a change is deleted again and its id handed back; a changed work is saved and gets a
 // thumbnail of its stage, also when the autosave wrote the change; an unchanged older work stays as it
-// was.
+// was; the files of sprites deleted during the visit go.
 #include "editor/KodaraScene.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +23,8 @@
 #include "model/KDCharacter.h"
 #include "model/KDInstance.h"
 #include "model/KDInstancePropertyTable.h"
+#include "model/KDPoseImage.h"
+#include "model/KDSound.h"
 #include "model/KDStage.h"
 #include "runtime/KDBuiltinTable.h"
 #include "runtime/KDProcessor.h"
@@ -177,6 +179,49 @@ TEST_F(KodaraSceneLeaveTest, AChangedNewWorkIsSavedAndShowsItsStageAsThumbnail) 
     EXPECT_FALSE(engine::SceneCapture::near(pixel(10, 110), red, 40));
     EXPECT_FALSE(engine::SceneCapture::near(pixel(160, 5), red, 40));
     picture->release();
+}
+
+TEST_F(KodaraSceneLeaveTest, TheFilesOfSpritesDeletedDuringTheVisitGoWhenItIsLeft) {
+    const int32_t id = makeWork();
+    const std::string folder = folderOf(id);
+    testing_support::writeFile(
+        folder + "/project.json",
+        R"({"attributes":{"include":["default"]},)"
+        R"("background":{"attributes":{"id":"1","name":""},"id":"10000001","instances":[{"x":"0","y":"0","z":"0"}]},)"
+        R"("characters":[{"attributes":{"id":"10000001","name":"Cat"},)"
+        R"("images":[{"id":"10000001","sizeX":"40","sizeY":"30"}],"programs":[],)"
+        R"("instances":[{"x":"400","y":"200","z":"1"}]},)"
+        R"({"attributes":{"id":"10000002","name":"Dog"},)"
+        R"("images":[{"id":"10000002","sizeX":"40","sizeY":"30"}],"sounds":[{"id":"10000003"}],"programs":[],)"
+        R"("instances":[{"x":"200","y":"200","z":"2"}]}]})");
+    const std::string catPose = folder + "/characters/10000001/image.png";
+    const std::string dogPose = folder + "/characters/10000002/image.png";
+    const std::string dogVoice = folder + "/sounds/10000003/voice.m4a";
+    for (const std::string& file : {catPose, dogPose, dogVoice}) testing_support::writeFile(file, "data");
+    KodaraScene* coding = open(id, false);
+    ASSERT_NE(coding, nullptr);
+    KDCharacter* dog = coding->editor->findCharacter(10000002);
+    ASSERT_NE(dog, nullptr);
+    ASSERT_EQ(dog->poses.size(), 1u);
+    ASSERT_EQ(dog->sounds.size(), 1u);
+    EXPECT_EQ(dog->poses[0]->getOwnImagePath(), dogPose);
+    EXPECT_EQ(dog->sounds[0]->getVoicePath(), dogVoice);
+
+    // As the sprite menu's Delete sprite does: the sprite leaves the list and the stage, its files stay
+    // while the visit lasts.
+    coding->editor->characterList.removeCharacter(dog);
+    dog->removeAllInstances();
+    engine::HeadlessDirector::stepFrames(1);
+    EXPECT_TRUE(KDFileUtils::isFileExist(dogPose));
+
+    ASSERT_TRUE(leaveAndWait(coding));
+    EXPECT_FALSE(KDFileUtils::isFileExist(dogPose));
+    EXPECT_FALSE(KDFileUtils::isDirectoryExist(folder + "/characters/10000002"));
+    EXPECT_FALSE(KDFileUtils::isFileExist(dogVoice));
+    EXPECT_TRUE(KDFileUtils::isFileExist(catPose));
+    const std::string saved = KDFileUtils::getStringFromFile(folder + "/project.json");
+    EXPECT_NE(saved.find("Cat"), std::string::npos);
+    EXPECT_EQ(saved.find("Dog"), std::string::npos);
 }
 
 }  // namespace

@@ -34,6 +34,7 @@ namespace {
 
 constexpr int32_t kFirst = 20000001;
 constexpr int32_t kSecond = 20000002;
+constexpr int64_t kStepsPerFrame = 1000000;
 
 // A project whose one sprite counts in "n": 1 when it starts, 2 one frame later; with a project
 // reference it then asks to open that project.
@@ -86,6 +87,9 @@ protected:
     KodaraScene* open(int32_t id) {
         engine::Scene* scene = KodaraScene::createScene(KDProjectRef::create(id, "project"));
         runScene(scene);
+        // A frame steps the scripts until each waits, however slow the machine: the frames counted here
+        // are the scripts' own, not whatever a 15 ms budget allows under load.
+        if (currentKodaraScene) currentKodaraScene->getScriptRunner().setStepBudget(kStepsPerFrame);
         return currentKodaraScene;
     }
 

@@ -25,9 +25,10 @@ outdir=${2:-$root/build/e2e/blocks}
 yellow="255 255 60"
 orange="255 160 22"
 badge_red="250 87 109"
-# The block area: right of the side column (80) and the palette (264), the whole height.
-area_x=344
-area_w=456
+# The block area: right of the side column (80) and the palette (a student's few blocks: one column
+# without category tabs, 172 wide), the whole height.
+area_x=252
+area_w=548
 # Undo and Redo, 60 left of the area's right edge while the screen-recording button stands there.
 undo_x=$(( area_x + area_w - 140 ))
 redo_x=$(( area_x + area_w - 90 ))

@@ -37,6 +37,29 @@ box_changed() {   # FILE1 FILE2 X Y W H
     [ "${diff%%.*}" -gt 20 ] 2>/dev/null
 }
 window_title() { xdotool getwindowname "$E2E_WINDOW" 2>/dev/null; }
+# Where the block area's shade begins on a row of pixels, when it begins right after the palette's white
+# (no strip of the stage or the window between them); empty otherwise.
+palette_meets_area() {   # FILE PIXEL_ROW
+    convert "$1" -crop "${E2E_WIDTH}x1+0+$2" +repage -depth 8 txt:- | awk -F'[,:() ]+' '
+        NR > 1 {
+            white = $3 > 245 && $4 > 245 && $5 > 245
+            shade = $3 > 110 && $3 < 135 && $4 > 110 && $4 < 135 && $5 > 100 && $5 < 125
+            if ($1 > 100 && was_white && shade) { print $1; exit }
+            was_white = white
+        }'
+}
+# The palette's edge (pixels) on three rows of a window HEIGHT high, off the pull tab in the middle: the
+# same on every row where it shows.
+palette_edge() {   # FILE HEIGHT
+    local row edge found=""
+    for row in $(( $2 * 3 / 10 )) $(( $2 * 6 / 10 )) $(( $2 * 8 / 10 )); do
+        edge=$(palette_meets_area "$1" "$row")
+        [ -n "$edge" ] || continue
+        [ -z "$found" ] || [ "$edge" = "$found" ] || return 0
+        found=$edge
+    done
+    echo "$found"
+}
 
 # The ball of the work, by its red: "x y" of the middle of its red pixels, empty when none. It is looked
 # for in the stage below the code title (whose sprite icon is red too) and left of the header buttons
@@ -128,6 +151,18 @@ case "$(window_title)" in
     *"Break Ball"*"Ball"*) ;;
     *) e2e_fail "the code closed by itself at stop: \"$(window_title)\"" ;;
 esac
+e2e_step "the screen follows the window's size, the block area beside the palette"
+for size in 1200x862 1600x700 1600x862; do
+    xdotool windowsize "$E2E_WINDOW" "${size%x*}" "${size#*x}" || e2e_fail "cannot resize the window to $size"
+    sleep 1.5
+    shot=$(e2e_shot "size-$size")
+    e2e_alive
+    edge=$(palette_edge "$shot" "${size#*x}")
+    [ -n "$edge" ] || e2e_fail "at $size the block area does not start at the palette's edge"
+    echo "e2e: at $size the block area starts at pixel $edge, the palette's edge"
+done
+# Back at the design size the frame is where it was.
+e2e_close_to "$(e2e_pixel "$shot" 40 300)" 255 255 255 8 || e2e_fail "the sprite column moved after resizing back"
 e2e_click 25 25   # back, with the code open, closes the code first
 sleep 1
 shot=$(e2e_shot code-closed)
@@ -137,16 +172,6 @@ case "$(window_title)" in
     *) e2e_fail "back left the coding screen while the code was open" ;;
 esac
 [ "$(find_ball "$shot")" = "$ball" ] || e2e_fail "stop did not put the ball back where it started"
-
-e2e_step "the screen follows the window's size"
-for size in 1200x862 1600x700 1600x862; do
-    xdotool windowsize "$E2E_WINDOW" "${size%x*}" "${size#*x}" || e2e_fail "cannot resize the window to $size"
-    sleep 1.5
-    shot=$(e2e_shot "size-$size")
-    e2e_alive
-done
-# Back at the design size the frame is where it was.
-e2e_close_to "$(e2e_pixel "$shot" 40 300)" 255 255 255 8 || e2e_fail "the sprite column moved after resizing back"
 
 e2e_step "Back leaves to the home screen"
 e2e_click 25 25

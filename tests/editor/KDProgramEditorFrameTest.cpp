@@ -1,18 +1,24 @@
-// The editor's frame update: idle editing saved every ten seconds through a fresh file renamed into
-// place, no autosave while something runs or is held or the project is locked.
+// The editor's frame update: a block that ran stays lit and then fades back to its own colour; idle
+// editing saved every ten seconds through a fresh file renamed into place, no autosave while something
+// runs or is held or the project is locked.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 
 #include "editor/KDProgramEditorFixture.h"
+#include "engine/platform/FileUtils.h"
 #include "engine/testing/HeadlessDirector.h"
+#include "engine/textures/SpriteFrameCache.h"
 #include "foundation/KDFileUtils.h"
 #include "model/KDBlock.h"
+#include "model/KDBlockMeasurers.h"
 #include "model/KDCharacter.h"
 #include "model/KDInstance.h"
 #include "model/KDStage.h"
+#include "support/TestPaths.h"
 
 using editor_test::KDProgramEditorFixture;
 
@@ -37,6 +43,54 @@ protected:
     }
     bool saved() const { return fileText().find("321") != std::string::npos; }
 };
+
+TEST_F(KDProgramEditorFrameTest, ABlockThatRanStaysLitAndThenFadesBackToItsOwnColour) {
+    // The blocks' bodies are sprites of the sheet.
+    engine::FileUtils::getInstance()->setDefaultResourceRootPath(testing_support::sourceDir() + "/resources/");
+    ASSERT_TRUE(engine::SpriteFrameCache::getInstance()->addSpriteFramesWithFile("spritesheet/spritesheet-kuvo.plist"));
+    KDBlockMeasurers::install();
+    open(document("[" + program("~onStart", call("@testMoveTo", R"("5")")) + "]"));
+    ASSERT_TRUE(loaded);
+    KDCharacter* sprite = editor->findCharacter(10000001);
+    ASSERT_NE(sprite, nullptr);
+    editor->showCharacterCode(sprite);
+    KDBlock* moved = nullptr;
+    for (KDBlock* program : sprite->programs) {
+        if (program->definitionId == "~onStart") moved = program->next;
+    }
+    ASSERT_NE(moved, nullptr);
+    ASSERT_NE(moved->mainNode, nullptr);
+    const engine::Color3B own = moved->backgroundColor;
+    const engine::Color3B lit(0, 240, 0);
+    auto shown = [moved] { return moved->mainNode->getColor(); };
+
+    // A script comes to the block (and stays at it for three frames), then goes on.
+    moved->runningCount = 1;
+    moved->updateRunHighlight(false);
+    step(3);
+    EXPECT_EQ(shown(), lit);
+    moved->runningCount = 0;
+    // Five more frames lit, four between, then its own colour and the block leaves the table.
+    int previousGreen = lit.g;
+    for (int frame = 1; frame <= 10; ++frame) {
+        SCOPED_TRACE(frame);
+        step(1);
+        if (frame <= 5) {
+            EXPECT_EQ(shown(), lit);
+        } else if (frame < 10) {
+            EXPECT_NE(shown(), lit);
+            EXPECT_NE(shown(), own);
+            EXPECT_LT(std::abs(shown().g - own.g), std::abs(previousGreen - own.g));
+        } else {
+            EXPECT_EQ(shown(), own);
+        }
+        previousGreen = shown().g;
+    }
+    EXPECT_EQ(runHighlightTicks().count(moved), 0u);
+    step(2);
+    EXPECT_EQ(shown(), own);
+    KDBlockMeasurers::uninstall();
+}
 
 TEST_F(KDProgramEditorFrameTest, IdleEditingIsSavedAfterTenSecondsThroughAFileRenamedIntoPlace) {
     openAndEdit();

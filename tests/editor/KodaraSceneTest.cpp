@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,12 +15,15 @@
 #include "engine/2d/LayerColor.h"
 #include "engine/2d/Scene.h"
 #include "engine/2d/Sprite.h"
+#include "engine/actions/MoveBy.h"
+#include "engine/actions/RepeatForever.h"
 #include "engine/base/Director.h"
 #include "foundation/I18N.h"
 #include "foundation/Settings.h"
 #include "model/KDBlock.h"
 #include "model/KDBlockMeasurers.h"
 #include "model/KDCharacter.h"
+#include "model/KDEditorContext.h"
 #include "model/KDStage.h"
 #include "runtime/KDProgramHost.h"
 #include "store/KDProjectRef.h"
@@ -225,6 +229,78 @@ TEST_F(KodaraSceneTest, StoppingAtABreakPointForgetsTheScriptAndHidesStepAndCont
     EXPECT_TRUE(shown(coding->playButton));
 }
 
+TEST_F(KodaraSceneTest, TheBlockAreaStartsAtThePalettesEdge) {
+    openInScene(document("[" + program("~onStart", records({"a"})) + "]"));
+    const float panelWidth = editor->codePanel->getContentSize().width;
+    // The pull tab narrows or widens the palette; a palette put away leaves the whole panel to the area.
+    for (float width : {264.0f, 120.0f, 0.0f, 200.0f}) {
+        SCOPED_TRACE(width);
+        editor->palette->setVisibleWidth(width);
+        EXPECT_EQ(editor->palette->getPaletteWidth(), width);
+        EXPECT_EQ(editor->blockArea->getPositionX(), width);
+        EXPECT_EQ(editor->blockArea->getContentSize().width, panelWidth - width);
+        EXPECT_EQ(editor->undoButton->getPositionX(), panelWidth - width - 80 - editor->toolButtonsInset());
+    }
+
+    // A break point shows the code over the whole panel; stopping brings the palette and its edge back.
+    editor->palette->setVisibleWidth(264);
+    breakAt(startHandler()->next);
+    coding->onRunTapped();
+    for (int i = 0; i < 3; ++i) runFrame();
+    ASSERT_NE(editor->breakScript(), nullptr);
+    EXPECT_EQ(editor->blockArea->getPositionX(), 0);
+    EXPECT_EQ(editor->blockArea->getContentSize().width, panelWidth);
+    coding->onStopTapped();
+    const float edge = editor->palette->getPaletteWidth();
+    EXPECT_GT(edge, 0);
+    EXPECT_EQ(editor->blockArea->getPositionX(), edge);
+    EXPECT_EQ(editor->blockArea->getContentSize().width, panelWidth - edge);
+}
+
+TEST_F(KodaraSceneTest, HintEventsAndLeavingEndTheHintShowing) {
+    openInScene(document("[]"));
+    engine::Node* hand = engine::Node::create();
+    coding->getFrameLayer()->addChild(hand);
+    editor->hintHand = hand;
+    engine::Node* frame = engine::Node::create();
+    coding->addChild(frame);
+    editor->hintFrame = frame;
+    // A hint as the tutorial shows it: the hand going round with a ghost, the red frame with its text.
+    auto showHint = [hand, frame] {
+        hand->setPosition(engine::Vec2(100, 100));
+        engine::Action* round = engine::RepeatForever::create(engine::MoveBy::create(0.5f, engine::Vec2(10, 0)));
+        round->setTag(2000);
+        hand->runAction(round);
+        hand->addChild(engine::Node::create(), 0, 2001);
+        frame->setVisible(true);
+        frame->addChild(engine::Node::create(), 0, 2002);
+    };
+    auto expectHidden = [hand, frame](const char* what) {
+        SCOPED_TRACE(what);
+        EXPECT_EQ(hand->getPosition(), engine::Vec2(-1000, -1000));
+        EXPECT_EQ(hand->getActionByTag(2000), nullptr);
+        EXPECT_EQ(hand->getChildByTag(2001), nullptr);
+        EXPECT_FALSE(frame->isVisible());
+        EXPECT_EQ(frame->getChildByTag(2002), nullptr);
+    };
+    editor->hintSteps = {3, 6};
+
+    showHint();
+    KDEditorContext::get().onHintEvent(3);
+    expectHidden("a pending step done");
+    EXPECT_EQ(editor->hintSteps, (std::set<int32_t>{6}));
+
+    showHint();
+    KDEditorContext::get().onHintEvent(5);
+    expectHidden("a step that is not pending");
+    EXPECT_EQ(editor->hintSteps, (std::set<int32_t>{6}));
+
+    showHint();
+    coding->leaveEditor();
+    expectHidden("leaving");
+    EXPECT_TRUE(editor->hintSteps.empty());
+}
+
 TEST_F(KodaraSceneTest, TheChromeFollowsTheContentSize) {
     openInScene(document("[]"));
     struct Case {
@@ -235,7 +311,10 @@ TEST_F(KodaraSceneTest, TheChromeFollowsTheContentSize) {
         editor->relayoutChrome(engine::Size(c.width, c.height));
         EXPECT_EQ(editor->sideColumn->getContentSize().height, c.height);
         EXPECT_EQ(editor->codePanel->getContentSize().width, c.width - 80);
-        EXPECT_EQ(editor->blockArea->getContentSize().width, c.width - 80 - 264);
+        const float paletteEdge = editor->palette->getPaletteWidth();
+        EXPECT_GT(paletteEdge, 0);
+        EXPECT_EQ(editor->blockArea->getPositionX(), paletteEdge);
+        EXPECT_EQ(editor->blockArea->getContentSize().width, c.width - 80 - paletteEdge);
         EXPECT_EQ(editor->blockArea->getContentSize().height, c.height);
         EXPECT_EQ(editor->blockArea->getPositionY(), 0);
         EXPECT_EQ(editor->closeButton->getPositionY(), c.height - 24);
