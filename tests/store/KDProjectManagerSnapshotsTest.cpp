@@ -183,6 +183,29 @@ TEST_F(ProjectSnapshotsTest, ABadSnapshotLeavesTheProjectAsItWas) {
     }
 }
 
+TEST_F(ProjectSnapshotsTest, WithoutASnapshotTheProjectComesBackFromItsPackageOrStaysAsItWas) {
+    Settings::ContentPackage package;
+    package.id = 12;
+    package.zip = "custom/course.zip";
+    manager->contents.at("course1").packages = {package};
+    const std::string lesson = R"({"attributes":{"name":"Lesson"},"characters":[]})";
+    KDFileUtils::createDirectory(scratch + "/resources/custom");
+    ASSERT_TRUE(writeZip(scratch + "/resources/custom/course.zip",
+                         {{"userdata/projects/project12/project.json", lesson},
+                          {"userdata/projects/project12/thumbnail.png", "lesson picture"}}));
+    const std::string twelve = makeFullProject(12, "course1");
+    EXPECT_EQ(restore(12, "course1"), Result::Success);
+    EXPECT_EQ(readTree(twelve),
+              (std::map<std::string, std::string>{{"project.json", lesson}, {"thumbnail.png", "lesson picture"}}));
+
+    // A project the package does not hold keeps its folder.
+    const std::string fourteen = makeFullProject(14, "course1");
+    const std::map<std::string, std::string> before = readTree(fourteen);
+    EXPECT_EQ(restore(14, "course1"), Result::Error);
+    EXPECT_EQ(readTree(fourteen), before);
+    EXPECT_FALSE(KDFileUtils::isDirectoryExist(fourteen + ".tmp"));
+}
+
 TEST_F(ProjectSnapshotsTest, ADownloadedWorkKeepsOnlyItsThumbnail) {
     const std::string folder = makeFullProject(30000123, "works");
     EXPECT_EQ(restore(30000123, "works"), Result::Success);
