@@ -1,6 +1,7 @@
 // Taking the programs apart on the coding screen: the pieces each program gives and where they are laid,
 // reporters replaced by fresh inputs, loops emptied, hidden and inseparable programs and sprites kept out
-// of the palette left whole, the count told, the project saved as taken apart.
+// of the palette left whole, the count told, the project saved as taken apart; a local work's snapshot
+// saved first, and nothing taken apart when it could not be saved.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +17,10 @@
 #include "model/KDBlock.h"
 #include "model/KDBlockMeasurers.h"
 #include "model/KDCharacter.h"
+#include "store/KDProjectManager.h"
+#include "store/KDProjectRef.h"
+#include "store/KDProjectTaskQueue.h"
+#include "support/TestAppContext.h"
 #include "ui/KDDialogBox.h"
 
 using editor_test::KDProgramEditorFixture;
@@ -168,6 +173,99 @@ TEST_F(KodaraSceneSeparateTest, HiddenInseparableAndOffPaletteProgramsStayWholeA
     ASSERT_NE(editor->findCharacter(10000002), nullptr);
     EXPECT_EQ(texts(editor->findCharacter(10000002)), std::vector<std::string>{"~onStart();@record(a,);@record(b,);"});
     EXPECT_EQ(dialogMessage(), "The program is taken apart into 3 pieces.");
+}
+
+// A local work of the store's user, opened on the coding screen with its Separate and Restore buttons.
+class KodaraSceneSeparateStoreTest : public KodaraSceneSeparateTest {
+protected:
+    void SetUp() override {
+        KodaraSceneSeparateTest::SetUp();
+        app = std::make_unique<TestAppContext>();
+        app->setUserDataDirectory(testing_support::scratchDir() + "/userdata");
+        ASSERT_NE(KDProjectManager::current(), nullptr);
+    }
+    void TearDown() override {
+        finishTasks();
+        close();
+        KodaraSceneSeparateTest::TearDown();
+        app.reset();
+    }
+    void openWork(const std::string& text) {
+        KDProjectRef* record = KDProjectRef::create(kWork, "Puzzle");
+        const std::string work = app->getProjectDirectory(kWork, "projects");
+        testing_support::writeFile(work + "/project.json", text);
+        testing_support::writeFile(work + "/include/editor.json", editor_test::kEditorLibrary);
+        testing_support::writeFile(work + "/include/runtime.json", runtime_test::kLibrary);
+        record->retain();
+        coding->project = record;
+        close();
+        editor = KDProgramEditor::create(record);
+        coding->setEditor(editor);
+        loaded = editor->loadProject(coding, coding->getFrameLayer(), coding->getContentLayer());
+        ASSERT_TRUE(loaded);
+    }
+    static void finishTasks() {
+        for (int round = 0; round < 3; ++round) {
+            KDProjectTaskQueue::shared().waitUntilIdle();
+            engine::HeadlessDirector::stepFrames(2);
+        }
+    }
+    std::string dialogTitle() const {
+        return coding->primaryDialog && coding->primaryDialog->titleLabel ? coding->primaryDialog->titleLabel->getString()
+                                                                         : std::string();
+    }
+
+    static constexpr int32_t kWork = 20000003;
+    std::unique_ptr<TestAppContext> app;
+};
+
+TEST_F(KodaraSceneSeparateStoreTest, ALocalWorkIsSnapshotBeforeItIsTakenApart) {
+    openWork(document("[" + program("~onStart", call("@record", R"("a")") + "," + call("@record", R"("b")")) + "]"));
+    const std::string whole = KDFileUtils::getStringFromFile(app->getProjectDirectory(kWork, "projects") + "/project.json");
+    coding->onSeparateTapped();
+    EXPECT_EQ(dialogTitle(), "Separate");
+    coding->primaryCallback(0);   // "OK"
+    finishTasks();
+
+    EXPECT_EQ(dialogMessage(), "The program is taken apart into 3 pieces.");
+    EXPECT_TRUE(KDProjectManager::current()->hasSnapshot(kWork));
+    EXPECT_TRUE(coding->project->restorable);
+    EXPECT_EQ(coding->project->id, kWork);
+    EXPECT_EQ(texts(editor->findCharacter(10000001)), (std::vector<std::string>{"@record(a,);", "@record(b,);", "~onStart();"}));
+    EXPECT_EQ(KDFileUtils::getStringFromFile(app->getProjectDirectory(kWork, "projects") + "/project_backup.json"), whole);
+}
+
+TEST_F(KodaraSceneSeparateStoreTest, NothingIsTakenApartWhenTheSnapshotCannotBeSaved) {
+    openWork(document("[" + program("~onStart", call("@record", R"("a")") + "," + call("@record", R"("b")")) + "]"));
+    testing_support::writeFile(app->getSnapshotsDirectory(), "a file where the snapshots folder would be");
+    const std::string saved = KDFileUtils::getStringFromFile(app->getProjectDirectory(kWork, "projects") + "/project.json");
+    coding->onSeparateTapped();
+    coding->primaryCallback(0);
+    finishTasks();
+
+    EXPECT_EQ(dialogMessage(), "The program could not be saved for restoring, so it was not taken apart.");
+    EXPECT_EQ(coding->busyDialog, nullptr);
+    EXPECT_FALSE(coding->project->restorable);
+    EXPECT_FALSE(editor->scrapped);
+    EXPECT_EQ(texts(editor->findCharacter(10000001)), std::vector<std::string>{"~onStart();@record(a,);@record(b,);"});
+    EXPECT_EQ(KDFileUtils::getStringFromFile(app->getProjectDirectory(kWork, "projects") + "/project.json"), saved);
+}
+
+TEST_F(KodaraSceneSeparateStoreTest, ARestoreWithNothingToRestoreFromIsToldAndKeepsTheWork) {
+    openWork(document("[" + program("~onStart", call("@record", R"("a")")) + "]"));
+    const std::string folder = app->getProjectDirectory(kWork, "projects");
+    const std::string saved = KDFileUtils::getStringFromFile(folder + "/project.json");
+    coding->project->restorable = true;   // as a list that saw a copy on the server would have it
+    coding->onRestoreTapped();
+    EXPECT_EQ(dialogTitle(), "Restore");
+    coding->primaryCallback(0);
+    EXPECT_EQ(coding->getEditor(), nullptr);   // nothing of the editor writes while the folder is replaced
+    editor = nullptr;                          // the scene let it go
+    finishTasks();
+
+    EXPECT_EQ(dialogMessage(), "The programs could not be restored.");
+    EXPECT_EQ(KDFileUtils::getStringFromFile(folder + "/project.json"), saved);
+    EXPECT_EQ(coding->projectToOpen, kWork);   // the work opens again as it is
 }
 
 }  // namespace
