@@ -120,6 +120,8 @@ void KodaraScene::separateAfterSnapshot() {
         showSeparateRefused();
         return;
     }
+    // The snapshot is made from the folder: the edits not saved yet go into it first.
+    if (editor) editor->saveProject();
     showBusy(translate("Restoring"));
     manager->saveSnapshot(project, [id](KDProjectManager::Result result, const std::string&) {
         KodaraScene* scene = sceneOf(id);

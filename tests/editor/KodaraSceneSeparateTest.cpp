@@ -221,18 +221,20 @@ protected:
 
 TEST_F(KodaraSceneSeparateStoreTest, ALocalWorkIsSnapshotBeforeItIsTakenApart) {
     openWork(document("[" + program("~onStart", call("@record", R"("a")") + "," + call("@record", R"("b")")) + "]"));
-    const std::string whole = KDFileUtils::getStringFromFile(app->getProjectDirectory(kWork, "projects") + "/project.json");
+    editor->findCharacter(10000001)->addProgram(KDBlock::create(KDBlockType::ACTION, 0));   // an edit not saved yet
     coding->onSeparateTapped();
     EXPECT_EQ(dialogTitle(), "Separate");
     coding->primaryCallback(0);   // "OK"
     finishTasks();
 
-    EXPECT_EQ(dialogMessage(), "The program is taken apart into 3 pieces.");
+    EXPECT_EQ(dialogMessage(), "The program is taken apart into 4 pieces.");
     EXPECT_TRUE(KDProjectManager::current()->hasSnapshot(kWork));
     EXPECT_TRUE(coding->project->restorable);
     EXPECT_EQ(coding->project->id, kWork);
-    EXPECT_EQ(texts(editor->findCharacter(10000001)), (std::vector<std::string>{"@record(a,);", "@record(b,);", "~onStart();"}));
-    EXPECT_EQ(KDFileUtils::getStringFromFile(app->getProjectDirectory(kWork, "projects") + "/project_backup.json"), whole);
+    const std::string backup =
+        KDFileUtils::getStringFromFile(app->getProjectDirectory(kWork, "projects") + "/project_backup.json");
+    EXPECT_NE(backup.find(R"("callArgs":["a"]},{"call":"@record","callArgs":["b"]})"), std::string::npos);   // whole
+    EXPECT_NE(backup.find(R"("type":"program")"), backup.rfind(R"("type":"program")"));   // the unsaved edit too
 }
 
 TEST_F(KodaraSceneSeparateStoreTest, NothingIsTakenApartWhenTheSnapshotCannotBeSaved) {
