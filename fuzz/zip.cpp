@@ -1,5 +1,7 @@
 // A zip archive on any bytes, unpacked into a folder as the project store unpacks downloads and content
-// packages (whole, and below a prefix with one component stripped). Nothing may appear outside that folder.
+// packages (whole, and below a prefix with one component stripped) and snapshots and imported projects
+// (all entries or none, through a staging folder). Nothing may appear outside that folder, and no staging
+// folder may stay behind.
 #include <filesystem>
 #include <set>
 
@@ -29,6 +31,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     KDZip::unzip(archive, destination, {}, 0);
     KDZip::unzip(archive, destination, {"project"}, 1);
+    const std::string whole = box + "/whole";
+    KDZip::unzipWhole(archive, box, 1, [&whole](const std::string& staging) {
+        std::error_code renamed;
+        std::filesystem::rename(staging, whole, renamed);
+        return !renamed;
+    });
+    std::filesystem::remove_all(whole, error);
     fuzz_support::require(entriesBelow(box) == std::set<std::string>{"destination"}, "nothing is written beside the destination");
     fuzz_support::require(entriesBelow(scratch) == scratchBefore, "nothing is written above the destination");
     std::filesystem::remove_all(destination, error);

@@ -261,7 +261,7 @@ void KodaraScene::installRunButtons() {
 }
 
 void KodaraScene::installHeaderButtons() {
-    if (editor && editor->canScrap) createScrapAndBuildButtons();
+    if (editor && editor->canScrap) installSeparateAndRestoreButtons();
     installRunButtons();
     if (project && editor && project->id <= kSharedIdBase && !editor->movies.empty()) {
         createHintButton();

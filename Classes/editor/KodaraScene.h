@@ -94,6 +94,17 @@ public:
     void setEditor(KDProgramEditor* editor);
     KDProgramEditor* getEditor() const { return editor; }
 
+    // ---- the "Separate" and "Restore" buttons of puzzle projects (KodaraSceneSeparate.cpp)
+    // The scrap button: asks, then takes every program apart (after saving a local project's snapshot).
+    void onSeparateTapped();
+    // The build button: asks, then puts the project back from its snapshot or packages and reloads it.
+    void onRestoreTapped();
+    // Every program of every sprite shown in the palette, unless hidden or inseparable, taken apart into
+    // single blocks: the first block stays, the others follow below it in random order, two to a row,
+    // each reporter's place given a fresh input. Saves the project, tells the number of pieces, and
+    // reloads the screen once that is read.
+    void scrapPrograms();
+
     void onMoviesFinished() override;
     void onMovieStarted(const std::string& movieName) override;
 
@@ -115,6 +126,10 @@ private:
     // The header while programs run (only the run controls) or not.
     void showHeaderForRun(bool running);
     void openRequestedProject();
+    void installSeparateAndRestoreButtons();
+    void separateAfterSnapshot();
+    void showSeparateRefused();
+    void restoreFromSnapshot();
 
     KDScriptRunner _scriptRunner;
 };

@@ -49,6 +49,10 @@ public:
     // Takes the oldest queued URL and opens it: a project archive, a device registration, an app space
     // or a project of a content list or a shared work. True when it started an operation.
     bool handleLaunchUrl();
+    // A project archive at the path (percent-decoded when nothing is there as it is) imported as a new
+    // own work, which then opens; the busy indicator shows meanwhile, a failure is told. While more URLs
+    // wait, the next one is taken a second later instead. Always true.
+    bool importProjectArchive(const std::string& urlPath);
     // The one-button error dialog of the launch URLs.
     void showError(const std::string& title, const std::string& message);
     // The shared works tab.

@@ -70,12 +70,7 @@ bool HomeScene::handleLaunchUrl() {
         return false;
     }
     KDLog("url=%s", text.c_str());
-    if (url.scheme == "file") {
-        // This build cannot import project archives yet: the import reports its failure as the Part's
-        // failed import does.
-        showError(translate("Error"), translate("Failed to import the content"));
-        return true;
-    }
+    if (url.scheme == "file") return importProjectArchive(url.path);
     if (!isAppScheme(url.scheme)) {
         showError(translate("Error"), translate("Failed to start the content"));
         return false;

@@ -178,6 +178,44 @@ public:
     bool copyProjectFiles(int32_t sourceId, const std::string& sourceKind, int32_t targetId,
                           const std::string& targetKind, std::function<void(Result)> callback);
 
+    // ---- snapshots and archives of one project: on the worker queue, completed on the main thread
+    using PathCompletion = std::function<void(Result, const std::string&)>;
+    // Saves the project's folder as its snapshot, after refreshing the backup document from the current
+    // document. The archive is written beside the snapshot and renamed over it only when complete, so a
+    // failed save keeps the older snapshot. A pending path completion is completed as canceled first; the
+    // callback gets Success with the snapshot's path, or Error with "" when the project has no document
+    // or the archive could not be written. Always true.
+    bool saveSnapshot(KDProjectRef* project, PathCompletion callback);
+    // Puts the project back: a downloaded shared work keeps only its thumbnail (its size set to 0 so that
+    // it is downloaded again); any other project gets its folder from the snapshot, else from its
+    // content's packages. The old folder stays aside until the new one is complete, and comes back when
+    // nothing could be restored (an archive missing, empty, damaged, or with an entry that would leave
+    // the folder): Error then, else Success after the list is mirrored into the databases again and the
+    // texture cache is emptied. A pending load completion is completed as canceled first. Always true.
+    bool restoreSnapshot(KDProjectRef* project, std::function<void(Result)> callback);
+    // Makes every block of the palette visible again: every "hideLevel" and "invisibleOnPalet" at any
+    // depth (in arrays of objects too) becomes "0", every "showblocks" an empty array.
+    static void resetHideFlags(nlohmann::json& object);
+
+    // Writes the project's origin and flags into its document's attributes, then packs it as
+    // "<user>_<project>.makuvoproj" in the caches folder: in mode "export_project" without the library
+    // images and sounds the documents name, in mode "show_size" with everything. A pending path
+    // completion is completed as canceled first; the callback gets Success with the archive's path, or
+    // Error with "" when it could not be written (an older archive of the name is then left). Always true.
+    bool exportProject(KDProjectRef* project, const std::string& mode, PathCompletion callback);
+    // Unpacks an exported archive into a new project at the head of the own works, its document the one
+    // of the application language, its backup made, its origin kept unless it was a local project of the
+    // exporting computer. No file or no free local id: NotFound at once, false. Otherwise a pending copy
+    // completion is completed as canceled first, and the callback gets the result of adding the record to
+    // the list with the record, or Error with none when the archive is missing, empty, damaged, holds an
+    // entry that would leave the folder or no project document: then no folder is left behind.
+    bool importProject(const std::string& archivePath, CopyCompletion callback);
+    // A text as part of an export file name: no ".", spaces as "_", no characters a file name cannot
+    // hold or outside the Basic Multilingual Plane, at most 20 characters, cut between characters.
+    static std::string makeExportFileName(const std::string& text);
+    // Both texts as export file name parts, joined by "_" unless the first one is empty.
+    static std::string makeExportArchiveName(const std::string& first, const std::string& second);
+
     // ---- content packages (called by the tasks on the worker queue, or wherever no task runs)
     // Unpacks the package archive (a path, or a resource name such as "custom/a.zip") into the current
     // user's data folder, its "userdata/" becoming that folder. The archive is unpacked aside first and

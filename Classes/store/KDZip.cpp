@@ -146,9 +146,10 @@ bool saveEntry(unzFile archive, const std::string& target, uint64_t& written) {
     return true;
 }
 
-// The unpacking of unzip; `complete` tells whether every chosen entry was written.
+// The unpacking of unzip; `complete` tells whether every chosen entry was written. With `wholeOrNothing`
+// an entry that would leave the destination stops the unpacking as incomplete instead of being skipped.
 uint64_t unpack(const std::string& archivePath, const std::string& destination,
-                const std::vector<std::string>& prefixes, int strip, bool& complete) {
+                const std::vector<std::string>& prefixes, int strip, bool& complete, bool wholeOrNothing = false) {
     const long long start = millisecondsNow();
     uint64_t total = 0;
     complete = true;
@@ -184,14 +185,20 @@ uint64_t unpack(const std::string& archivePath, const std::string& destination,
             }
             const std::string name(nameBuffer.data());
             const std::string relative = stripComponents(name, strip);
-            const bool refused = name.empty() || name.size() != info.size_filename || isLinkEntry(info) ||
-                                 name.front() == '/' || name.find("__MACOSX") != std::string::npos ||
-                                 endsWith(name, ".zip") || endsWith(name, ".time") ||
-                                 !passesPrefixes(name, prefixes) || relative.empty() || relative.front() == '/' ||
+            const bool passedOver = name.find("__MACOSX") != std::string::npos || endsWith(name, ".zip") ||
+                                    endsWith(name, ".time") || !passesPrefixes(name, prefixes) || relative.empty();
+            const bool escapes = name.empty() || name.size() != info.size_filename || isLinkEntry(info) ||
+                                 name.front() == '/' || (!relative.empty() && relative.front() == '/') ||
                                  relative.find('\\') != std::string::npos || hasDrivePrefix(relative) ||
                                  hasParentComponent(relative);
             const fs::path target = root / relative;
-            if (refused || !parentLiesWithin(root, target) || fs::is_symlink(fs::symlink_status(target, error))) {
+            const bool refused = passedOver || escapes || !parentLiesWithin(root, target) ||
+                                 fs::is_symlink(fs::symlink_status(target, error));
+            if (refused && wholeOrNothing && !passedOver) {
+                KDLog("refused: %s would leave %s", name.c_str(), destination.c_str());
+                complete = false;
+                break;
+            } else if (refused) {
                 KDLog("skip: %s", name.c_str());
             } else if (relative.back() == '/') {
                 fs::create_directories(target, error);
@@ -265,8 +272,9 @@ bool addFile(zipFile archive, const std::string& entryName, const std::string& p
 
 }  // namespace
 
-void KDZip::zip(const std::string& archivePath, const std::string& baseFolder, const std::vector<std::string>& items) {
+bool KDZip::zip(const std::string& archivePath, const std::string& baseFolder, const std::vector<std::string>& items) {
     const long long start = millisecondsNow();
+    bool written = false;
     KDFileUtils::removePath(archivePath);
     const std::string folder = directoryOf(archivePath);
     if (!folder.empty()) KDFileUtils::createDirectory(folder);
@@ -274,9 +282,10 @@ void KDZip::zip(const std::string& archivePath, const std::string& baseFolder, c
     if (archive == nullptr) {
         KDLog("Error %d opening archive for writing\n", ZIP_ERRNO);
     } else {
-        auto add = [archive](const std::string& relative, const std::string& full) {
+        written = true;
+        auto add = [archive, &written](const std::string& relative, const std::string& full) {
             KDLog("zip %s", relative.c_str());
-            addFile(archive, relative, full);
+            if (!addFile(archive, relative, full)) written = false;
         };
         for (const std::string& item : items) {
             std::deque<std::string> queue{item};
@@ -300,9 +309,13 @@ void KDZip::zip(const std::string& archivePath, const std::string& baseFolder, c
             }
         }
         const int status = zipClose(archive, nullptr);
-        if (status != ZIP_OK) KDLog("Error %d closing archive for writing %s\n", status, archivePath.c_str());
+        if (status != ZIP_OK) {
+            KDLog("Error %d closing archive for writing %s\n", status, archivePath.c_str());
+            written = false;
+        }
     }
     KDLog("zip(%s,%s) took %lldms", archivePath.c_str(), baseFolder.c_str(), millisecondsNow() - start);
+    return written;
 }
 
 uint64_t KDZip::unzip(const std::string& archivePath, const std::string& destination,
@@ -313,7 +326,7 @@ uint64_t KDZip::unzip(const std::string& archivePath, const std::string& destina
 
 uint64_t KDZip::unzipStaged(const std::string& archivePath, const std::string& destination,
                             const std::vector<std::string>& prefixes, int strip,
-                            const std::function<bool(const std::string& staging)>& place) {
+                            const std::function<bool(const std::string& staging)>& place, bool wholeOrNothing) {
     if (!KDFileUtils::createDirectory(destination)) return 0;
     std::string staging = destination + "/.unzip-XXXXXX";
     if (::mkdtemp(&staging[0]) == nullptr) {
@@ -321,10 +334,15 @@ uint64_t KDZip::unzipStaged(const std::string& archivePath, const std::string& d
         return 0;
     }
     bool complete = false;
-    const uint64_t total = unpack(archivePath, staging, prefixes, strip, complete);
+    const uint64_t total = unpack(archivePath, staging, prefixes, strip, complete, wholeOrNothing);
     const bool placed = complete && total > 0 && place && place(staging);
     KDFileUtils::removePath(staging);
     return placed ? total : 0;
+}
+
+uint64_t KDZip::unzipWhole(const std::string& archivePath, const std::string& destination, int strip,
+                           const std::function<bool(const std::string& staging)>& place) {
+    return unzipStaged(archivePath, destination, {}, strip, place, true);
 }
 
 bool KDZip::moveTree(const std::string& from, const std::string& to,

@@ -15,8 +15,8 @@ public:
     // Writes a new archive at the path (an old one is removed first) holding the items, paths relative
     // to the base folder: a file under its item text, a folder's files breadth-first under the item
     // text + "/" + their names below it. Deflate at level 9; files that isArchivableFile refuses are
-    // left out. Failures are only logged.
-    static void zip(const std::string& archivePath, const std::string& baseFolder, const std::vector<std::string>& items);
+    // left out. Failures are logged; true when the archive was written with every file it was to hold.
+    static bool zip(const std::string& archivePath, const std::string& baseFolder, const std::vector<std::string>& items);
 
     // Unpacks the archive into the destination, dropping the first `strip` components of each entry
     // name (a name with fewer components is used whole). With prefixes, only entries named by one pass:
@@ -30,9 +30,16 @@ public:
     // Only when every chosen entry was written and something was, `place` gets that folder to move what
     // it takes into place (true when it did); the folder is removed afterwards in every case. The byte
     // total when placed, else 0: a failed or empty unpacking changes nothing in the destination.
+    // With `wholeOrNothing` an entry that could leave the destination refuses the whole archive.
     static uint64_t unzipStaged(const std::string& archivePath, const std::string& destination,
                                 const std::vector<std::string>& prefixes, int strip,
-                                const std::function<bool(const std::string& staging)>& place);
+                                const std::function<bool(const std::string& staging)>& place,
+                                bool wholeOrNothing = false);
+    // The staged unpacking of a whole archive (no prefixes) for an archive that stands for one folder
+    // (a snapshot, an imported project): either every entry lands in the staging folder or nothing is
+    // placed; an entry that could leave the destination refuses it all.
+    static uint64_t unzipWhole(const std::string& archivePath, const std::string& destination, int strip,
+                               const std::function<bool(const std::string& staging)>& place);
 
     // Renames every file below `from` to its place below `to`, creating folders and replacing files
     // there. A file for which `merge` (may be empty) answers true was taken by it instead; it gets the

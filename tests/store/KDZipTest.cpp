@@ -99,9 +99,21 @@ TEST_F(KDZipTest, PacksAFolderBreadthFirstWithoutHiddenStampOrArchiveFiles) {
 TEST_F(KDZipTest, ZippingAgainReplacesTheArchiveAndPassesOverMissingItems) {
     testing_support::writeFile(scratch + "/base/a.txt", "a");
     testing_support::writeFile(scratch + "/base/b.txt", "b");
-    KDZip::zip(archive, scratch + "/base", {"a.txt", "b.txt"});
-    KDZip::zip(archive, scratch + "/base", {"missing", "b.txt"});
+    EXPECT_TRUE(KDZip::zip(archive, scratch + "/base", {"a.txt", "b.txt"}));
+    EXPECT_TRUE(KDZip::zip(archive, scratch + "/base", {"missing", "b.txt"}));
     EXPECT_EQ(readZip(archive), (std::map<std::string, std::string>{{"b.txt", "b"}}));
+    testing_support::writeFile(scratch + "/blocker", "a file where a folder would be");
+    EXPECT_FALSE(KDZip::zip(scratch + "/blocker/a.zip", scratch + "/base", {"b.txt"}));
+}
+
+TEST_F(KDZipTest, AWholeUnpackingRefusesAnArchiveWithAnEntryThatWouldLeave) {
+    ASSERT_TRUE(writeZip(archive, {{"./ok.txt", "ok"}, {"./sub/../../escaped.txt", "x"}}));
+    auto place = [this](const std::string& staging) { return KDZip::moveTree(staging, destination, nullptr); };
+    EXPECT_EQ(KDZip::unzipWhole(archive, destination, 1, place), 0u);
+    EXPECT_EQ(readTree(destination), (std::map<std::string, std::string>{}));
+    EXPECT_EQ(KDZip::unzipStaged(archive, destination, {}, 1, place), 2u);   // the entry is only skipped
+    EXPECT_EQ(readTree(destination), (std::map<std::string, std::string>{{"ok.txt", "ok"}}));
+    EXPECT_EQ(strayFiles(), std::vector<std::string>());
 }
 
 TEST_F(KDZipTest, AnArchiveWithoutEntriesUnpacksNothing) {
