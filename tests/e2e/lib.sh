@@ -1,5 +1,6 @@
 # Functions for driving the real Kodara binary in a virtual X display, as a child would: real X input
-# through xdotool, screenshots of the window. Source it from a test script; every function fails the
+# through xdotool, screenshots of the window. A sanitizer build runs with the tests' leak suppressions
+# (tests/support/lsan.supp). Source it from a test script; every function fails the
 # test (exit 1) with the step's name and the last screenshot's path when it cannot do its job.
 #
 #   e2e_start BINARY OUTDIR       a fresh X display (1600 x 862, twice the 800 x 431 design size, so a
@@ -32,14 +33,15 @@
 #   e2e_wait_still NAME X Y W H [SECONDS]
 #                                 waits until two screenshots in a row are the same inside the box (a
 #                                 slide or a scroll has ended); leaves the last one's path in E2E_STILL
-#   e2e_quit [PRESSES]            Escape, screen after screen, until the program ends by itself; fails
-#                                 unless it ends, and ends well, within the presses (default 4)
+#   e2e_quit                      Escape on the screen where it ends the program; fails unless the
+#                                 program ends within 20 s with status 0
 #   e2e_answer_file_dialog PATH   the program's file dialogs answer PATH from now on (a script named
 #                                 zenity first on the program's PATH prints it)
 #   e2e_sanitizer_clean           fails when the program's output holds a sanitizer's report
 #   e2e_stop                      ends the program and the display (also run on exit)
 
 E2E_WIDTH=1600
+E2E_LIB=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 E2E_HEIGHT=862
 E2E_STEP="start"
 E2E_SHOTS=0
@@ -60,7 +62,9 @@ e2e_step() { E2E_STEP="$1"; echo "e2e: $1 (at $(( $(date +%s) - ${E2E_STARTED:-$
 
 e2e_launch() {
     (cd "$E2E_DATA" && PATH="$E2E_OUT/dialogs:$PATH" HOME="$E2E_DATA/home" XDG_DATA_HOME="$E2E_DATA/data" XDG_CONFIG_HOME="$E2E_DATA/config" \
-        ALSOFT_DRIVERS=null SDL_AUDIODRIVER=dummy exec "$E2E_BINARY" >>"$E2E_OUT/program.log" 2>&1) &
+        ALSOFT_DRIVERS=null SDL_AUDIODRIVER=dummy \
+        LSAN_OPTIONS="suppressions=$E2E_LIB/../support/lsan.supp:print_suppressions=0" UBSAN_OPTIONS=print_stacktrace=1 \
+        exec "$E2E_BINARY" >>"$E2E_OUT/program.log" 2>&1) &
     E2E_PID=$!
     local waited=0
     until E2E_WINDOW=$(xdotool search --onlyvisible --pid "$E2E_PID" 2>/dev/null | head -n 1) && [ -n "$E2E_WINDOW" ]; do
@@ -271,21 +275,18 @@ e2e_wait_still() {   # NAME X Y W H [SECONDS]
     done
 }
 
-e2e_quit() {   # [PRESSES]
-    local presses=${1:-4} i status
-    for (( i = 0; i < presses; i++ )); do
-        e2e_alive
-        xdotool key Escape || e2e_fail "cannot press Escape"
-        local waited=0
-        while kill -0 "$E2E_PID" 2>/dev/null && [ $waited -lt 10 ]; do sleep 0.2; waited=$((waited + 1)); done
-        if ! kill -0 "$E2E_PID" 2>/dev/null; then
-            wait "$E2E_PID"
-            status=$?
-            E2E_PID=""
-            [ "$status" -eq 0 ] || e2e_fail "the program ended with status $status"
-            return 0
-        fi
-        e2e_shot "quitting" >/dev/null
+e2e_quit() {
+    e2e_alive
+    xdotool key Escape || e2e_fail "cannot press Escape"
+    # Ending takes a while under a sanitizer, which looks for leaks first.
+    local waited=0 status
+    while kill -0 "$E2E_PID" 2>/dev/null; do
+        [ $waited -lt 100 ] || { e2e_shot not-ended >/dev/null; e2e_fail "Escape did not end the program"; }
+        sleep 0.2
+        waited=$((waited + 1))
     done
-    e2e_fail "the program is still running after $presses presses of Escape"
+    wait "$E2E_PID"
+    status=$?
+    E2E_PID=""
+    [ "$status" -eq 0 ] || e2e_fail "the program ended with status $status"
 }

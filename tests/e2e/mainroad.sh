@@ -157,7 +157,6 @@ e2e_user_setting "$user" lessonNo "$lessons_done"
 e2e_keep_recommended_closed "$user"
 e2e_launch
 e2e_reach_home
-e2e_shot home >/dev/null
 
 e2e_step "New work opens a copy of the starter in the coding screen"
 e2e_new_work
@@ -306,36 +305,45 @@ variety=$(convert "$shot" -crop 440x300+480+142 +repage -format '%k' info:)
 echo "e2e: colours in the first card's picture: $variety"
 [ "$variety" -gt 100 ] || e2e_fail "the first card shows no picture"
 
-e2e_step "the program quits"
-e2e_quit 4
+e2e_step "Escape leads home, then to the user list, where it quits the program"
+e2e_key Escape
+# shellcheck disable=SC2086
+e2e_wait_pixel home-again 400 12 $e2e_beige 10 >/dev/null
+e2e_key Escape
+e2e_wait_pixel user-list 5 300 2 185 135 10 >/dev/null
+e2e_quit
 e2e_sanitizer_clean
+
+e2e_step "the saved files hold the program, the pose and the sound"
 saved=$(saved_sprite)
 echo "e2e: the saved sprite:"; echo "$saved"
 grep -qE "^~onTap\(\);@?forwardN\($steps\)$" <<<"$saved" || e2e_fail "the saved programs do not hold the tap event with the move of $steps"
+cmp -s "$starter_image" "$(sprite_image)" && e2e_fail "the saved picture is the starter's"
+grep -qx 'sounds: 1' <<<"$saved" || e2e_fail "the document does not hold one sound"
+voice=$(find "$work/sounds" -name 'voice.wav' | head -n 1)
+[ -n "$voice" ] || e2e_fail "no voice file in the work's sounds"
+python3 -c 'import sys, wave; w = wave.open(sys.argv[1]); sys.exit(0 if 3.9 < w.getnframes() / w.getframerate() < 4.1 else 1)' "$voice" ||
+    e2e_fail "the saved voice is not the four seconds imported"
 
-e2e_step "started again, the user opens the work from My stuff"
 e2e_launch
 reopen_coding_screen "$E2E_WORK_NAME"
+
+e2e_step "started again and opened from My stuff, the work's sprite shows the wiped pose"
 reopened=$(e2e_shot reopened)
+# The sprite stands where it stood, its feet as they were, the band above them wiped.
 read -r nx ny <<<"$new_feet"
+read -r rx ry <<<"$(sprite_feet "$reopened")"
+[ -n "$rx" ] && [ $(( rx - nx )) -le 3 ] && [ $(( nx - rx )) -le 3 ] && [ $(( ry - ny )) -le 3 ] && [ $(( ny - ry )) -le 3 ] ||
+    e2e_fail "the sprite's feet are not where they were ($new_feet, now ${rx:-none} ${ry:-})"
 e2e_box_changed "$new_stage" "$reopened" $(( nx - 50 )) $(( ny + 10 )) 100 80 || e2e_fail "the sprite on the stage does not show the new pose"
 
-e2e_step "the program, the pose and the sound are there"
+e2e_step "the sprite's code shows the program, the sound editor the sound"
 open_code reopened-code
 shot=$E2E_STILL
 [ "$(area_blocks "$shot" $pink | head -n 1)" = "$event" ] || e2e_fail "the event is not where it was left"
 [ "$(area_blocks "$shot" $yellow | head -n 1)" = "$typed_move" ] || e2e_fail "the move block is not where it was left"
 read -r mx0 my0 mx1 my1 <<<"$typed_move"
 e2e_box_changed "$typed" "$shot" "$mx0" "$my0" $(( mx1 - mx0 )) $(( my1 - my0 )) && e2e_fail "the move block does not show $steps"
-e2e_click $picture_x $header_y
-# shellcheck disable=SC2086
-e2e_wait_pixel pose-editor-again $(( canvas_x + 12 )) $(( canvas_y + 293 )) $checker 10 >/dev/null
-e2e_wait_still pose-again $canvas_x $canvas_y 320 300
-greenish "$(e2e_pixel "$E2E_STILL" $body_x $body_y)" && e2e_fail "the reopened pose lost its wiped band"
-e2e_key Escape
-wait_title_fits "*-$E2E_WORK_NAME*"
-sleep 1
-open_code before-sound-again
 e2e_click $sound_x $header_y
 # shellcheck disable=SC2086
 e2e_wait_pixel sound-editor-again 400 410 $e2e_beige 10 >/dev/null
