@@ -16,7 +16,8 @@
 #   e2e_new_work                      on home: New work, the starter's card; returns when the coding
 #                                     screen's title names the new work, whose name it leaves in
 #                                     E2E_WORK_NAME
-#   e2e_leave_coding_screen           Back until the coding screen is left (an open code panel first)
+#   e2e_leave_coding_screen           Back until the coding screen is left (an open code panel first),
+#                                     each press waited for
 #   e2e_write_work FOLDER NAME SPRITE PICTURE PROGRAMS [ATTRIBUTES] [X Y]
 #                                     a work of one sprite in FOLDER: a plain backdrop, the sprite with the
 #                                     picture file PICTURE, its programs (a JSON array), the project's
@@ -101,12 +102,16 @@ e2e_new_work() {
 }
 
 e2e_leave_coding_screen() {
-    local deadline=$(( $(date +%s) + 20 ))
-    while e2e_window_title | grep -q -- '-'; do
-        e2e_alive
-        [ "$(date +%s)" -lt "$deadline" ] || { e2e_shot not-left >/dev/null; e2e_fail "the coding screen stayed after Back"; }
+    # One press at a time, each waited for: a press while the screen goes would land on the next one.
+    local title deadline
+    while title=$(e2e_window_title) && [[ $title == *-* ]]; do
         e2e_click 25 25
-        sleep 1
+        deadline=$(( $(date +%s) + 20 ))
+        while [ "$(e2e_window_title)" = "$title" ]; do
+            e2e_alive
+            [ "$(date +%s)" -lt "$deadline" ] || { e2e_shot not-left >/dev/null; e2e_fail "Back did not leave \"$title\""; }
+            sleep 0.25
+        done
     done
     sleep 1.5
 }

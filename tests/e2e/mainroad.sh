@@ -137,7 +137,6 @@ mkdir -p "${sound_file%/*}"
 sox -n -r 44100 -c 1 -b 16 "$sound_file" synth 4 sine 660 tremolo 2 90 vol 0.6 ||
     { echo "e2e: sox could not make the test sound" >&2; exit 1; }
 
-started=$(date +%s)
 e2e_start "$binary" "$outdir"
 e2e_answer_file_dialog "$sound_file"
 
@@ -353,4 +352,4 @@ shot=$(e2e_shot sound-again)
 [ "$(e2e_share "$shot" $wave_x $wave_y 500 250 $wave_green)" -ge 150 ] || e2e_fail "the reopened sound shows no waveform"
 e2e_sanitizer_clean
 
-echo "e2e: the main road passed in $(( $(date +%s) - started )) s; screenshots in $outdir"
+echo "e2e: the main road passed in $(( $(date +%s) - E2E_STARTED )) s; screenshots in $outdir"
