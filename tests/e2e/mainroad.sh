@@ -12,6 +12,8 @@
 # Needs Xvfb, xdotool, ImageMagick, python3 and sox. Every screenshot stays in OUTDIR; a failure names
 # its step and its last screenshot. The file dialog is answered by a script named zenity that prints
 # the path of a sound made for the test. A sanitizer's report in the program's output fails the road.
+# Colours ("r g b") and points ("x y") are passed as separate words on purpose.
+# shellcheck disable=SC2086
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -76,7 +78,6 @@ sprite_image() { echo "$work/characters/$(saved_sprite | sed -n 's/^image: //p')
 # The sprite by its orange feet right of the sprite column: "x y" of their middle; empty when not there.
 sprite_feet() {   # FILE
     local box x0 y0 x1 y1
-    # shellcheck disable=SC2086
     box=$(e2e_colour_box "$1" 82 0 640 431 $feet)
     [ -n "$box" ] || return 0
     read -r x0 y0 x1 y1 <<<"$box"
@@ -86,11 +87,9 @@ sprite_feet() {   # FILE
 greenish() { local r g b; IFS=, read -r r g b <<<"$1"; [ $(( g - r )) -gt 25 ] && [ $(( g - b )) -gt 25 ]; }
 # The blocks of a colour in the palette right of its tabs: boxes "left bottom right top", highest first.
 palette_blocks() {   # FILE R G B
-    # shellcheck disable=SC2086
     e2e_blocks "$1" $palette_x 0 $palette_w $palette_top "$2" "$3" "$4" | awk '$3 - $1 >= 40'
 }
 area_blocks() {   # FILE R G B
-    # shellcheck disable=SC2086
     e2e_blocks "$1" $area_x 0 $area_w $palette_top "$2" "$3" "$4"
 }
 # Waits until the window's title fits a pattern: the coding screen's names the work, and the sprite
@@ -184,7 +183,6 @@ event=$(area_blocks "$shot" $pink | head -n 1)
 [ -n "$event" ] || e2e_fail "the tap event did not reach the block area"
 read -r ex0 ey0 _ _ <<<"$event"
 # A palette with category tabs shows the motion blocks under the Motion tab, marked by a yellow icon.
-# shellcheck disable=SC2086
 tab=$(e2e_colour_box "$shot" $palette_x 0 $(( px0 - palette_x - 2 )) $palette_top $yellow)
 if [ -n "$tab" ]; then
     read -r tx0 ty0 tx1 ty1 <<<"$tab"
@@ -200,7 +198,8 @@ shot=$(e2e_shot move-dropped)
 move=$(area_blocks "$shot" $yellow | head -n 1)
 [ -n "$move" ] || e2e_fail "the move block did not reach the block area"
 read -r mx0 my0 mx1 my1 <<<"$move"
-# Let go beside the event's lower edge, the block is moved there by its left edge.
+# Where the block lands depends on where its palette copy was held: landed off the event's lower edge,
+# it is dragged there by its left edge.
 if [ $(( mx0 - ex0 )) -gt 3 ] || [ $(( ex0 - mx0 )) -gt 3 ] || [ $(( my1 - ey0 )) -gt 3 ] || [ $(( ey0 - my1 )) -gt 3 ]; then
     e2e_drag $(( mx0 + 3 )) $(( my1 - 4 )) $(( ex0 + 3 )) $(( ey0 - 4 ))
     shot=$(e2e_shot move-joined)
@@ -255,7 +254,6 @@ e2e_step "the pose editor's eraser wipes a band across the sprite's picture, and
 open_code before-picture
 e2e_click $picture_x $header_y
 # The canvas's checker shows once the editor is up.
-# shellcheck disable=SC2086
 e2e_wait_pixel pose-editor $(( canvas_x + 12 )) $(( canvas_y + 293 )) $checker 10 >/dev/null
 e2e_wait_still pose-editor-open $canvas_x $canvas_y 320 300
 greenish "$(e2e_pixel "$E2E_STILL" $body_x $body_y)" || e2e_fail "the pose editor does not show the sprite's picture"
@@ -274,12 +272,10 @@ e2e_step "the sound editor imports a sound file, and OK saves it"
 open_code before-sound
 e2e_click $sound_x $header_y
 # The tab strip's beige shows once the editor is up.
-# shellcheck disable=SC2086
 e2e_wait_pixel sound-editor 400 410 $e2e_beige 10 >/dev/null
 sleep 0.5
 e2e_click $import_x $import_y
 deadline=$(( $(date +%s) + 15 ))
-# shellcheck disable=SC2086
 until shot=$(e2e_shot imported) && [ "$(e2e_share "$shot" $wave_x $wave_y 500 250 $wave_green)" -ge 150 ]; do
     [ "$(date +%s)" -lt "$deadline" ] || e2e_fail "no waveform after the import"
     rm -f "$shot"
@@ -306,7 +302,6 @@ echo "e2e: colours in the first card's picture: $variety"
 
 e2e_step "Escape leads home, then to the user list, where it quits the program"
 e2e_key Escape
-# shellcheck disable=SC2086
 e2e_wait_pixel home-again 400 12 $e2e_beige 10 >/dev/null
 e2e_key Escape
 e2e_wait_pixel user-list 5 300 2 185 135 10 >/dev/null
@@ -344,11 +339,9 @@ shot=$E2E_STILL
 read -r mx0 my0 mx1 my1 <<<"$typed_move"
 e2e_box_changed "$typed" "$shot" "$mx0" "$my0" $(( mx1 - mx0 )) $(( my1 - my0 )) && e2e_fail "the move block does not show $steps"
 e2e_click $sound_x $header_y
-# shellcheck disable=SC2086
 e2e_wait_pixel sound-editor-again 400 410 $e2e_beige 10 >/dev/null
 sleep 1
 shot=$(e2e_shot sound-again)
-# shellcheck disable=SC2086
 [ "$(e2e_share "$shot" $wave_x $wave_y 500 250 $wave_green)" -ge 150 ] || e2e_fail "the reopened sound shows no waveform"
 e2e_sanitizer_clean
 
