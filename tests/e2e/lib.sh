@@ -145,7 +145,8 @@ e2e_shot() {
     E2E_SHOTS=$(( $(find "$E2E_OUT" -maxdepth 1 -name '*.png' | wc -l) + 1 ))
     local file
     file=$(printf '%s/%02d-%s.png' "$E2E_OUT" "$E2E_SHOTS" "$1")
-    import -window root "$file" 2>/dev/null || e2e_fail "cannot take a screenshot"
+    # The fastest compression: screenshots are written sooner, if a little larger.
+    import -window root -quality 10 "$file" 2>/dev/null || e2e_fail "cannot take a screenshot"
     E2E_LAST_SHOT="$file"
     echo "$file"
 }
