@@ -11,6 +11,7 @@ packages=(
   liburiparser-dev libqrcodegencpp-dev libsqlite3-dev libssl-dev
   libgtest-dev libgmock-dev libcpp-httplib-dev libbenchmark-dev
   fonts-mplus sox ffmpeg xvfb xauth
+  xdotool imagemagick python3
 )
 
 missing=()

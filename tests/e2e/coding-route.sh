@@ -10,6 +10,14 @@
 #   projects_folder USER              the user's own works folder
 #   E2E_WORK_FOLDER                   the folder reach_coding_screen put the work into
 #   e2e_beige                         the home screen's background colour, "r g b"
+#   e2e_user_setting USER KEY VALUE   writes a value (JSON) into the user's settings (the program must be
+#                                     stopped)
+#   e2e_reach_home                    from the start screen: the user list, its first user, home
+#   e2e_new_work                      on home: New work, the starter's card; returns when the coding
+#                                     screen's title names the new work, whose name it leaves in
+#                                     E2E_WORK_NAME
+#   e2e_leave_coding_screen           Back until the coding screen is left (an open code panel first),
+#                                     each press waited for
 #   e2e_write_work FOLDER NAME SPRITE PICTURE PROGRAMS [ATTRIBUTES] [X Y]
 #                                     a work of one sprite in FOLDER: a plain backdrop, the sprite with the
 #                                     picture file PICTURE, its programs (a JSON array), the project's
@@ -53,19 +61,20 @@ e2e_wait_title() {   # NAME [SECONDS]
     done
 }
 
-# Keeps home from opening its Recommended window on the user's visits (the program must be stopped).
-e2e_keep_recommended_closed() {   # USER
-    python3 - "$(e2e_users_folder)/$1/userdata/settings.json" <<'PY'
+e2e_user_setting() {   # USER KEY VALUE
+    python3 - "$(e2e_users_folder)/$1/userdata/settings.json" "$2" "$3" <<'PY'
 import json, os, sys
-path = sys.argv[1]
+path, key, value = sys.argv[1:]
 data = json.load(open(path)) if os.path.exists(path) else {}
-data["autoPopupRecommend"] = False
+data[key] = json.loads(value)
 json.dump(data, open(path, "w"))
 PY
 }
 
-reopen_coding_screen() {   # NAME
-    e2e_step "the user opens \"$1\" from My stuff"
+# Keeps home from opening its Recommended window on the user's visits (the program must be stopped).
+e2e_keep_recommended_closed() { e2e_user_setting "$1" autoPopupRecommend false; }
+
+e2e_reach_home() {
     e2e_wait_pixel start-again 5 300 2 185 135 20 >/dev/null
     e2e_click 400 300
     sleep 1.5
@@ -73,6 +82,43 @@ reopen_coding_screen() {   # NAME
     # shellcheck disable=SC2086
     e2e_wait_pixel home-again 400 12 $e2e_beige 30 >/dev/null
     sleep 1
+}
+
+e2e_window_title() { xdotool getwindowname "$E2E_WINDOW" 2>/dev/null; }
+
+e2e_new_work() {
+    e2e_click 240 271   # the New work tile
+    e2e_wait_pixel new-work 250 370 2 182 135 10 >/dev/null   # the dialog's green title bar
+    sleep 0.5
+    e2e_click 205 230   # the starter's card, the first of the grid
+    local deadline=$(( $(date +%s) + 20 )) title
+    until title=$(e2e_window_title) && [[ $title == *-* ]]; do
+        e2e_alive
+        [ "$(date +%s)" -lt "$deadline" ] || { e2e_shot no-new-work >/dev/null; e2e_fail "the coding screen did not open"; }
+        sleep 0.25
+    done
+    sleep 1.5
+    E2E_WORK_NAME=${title#*-}
+}
+
+e2e_leave_coding_screen() {
+    # One press at a time, each waited for: a press while the screen goes would land on the next one.
+    local title deadline
+    while title=$(e2e_window_title) && [[ $title == *-* ]]; do
+        e2e_click 25 25
+        deadline=$(( $(date +%s) + 20 ))
+        while [ "$(e2e_window_title)" = "$title" ]; do
+            e2e_alive
+            [ "$(date +%s)" -lt "$deadline" ] || { e2e_shot not-left >/dev/null; e2e_fail "Back did not leave \"$title\""; }
+            sleep 0.25
+        done
+    done
+    sleep 1.5
+}
+
+reopen_coding_screen() {   # NAME
+    e2e_step "the user opens \"$1\" from My stuff"
+    e2e_reach_home
     e2e_click 560 271   # the My stuff tile
     e2e_wait_pixel my-stuff 400 30 246 246 246 20 >/dev/null   # its grey list
     sleep 1

@@ -1,5 +1,6 @@
 # Functions for driving the real Kodara binary in a virtual X display, as a child would: real X input
-# through xdotool, screenshots of the window. Source it from a test script; every function fails the
+# through xdotool, screenshots of the window. A sanitizer build runs with the tests' leak suppressions
+# (tests/support/lsan.supp). Source it from a test script; every function fails the
 # test (exit 1) with the step's name and the last screenshot's path when it cannot do its job.
 #
 #   e2e_start BINARY OUTDIR       a fresh X display (1600 x 862, twice the 800 x 431 design size, so a
@@ -16,9 +17,31 @@
 #                                 takes a screenshot and fails unless the pixel is within the tolerance
 #   e2e_wait_pixel NAME X Y R G B [SECONDS]
 #                                 waits until the pixel has the colour (screenshots every 0.25 s)
+#   e2e_colour_box FILE X Y W H R G B
+#                                 the box "left bottom right top" in design points of the pixels of about
+#                                 the colour inside the box of design points X Y W H; empty when none
+#   e2e_blocks FILE X Y W H R G B the boxes "left bottom right top" of the pieces of about the colour
+#                                 inside the box (a piece covers 250 points or more), one a line, the
+#                                 highest first
+#   e2e_share FILE X Y W H R G B  the share (of 1000) of the box's pixels of about the colour
+#   e2e_runs FILE X1 Y1 X2 Y2 R G B
+#                                 the runs of pixels of about the colour along the row (Y1 = Y2) or the
+#                                 column (X1 = X2) from the first point to the second: "from to" in
+#                                 design points, one run a line (runs shorter than 6 pixels are left out)
+#   e2e_box_changed FILE1 FILE2 X Y W H
+#                                 whether two screenshots differ inside a box (more than a few pixels)
+#   e2e_wait_still NAME X Y W H [SECONDS]
+#                                 waits until two screenshots in a row are the same inside the box (a
+#                                 slide or a scroll has ended); leaves the last one's path in E2E_STILL
+#   e2e_quit                      Escape on the screen where it ends the program; fails unless the
+#                                 program ends within 20 s with status 0
+#   e2e_answer_file_dialog PATH   the program's file dialogs answer PATH from now on (a script named
+#                                 zenity first on the program's PATH prints it)
+#   e2e_sanitizer_clean           fails when the program's output holds a sanitizer's report
 #   e2e_stop                      ends the program and the display (also run on exit)
 
 E2E_WIDTH=1600
+E2E_LIB=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 E2E_HEIGHT=862
 E2E_STEP="start"
 E2E_SHOTS=0
@@ -26,16 +49,22 @@ E2E_LAST_SHOT=""
 
 e2e_fail() {
     echo "e2e: step \"$E2E_STEP\" failed: $*" >&2
+    # Shots taken in a command substitution leave no trace in E2E_LAST_SHOT: the newest file tells.
+    local newest
+    newest=$(find "$E2E_OUT" -maxdepth 1 -name '[0-9]*.png' 2>/dev/null | sort | tail -n 1)
+    [ -n "$newest" ] && E2E_LAST_SHOT=$newest
     [ -n "$E2E_LAST_SHOT" ] && echo "e2e: last screenshot: $E2E_LAST_SHOT" >&2
     [ -f "$E2E_OUT/program.log" ] && { echo "e2e: the program's last output:" >&2; tail -n 20 "$E2E_OUT/program.log" >&2; }
     exit 1
 }
 
-e2e_step() { E2E_STEP="$1"; echo "e2e: $1"; }
+e2e_step() { E2E_STEP="$1"; echo "e2e: $1 (at $(( $(date +%s) - ${E2E_STARTED:-$(date +%s)} )) s)"; }
 
 e2e_launch() {
-    (cd "$E2E_DATA" && HOME="$E2E_DATA/home" XDG_DATA_HOME="$E2E_DATA/data" XDG_CONFIG_HOME="$E2E_DATA/config" \
-        ALSOFT_DRIVERS=null SDL_AUDIODRIVER=dummy exec "$E2E_BINARY" >>"$E2E_OUT/program.log" 2>&1) &
+    (cd "$E2E_DATA" && PATH="$E2E_OUT/dialogs:$PATH" HOME="$E2E_DATA/home" XDG_DATA_HOME="$E2E_DATA/data" XDG_CONFIG_HOME="$E2E_DATA/config" \
+        ALSOFT_DRIVERS=null SDL_AUDIODRIVER=dummy \
+        LSAN_OPTIONS="suppressions=$E2E_LIB/../support/lsan.supp:print_suppressions=0" UBSAN_OPTIONS=print_stacktrace=1 \
+        exec "$E2E_BINARY" >>"$E2E_OUT/program.log" 2>&1) &
     E2E_PID=$!
     local waited=0
     until E2E_WINDOW=$(xdotool search --onlyvisible --pid "$E2E_PID" 2>/dev/null | head -n 1) && [ -n "$E2E_WINDOW" ]; do
@@ -54,6 +83,7 @@ e2e_start() {
     rm -rf "$E2E_OUT"
     mkdir -p "$E2E_OUT"
     E2E_DATA=$(mktemp -d)
+    E2E_STARTED=$(date +%s)
     mkdir -p "$E2E_DATA/home" "$E2E_DATA/data" "$E2E_DATA/config"
     local display
     for display in $(seq 90 130); do
@@ -115,7 +145,8 @@ e2e_shot() {
     E2E_SHOTS=$(( $(find "$E2E_OUT" -maxdepth 1 -name '*.png' | wc -l) + 1 ))
     local file
     file=$(printf '%s/%02d-%s.png' "$E2E_OUT" "$E2E_SHOTS" "$1")
-    import -window root "$file" 2>/dev/null || e2e_fail "cannot take a screenshot"
+    # The fastest compression: screenshots are written sooner, if a little larger.
+    import -window root -quality 10 "$file" 2>/dev/null || e2e_fail "cannot take a screenshot"
     E2E_LAST_SHOT="$file"
     echo "$file"
 }
@@ -149,4 +180,114 @@ e2e_wait_pixel() {
         rm -f "$file"
         sleep 0.25
     done
+}
+
+e2e_colour_box() {   # FILE X Y W H R G B
+    local box
+    box=$(convert "$1" -crop "$(( $4 * 2 ))x$(( $5 * 2 ))+$(( $2 * 2 ))+$(( E2E_HEIGHT - ($3 + $5) * 2 ))" +repage \
+        -fuzz 6% -fill black +opaque "rgb($6,$7,$8)" -fill white -opaque "rgb($6,$7,$8)" -format '%@' info: 2>/dev/null)
+    [[ $box =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] || return 0
+    local bw=${BASH_REMATCH[1]} bh=${BASH_REMATCH[2]} bx=${BASH_REMATCH[3]} by=${BASH_REMATCH[4]}
+    [ "$bw" -gt 4 ] && [ "$bh" -gt 4 ] || return 0
+    echo $(( $2 + bx / 2 )) $(( $3 + $5 - (by + bh) / 2 )) $(( $2 + (bx + bw) / 2 )) $(( $3 + $5 - by / 2 ))
+}
+
+e2e_share() {   # FILE X Y W H R G B
+    convert "$1" -crop "$(( $4 * 2 ))x$(( $5 * 2 ))+$(( $2 * 2 ))+$(( E2E_HEIGHT - ($3 + $5) * 2 ))" +repage \
+        -fuzz 10% -fill black +opaque "rgb($6,$7,$8)" -fill white -opaque "rgb($6,$7,$8)" -colorspace gray \
+        -format '%[fx:int(1000*mean)]' info:
+}
+
+e2e_box_changed() {   # FILE1 FILE2 X Y W H
+    local crop="$(( $5 * 2 ))x$(( $6 * 2 ))+$(( $3 * 2 ))+$(( E2E_HEIGHT - ($4 + $6) * 2 ))" diff
+    convert "$1" -crop "$crop" +repage "png:$E2E_OUT/box-a.tmp"
+    convert "$2" -crop "$crop" +repage "png:$E2E_OUT/box-b.tmp"
+    diff=$(compare -metric AE -fuzz 10% "png:$E2E_OUT/box-a.tmp" "png:$E2E_OUT/box-b.tmp" null: 2>&1 || true)
+    rm -f "$E2E_OUT/box-a.tmp" "$E2E_OUT/box-b.tmp"
+    [ "${diff%%.*}" -gt 20 ] 2>/dev/null
+}
+
+e2e_answer_file_dialog() {   # PATH
+    mkdir -p "$E2E_OUT/dialogs"
+    printf '#!/bin/sh\necho "%s"\n' "$1" >"$E2E_OUT/dialogs/zenity"
+    chmod +x "$E2E_OUT/dialogs/zenity"
+}
+
+e2e_sanitizer_clean() {
+    ! grep -qE 'ERROR: (Address|Leak|Thread)Sanitizer|runtime error:' "$E2E_OUT/program.log" 2>/dev/null ||
+        e2e_fail "the program's output holds a sanitizer's report"
+}
+
+e2e_runs() {   # FILE X1 Y1 X2 Y2 R G B
+    python3 - "$@" "$E2E_HEIGHT" <<'PY'
+import subprocess, sys
+path, x1, y1, x2, y2, r, g, b, height = sys.argv[1], *map(int, sys.argv[2:])
+px1, px2, py1, py2 = 2 * x1, 2 * x2, height - 2 * y1, height - 2 * y2
+left, top = min(px1, px2), min(py1, py2)
+w, h = abs(px2 - px1) + 1, abs(py2 - py1) + 1
+out = subprocess.run(["convert", path, "-crop", f"{w}x{h}+{left}+{top}", "+repage", "-depth", "8", "rgb:-"],
+                     capture_output=True).stdout
+pixels = [out[i:i + 3] for i in range(0, len(out) - 2, 3)]
+if (px1 > px2) or (py1 > py2):
+    pixels.reverse()
+near = [abs(p[0] - r) <= 16 and abs(p[1] - g) <= 16 and abs(p[2] - b) <= 16 for p in pixels]
+def design(i):
+    if w > 1:
+        return (px1 + (i if px2 >= px1 else -i)) // 2
+    return (height - (py1 + (i if py2 >= py1 else -i))) // 2
+start = None
+for i, on in enumerate(near + [False]):
+    if on and start is None:
+        start = i
+    elif not on and start is not None:
+        if i - start >= 6:
+            print(design(start), design(i - 1))
+        start = None
+PY
+}
+
+e2e_blocks() {   # FILE X Y W H R G B
+    convert "$1" -crop "$(( $4 * 2 ))x$(( $5 * 2 ))+$(( $2 * 2 ))+$(( E2E_HEIGHT - ($3 + $5) * 2 ))" +repage \
+        -fuzz 6% -fill black +opaque "rgb($6,$7,$8)" -fill white -opaque "rgb($6,$7,$8)" \
+        -define connected-components:verbose=true -define connected-components:area-threshold=1000 \
+        -connected-components 4 null: 2>/dev/null |
+        awk -v x="$2" -v top="$(( $3 + $5 ))" '$NF == "srgb(255,255,255)" && split($2, b, /[x+]/) == 4 {
+            printf "%d %d %d %d\n", x + b[3] / 2, top - (b[4] + b[2]) / 2, x + (b[3] + b[1]) / 2, top - b[4] / 2 }' |
+        sort -k4,4nr -k1,1n
+}
+
+e2e_wait_still() {   # NAME X Y W H [SECONDS]
+    local deadline=$(( $(date +%s) + ${6:-10} )) previous="" shot crop
+    crop="$(( $4 * 2 ))x$(( $5 * 2 ))+$(( $2 * 2 ))+$(( E2E_HEIGHT - ($3 + $5) * 2 ))"
+    while :; do
+        e2e_alive
+        shot=$(e2e_shot "$1")
+        convert "$shot" -crop "$crop" +repage "png:$E2E_OUT/still-b.tmp"
+        if [ -n "$previous" ] && compare -metric AE "png:$E2E_OUT/still-a.tmp" "png:$E2E_OUT/still-b.tmp" null: 2>/dev/null; then
+            rm -f "$shot" "$E2E_OUT/still-a.tmp" "$E2E_OUT/still-b.tmp"
+            E2E_STILL=$previous
+            return 0
+        fi
+        [ "$(date +%s)" -lt "$deadline" ] || e2e_fail "the screen did not come to rest"
+        # The newest shot takes the place of the one before, so that the numbers stay in a row.
+        [ -n "$previous" ] && mv "$shot" "$previous" || previous=$shot
+        mv "$E2E_OUT/still-b.tmp" "$E2E_OUT/still-a.tmp"
+        sleep 0.2
+    done
+}
+
+e2e_quit() {
+    e2e_alive
+    xdotool key Escape || e2e_fail "cannot press Escape"
+    # Ending takes a while under a sanitizer, which looks for leaks first.
+    local waited=0 status
+    while kill -0 "$E2E_PID" 2>/dev/null; do
+        [ $waited -lt 100 ] || { e2e_shot not-ended >/dev/null; e2e_fail "Escape did not end the program"; }
+        sleep 0.2
+        waited=$((waited + 1))
+    done
+    wait "$E2E_PID"
+    status=$?
+    E2E_PID=""
+    [ "$status" -eq 0 ] || e2e_fail "the program ended with status $status"
 }
