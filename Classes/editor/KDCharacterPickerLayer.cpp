@@ -9,10 +9,13 @@
 #include "editor/KDCharacterList.h"
 #include "editor/KDCharacterPickerLayerDelegate.h"
 #include "editor/KDProgramEditor.h"
+#include "editor/KDSpriteSettingsDialog.h"
 #include "engine/2d/Label.h"
 #include "engine/2d/LayerColor.h"
 #include "engine/2d/MenuItem.h"
 #include "engine/2d/Sprite.h"
+#include "engine/base/Director.h"
+#include "engine/base/Scheduler.h"
 #include "engine/events/Touch.h"
 #include "engine/ui/Scale9Sprite.h"
 #include "foundation/I18N.h"
@@ -375,6 +378,10 @@ void KDCharacterPickerLayer::onSpriteMenuItem(engine::Ref* sender) {
         case KDProgramEditor::kMenuExportPrograms:
             exportPrograms(sprite);
             break;
+        case KDProgramEditor::kMenuSpriteSettings:
+            playEffect("se/put.m4a");
+            queueSpriteSettings(sprite);
+            break;
         case KDProgramEditor::kMenuEditShowBlocks:
             playEffect("se/put.m4a");
             editor->showChooserForEditing();
@@ -397,6 +404,23 @@ void KDCharacterPickerLayer::onSpriteMenuItem(engine::Ref* sender) {
     }
     characters.pressedCharacter = nullptr;
     draggedCharacter = nullptr;
+}
+
+void KDCharacterPickerLayer::queueSpriteSettings(KDCharacter* sprite) {
+    // The menu closes first: the dialog opens at the next turn of the main loop.
+    sprite->retain();
+    retain();
+    engine::Director::getInstance()->getScheduler()->performFunctionInCocosThread([this, sprite] {
+        showSpriteSettings(sprite);
+        sprite->release();
+        release();
+    });
+}
+
+KDDialogBox* KDCharacterPickerLayer::showSpriteSettings(KDCharacter* sprite) {
+    KDProgramEditor* editor = currentProgramEditor;
+    if (!editor || !sprite || !dialogParent) return nullptr;
+    return KDSpriteSettingsDialog::show(dialogParent, this, editor, sprite);
 }
 
 void KDCharacterPickerLayer::askToConfirm(const std::string& message,
