@@ -190,9 +190,14 @@ void KDCharacterPickerLayer::addItem(KDCharacter* character, int32_t index) {
     }
     addButton->setPosition(w / 2, y - w);
     const float contentHeight = w - y + itemSize / 2 + 2 * margin;
-    scrollsVertically = contentHeight > getContentSize().height;
     contentBounds = engine::Rect(0, 0, 0, contentHeight);
+    scrollsVertically = contentHeight > getContentSize().height;
     if (!characters.selected || characters.selected->isStage) selectCharacter(character);
+}
+
+void KDCharacterPickerLayer::setContentSize(const engine::Size& size) {
+    KDScrollingLayer::setContentSize(size);
+    scrollsVertically = contentBounds.size.height > size.height;
 }
 
 void KDCharacterPickerLayer::selectCharacter(KDCharacter* character) {

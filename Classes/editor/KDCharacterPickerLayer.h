@@ -51,6 +51,9 @@ public:
     // The "Sprite Settings" dialog of the sprite in the dialog parent; null without an open editor.
     KDDialogBox* showSpriteSettings(KDCharacter* sprite);
 
+    // The list scrolls exactly when its icons and the "+" are taller than itself.
+    void setContentSize(const engine::Size& size) override;
+
     void onScrollingLayerScrolled(KDScrollingLayer* layer) override;
     bool onScrollingLayerTouchBegan(KDScrollingLayer* layer, engine::Touch* touch) override;
     bool onScrollingLayerTouchMoved(KDScrollingLayer* layer, engine::Touch* touch) override;

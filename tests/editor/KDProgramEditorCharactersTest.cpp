@@ -408,6 +408,29 @@ TEST_F(KDProgramEditorCharactersTest, TheStageStaysBesideTheOpenCodeWhenTheCodin
     EXPECT_EQ(stage->getPosition(), beside);
 }
 
+TEST_F(KDProgramEditorCharactersTest, TheListEndsAboveTheBackButtonAndScrollsItsPlusIntoReach) {
+    user.level = KDUserLevel::Developer;   // the "+" shows
+    openWithChrome();
+    KDCharacterPickerLayer* list = editor->characterPicker;
+    ASSERT_TRUE(list->isAddButtonVisible());
+    // The window has no room beside the frame: the back button stands at the foot of the side column.
+    EXPECT_EQ(list->getPositionY(), 55);
+    EXPECT_EQ(list->getContentSize().height, 431 - 55);
+    choose(editor, sprite(), KDProgramEditor::kMenuCopySprite);
+    EXPECT_FALSE(list->scrollsVertically);   // the backdrop, two sprites and the "+" fit
+    // A lower window leaves the list shorter than its entries: it scrolls from then on.
+    editor->relayoutChrome(engine::Size(800, 400));
+    EXPECT_EQ(list->getContentSize().height, 400 - 55);
+    EXPECT_TRUE(list->scrollsVertically);
+    for (int copies = 0; copies < 4; ++copies) choose(editor, sprite(), KDProgramEditor::kMenuCopySprite);
+    EXPECT_TRUE(list->scrollsVertically);
+    // Scrolled to the end, the "+" stands wholly inside the list, above the back button.
+    list->container->setPositionY(list->bottomLimit());
+    const float plusY = list->container->getPositionY() + list->addButton->getPositionY();
+    EXPECT_GE(plusY - list->getItemSize() / 2, 0);
+    EXPECT_LE(plusY + list->getItemSize() / 2, list->getContentSize().height);
+}
+
 TEST_F(KDProgramEditorCharactersTest, ASpriteDroppedOnTheStageStandsInTheMiddleOfItsGridCell) {
     openWithChrome();
     KDStage* stage = editor->getStage();
