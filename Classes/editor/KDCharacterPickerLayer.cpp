@@ -1,8 +1,8 @@
 #include "editor/KDCharacterPickerLayer.h"
 
 #include <cmath>
+#include <initializer_list>
 #include <mutex>
-#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -78,6 +78,18 @@ void copyPoseSettings(const KDPoseImage& from, KDPoseImage& to) {
     to.quality = from.quality;
     to.color = from.color;
     to.updatedAt = from.updatedAt;
+}
+
+// A new pose or sound in the folder that holds the original's, with copies of the original's three files
+// (a missing one copies nothing), its name and its resource.
+template <class Asset>
+Asset* copyAssetFiles(const Asset& original, std::initializer_list<const std::string& (Asset::*)() const> files) {
+    Asset* copied = Asset::createNew(directoryOf(original.getFolder()) + "/");
+    KDFileUtils::createDirectory(copied->getFolder());
+    for (auto path : files) PlatformFunctions::copyFile((original.*path)(), (copied->*path)());
+    copied->setName(original.getName());
+    if (!original.getResourceName().empty()) copied->setResource(original.getResourceName());
+    return copied;
 }
 
 int menuTag(engine::Ref* sender) {
@@ -493,29 +505,15 @@ KDCharacter* KDCharacterPickerLayer::copySprite(KDCharacter* sprite) {
         KDCharacter::create(id, sprite->hasDefaultName() ? KDCharacter::getDefaultName(id) : sprite->getName());
 
     for (KDPoseImage* pose : sprite->poses) {
-        KDPoseImage* copied = KDPoseImage::createNew(directoryOf(pose->getFolder()) + "/");
-        KDFileUtils::createDirectory(copied->getFolder());
-        for (const auto& [from, to] : {std::pair(pose->getOwnImagePath(), copied->getOwnImagePath()),
-                                       std::pair(pose->getOriginalPath(), copied->getOriginalPath()),
-                                       std::pair(pose->getEditedPath(), copied->getEditedPath())}) {
-            PlatformFunctions::copyFile(from, to);
-        }
-        copied->setName(pose->getName());
-        if (!pose->getResourceName().empty()) copied->setResource(pose->getResourceName());
+        KDPoseImage* copied = copyAssetFiles(
+            *pose, {&KDPoseImage::getOwnImagePath, &KDPoseImage::getOriginalPath, &KDPoseImage::getEditedPath});
         copyPoseSettings(*pose, *copied);
         copied->updateExists();
         copy->addPose(copied);
     }
     for (KDSound* sound : sprite->sounds) {
-        KDSound* copied = KDSound::createNew(directoryOf(sound->getFolder()) + "/");
-        KDFileUtils::createDirectory(copied->getFolder());
-        for (const auto& [from, to] : {std::pair(sound->getVoicePath(), copied->getVoicePath()),
-                                       std::pair(sound->getEditedVoicePath(), copied->getEditedVoicePath()),
-                                       std::pair(sound->getJsonPath(), copied->getJsonPath())}) {
-            PlatformFunctions::copyFile(from, to);
-        }
-        copied->setName(sound->getName());
-        if (!sound->getResourceName().empty()) copied->setResource(sound->getResourceName());
+        KDSound* copied = copyAssetFiles(
+            *sound, {&KDSound::getVoicePath, &KDSound::getEditedVoicePath, &KDSound::getJsonPath});
         copied->startTime = sound->startTime;
         copied->endTime = sound->endTime;
         copied->isBGM = sound->isBGM;

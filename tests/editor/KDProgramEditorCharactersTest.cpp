@@ -23,6 +23,7 @@
 #include "model/KDBlock.h"
 #include "model/KDInstance.h"
 #include "model/KDPoseImage.h"
+#include "model/KDSound.h"
 #include "model/KDStage.h"
 #include "ui/KDButton.h"
 #include "ui/KDDialogBox.h"
@@ -199,6 +200,10 @@ TEST_F(KDProgramEditorCharactersTest, CopySpriteAddsACopyWithItsOwnFilesAndBlock
     KDCharacter* original = sprite();
     const std::string picture = original->poses.front()->getOwnImagePath();
     testing_support::writeFile(picture, "png");
+    KDSound* voice = KDSound::createNew(editor->soundsDirectory);
+    voice->setName("Meow");
+    testing_support::writeFile(voice->getVoicePath(), "m4a");
+    original->addSound(voice);
     choose(editor, original, KDProgramEditor::kMenuCopySprite);
     const std::vector<KDCharacter*>& items = editor->characterList.items;
     ASSERT_EQ(items.size(), 3u);   // the backdrop, the cat and its copy
@@ -210,6 +215,12 @@ TEST_F(KDProgramEditorCharactersTest, CopySpriteAddsACopyWithItsOwnFilesAndBlock
     ASSERT_EQ(copy->poses.size(), 1u);
     EXPECT_NE(copy->poses.front()->getOwnImagePath(), picture);
     EXPECT_EQ(KDFileUtils::getStringFromFile(copy->poses.front()->getOwnImagePath()), "png");
+    ASSERT_EQ(copy->sounds.size(), 1u);
+    KDSound* copiedVoice = copy->sounds.front();
+    EXPECT_EQ(copiedVoice->getName(), "Meow");
+    EXPECT_NE(copiedVoice->getVoicePath(), voice->getVoicePath());
+    EXPECT_EQ(KDFileUtils::getStringFromFile(copiedVoice->getVoicePath()), "m4a");
+    EXPECT_FALSE(KDFileUtils::isFileExist(copiedVoice->getEditedVoicePath()));   // no edit to copy
     ASSERT_EQ(copy->programs.size(), original->programs.size());
     for (KDBlock* program : copy->programs) {
         EXPECT_EQ(original->programs.count(program) != 0, program->included);   // only libraries' are shared
