@@ -6,7 +6,8 @@
 # a copy below the dog, Edit name asks for a name, Delete sprite asks and Yes takes the copy away;
 # Picture opens the pose editor and Sound the sound editor, and coming back from each leaves the stage
 # where it stood beside the code (the screenshots before and after are compared); "+" opens the pose
-# editor of a new sprite; Back saves the work with the joined block. Then, in teacher mode, the cat's
+# editor of a new sprite, and so does the "+" of a list made long with two more copies, scrolled to its
+# end above the back button; Back saves the work with the joined block. Then, in teacher mode, the cat's
 # Sprite Settings: dragging by hand switched off with the Yes/No choice and OK, and Back saves it.
 #
 #   tests/e2e/palette.sh [BINARY] [OUTDIR]    (default build/release/bin/kodara, build/e2e/palette)
@@ -42,6 +43,9 @@ blocks_x=$(( 80 + 92 + 30 ))
 area_x=$(( 80 + 264 ))
 # The sprite menu (one column of entries 40 high, in the frame layer) and its questions; the places are
 # set after looking at the screenshots.
+# The list ends 55 above the window's foot, where the back button stands; scrolled to its end the "+"
+# stands 30 above the list's end and is 50 high.
+plus_end_y=$(( 55 + 30 + 25 ))
 copy_x=400; copy_y=216; name_x=400; name_y=316; delete_x=400; delete_y=166; yes_x=400; yes_y=200
 dialog_close_x=675; dialog_close_y=306
 # Teacher mode: the card's question (open as a Teacher), the two-column sprite menu's Sprite Settings,
@@ -229,6 +233,26 @@ e2e_step "+ opens the pose editor of a new sprite"
 e2e_click $list_x $(( dog_y - 80 ))
 sleep 2
 e2e_shot new-sprite >/dev/null
+e2e_key Escape
+sleep 1.5
+
+e2e_step "in a long list the \"+\" scrolls into reach above the back button"
+e2e_click $list_x $dog_y
+sleep 1.5
+for copy in 1 2; do
+    menu "copy-menu-$copy" >/dev/null
+    e2e_click $copy_x $copy_y
+    sleep 1
+done
+e2e_shot long-list >/dev/null
+e2e_drag $list_x 120 $list_x 420   # the list pushed up to its end
+sleep 1.5
+shot=$(e2e_shot long-list-end)
+e2e_close_to "$(e2e_pixel "$shot" $list_x $plus_end_y)" 2 182 135 40 || e2e_fail "no \"+\" at the end of the list"
+e2e_click $list_x $plus_end_y
+sleep 2
+shot=$(e2e_shot long-list-new-sprite)
+e2e_close_to "$(e2e_pixel "$shot" 5 426)" 255 255 255 10 || e2e_fail "the \"+\" did not open the pose editor"
 e2e_key Escape
 sleep 1.5
 
