@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The palette, the sprite list and the sprite header in the window, as a child uses them: a tap on the
-# cat in the sprite list slides its code in; the start block pulled out of the Events palette stands in
+# The palette, the sprite list and the sprite header in the window, as a child uses them: the cat pulled
+# out of the sprite list onto the stage stands there a second time; a tap on the cat in the sprite list
+# slides its code in; the start block pulled out of the Events palette stands in
 # the block area; a tap on the Motion tab lists the motion blocks and one dropped under the start block
 # joins its program; a tap on the dog switches the code to the dog's; the sprite menu's Copy sprite puts
 # a copy below the dog, Edit name asks for a name, Delete sprite asks and Yes takes the copy away;
@@ -149,6 +150,15 @@ menu() {   # NAME: the sprite menu opened and shot
 touch "$outdir.start"
 e2e_start "$binary" "$outdir"
 reach_coding_screen "Palette Pets"
+
+e2e_step "the cat pulled out of the list onto the stage stands there a second time"
+orange="240 150 40"
+before=$(e2e_shot before-pull)
+[ "$(colour_count "$before" 560 260 40 40 $orange)" -lt 50 ] || e2e_fail "the stage already shows a cat there"
+e2e_drag $list_x $cat_y 580 280
+sleep 1
+shot=$(e2e_shot cat-pulled-out)
+[ "$(colour_count "$shot" 560 260 40 40 $orange)" -gt 400 ] || e2e_fail "no second cat where the cat was dropped"
 
 e2e_step "a tap on the cat slides its code in, with the palette and the header"
 e2e_click $list_x $cat_y
