@@ -40,6 +40,7 @@ public:
 
     // Autoreleased; null when init fails. `owner` is the node that keeps it (the editor).
     static KDBlockPickerLayer* create(engine::Node* owner, const engine::Size& size, bool chooser);
+    using engine::Layer::init;
     bool init(engine::Node* owner, const engine::Size& size, bool chooser);
 
     // The project's allowed block ids: the texts of the array, in order (anything else clears them).

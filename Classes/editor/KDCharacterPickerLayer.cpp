@@ -1,18 +1,21 @@
 #include "editor/KDCharacterPickerLayer.h"
 
 #include <cmath>
+#include <initializer_list>
 #include <mutex>
-#include <utility>
 
 #include <nlohmann/json.hpp>
 
 #include "editor/KDCharacterList.h"
 #include "editor/KDCharacterPickerLayerDelegate.h"
 #include "editor/KDProgramEditor.h"
+#include "editor/KDSpriteSettingsDialog.h"
 #include "engine/2d/Label.h"
 #include "engine/2d/LayerColor.h"
 #include "engine/2d/MenuItem.h"
 #include "engine/2d/Sprite.h"
+#include "engine/base/Director.h"
+#include "engine/base/Scheduler.h"
 #include "engine/events/Touch.h"
 #include "engine/ui/Scale9Sprite.h"
 #include "foundation/I18N.h"
@@ -75,6 +78,18 @@ void copyPoseSettings(const KDPoseImage& from, KDPoseImage& to) {
     to.quality = from.quality;
     to.color = from.color;
     to.updatedAt = from.updatedAt;
+}
+
+// A new pose or sound in the folder that holds the original's, with copies of the original's three files
+// (a missing one copies nothing), its name and its resource.
+template <class Asset>
+Asset* copyAssetFiles(const Asset& original, std::initializer_list<const std::string& (Asset::*)() const> files) {
+    Asset* copied = Asset::createNew(directoryOf(original.getFolder()) + "/");
+    KDFileUtils::createDirectory(copied->getFolder());
+    for (auto path : files) PlatformFunctions::copyFile((original.*path)(), (copied->*path)());
+    copied->setName(original.getName());
+    if (!original.getResourceName().empty()) copied->setResource(original.getResourceName());
+    return copied;
 }
 
 int menuTag(engine::Ref* sender) {
@@ -187,9 +202,14 @@ void KDCharacterPickerLayer::addItem(KDCharacter* character, int32_t index) {
     }
     addButton->setPosition(w / 2, y - w);
     const float contentHeight = w - y + itemSize / 2 + 2 * margin;
-    scrollsVertically = contentHeight > getContentSize().height;
     contentBounds = engine::Rect(0, 0, 0, contentHeight);
+    scrollsVertically = contentHeight > getContentSize().height;
     if (!characters.selected || characters.selected->isStage) selectCharacter(character);
+}
+
+void KDCharacterPickerLayer::setContentSize(const engine::Size& size) {
+    KDScrollingLayer::setContentSize(size);
+    scrollsVertically = contentBounds.size.height > size.height;
 }
 
 void KDCharacterPickerLayer::selectCharacter(KDCharacter* character) {
@@ -375,6 +395,10 @@ void KDCharacterPickerLayer::onSpriteMenuItem(engine::Ref* sender) {
         case KDProgramEditor::kMenuExportPrograms:
             exportPrograms(sprite);
             break;
+        case KDProgramEditor::kMenuSpriteSettings:
+            playEffect("se/put.m4a");
+            queueSpriteSettings(sprite);
+            break;
         case KDProgramEditor::kMenuEditShowBlocks:
             playEffect("se/put.m4a");
             editor->showChooserForEditing();
@@ -397,6 +421,23 @@ void KDCharacterPickerLayer::onSpriteMenuItem(engine::Ref* sender) {
     }
     characters.pressedCharacter = nullptr;
     draggedCharacter = nullptr;
+}
+
+void KDCharacterPickerLayer::queueSpriteSettings(KDCharacter* sprite) {
+    // The menu closes first: the dialog opens at the next turn of the main loop.
+    sprite->retain();
+    retain();
+    engine::Director::getInstance()->getScheduler()->performFunctionInCocosThread([this, sprite] {
+        showSpriteSettings(sprite);
+        sprite->release();
+        release();
+    });
+}
+
+KDDialogBox* KDCharacterPickerLayer::showSpriteSettings(KDCharacter* sprite) {
+    KDProgramEditor* editor = currentProgramEditor;
+    if (!editor || !sprite || !dialogParent) return nullptr;
+    return KDSpriteSettingsDialog::show(dialogParent, this, editor, sprite);
 }
 
 void KDCharacterPickerLayer::askToConfirm(const std::string& message,
@@ -464,29 +505,15 @@ KDCharacter* KDCharacterPickerLayer::copySprite(KDCharacter* sprite) {
         KDCharacter::create(id, sprite->hasDefaultName() ? KDCharacter::getDefaultName(id) : sprite->getName());
 
     for (KDPoseImage* pose : sprite->poses) {
-        KDPoseImage* copied = KDPoseImage::createNew(directoryOf(pose->getFolder()) + "/");
-        KDFileUtils::createDirectory(copied->getFolder());
-        for (const auto& [from, to] : {std::pair(pose->getOwnImagePath(), copied->getOwnImagePath()),
-                                       std::pair(pose->getOriginalPath(), copied->getOriginalPath()),
-                                       std::pair(pose->getEditedPath(), copied->getEditedPath())}) {
-            PlatformFunctions::copyFile(from, to);
-        }
-        copied->setName(pose->getName());
-        if (!pose->getResourceName().empty()) copied->setResource(pose->getResourceName());
+        KDPoseImage* copied = copyAssetFiles(
+            *pose, {&KDPoseImage::getOwnImagePath, &KDPoseImage::getOriginalPath, &KDPoseImage::getEditedPath});
         copyPoseSettings(*pose, *copied);
         copied->updateExists();
         copy->addPose(copied);
     }
     for (KDSound* sound : sprite->sounds) {
-        KDSound* copied = KDSound::createNew(directoryOf(sound->getFolder()) + "/");
-        KDFileUtils::createDirectory(copied->getFolder());
-        for (const auto& [from, to] : {std::pair(sound->getVoicePath(), copied->getVoicePath()),
-                                       std::pair(sound->getEditedVoicePath(), copied->getEditedVoicePath()),
-                                       std::pair(sound->getJsonPath(), copied->getJsonPath())}) {
-            PlatformFunctions::copyFile(from, to);
-        }
-        copied->setName(sound->getName());
-        if (!sound->getResourceName().empty()) copied->setResource(sound->getResourceName());
+        KDSound* copied = copyAssetFiles(
+            *sound, {&KDSound::getVoicePath, &KDSound::getEditedVoicePath, &KDSound::getJsonPath});
         copied->startTime = sound->startTime;
         copied->endTime = sound->endTime;
         copied->isBGM = sound->isBGM;

@@ -22,6 +22,7 @@ class Sprite;
 class KDCharacter;
 class KDCharacterList;
 class KDCharacterPickerLayerDelegate;
+class KDDialogBox;
 
 class KDCharacterPickerLayer : public KDScrollingLayer, public KDScrollingLayerDelegate, public KDButtonDelegate {
 public:
@@ -47,6 +48,11 @@ public:
     void setOverlayVisible(bool visible);
     // The sprite menu's choice: its tag names the action on `pressedCharacter`, which is cleared after.
     void onSpriteMenuItem(engine::Ref* sender);
+    // The "Sprite Settings" dialog of the sprite in the dialog parent; null without an open editor.
+    KDDialogBox* showSpriteSettings(KDCharacter* sprite);
+
+    // The list scrolls exactly when its icons and the "+" are taller than itself.
+    void setContentSize(const engine::Size& size) override;
 
     void onScrollingLayerScrolled(KDScrollingLayer* layer) override;
     bool onScrollingLayerTouchBegan(KDScrollingLayer* layer, engine::Touch* touch) override;
@@ -72,6 +78,8 @@ private:
     void addHeaderBar(const char* text, float y);
     // A "Yes" / "No" question about the menu's sprite; the handler gets the chosen item.
     void askToConfirm(const std::string& message, void (KDCharacterPickerLayer::*handler)(engine::Ref*));
+    // The settings dialog of the sprite, opened once the menu that asked for it has gone.
+    void queueSpriteSettings(KDCharacter* sprite);
     void onDeleteConfirmed(engine::Ref* sender);
     void onRestoreConfirmed(engine::Ref* sender);
     // A copy of the sprite with copies of its picture and sound files, its own blocks cloned and the

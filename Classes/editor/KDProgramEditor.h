@@ -310,6 +310,9 @@ public:
     // The sprite list in the side column, and the palettes of that height in the code panel (the
     // chooser only for a Teacher or a Developer).
     void createCharacterPicker();
+    // The sprite list in the side column of an editor of that height, its foot clear of the back button
+    // where the window has no room beside the frame.
+    void placeCharacterPicker(float editorHeight);
     void createPalettes(engine::Node* parent, float height);
     // The sprite whose code the palettes and the header buttons follow (null: none); nothing when it
     // already is current, unless forced.

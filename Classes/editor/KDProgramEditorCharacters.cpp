@@ -48,6 +48,8 @@ constexpr int kBusyBlockCount = 100;
 constexpr float kTabBarHeight = 60;
 constexpr float kPullDistance = 16;
 constexpr int kKeyboardShiftTag = 9801;
+constexpr float kBackButtonRoom = 55;      // the sprite list's foot left to the back button
+constexpr float kBackButtonRoomX = 27.5f;  // at most this much room beside the frame: no side space
 constexpr int kApplyForThisSprite = 1149;
 constexpr int kApplyForAllSprites = 1150;
 const engine::Color3B kMenuText(30, 40, 34);
@@ -92,7 +94,22 @@ void KDProgramEditor::createCharacterPicker() {
     if (!characterPicker) return;
     characterPicker->delegate = this;
     addChild(characterPicker, 3);
+    placeCharacterPicker(size.height);
     characterPicker->setAddButtonVisible(canAddSprite());
+}
+
+void KDProgramEditor::placeCharacterPicker(float editorHeight) {
+    if (!characterPicker) return;
+    // Without free space at the window's sides the back button stands over the list's foot: the list
+    // ends above it, so that its last entry, the "+", can be scrolled into reach.
+    const float frameX = frameLayer ? frameLayer->getPositionX() : 0;
+    const float room = frameX <= kBackButtonRoomX ? kBackButtonRoom : 0;
+    const float oldHeight = characterPicker->getContentSize().height;
+    const float height = std::max(0.0f, editorHeight - room);
+    characterPicker->setContentSize(engine::Size(characterPicker->getContentSize().width, height));
+    characterPicker->container->setPositionY(characterPicker->container->getPositionY() + height - oldHeight);
+    characterPicker->scrollBy(engine::Vec2::ZERO, 0);
+    characterPicker->setPositionY(room);
 }
 
 void KDProgramEditor::createPalettes(engine::Node* parent, float height) {

@@ -46,8 +46,6 @@ constexpr float kSideColumnWidth = 80;
 constexpr float kPaletteWidth = 264;   // the palette's and the tab bar's width when they are built
 constexpr float kChooserGap = 25;      // between the palette's edge and the show-blocks chooser
 constexpr float kTabBarHeight = 60;
-constexpr float kBackButtonRoom = 55;     // the sprite list's foot left to the back button
-constexpr float kBackButtonRoomX = 27.5f; // at most this much room beside the frame: no side space
 constexpr int kSideFrameTag = 1007;
 constexpr int kCloseButtonTag = 1101;
 constexpr int kFirstVerticalLineTag = 100;
@@ -533,17 +531,7 @@ void KDProgramEditor::relayoutChrome(const Size& size) {
             frame->setContentSize(Size(kSideColumnWidth + 4, size.height + 4) * KDScaleFactors::resourceScaleFactor());
         }
     }
-    if (characterPicker) {
-        // Without free space at the window's sides the back button stands over the list's foot.
-        const float frameX = frameLayer ? frameLayer->getPositionX() : 0;
-        const float margin = frameX <= kBackButtonRoomX ? kBackButtonRoom : 0;
-        const float oldHeight = characterPicker->getContentSize().height;
-        const float height = std::max(0.0f, size.height - margin);
-        characterPicker->setContentSize(Size(characterPicker->getContentSize().width, height));
-        characterPicker->container->setPositionY(characterPicker->container->getPositionY() + height - oldHeight);
-        characterPicker->scrollBy(Vec2::ZERO, 0);
-        characterPicker->setPositionY(margin);
-    }
+    placeCharacterPicker(size.height);
     const Size panelSize(size.width - kSideColumnWidth, size.height);
     if (codeClip) codeClip->setContentSize(panelSize);
     if (codePanel) codePanel->setContentSize(panelSize);

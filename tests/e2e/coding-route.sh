@@ -6,7 +6,9 @@
 #   reach_coding_screen NAME [USER]   the route above for the work titled NAME (the caller's make_work
 #                                     FOLDER writes it); USER is the nickname made (default "mika");
 #                                     returns when the window's title names the work
-#   reopen_coding_screen NAME         after e2e_restart: the user list, My stuff, the first card again
+#   reopen_coding_screen NAME [X Y]   after e2e_restart: the user list, My stuff, the first card again;
+#                                     X Y: the answer tapped when the card asks first (in teacher mode,
+#                                     how to open the work)
 #   projects_folder USER              the user's own works folder
 #   E2E_WORK_FOLDER                   the folder reach_coding_screen put the work into
 #   e2e_beige                         the home screen's background colour, "r g b"
@@ -123,6 +125,10 @@ reopen_coding_screen() {   # NAME
     e2e_wait_pixel my-stuff 400 30 246 246 246 20 >/dev/null   # its grey list
     sleep 1
     e2e_click 352 150   # the first card
+    if [ $# -ge 3 ]; then
+        sleep 1.5
+        e2e_click "$2" "$3"
+    fi
     e2e_wait_title "$1" 20
     sleep 1.5
 }

@@ -2,12 +2,15 @@
 // the pose and sound editors, the header buttons' routes, and a sprite dropped on the stage.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "editor/KDBlockPickerLayer.h"
 #include "editor/KDCharacterPickerLayer.h"
 #include "editor/KDProgramEditorFixture.h"
+#include "editor/KDSpriteSettingsDialog.h"
 #include "engine/2d/MenuItem.h"
 #include "engine/2d/Scene.h"
 #include "engine/base/Director.h"
@@ -20,11 +23,15 @@
 #include "model/KDBlock.h"
 #include "model/KDInstance.h"
 #include "model/KDPoseImage.h"
+#include "model/KDSound.h"
 #include "model/KDStage.h"
 #include "ui/KDButton.h"
 #include "ui/KDDialogBox.h"
 #include "ui/KDMenu.h"
 #include "ui/KDMenuItem.h"
+#include "ui/KDInputBox.h"
+#include "ui/KDSelectBox.h"
+#include "engine/2d/Label.h"
 
 namespace editor_test {
 namespace {
@@ -193,6 +200,10 @@ TEST_F(KDProgramEditorCharactersTest, CopySpriteAddsACopyWithItsOwnFilesAndBlock
     KDCharacter* original = sprite();
     const std::string picture = original->poses.front()->getOwnImagePath();
     testing_support::writeFile(picture, "png");
+    KDSound* voice = KDSound::createNew(editor->soundsDirectory);
+    voice->setName("Meow");
+    testing_support::writeFile(voice->getVoicePath(), "m4a");
+    original->addSound(voice);
     choose(editor, original, KDProgramEditor::kMenuCopySprite);
     const std::vector<KDCharacter*>& items = editor->characterList.items;
     ASSERT_EQ(items.size(), 3u);   // the backdrop, the cat and its copy
@@ -204,6 +215,12 @@ TEST_F(KDProgramEditorCharactersTest, CopySpriteAddsACopyWithItsOwnFilesAndBlock
     ASSERT_EQ(copy->poses.size(), 1u);
     EXPECT_NE(copy->poses.front()->getOwnImagePath(), picture);
     EXPECT_EQ(KDFileUtils::getStringFromFile(copy->poses.front()->getOwnImagePath()), "png");
+    ASSERT_EQ(copy->sounds.size(), 1u);
+    KDSound* copiedVoice = copy->sounds.front();
+    EXPECT_EQ(copiedVoice->getName(), "Meow");
+    EXPECT_NE(copiedVoice->getVoicePath(), voice->getVoicePath());
+    EXPECT_EQ(KDFileUtils::getStringFromFile(copiedVoice->getVoicePath()), "m4a");
+    EXPECT_FALSE(KDFileUtils::isFileExist(copiedVoice->getEditedVoicePath()));   // no edit to copy
     ASSERT_EQ(copy->programs.size(), original->programs.size());
     for (KDBlock* program : copy->programs) {
         EXPECT_EQ(original->programs.count(program) != 0, program->included);   // only libraries' are shared
@@ -386,6 +403,45 @@ TEST_F(KDProgramEditorCharactersTest, TheCurrentSpriteGivesThePalettesTheirTempl
     EXPECT_EQ(editor->palette->findTemplate("~onStart"), nullptr);
 }
 
+TEST_F(KDProgramEditorCharactersTest, TheStageStaysBesideTheOpenCodeWhenTheCodingScreenIsLaidOutAgain) {
+    openWithChrome();
+    editor->characterPicker->selectCharacter(sprite());
+    editor->openCodePanel(0);
+    engine::HeadlessDirector::stepFrames(2);
+    ASSERT_EQ(editor->viewState, KDProgramEditor::CodePanelOpen);
+    KDStage* stage = editor->getStage();
+    const float scale = stage->getScale();
+    const engine::Vec2 beside = stage->getPosition();
+    EXPECT_FLOAT_EQ(beside.y, (431 - 431 * scale) / 2);   // centred vertically beside the block area
+    // Coming back from the pose or the sound editor lays the coding screen out again.
+    editor->relayoutChrome(editor->getContentSize());
+    EXPECT_FLOAT_EQ(stage->getScale(), scale);
+    EXPECT_EQ(stage->getPosition(), beside);
+}
+
+TEST_F(KDProgramEditorCharactersTest, TheListEndsAboveTheBackButtonAndScrollsItsPlusIntoReach) {
+    user.level = KDUserLevel::Developer;   // the "+" shows
+    openWithChrome();
+    KDCharacterPickerLayer* list = editor->characterPicker;
+    ASSERT_TRUE(list->isAddButtonVisible());
+    // The window has no room beside the frame: the back button stands at the foot of the side column.
+    EXPECT_EQ(list->getPositionY(), 55);
+    EXPECT_EQ(list->getContentSize().height, 431 - 55);
+    choose(editor, sprite(), KDProgramEditor::kMenuCopySprite);
+    EXPECT_FALSE(list->scrollsVertically);   // the backdrop, two sprites and the "+" fit
+    // A lower window leaves the list shorter than its entries: it scrolls from then on.
+    editor->relayoutChrome(engine::Size(800, 400));
+    EXPECT_EQ(list->getContentSize().height, 400 - 55);
+    EXPECT_TRUE(list->scrollsVertically);
+    for (int copies = 0; copies < 4; ++copies) choose(editor, sprite(), KDProgramEditor::kMenuCopySprite);
+    EXPECT_TRUE(list->scrollsVertically);
+    // Scrolled to the end, the "+" stands wholly inside the list, above the back button.
+    list->container->setPositionY(list->bottomLimit());
+    const float plusY = list->container->getPositionY() + list->addButton->getPositionY();
+    EXPECT_GE(plusY - list->getItemSize() / 2, 0);
+    EXPECT_LE(plusY + list->getItemSize() / 2, list->getContentSize().height);
+}
+
 TEST_F(KDProgramEditorCharactersTest, ASpriteDroppedOnTheStageStandsInTheMiddleOfItsGridCell) {
     openWithChrome();
     KDStage* stage = editor->getStage();
@@ -403,6 +459,166 @@ TEST_F(KDProgramEditorCharactersTest, ASpriteDroppedOnTheStageStandsInTheMiddleO
 
     editor->onCharacterDropped(sprite(), stage->convertToWorldSpace(engine::Vec2(-50, 20)));
     EXPECT_EQ(sprite()->instances.size(), before + 1);   // outside the stage: taken back
+}
+
+// ---- the "Sprite Settings" dialog
+
+// The node of that name under the node, searched depth first.
+engine::Node* findNamed(engine::Node* node, const std::string& name) {
+    for (engine::Node* child : node->getChildren()) {
+        if (child->getName() == name) return child;
+        if (engine::Node* found = findNamed(child, name)) return found;
+    }
+    return nullptr;
+}
+
+class KDSpriteSettingsTest : public KDProgramEditorCharactersTest {
+protected:
+    void TearDown() override {
+        KDSelectBox::close();
+        while (!openDialogs.empty()) openDialogs.back()->close(0);
+        KDProgramEditorCharactersTest::TearDown();
+    }
+    // The menu's "Sprite Settings" for the character; the dialog opens a turn of the main loop later.
+    KDDialogBox* openSettings(KDCharacter* character) {
+        choose(editor, character, KDProgramEditor::kMenuSpriteSettings);
+        if (!openDialogs.empty()) return nullptr;   // the menu's choice closes first
+        engine::HeadlessDirector::stepFrames(1);
+        return openDialogs.empty() ? nullptr : openDialogs.back();
+    }
+    KDInputBox* field(const char* name) const {
+        return openDialogs.empty() ? nullptr : dynamic_cast<KDInputBox*>(findNamed(openDialogs.back(), name));
+    }
+    std::string text(const char* name) const {
+        KDInputBox* box = field(name);
+        return box ? box->textLabel->getString() : "(no row)";
+    }
+    void pressOk() {
+        auto* ok = dynamic_cast<KDButton*>(findNamed(openDialogs.back(), "ok"));
+        ASSERT_NE(ok, nullptr);
+        ok->notifyTapped();
+    }
+};
+
+TEST_F(KDSpriteSettingsTest, TheRowsFollowTheSpriteOrTheStageAndTheLevel) {
+    using D = KDSpriteSettingsDialog;
+    const std::vector<const char*> all{D::kShowToStudent, D::kGridSize, D::kEnableDragging, D::kEnableCallCounts,
+                                       D::kShowSpriteFrame, D::kPickableSprites, D::kMaxBlocks};
+    struct Case {
+        const char* name;
+        KDUserLevel level;
+        bool stage;
+        std::vector<const char*> rows;
+    };
+    const Case cases[] = {
+        {"a teacher's sprite", KDUserLevel::Teacher, false,
+         {D::kShowToStudent, D::kEnableDragging, D::kEnableCallCounts, D::kShowSpriteFrame}},
+        {"a teacher's stage", KDUserLevel::Teacher, true, {D::kShowToStudent, D::kGridSize, D::kEnableCallCounts}},
+        {"a developer's sprite", KDUserLevel::Developer, false,
+         {D::kShowToStudent, D::kEnableDragging, D::kEnableCallCounts, D::kShowSpriteFrame, D::kPickableSprites,
+          D::kMaxBlocks}},
+        {"a developer's stage", KDUserLevel::Developer, true,
+         {D::kShowToStudent, D::kGridSize, D::kEnableCallCounts, D::kPickableSprites, D::kMaxBlocks}},
+    };
+    openWithChrome();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        user.level = c.level;
+        KDDialogBox* dialog = openSettings(c.stage ? editor->getBackgroundCharacter() : sprite());
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->titleLabel->getString(), "Sprite Settings");
+        float y = -30;   // the rows from the top, 60 apart, their fields' right edges at 500
+        for (const char* row : all) {
+            const bool shown = std::find(c.rows.begin(), c.rows.end(), std::string(row)) != c.rows.end();
+            EXPECT_EQ(field(row) != nullptr, shown) << row;
+            if (!shown || !field(row)) continue;
+            EXPECT_EQ(field(row)->getPosition(), engine::Vec2(500, y)) << row;
+            y -= 60;
+        }
+        dialog->close(0);
+    }
+}
+
+TEST_F(KDSpriteSettingsTest, TheFieldsShowTheSpritesSettingsAndOkWritesThemBack) {
+    user.level = KDUserLevel::Developer;
+    openWithChrome();
+    KDCharacter* cat = sprite();
+    choose(editor, cat, KDProgramEditor::kMenuCopySprite);
+    KDCharacter* dog = editor->characterList.items.back();
+    dog->setName("Dog");
+    cat->noManualMove = true;
+    cat->enableCallCounts = true;
+    cat->pickableCharacters = {dog->getId(), 999, cat->getId()};   // an id of no sprite shows nothing
+    cat->maxBlocks = {{"@say", 3}};
+    ASSERT_NE(openSettings(cat), nullptr);
+    EXPECT_EQ(text(KDSpriteSettingsDialog::kShowToStudent), "Yes");
+    EXPECT_EQ(text(KDSpriteSettingsDialog::kEnableDragging), "No");
+    EXPECT_EQ(text(KDSpriteSettingsDialog::kEnableCallCounts), "Yes");
+    EXPECT_EQ(text(KDSpriteSettingsDialog::kShowSpriteFrame), "Yes");
+    EXPECT_EQ(text(KDSpriteSettingsDialog::kPickableSprites), "Dog,Cat,");
+    EXPECT_EQ(text(KDSpriteSettingsDialog::kMaxBlocks), R"({"@say":"3"})");
+
+    // A Yes/No field offers the two answers and takes the chosen one.
+    KDInputBox* shown = field(KDSpriteSettingsDialog::kShowToStudent);
+    ASSERT_TRUE(shown->onTap);
+    shown->onTap();
+    ASSERT_NE(currentSelectBox, nullptr);
+    EXPECT_EQ(currentSelectBox->items.size(), 2u);
+    currentSelectBox->onSelect(nullptr, nullptr, "No");
+    EXPECT_EQ(currentSelectBox, nullptr);
+    EXPECT_EQ(text(KDSpriteSettingsDialog::kShowToStudent), "No");
+
+    field(KDSpriteSettingsDialog::kEnableDragging)->setText("Yes");
+    field(KDSpriteSettingsDialog::kEnableCallCounts)->setText("No");
+    field(KDSpriteSettingsDialog::kShowSpriteFrame)->setText("No");
+    // An id, the name of another sprite, an empty part after the last comma, and names of no sprite.
+    field(KDSpriteSettingsDialog::kPickableSprites)->setText(std::to_string(dog->getId()) + ",Nobody,Cat,12,");
+    field(KDSpriteSettingsDialog::kMaxBlocks)->setText(R"({"@say":5,"forwardN":"2"})");
+    pressOk();
+    EXPECT_TRUE(openDialogs.empty());
+    EXPECT_TRUE(cat->invisibleOnPalet);
+    EXPECT_FALSE(cat->noManualMove);
+    EXPECT_FALSE(cat->enableCallCounts);
+    EXPECT_TRUE(cat->noSpriteFrame);
+    EXPECT_EQ(cat->pickableCharacters, (std::vector<int32_t>{dog->getId(), cat->getId()}));
+    EXPECT_EQ(cat->maxBlocks, (std::map<std::string, int32_t>{{"@say", 5}, {"forwardN", 2}}));
+
+    // Text that is not JSON leaves no block limits.
+    ASSERT_NE(openSettings(cat), nullptr);
+    field(KDSpriteSettingsDialog::kMaxBlocks)->setText("{say: 5");
+    pressOk();
+    EXPECT_TRUE(cat->maxBlocks.empty());
+    EXPECT_TRUE(cat->invisibleOnPalet);   // "No" shown again and kept
+}
+
+TEST_F(KDSpriteSettingsTest, TheStagesGridSizeIsClampedAndOkLeavesTheSpriteOnlyRowsAlone) {
+    user.level = KDUserLevel::Teacher;
+    openWithChrome();
+    KDCharacter* backdrop = editor->getBackgroundCharacter();
+    backdrop->noManualMove = true;
+    backdrop->noSpriteFrame = false;
+    editor->gridSize = 20;
+    ASSERT_NE(openSettings(backdrop), nullptr);
+    KDInputBox* grid = field(KDSpriteSettingsDialog::kGridSize);
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->textLabel->getString(), "20");
+    EXPECT_EQ(grid->maxLength, 3);
+    struct Case {
+        const char* entered;
+        const char* shown;
+    } cases[] = {{"250", "100"}, {"-3", "0"}, {"7", "7"}, {"12a", ""}, {"-", ""}, {"", ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entered);
+        grid->setText(c.entered);
+        ASSERT_TRUE(grid->onTextEntered);
+        grid->onTextEntered();   // as the keyboard closing runs it
+        EXPECT_EQ(grid->textLabel->getString(), c.shown);
+    }
+    pressOk();
+    EXPECT_EQ(editor->gridSize, 0);   // the emptied field
+    EXPECT_TRUE(backdrop->noManualMove);
+    EXPECT_FALSE(backdrop->noSpriteFrame);
+    EXPECT_FALSE(backdrop->invisibleOnPalet);
 }
 
 }  // namespace
