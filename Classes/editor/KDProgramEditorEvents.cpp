@@ -268,6 +268,7 @@ bool KDProgramEditor::canEditPoses(KDCharacter* sprite) const {
 
 void KDProgramEditor::addCharacter(KDCharacter* sprite) {
     if (!sprite) {
+        hideCharacterPicker(0.2f);
         int32_t id = characterList.nextSpriteId();
         KDLog("add_character=%d", id);
         sprite = KDCharacter::create(id, "");

@@ -118,7 +118,7 @@ e2e_leave_coding_screen() {
     sleep 1.5
 }
 
-reopen_coding_screen() {   # NAME
+reopen_coding_screen() {   # NAME [X Y]
     e2e_step "the user opens \"$1\" from My stuff"
     e2e_reach_home
     e2e_click 560 271   # the My stuff tile

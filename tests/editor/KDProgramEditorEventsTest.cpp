@@ -422,7 +422,11 @@ TEST_F(KDProgramEditorSpriteTest, ANewSpriteOpensThePoseEditorAndJoinsOnlyWithAS
     ASSERT_TRUE(loaded);
     for (bool saved : {false, true}) {
         SCOPED_TRACE(saved);
+        editor->openCodePanel(0);
+        engine::HeadlessDirector::stepFrames(1);
+        ASSERT_EQ(editor->viewState, KDProgramEditor::CodePanelOpen);
         KDCharacter* sprite = addNewSprite();
+        EXPECT_EQ(editor->viewState, KDProgramEditor::CodePanelMoving);   // sliding out for the stage
         ASSERT_NE(sprite, nullptr);
         EXPECT_EQ(sprite->getId(), 10000002);
         EXPECT_TRUE(sprite->manualPose);
@@ -448,7 +452,8 @@ TEST_F(KDProgramEditorSpriteTest, ANewSpriteOpensThePoseEditorAndJoinsOnlyWithAS
             EXPECT_FALSE(sprite->allDefinitions().empty());   // the library's blocks
         }
         engine::Director::getInstance()->popScene();   // the pose editor lets go of the sprite
-        engine::HeadlessDirector::stepFrames(1);
+        engine::HeadlessDirector::stepFrames(15);
+        EXPECT_EQ(editor->viewState, KDProgramEditor::CodePanelClosed);
     }
 }
 
