@@ -65,28 +65,12 @@ protected:
         openCat(kPrograms);
     }
 
-    // Opens the document and shows Cat's programs in a block area 700 x 400 at x 100 of the editor,
-    // whose left side stands for the palette; the drag layer stands over it.
+    // Opens the document and shows Cat's programs in the block area.
     void openCat(const std::string& programs) {
         open(document(programs));
         ASSERT_TRUE(loaded);
-        editor->blockArea = KDScrollingLayer::create(700, 400);
-        editor->blockArea->setPosition(100, 0);
-        editor->blockArea->delegate = editor;
-        editor->addChild(editor->blockArea);
-        editor->dragLayer = engine::Node::create();
-        editor->addChild(editor->dragLayer);
-        sprite = editor->findCharacter(10000001);
+        sprite = showCatInBlockArea();
         ASSERT_NE(sprite, nullptr);
-        editor->currentCharacter = sprite;
-        int32_t depth = 1;
-        for (KDBlock* top : sprite->programs) {
-            if (top->hideLevel > 0) continue;
-            top->updateSizeTree(top->type == KDBlockType::FUNCTION);
-            top->showViewTree(container(), true);
-            depth = top->layout(depth);
-        }
-        sprite->layoutOrder = depth;
     }
 
     engine::Node* container() const { return editor->blockArea->container; }
