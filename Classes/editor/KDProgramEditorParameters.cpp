@@ -32,6 +32,7 @@
 #include "ui/KDKeyboard.h"
 #include "ui/KDLabelFactory.h"
 #include "ui/KDScrollingLayer.h"
+#include "ui/KDSelectBox.h"
 
 using engine::Label;
 using engine::Node;
@@ -112,12 +113,22 @@ void KDProgramEditor::openParameterEntry(KDBlock* block) {
     case KDInputType::COLOR: showColorPicker(block); return;
     case KDInputType::ANGLE: showAnglePicker(block); return;
     case KDInputType::NOTE: showNotePicker(block); return;
+    case KDInputType::MESSAGE: showMessagePicker(block); return;
+    case KDInputType::CHARACTER: showCharacterPicker(block); return;
+    case KDInputType::POSE: showPosePicker(block); return;
+    case KDInputType::SOUND: showSoundPicker(block); return;
+    case KDInputType::PROJECT: showProjectPicker(block); return;
+    case KDInputType::VARIABLE: showVariablePicker(block); return;
+    case KDInputType::SELECT: showChoicePicker(block); return;
+    case KDInputType::KEY: showKeyPicker(block); return;
+    case KDInputType::BLOCK: showBlockPicker(block); return;
     default: return;
     }
 }
 
 void KDProgramEditor::endParameterEntry() {
     closeParameterDialog();
+    if (currentSelectBox && currentSelectBox->parent == contentLayer) KDSelectBox::close();
     if (keyboardBlock) KDKeyboard::hide(0);
     if (keyboardBlock) {
         keyboardBlock->release();
