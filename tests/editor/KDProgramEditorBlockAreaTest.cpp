@@ -23,6 +23,7 @@
 #include "ui/KDButton.h"
 #include "ui/KDTouchOwner.h"
 #include "ui/KDScrollingLayer.h"
+#include "ui/KDSelectBox.h"
 
 using editor_test::KDProgramEditorFixture;
 using engine::Vec2;
@@ -491,3 +492,14 @@ TEST(UndoRecord, ANewRecordIsClearedEvenInAReusedSlot) {
 }
 
 }  // namespace
+
+TEST_F(KDProgramEditorChromeBlockAreaTest, TheFirstTapOnASlotLeavesTheViewWhereItStands) {
+    KDBlock* slot = program("~onStart")->next->inputs;
+    while (slot && slot->type != KDBlockType::VALUE) slot = slot->next;
+    ASSERT_NE(slot, nullptr);
+    const Vec2 view = container()->getPosition();
+    input.tap(onScreen(slot->position + Vec2(slot->size.width / 2, -slot->size.height / 2)));
+    frame(30);
+    EXPECT_EQ(container()->getPosition(), view);
+    KDSelectBox::close();
+}
