@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/KDTextUtils.h"
-
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -18,6 +16,7 @@
 #include "engine/ui/EditBox.h"
 #include "engine/ui/Scale9Sprite.h"
 #include "foundation/KDLog.h"
+#include "foundation/KDTextUtils.h"
 #include "support/TestPaths.h"
 #include "ui/KDKeyboardButton.h"
 #include "ui/KeyboardFixture.h"
