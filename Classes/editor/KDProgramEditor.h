@@ -473,6 +473,10 @@ public:
     void closeParameterDialog();
     // Closes the parameter dialog and the keyboard of a text field and lets go of their blocks.
     void endParameterEntry();
+    // The palette moves to x over the duration, and the block area follows its right edge each frame;
+    // a text area's keyboard slides it out of view and closing the keyboard brings it back.
+    void slidePalette(float x, float duration);
+    void followPalette();
 
 private:
     bool showParameterSelect(KDBlock* valueBlock, const std::vector<KDSelectBoxItem*>& rows);

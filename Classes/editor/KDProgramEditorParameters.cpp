@@ -12,6 +12,11 @@
 #include "editor/KDProgramEditor.h"
 #include "engine/2d/Label.h"
 #include "engine/2d/Sprite.h"
+#include "engine/actions/CallFunc.h"
+#include "engine/actions/DelayTime.h"
+#include "engine/actions/MoveTo.h"
+#include "engine/actions/Repeat.h"
+#include "engine/actions/Sequence.h"
 #include "engine/base/Director.h"
 #include "engine/base/Scheduler.h"
 #include "engine/extension/ControlColourPicker.h"
@@ -26,6 +31,7 @@
 #include "model/KDBlock.h"
 #include "model/KDCharacter.h"
 #include "model/UndoRecord.h"
+#include "editor/KDBlockPickerLayer.h"
 #include "ui/KDButton.h"
 #include "ui/KDDialogBox.h"
 #include "ui/KDInputBox.h"
@@ -45,6 +51,7 @@ using engine::extension::ControlPotentiometer;
 namespace {
 
 constexpr int kPlaceholderTag = 9904;
+constexpr int kPaletteSlideTag = 2006;
 constexpr int kAngleFieldTag = 1002;
 constexpr int kFirstColourFieldTag = 1003;   // red, green, blue
 constexpr int kSwatchTag = 1006;
@@ -108,6 +115,10 @@ void KDProgramEditor::openParameterEntry(KDBlock* block) {
         block->retain();
         keyboardBlock = block;
         KDKeyboard::show(layout, this, frameLayer, contentLayer, block, field, nullptr);
+        // A text of several lines gets the palette's room.
+        if (layout == KDKeyboard::MULTI_LINE && palette && palette->getPositionX() >= 0) {
+            slidePalette(-palette->getPaletteWidth(), 0.2f);
+        }
         return;
     }
     case KDInputType::COLOR: showColorPicker(block); return;
@@ -169,8 +180,38 @@ void KDProgramEditor::keyboardTextChanged(void* context, Label* target) {
 
 void KDProgramEditor::keyboardDidHide(void* context, Label*) {
     if (!keyboardBlock || context != keyboardBlock) return;
+    if (palette && palette->getPositionX() < 0) slidePalette(0, 0.2f);
     keyboardBlock->release();
     keyboardBlock = nullptr;
+}
+
+// ---- the palette making room
+
+void KDProgramEditor::slidePalette(float x, float duration) {
+    if (!palette) return;
+    palette->stopActionByTag(kPaletteSlideTag);
+    stopActionByTag(kPaletteSlideTag);
+    auto* move = engine::MoveTo::create(duration, Vec2(x, palette->getPositionY()));
+    move->setTag(kPaletteSlideTag);
+    palette->runAction(move);
+    // The block area follows the palette's right edge once a frame while it slides.
+    const double interval = engine::Director::getInstance()->getAnimationInterval();
+    const float framesPerSecond = interval > 0 ? float(1.0 / interval) : 60.0f;
+    const auto frames = static_cast<unsigned int>(duration * framesPerSecond) + 1;
+    auto* follow = engine::Repeat::create(
+        engine::Sequence::create(engine::DelayTime::create(float(interval)),
+                                 engine::CallFunc::create([this] { followPalette(); })),
+        frames);
+    follow->setTag(kPaletteSlideTag);
+    runAction(follow);
+}
+
+void KDProgramEditor::followPalette() {
+    if (!palette || !blockArea || !codePanel) return;
+    const float left = std::max(0.0f, palette->getPositionX() + palette->getContentSize().width);
+    blockArea->setContentSize(Size(codePanel->getContentSize().width - left, blockArea->getContentSize().height));
+    blockArea->setPositionX(left);
+    placeCodeAreaContents();
 }
 
 // ---- committing a dialog's value

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "foundation/KDRandom.h"
+#include "editor/KDBlockPickerLayer.h"
 #include "editor/KDProgramEditorFixture.h"
 #include "engine/2d/Node.h"
 #include "engine/base/Director.h"
@@ -502,4 +503,29 @@ TEST_F(KDProgramEditorChromeBlockAreaTest, TheFirstTapOnASlotLeavesTheViewWhereI
     frame(30);
     EXPECT_EQ(container()->getPosition(), view);
     KDSelectBox::close();
+}
+
+TEST_F(KDProgramEditorChromeBlockAreaTest, TheBlockAreaFollowsThePaletteSlidingOutAndBack) {
+    ASSERT_NE(editor->palette, nullptr);
+    const float paletteX = editor->palette->getPositionX();
+    const float areaX = editor->blockArea->getPositionX();
+    const float areaWidth = editor->blockArea->getContentSize().width;
+
+    editor->slidePalette(-editor->palette->getPaletteWidth(), 0.2f);
+    frame(3);
+    EXPECT_LT(editor->palette->getPositionX(), paletteX);
+    EXPECT_GT(editor->palette->getPositionX(), -editor->palette->getPaletteWidth());
+    EXPECT_LT(editor->blockArea->getPositionX(), areaX);   // following, not waiting for the end
+    frame(30);
+    EXPECT_FLOAT_EQ(editor->palette->getPositionX(), -editor->palette->getPaletteWidth());
+    // The area moves with the palette's edge and keeps its right edge.
+    const float moved = editor->palette->getPaletteWidth();
+    EXPECT_FLOAT_EQ(editor->blockArea->getPositionX(), areaX - moved);
+    EXPECT_FLOAT_EQ(editor->blockArea->getContentSize().width, areaWidth + moved);
+
+    editor->slidePalette(paletteX, 0.2f);
+    frame(30);
+    EXPECT_FLOAT_EQ(editor->palette->getPositionX(), paletteX);
+    EXPECT_FLOAT_EQ(editor->blockArea->getPositionX(), areaX);
+    EXPECT_FLOAT_EQ(editor->blockArea->getContentSize().width, areaWidth);
 }
