@@ -57,6 +57,7 @@ class KDProjectRef;
 class KDStage;
 class KodaraScene;
 class KDScrollingLayer;
+class KDSelectBoxItem;
 struct UndoRecord;
 
 class KDProgramEditor : public engine::Layer,
@@ -466,13 +467,43 @@ public:
     void onColorFieldEntered(KDInputBox* field);
     // The dial turned: its whole degrees go into the angle field when that differs.
     void onAngleChanged(engine::Ref* sender);
+    // The select boxes of the slots whose values are chosen from a list, anchored at the slot, each only
+    // with at least one row (the message list always has its "New Message..." row); false when none shows.
+    bool showMessagePicker(KDBlock* valueBlock);
+    bool showCharacterPicker(KDBlock* valueBlock);
+    bool showPosePicker(KDBlock* valueBlock);
+    bool showSoundPicker(KDBlock* valueBlock);
+    bool showProjectPicker(KDBlock* valueBlock);
+    bool showVariablePicker(KDBlock* valueBlock);
+    bool showChoicePicker(KDBlock* valueBlock);
+    bool showKeyPicker(KDBlock* valueBlock);
+    bool showBlockPicker(KDBlock* valueBlock);
+    // A row of a parameter select box was chosen: the value goes into the block by its input type (an
+    // event handler it heads answers the new name or key; a variable's copy takes the slot's place), the
+    // program is laid out again, the record receives the value and the box closes.
+    void onParameterChosen(KDBlock* valueBlock, const std::string& value);
     // Redraws the block with its new value, lays out its program and gives the value to the record.
     void commitParameter(KDBlock* valueBlock);
     // The open parameter dialog closes at once (its close forgets the controls).
     void closeParameterDialog();
     // Closes the parameter dialog and the keyboard of a text field and lets go of their blocks.
     void endParameterEntry();
+    // The palette moves to x over the duration, and the block area follows its right edge each frame;
+    // a text area's keyboard slides it out of view and closing the keyboard brings it back.
+    void slidePalette(float x, float duration);
+    void followPalette();
 
+private:
+    bool showParameterSelect(KDBlock* valueBlock, const std::vector<KDSelectBoxItem*>& rows);
+    // The variable blocks the variable picker offers, and the one a chosen row names (null: none).
+    std::vector<KDBlock*> variablePickerBlocks() const;
+    KDBlock* findVariablePickerBlock(const std::string& value) const;
+    void placeVariableInSlot(KDBlock* slot, KDBlock* variableBlock);
+    void rebuildBlockView(KDBlock* block);
+    // "New Message": the input dialog whose name goes into the block.
+    void askNewMessageName(KDBlock* valueBlock);
+
+public:
     KDBlock* keyboardBlock = nullptr;     // retained while the keyboard edits its text field
     KDBlock* parameterBlock = nullptr;    // retained while a parameter dialog is open
     engine::extension::ControlColourPicker* colourPicker = nullptr;   // children of the open dialog

@@ -12,6 +12,11 @@
 #include "editor/KDProgramEditor.h"
 #include "engine/2d/Label.h"
 #include "engine/2d/Sprite.h"
+#include "engine/actions/CallFunc.h"
+#include "engine/actions/DelayTime.h"
+#include "engine/actions/MoveTo.h"
+#include "engine/actions/Repeat.h"
+#include "engine/actions/Sequence.h"
 #include "engine/base/Director.h"
 #include "engine/base/Scheduler.h"
 #include "engine/extension/ControlColourPicker.h"
@@ -26,12 +31,14 @@
 #include "model/KDBlock.h"
 #include "model/KDCharacter.h"
 #include "model/UndoRecord.h"
+#include "editor/KDBlockPickerLayer.h"
 #include "ui/KDButton.h"
 #include "ui/KDDialogBox.h"
 #include "ui/KDInputBox.h"
 #include "ui/KDKeyboard.h"
 #include "ui/KDLabelFactory.h"
 #include "ui/KDScrollingLayer.h"
+#include "ui/KDSelectBox.h"
 
 using engine::Label;
 using engine::Node;
@@ -44,6 +51,7 @@ using engine::extension::ControlPotentiometer;
 namespace {
 
 constexpr int kPlaceholderTag = 9904;
+constexpr int kPaletteSlideTag = 2006;
 constexpr int kAngleFieldTag = 1002;
 constexpr int kFirstColourFieldTag = 1003;   // red, green, blue
 constexpr int kSwatchTag = 1006;
@@ -107,17 +115,31 @@ void KDProgramEditor::openParameterEntry(KDBlock* block) {
         block->retain();
         keyboardBlock = block;
         KDKeyboard::show(layout, this, frameLayer, contentLayer, block, field, nullptr);
+        // A text of several lines gets the palette's room.
+        if (layout == KDKeyboard::MULTI_LINE && palette && palette->getPositionX() >= 0) {
+            slidePalette(-palette->getPaletteWidth(), 0.2f);
+        }
         return;
     }
     case KDInputType::COLOR: showColorPicker(block); return;
     case KDInputType::ANGLE: showAnglePicker(block); return;
     case KDInputType::NOTE: showNotePicker(block); return;
+    case KDInputType::MESSAGE: showMessagePicker(block); return;
+    case KDInputType::CHARACTER: showCharacterPicker(block); return;
+    case KDInputType::POSE: showPosePicker(block); return;
+    case KDInputType::SOUND: showSoundPicker(block); return;
+    case KDInputType::PROJECT: showProjectPicker(block); return;
+    case KDInputType::VARIABLE: showVariablePicker(block); return;
+    case KDInputType::SELECT: showChoicePicker(block); return;
+    case KDInputType::KEY: showKeyPicker(block); return;
+    case KDInputType::BLOCK: showBlockPicker(block); return;
     default: return;
     }
 }
 
 void KDProgramEditor::endParameterEntry() {
     closeParameterDialog();
+    if (currentSelectBox && currentSelectBox->parent == contentLayer) KDSelectBox::close();
     if (keyboardBlock) KDKeyboard::hide(0);
     if (keyboardBlock) {
         keyboardBlock->release();
@@ -158,8 +180,38 @@ void KDProgramEditor::keyboardTextChanged(void* context, Label* target) {
 
 void KDProgramEditor::keyboardDidHide(void* context, Label*) {
     if (!keyboardBlock || context != keyboardBlock) return;
+    if (palette && palette->getPositionX() < 0) slidePalette(0, 0.2f);
     keyboardBlock->release();
     keyboardBlock = nullptr;
+}
+
+// ---- the palette making room
+
+void KDProgramEditor::slidePalette(float x, float duration) {
+    if (!palette) return;
+    palette->stopActionByTag(kPaletteSlideTag);
+    stopActionByTag(kPaletteSlideTag);
+    auto* move = engine::MoveTo::create(duration, Vec2(x, palette->getPositionY()));
+    move->setTag(kPaletteSlideTag);
+    palette->runAction(move);
+    // The block area follows the palette's right edge once a frame while it slides.
+    const double interval = engine::Director::getInstance()->getAnimationInterval();
+    const float framesPerSecond = interval > 0 ? float(1.0 / interval) : 60.0f;
+    const auto frames = static_cast<unsigned int>(duration * framesPerSecond) + 1;
+    auto* follow = engine::Repeat::create(
+        engine::Sequence::create(engine::DelayTime::create(float(interval)),
+                                 engine::CallFunc::create([this] { followPalette(); })),
+        frames);
+    follow->setTag(kPaletteSlideTag);
+    runAction(follow);
+}
+
+void KDProgramEditor::followPalette() {
+    if (!palette || !blockArea || !codePanel) return;
+    const float left = std::max(0.0f, palette->getPositionX() + palette->getContentSize().width);
+    blockArea->setContentSize(Size(codePanel->getContentSize().width - left, blockArea->getContentSize().height));
+    blockArea->setPositionX(left);
+    placeCodeAreaContents();
 }
 
 // ---- committing a dialog's value

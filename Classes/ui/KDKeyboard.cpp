@@ -4,6 +4,7 @@
 #include <cmath>
 #include <mutex>
 
+#include <SDL.h>
 #include <nlohmann/json.hpp>
 
 #include "engine/2d/Label.h"
@@ -22,6 +23,7 @@
 #include "engine/events/EventListenerTouchOneByOne.h"
 #include "engine/events/Touch.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/platform/GLViewImpl.h"
 #include "engine/textures/SpriteFrame.h"
 #include "engine/textures/Texture2D.h"
 #include "engine/ui/EditBox.h"
@@ -254,6 +256,7 @@ void KDKeyboard::show(Type type, KDKeyboardDelegate* delegate, Node* frameLayer,
     };
     keyboard->getEventDispatcher()->addEventListenerWithSceneGraphPriority(keyListener, keyboard);
     keyboard->keyListener = keyListener;
+    keyboard->listenToWindowText(true);
     keyboard->autorelease();
     setCurrentKeyboard(keyboard);
 }
@@ -276,6 +279,7 @@ void KDKeyboard::forgetDelegate(KDKeyboardDelegate* gone) {
 }
 
 void KDKeyboard::close(float duration) {
+    listenToWindowText(false);
     removeCaret();
     if (editBox) {
         // Closed from outside while the native field edits: the target shows its text again.
@@ -336,7 +340,32 @@ void KDKeyboard::removeEditBox() {
     editBox = nullptr;
 }
 
+void KDKeyboard::listenToWindowText(bool on) {
+    if (on == receivesWindowText) return;
+    auto* view = dynamic_cast<engine::GLViewImpl*>(engine::GLView::getCurrent());
+    if (!view) return;
+    receivesWindowText = on;
+    engine::GLViewInputPump& pump = view->getInputPump();
+    if (!on) {
+        pump.setTextInputHandler(nullptr);
+        SDL_StopTextInput();
+        return;
+    }
+    pump.setTextInputHandler([](const std::string& text) {
+        if (KDKeyboard* keyboard = getCurrentKeyboard()) keyboard->typeWindowText(text);
+    });
+    SDL_StartTextInput();
+}
+
+void KDKeyboard::typeWindowText(const std::string& text) {
+    if (text.empty() || type == NUMBER || editBox) return;
+    // Digits, the space and the punctuation the key presses type are not typed a second time.
+    if (text.size() == 1 && std::string("0123456789 ,-.").find(text[0]) != std::string::npos) return;
+    typeText(text, static_cast<int>(utf8Length(text)));
+}
+
 void KDKeyboard::removeListeners() {
+    listenToWindowText(false);
     engine::EventDispatcher* dispatcher = getEventDispatcher();
     if (touchListener && dispatcher) dispatcher->removeEventListener(touchListener);
     if (keyListener && dispatcher) dispatcher->removeEventListener(keyListener);

@@ -53,6 +53,10 @@ public:
     static void forgetDelegate(KDKeyboardDelegate* delegate);
 
     void typeText(const std::string& text, int count);
+    // Text the window's text input delivers from the computer's keyboard (letters, capitals, an input
+    // method's kana): typed at the caret, except what the key presses type themselves (digits, space,
+    // ",", "-", "."); nothing on the digit keyboard or while the native field edits.
+    void typeWindowText(const std::string& text);
     void typeNewline();
     void deleteBackward();
     void moveCaretLeft();
@@ -122,6 +126,8 @@ private:
     void removeCaret();
     void removeEditBox();
     void removeListeners();
+    // While the keyboard is shown in a window, the window's text input types into it.
+    void listenToWindowText(bool on);
     void loadConversionTables();
     void close(float duration);
     void finishClosing();
@@ -150,6 +156,7 @@ private:
     Type type = TEXT;
     Type layout = HIRAGANA;
     engine::ui::EditBox* editBox = nullptr;   // retained while open
+    bool receivesWindowText = false;
     engine::Size caretSize;
     float editBoxFontSize = 0.0f;
     std::map<std::string, std::string> dakutenTable;

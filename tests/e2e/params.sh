@@ -4,7 +4,8 @@
 # slot takes digits from the physical keyboard; a tap on the face block's angle opens "Choose angle",
 # whose field takes a typed angle; the pen block's colour opens "Choose color", whose red, green and blue
 # fields take typed numbers (300 shows as 255); the note block's note opens "Choose note", whose piano
-# key picks a note. Each block shows its value, and Run saves them into the document.
+# key picks a note; the stop block's choice opens a list whose "other scripts" row it takes. Each block
+# shows its value, and Run saves them into the document.
 #
 #   tests/e2e/params.sh [BINARY] [OUTDIR]    (default build/release/bin/kodara, build/e2e/params)
 #
@@ -27,6 +28,7 @@ motion="255 255 60"
 angle="204 255 153"
 pen="50 100 255"
 music="18 189 140"
+flow="255 160 22"
 
 # The box "left bottom right top" in design points of the pixels of about the colour inside the box of
 # design points X Y W H; empty when there are none.
@@ -103,7 +105,7 @@ PY
 make_work() {   # FOLDER
     convert -size 80x80 xc:none -fill "rgb(240,150,40)" -draw "circle 40,40 40,4" "$E2E_OUT/cat.png"
     e2e_write_work "$1" "Param Cat" Cat "$E2E_OUT/cat.png" \
-        '[{"attributes":{"type":"program","x":"-420","y":"-820"},"program":[{"call":"~onStart","callArgs":[]},{"call":"@moveTo","callArgs":["0","0"]},{"call":"setAngle","callArgs":["90"]},{"call":"@setPenColor","callArgs":["@color:ff0000"]},{"call":"@playNoteAndWait","callArgs":["60","1"]}]}]'
+        '[{"attributes":{"type":"program","x":"-420","y":"-820"},"program":[{"call":"~onStart","callArgs":[]},{"call":"@moveTo","callArgs":["0","0"]},{"call":"setAngle","callArgs":["90"]},{"call":"@setPenColor","callArgs":["@color:ff0000"]},{"call":"@playNoteAndWait","callArgs":["60","1"]},{"call":"@stopProcessor","callArgs":["all"]}]}]'
 }
 
 # shellcheck source=tests/e2e/coding-route.sh
@@ -223,6 +225,28 @@ sleep 0.5
 shot=$(e2e_shot note-entered)
 e2e_alive
 
+e2e_step "the stop block's choice opens a list, whose \"other scripts\" row it takes"
+stop_box=$(colour_box_in "$shot" $flow "$px0" 0 300 $(( py0 )))
+[ -n "$stop_box" ] || e2e_fail "no stop block in the block area"
+point=$(slot_point "$shot" "$stop_box" 0)
+[ -n "$point" ] || e2e_fail "no choice slot in the stop block"
+read -r sx sy <<<"$point"
+e2e_click "$sx" "$sy"
+sleep 0.8
+shot=$(e2e_shot choice-list)
+# The list opens below the slot when its three rows (36 points high each, at the block area's zoom
+# of 1.3) fit there or there is more room below than above, else above; "other scripts" is the middle row.
+row=47
+if [ $(( sy - 13 )) -gt $(( row * 3 )) ] || [ $(( sy - 13 )) -gt $(( 431 - sy - 13 )) ]; then
+    other_y=$(( sy - 13 - row * 3 / 2 ))
+else
+    other_y=$(( sy + 13 + row * 3 / 2 ))
+fi
+e2e_click $(( sx + 20 )) "$other_y"
+sleep 0.5
+shot=$(e2e_shot choice-taken)
+box_changed "$E2E_OUT/$(ls "$E2E_OUT" | grep -- '-choice-list.png')" "$shot" 0 0 800 431 || e2e_fail "the list did not close"
+
 e2e_step "Run saves the values into the document"
 # Back closes the code first; Run (which saves) and Stop follow.
 e2e_click 25 25
@@ -242,5 +266,6 @@ expect_arguments @moveTo "125,-40"
 expect_arguments setAngle "135"
 expect_arguments @setPenColor "@color:ffff80"
 expect_arguments @playNoteAndWait "64,1"
+expect_arguments @stopProcessor "other"
 
 echo "e2e: block parameters passed; screenshots in $outdir"

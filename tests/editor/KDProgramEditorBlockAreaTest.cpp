@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "foundation/KDRandom.h"
+#include "editor/KDBlockPickerLayer.h"
 #include "editor/KDProgramEditorFixture.h"
 #include "engine/2d/Node.h"
 #include "engine/base/Director.h"
@@ -23,6 +24,7 @@
 #include "ui/KDButton.h"
 #include "ui/KDTouchOwner.h"
 #include "ui/KDScrollingLayer.h"
+#include "ui/KDSelectBox.h"
 
 using editor_test::KDProgramEditorFixture;
 using engine::Vec2;
@@ -65,28 +67,12 @@ protected:
         openCat(kPrograms);
     }
 
-    // Opens the document and shows Cat's programs in a block area 700 x 400 at x 100 of the editor,
-    // whose left side stands for the palette; the drag layer stands over it.
+    // Opens the document and shows Cat's programs in the block area.
     void openCat(const std::string& programs) {
         open(document(programs));
         ASSERT_TRUE(loaded);
-        editor->blockArea = KDScrollingLayer::create(700, 400);
-        editor->blockArea->setPosition(100, 0);
-        editor->blockArea->delegate = editor;
-        editor->addChild(editor->blockArea);
-        editor->dragLayer = engine::Node::create();
-        editor->addChild(editor->dragLayer);
-        sprite = editor->findCharacter(10000001);
+        sprite = showCatInBlockArea();
         ASSERT_NE(sprite, nullptr);
-        editor->currentCharacter = sprite;
-        int32_t depth = 1;
-        for (KDBlock* top : sprite->programs) {
-            if (top->hideLevel > 0) continue;
-            top->updateSizeTree(top->type == KDBlockType::FUNCTION);
-            top->showViewTree(container(), true);
-            depth = top->layout(depth);
-        }
-        sprite->layoutOrder = depth;
     }
 
     engine::Node* container() const { return editor->blockArea->container; }
@@ -507,3 +493,39 @@ TEST(UndoRecord, ANewRecordIsClearedEvenInAReusedSlot) {
 }
 
 }  // namespace
+
+TEST_F(KDProgramEditorChromeBlockAreaTest, TheFirstTapOnASlotLeavesTheViewWhereItStands) {
+    KDBlock* slot = program("~onStart")->next->inputs;
+    while (slot && slot->type != KDBlockType::VALUE) slot = slot->next;
+    ASSERT_NE(slot, nullptr);
+    const Vec2 view = container()->getPosition();
+    input.tap(onScreen(slot->position + Vec2(slot->size.width / 2, -slot->size.height / 2)));
+    frame(30);
+    EXPECT_EQ(container()->getPosition(), view);
+    KDSelectBox::close();
+}
+
+TEST_F(KDProgramEditorChromeBlockAreaTest, TheBlockAreaFollowsThePaletteSlidingOutAndBack) {
+    ASSERT_NE(editor->palette, nullptr);
+    const float paletteX = editor->palette->getPositionX();
+    const float areaX = editor->blockArea->getPositionX();
+    const float areaWidth = editor->blockArea->getContentSize().width;
+
+    editor->slidePalette(-editor->palette->getPaletteWidth(), 0.2f);
+    frame(3);
+    EXPECT_LT(editor->palette->getPositionX(), paletteX);
+    EXPECT_GT(editor->palette->getPositionX(), -editor->palette->getPaletteWidth());
+    EXPECT_LT(editor->blockArea->getPositionX(), areaX);   // following, not waiting for the end
+    frame(30);
+    EXPECT_FLOAT_EQ(editor->palette->getPositionX(), -editor->palette->getPaletteWidth());
+    // The area moves with the palette's edge and keeps its right edge.
+    const float moved = editor->palette->getPaletteWidth();
+    EXPECT_FLOAT_EQ(editor->blockArea->getPositionX(), areaX - moved);
+    EXPECT_FLOAT_EQ(editor->blockArea->getContentSize().width, areaWidth + moved);
+
+    editor->slidePalette(paletteX, 0.2f);
+    frame(30);
+    EXPECT_FLOAT_EQ(editor->palette->getPositionX(), paletteX);
+    EXPECT_FLOAT_EQ(editor->blockArea->getPositionX(), areaX);
+    EXPECT_FLOAT_EQ(editor->blockArea->getContentSize().width, areaWidth);
+}

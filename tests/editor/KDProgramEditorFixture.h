@@ -1,17 +1,22 @@
 // KDProgramEditorFixture: the fixture of the program editor's tests: the interpreter fixture's library
 // and recording built-ins, a project folder of the test's own with that library in "include/", and
-// editors opened on documents written into it, shown in the running scene.
+// editors opened on documents written into it, shown in the running scene, with the sprite Cat's programs
+// in a block area of their own.
 #pragma once
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "editor/KDProgramEditor.h"
+#include "engine/2d/Node.h"
 #include "engine/base/AutoreleasePool.h"
 #include "foundation/KDFileUtils.h"
+#include "model/KDBlock.h"
+#include "model/KDCharacter.h"
 #include "runtime/ScriptFixture.h"
 #include "store/KDProjectRef.h"
 #include "support/FileFixtures.h"
+#include "ui/KDScrollingLayer.h"
 
 namespace editor_test {
 
@@ -79,6 +84,29 @@ protected:
                R"("characters":[{"attributes":{"id":"10000001","name":"Cat"},)"
                R"("images":[{"id":"10000001","sizeX":"40","sizeY":"30"}],"programs":)" + programs +
                R"(,"instances":[{"x":"10","y":"20","z":"3"}]}]})";
+    }
+
+    // Shows Cat's programs in a block area 700 x 400 at x 100 of the editor, whose left side stands for
+    // the palette, with the drag layer over it; Cat becomes the current sprite (null when it is missing).
+    KDCharacter* showCatInBlockArea() {
+        editor->blockArea = KDScrollingLayer::create(700, 400);
+        editor->blockArea->setPosition(100, 0);
+        editor->blockArea->delegate = editor;
+        editor->addChild(editor->blockArea);
+        editor->dragLayer = engine::Node::create();
+        editor->addChild(editor->dragLayer);
+        KDCharacter* sprite = editor->findCharacter(10000001);
+        if (!sprite) return nullptr;
+        editor->currentCharacter = sprite;
+        int32_t depth = 1;
+        for (KDBlock* top : sprite->programs) {
+            if (top->hideLevel > 0) continue;
+            top->updateSizeTree(top->type == KDBlockType::FUNCTION);
+            top->showViewTree(editor->blockArea->container, true);
+            depth = top->layout(depth);
+        }
+        sprite->layoutOrder = depth;
+        return sprite;
     }
 
     KDInstance* cat() const {

@@ -60,21 +60,10 @@ protected:
         KDNotePicker::forgetNoteNames();
         open(document(kPrograms));
         ASSERT_TRUE(loaded);
-        editor->blockArea = KDScrollingLayer::create(700, 400);
-        editor->blockArea->setPosition(100, 0);
-        editor->blockArea->delegate = editor;
-        editor->addChild(editor->blockArea);
-        editor->dragLayer = engine::Node::create();
-        editor->addChild(editor->dragLayer);
-        sprite = editor->findCharacter(10000001);
+        sprite = showCatInBlockArea();
         ASSERT_NE(sprite, nullptr);
-        editor->currentCharacter = sprite;
         for (KDBlock* top : sprite->programs) {
-            if (top->hideLevel > 0) continue;
-            top->updateSizeTree(false);
-            top->showViewTree(editor->blockArea->container, true);
-            top->layout(1);
-            if (top->definitionId == "~onStart") program = top;
+            if (top->hideLevel == 0 && top->definitionId == "~onStart") program = top;
         }
         ASSERT_NE(program, nullptr);
     }

@@ -16,6 +16,7 @@
 #include "engine/ui/EditBox.h"
 #include "engine/ui/Scale9Sprite.h"
 #include "foundation/KDLog.h"
+#include "foundation/KDTextUtils.h"
 #include "support/TestPaths.h"
 #include "ui/KDKeyboardButton.h"
 #include "ui/KeyboardFixture.h"
@@ -369,6 +370,29 @@ TEST_F(KDKeyboardTest, PhysicalKeysTypeDigitsAndPunctuationMoveTheCaretAndClose)
     input.pressKey(Key::KEY_ENTER);
     EXPECT_EQ(getCurrentKeyboard(), nullptr);
     EXPECT_EQ(line->getString(), "x");
+}
+
+TEST_F(KDKeyboardTest, TextFromTheWindowsTextInputIsTypedOnceAtTheCaret) {
+    // A key press and the window's text for the same key arrive both: only one of them types.
+    struct Case {
+        KDKeyboard::Type type;
+        std::vector<std::string> texts;
+        const char* shown;
+    };
+    for (const Case& c : {Case{KDKeyboard::TEXT, {"R", "e", "x"}, "Rex"},
+                          Case{KDKeyboard::TEXT, {"ね", "こ", "だよ"}, "ねこだよ"},
+                          Case{KDKeyboard::LOWER_CASE, {"A", "1", " ", ",", "-", ".", "!"}, "A!"},
+                          Case{KDKeyboard::MULTI_LINE, {"Z", "", "😀"}, "Z😀"},
+                          Case{KDKeyboard::NUMBER, {"a", "b"}, ""}}) {
+        SCOPED_TRACE(c.shown);
+        Label* target = addTarget("");
+        KDKeyboard* keyboard = open(c.type, target);
+        for (const std::string& text : c.texts) keyboard->typeWindowText(text);
+        EXPECT_EQ(target->getString(), c.shown);
+        EXPECT_EQ(keyboard->getCaretIndex(), static_cast<int>(utf8Length(c.shown)));
+        KDKeyboard::hide(0);
+        frames(10);
+    }
 }
 
 TEST_F(KDKeyboardTest, ShowingAgainClosesTheShownKeyboardFirst) {
