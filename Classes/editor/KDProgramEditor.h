@@ -491,7 +491,6 @@ public:
     // The palette moves to x over the duration, and the block area follows its right edge each frame;
     // a text area's keyboard slides it out of view and closing the keyboard brings it back.
     void slidePalette(float x, float duration);
-    void followPalette();
 
 private:
     bool showParameterSelect(KDBlock* valueBlock, const std::vector<KDSelectBoxItem*>& rows);

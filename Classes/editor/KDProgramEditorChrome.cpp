@@ -493,7 +493,8 @@ void KDProgramEditor::updateCodeTitle() {
 
 void KDProgramEditor::followPaletteWidth() {
     if (blockArea) {
-        const float edge = palette ? palette->getPositionX() + palette->getPaletteWidth() : kPaletteWidth;
+        const float edge =
+            palette ? std::max(0.0f, palette->getPositionX() + palette->getPaletteWidth()) : kPaletteWidth;
         const float panelWidth = blockArea->getParent() ? blockArea->getParent()->getContentSize().width : 0;
         blockArea->setContentSize(Size(std::max(0.0f, panelWidth - edge), blockArea->getContentSize().height));
         blockArea->setPositionX(edge);

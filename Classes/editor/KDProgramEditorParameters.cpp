@@ -200,18 +200,10 @@ void KDProgramEditor::slidePalette(float x, float duration) {
     const auto frames = static_cast<unsigned int>(duration * framesPerSecond) + 1;
     auto* follow = engine::Repeat::create(
         engine::Sequence::create(engine::DelayTime::create(float(interval)),
-                                 engine::CallFunc::create([this] { followPalette(); })),
+                                 engine::CallFunc::create([this] { followPaletteWidth(); })),
         frames);
     follow->setTag(kPaletteSlideTag);
     runAction(follow);
-}
-
-void KDProgramEditor::followPalette() {
-    if (!palette || !blockArea || !codePanel) return;
-    const float left = std::max(0.0f, palette->getPositionX() + palette->getContentSize().width);
-    blockArea->setContentSize(Size(codePanel->getContentSize().width - left, blockArea->getContentSize().height));
-    blockArea->setPositionX(left);
-    placeCodeAreaContents();
 }
 
 // ---- committing a dialog's value
