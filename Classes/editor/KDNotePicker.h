@@ -77,6 +77,7 @@ public:
 protected:
     KDNotePicker() = default;
     ~KDNotePicker() override;
+    using engine::Node::init;
     bool init(const engine::Size& size, KDDialogHelper* helper);
 
 private:

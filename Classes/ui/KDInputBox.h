@@ -26,6 +26,7 @@ public:
     // Without a background the box makes its own rounded one with the pencil icon.
     static KDInputBox* create(engine::Node* frameLayer, engine::Node* contentNode, const engine::Size& size,
                               int fontSize, const std::string& text, engine::Node* background = nullptr);
+    using engine::Node::init;
     virtual bool init(engine::Node* frameLayer, engine::Node* contentNode, const engine::Size& size, int fontSize,
                       const std::string& text, engine::Node* background);
 

@@ -59,6 +59,7 @@ public:
 
 private:
     KDSelectBox() = default;
+    using engine::Layer::init;
     bool init(engine::Node* parent, engine::Node* anchor, KDObject* object, const std::vector<KDSelectBoxItem*>& items);
 };
 
