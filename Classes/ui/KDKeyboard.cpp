@@ -659,11 +659,16 @@ void KDKeyboard::onTouchCancelled(engine::Touch* touch, engine::Event* event) { 
 void KDKeyboard::onKeyPressed(EventKeyboard::KeyCode keyCode, engine::Event* event) {
     using Key = EventKeyboard::KeyCode;
     const int code = static_cast<int>(keyCode);
+    // With Shift these keys type their symbols ("!", "<", "_", ">"), which come through the window's text.
+    const bool shifted = (SDL_GetModState() & KMOD_SHIFT) != 0;
     if (code >= static_cast<int>(Key::KEY_0) && code <= static_cast<int>(Key::KEY_0) + 9) {
-        typeText(std::string(1, static_cast<char>('0' + code - static_cast<int>(Key::KEY_0))), 1);
+        if (!shifted) typeText(std::string(1, static_cast<char>('0' + code - static_cast<int>(Key::KEY_0))), 1);
         event->stopPropagation();
         return;
     }
+    const auto typeUnshifted = [this, shifted](const char* text) {
+        if (!shifted) typeText(text, 1);
+    };
     switch (keyCode) {
         case Key::KEY_ESCAPE: hide(0.1f); break;
         case Key::KEY_BACKSPACE:
@@ -673,9 +678,9 @@ void KDKeyboard::onKeyPressed(EventKeyboard::KeyCode keyCode, engine::Event* eve
         case Key::KEY_RIGHT_ARROW:
         case Key::KEY_DPAD_RIGHT: moveCaretRight(); break;
         case Key::KEY_SPACE: typeText(" ", 1); break;
-        case Key::KEY_COMMA: typeText(",", 1); break;
-        case Key::KEY_MINUS: typeText("-", 1); break;
-        case Key::KEY_PERIOD: typeText(".", 1); break;
+        case Key::KEY_COMMA: typeUnshifted(","); break;
+        case Key::KEY_MINUS: typeUnshifted("-"); break;
+        case Key::KEY_PERIOD: typeUnshifted("."); break;
         case Key::KEY_ENTER:
             if (type == MULTI_LINE) {
                 typeNewline();

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -393,6 +395,17 @@ TEST_F(KDKeyboardTest, TextFromTheWindowsTextInputIsTypedOnceAtTheCaret) {
         KDKeyboard::hide(0);
         frames(10);
     }
+}
+
+TEST_F(KDKeyboardTest, ShiftedDigitAndPunctuationKeysLeaveTheirSymbolsToTheWindowsText) {
+    Label* target = addTarget("");
+    KDKeyboard* keyboard = open(KDKeyboard::TEXT, target);
+    SDL_SetModState(KMOD_LSHIFT);
+    for (Key key : {Key::KEY_1, Key::KEY_COMMA, Key::KEY_MINUS, Key::KEY_PERIOD}) input.pressKey(key);
+    keyboard->typeWindowText("!");
+    SDL_SetModState(KMOD_NONE);
+    input.pressKey(Key::KEY_1);
+    EXPECT_EQ(target->getString(), "!1");
 }
 
 TEST_F(KDKeyboardTest, ShowingAgainClosesTheShownKeyboardFirst) {
