@@ -235,7 +235,7 @@ engine::Layer* KDDefinitionDialog::createOptions(const Size& size) {
         4, Size(120, 36), engine::TextHAlignment::CENTER, 14, 5);
     if (menu) {
         menu->setTag(MenuTag);
-        menu->setPosition(0, size.height - menu->getContentSize().height);
+        menu->setPosition(0, size.height - 10 - menu->getContentSize().height);
         options->addChild(menu);
     }
     return options;
