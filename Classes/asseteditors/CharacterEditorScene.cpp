@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "asseteditors/CharacterEditorLayer.h"
+#include "asseteditors/KDAssetTabs.h"
 #include "asseteditors/KDCharacterEditor.h"
 #include "asseteditors/KDPoseTabItem.h"
 #include "editor/KDProgramEditor.h"
@@ -140,36 +141,22 @@ void CharacterEditorScene::refreshCorner() {
 bool CharacterEditorScene::selectTab(KDTabItem*) {
     CharacterEditorLayer* editor = currentEditor();
     if (!editor || !editor->save()) return true;
-    editor->retain();
     KDTabLayer* strip = tabLayer;
-    editor->savedCallback = [editor, strip] {
-        editor->release();
-        strip->layoutTabs();
-    };
+    KDAssetTabs::afterSave(editor, [strip] { strip->layoutTabs(); });
     return false;
 }
 
 KDTabItem* CharacterEditorScene::addPose() {
     if (!character) return nullptr;
-    const std::vector<KDTabItem*> tabs = tabLayer->items;
-    for (KDTabItem* tab : tabs) {
-        CharacterEditorLayer* editor = currentEditor();
-        if (tab == tabLayer->selectedItem && editor && editor->isModified() && editor->save()) {
-            editor->retain();
-            KDTabLayer* strip = tabLayer;
-            editor->savedCallback = [editor, strip] {
-                editor->release();
-                strip->onAddButtonTapped();
-            };
-            return nullptr;
-        }
-        auto* poseTab = static_cast<KDPoseTabItem*>(tab);
-        if (poseTab->getPose() && !poseTab->getPose()->exists()) {
-            showDialog("", translate("There is an empty pose."), [this](int) { closeDialog(); }, {translate("OK")},
-                       400, 24, 20);
-            return nullptr;
-        }
-    }
+    const auto isEmpty = [](KDTabItem* tab) {
+        KDPoseImage* pose = static_cast<KDPoseTabItem*>(tab)->getPose();
+        return pose && !pose->exists();
+    };
+    const auto reportEmpty = [this] {
+        showDialog("", translate("There is an empty pose."), [this](int) { closeDialog(); }, {translate("OK")}, 400,
+                   24, 20);
+    };
+    if (!KDAssetTabs::mayAddTab(tabLayer, currentEditor(), isEmpty, reportEmpty)) return nullptr;
     KDPoseImage* pose = nullptr;
     if (character->isStage) {
         pose = KDPoseImage::createBackdrop(directory, ++poseIdCounter, "", true);

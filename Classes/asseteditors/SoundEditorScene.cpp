@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "asseteditors/KDAssetTabs.h"
 #include "asseteditors/KDSoundTabItem.h"
 #include "asseteditors/SoundEditorLayer.h"
 #include "editor/KDProgramEditor.h"
@@ -163,27 +164,15 @@ void SoundEditorScene::reloadScene() {
 }
 
 KDTabItem* SoundEditorScene::addTab() {
-    const std::vector<KDTabItem*> tabs = tabLayer->items;
-    for (KDTabItem* tab : tabs) {
-        if (tab == tabLayer->selectedItem) {
-            SoundEditorLayer* editor = currentEditor();
-            if (editor && editor->isModified() && editor->save()) {
-                editor->retain();
-                KDTabLayer* strip = tabLayer;
-                editor->savedCallback = [editor, strip] {
-                    editor->release();
-                    strip->onAddButtonTapped();
-                };
-                return nullptr;
-            }
-        }
-        auto* soundTab = static_cast<KDSoundTabItem*>(tab);
-        if (soundTab->getSound() && !soundTab->getSound()->hasFile()) {
-            showDialog("", translate("There is an empty sound."), [this](int) { closeDialog(); }, {translate("OK")},
-                       400, 24, 20);
-            return nullptr;
-        }
-    }
+    const auto isEmpty = [](KDTabItem* tab) {
+        KDSound* sound = static_cast<KDSoundTabItem*>(tab)->getSound();
+        return sound && !sound->hasFile();
+    };
+    const auto reportEmpty = [this] {
+        showDialog("", translate("There is an empty sound."), [this](int) { closeDialog(); }, {translate("OK")},
+                   400, 24, 20);
+    };
+    if (!KDAssetTabs::mayAddTab(tabLayer, currentEditor(), isEmpty, reportEmpty)) return nullptr;
     KDSound* sound = KDSound::createNew(resourceDirectory);
     character->addSound(sound);
     return createTab(sound);
@@ -192,12 +181,8 @@ KDTabItem* SoundEditorScene::addTab() {
 bool SoundEditorScene::selectTab() {
     SoundEditorLayer* editor = currentEditor();
     if (!editor || !editor->save()) return true;
-    editor->retain();
     KDTabLayer* strip = tabLayer;
-    editor->savedCallback = [editor, strip] {
-        editor->release();
-        strip->layoutTabs();
-    };
+    KDAssetTabs::afterSave(editor, [strip] { strip->layoutTabs(); });
     return false;
 }
 

@@ -140,10 +140,16 @@ KDDialogBox::~KDDialogBox() {
         listener->release();
     }
     unregister();
+    if (onDestroyedOpen) {
+        const std::function<void()> forget = std::move(onDestroyedOpen);
+        onDestroyedOpen = nullptr;
+        forget();
+    }
 }
 
 void KDDialogBox::close(float /*duration*/) {
     unregister();
+    onDestroyedOpen = nullptr;
     if (onClose) {
         std::function<void()> callback = std::move(onClose);
         onClose = nullptr;

@@ -78,6 +78,9 @@ public:
     bool modal = false;
     bool swallowTouches = false;
     std::function<void()> onClose;
+    // Run only by the destructor of a dialog that was never closed, such as one removed with its parent:
+    // whoever keeps a pointer to the dialog forgets it here. Closing drops it unrun.
+    std::function<void()> onDestroyedOpen;
     std::function<void(engine::Touch*)> onTouch;
     int32_t messageIndex = 0;
     std::vector<std::string> messages;

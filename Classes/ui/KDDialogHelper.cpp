@@ -181,6 +181,13 @@ bool KDDialogHelper::showInSlot(KDDialogBox*& slot, ButtonCallback& slotCallback
         slotCallback = nullptr;
         if (slot == box) slot = nullptr;
     };
+    // A dialog destroyed with its parent empties its slot too, so the slot never names a freed dialog
+    // (nor a new one made later at the same address).
+    box->onDestroyedOpen = [&slot, &slotCallback, box] {
+        if (slot != box) return;
+        slot = nullptr;
+        slotCallback = nullptr;
+    };
     return true;
 }
 
@@ -242,6 +249,12 @@ bool KDDialogHelper::showInputDialog(const std::string& title, const std::string
         inputBox = nullptr;
         inputCallback = nullptr;
     };
+    box->onDestroyedOpen = [this, field, destroyed = std::move(box->onDestroyedOpen)] {
+        if (destroyed) destroyed();
+        if (inputBox != field) return;
+        inputBox = nullptr;
+        inputCallback = nullptr;
+    };
     return true;
 }
 
@@ -254,6 +267,7 @@ bool KDDialogHelper::showBusy(const std::string& message) {
     box->onClose = [this, box] {
         if (busyDialog == box) busyDialog = nullptr;
     };
+    box->onDestroyedOpen = box->onClose;
 
     const std::string dot = translate(".");
     box->messages.clear();

@@ -52,11 +52,12 @@ Node::Node() {
 }
 
 Node::~Node() {
-    for (Node* child : _children) {
-        child->_parent = nullptr;
-        child->release();
-    }
-    _children.clear();
+    // Every child is detached before any is let go: a child's destructor that removes itself or a sibling
+    // from this node then finds no parent and no list to change.
+    std::vector<Node*> children;
+    children.swap(_children);
+    for (Node* child : children) child->_parent = nullptr;
+    for (Node* child : children) child->release();
     _actionManager->removeAllActionsFromTarget(this);
     _scheduler->unscheduleAllForTarget(this);
     _eventDispatcher->removeEventListenersForTarget(this);

@@ -13,6 +13,7 @@ class TransitionFade : public TransitionScene {
 public:
     static TransitionFade* create(float duration, Scene* scene, const Color3B& color);   // null without a scene
     static TransitionFade* create(float duration, Scene* scene);                        // through black
+    using TransitionScene::initWithDuration;
     virtual bool initWithDuration(float duration, Scene* scene, const Color3B& color);
 
     void onEnter() override;

@@ -59,6 +59,20 @@ TEST_F(CharacterEditorSceneTest, AddingRefusesASecondEmptyPoseAndAddsAfterAPictu
     EXPECT_NE(scene->primaryDialog, nullptr);
 }
 
+TEST_F(CharacterEditorSceneTest, AddingSavesTheChangedPoseFirstThenAddsTheTab) {
+    KDPoseImage* first = addPictured(20, 20, 0, kRed);
+    CharacterEditorScene* scene = open();
+    auto* shown = dynamic_cast<KDCharacterEditor*>(scene->currentEditor());
+    ASSERT_NE(shown, nullptr);
+    tapButton(shown, KDCharacterEditor::FLIP_TAG);
+    KDTabLayer* strip = scene->getTabLayer();
+    strip->onAddButtonTapped();
+    EXPECT_EQ(strip->items.size(), 1u);
+    ASSERT_TRUE(testing_support::stepFramesUntil([strip] { return strip->items.size() == 2u; }));
+    EXPECT_TRUE(KDFileUtils::isFileExist(first->getEditedPath()));
+    EXPECT_EQ(character->poses.size(), 2u);
+}
+
 TEST_F(CharacterEditorSceneTest, AnotherTabIsShownOnlyAfterTheChangedPoseIsSaved) {
     KDPoseImage* first = addPictured(20, 20, 0, kRed);
     KDPoseImage* second = addPictured(20, 20, 0, kRed);

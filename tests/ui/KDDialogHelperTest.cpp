@@ -272,10 +272,21 @@ TEST_F(KDDialogHelperTest, AHostOutlivingItsDialogsLeavesThemAlone) {
     ASSERT_TRUE(host->showBusy("Wait"));
     frameLayer->removeAllChildren();   // the dialogs went with their parent
     HeadlessDirector::stepFrames(1);
-    EXPECT_TRUE(host->showDialog("Again", "M", record, {"OK"}));   // a slot naming a destroyed dialog is free
+    // The slots forget them, so no slot names a freed dialog or a later one at its address.
+    EXPECT_EQ(host->primaryDialog, nullptr);
+    EXPECT_FALSE(host->primaryCallback);
+    EXPECT_EQ(host->busyDialog, nullptr);
+    EXPECT_TRUE(host->showDialog("Again", "M", record, {"OK"}));
     EXPECT_TRUE(host->showBusy("Wait"));
     frameLayer->removeAllChildren();
     HeadlessDirector::stepFrames(1);
+    ASSERT_TRUE(host->showInputDialog("Name", "", "", "", [](const std::string&) {}, 8));
+    ASSERT_NE(host->inputBox, nullptr);
+    frameLayer->removeAllChildren();
+    HeadlessDirector::stepFrames(1);
+    EXPECT_EQ(host->inputBox, nullptr);
+    EXPECT_FALSE(host->inputCallback);
+    EXPECT_EQ(host->primaryDialog, nullptr);
     host->closeDialog();
     host->hideBusy();
     host.reset();

@@ -286,3 +286,25 @@ TEST_F(NodeTest, RemovingChildrenCallsExitAndDropsThem) {
     scene->addChild(other);   // already has a parent: refused
     EXPECT_EQ(other->getParent(), holder);
 }
+
+TEST_F(NodeTest, AChildWhoseDestructorRemovesASiblingIsFreedOnceWithTheParent) {
+    // Like a dialog helper closing the dialog it opened beside itself.
+    struct Plain : Node {};
+    struct ClosesSibling : Node {
+        Node* sibling = nullptr;
+        ~ClosesSibling() override {
+            if (sibling) sibling->removeFromParent();
+        }
+    };
+    Node* parent = new Plain();
+    auto* closer = new ClosesSibling();
+    Node* sibling = new Plain();
+    closer->sibling = sibling;
+    parent->addChild(closer);
+    closer->release();
+    parent->addChild(sibling);
+    parent->release();
+    EXPECT_EQ(sibling->getParent(), nullptr);
+    EXPECT_EQ(sibling->getReferenceCount(), 1u);
+    sibling->release();
+}
