@@ -22,6 +22,7 @@
 #include "engine/base/Color3B.h"
 #include "engine/2d/Layer.h"
 #include "engine/base/Vec2.h"
+#include "foundation/KDBlockTables.h"
 #include "runtime/KDProgramHelper.h"
 #include "ui/KDDialogHelper.h"
 #include "ui/KDKeyboardDelegate.h"
@@ -512,6 +513,29 @@ public:
     KDInputBox* angleField = nullptr;
     KDNotePicker* notePicker = nullptr;
     KDInputBox* noteField = nullptr;
+
+    // ---- custom blocks and variables (KDProgramEditorDefinitions.cpp)
+    // A New template touched in the palette: a fresh block (ACTION), reporter block (FUNCTION) or
+    // variable (VARIABLE) in the definition dialog.
+    void newDefinition(KDBlockType kind);
+    // The kind a New template's definition id makes ("defineAction", "defineFunction", "defineVariable"),
+    // NEW for any other.
+    static KDBlockType definitionKindOf(const std::string& templateId);
+    // The definition dialog on the block (a new one, or a definition of the current sprite to edit);
+    // while one is open, nothing but the log "Already editing %s".
+    void openDefinitionDialog(KDBlock* block);
+    // The dialog's OK: the block becomes (or stays) a definition of the current sprite, unless it is a
+    // variable whose name the sprite already has; a block or reporter block gets a new DEFINE header
+    // (in the old one's place when it has a body); the palette shows the block's group; the dialog closes.
+    void confirmDefinition();
+    // The dialog closed (OK, its close button, the back key): a new block not confirmed is dropped, an
+    // edited one goes back to the palette; the dialog is forgotten.
+    void onDefinitionDialogClosed(KDBlock* block, bool isNew);
+    // A delete badge of a part shown in the definition dialog: the part leaves the block's row. False for
+    // a block that is not one of the dialog's parts.
+    bool deleteDefinitionPart(KDBlock* part);
+
+    KDDialogBox* definitionDialog = nullptr;   // the open definition dialog, not retained
 
     // ---- state (attributes of the document and the editor's own)
     RunMode runMode = Idle;

@@ -611,6 +611,7 @@ void KDProgramEditor::addPartAfterPlus(KDBlock* plus) {
 void KDProgramEditor::deleteBlockFromBadge(KDBlock* block) {
     if (!block || lock) return;
     playEffect("se/cancel.m4a");
+    if (deleteDefinitionPart(block)) return;
     // Only parts shown in the block area are removed here; the palette's and the definition dialog's
     // badges mean other things.
     Node* shown = block->deleteButton ? static_cast<Node*>(block->deleteButton)

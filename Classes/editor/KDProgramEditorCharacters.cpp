@@ -254,6 +254,12 @@ bool KDProgramEditor::onPaletteTouchBegan(engine::Touch* touch) {
     if (!palette || !touch || lock || draggedBlock || !palette->containsTouch(touch)) return false;
     KDScrollingLayer* list = palette->getBlockList();
     pressedTemplate = KDBlock::findBlockAt(palette->candidates, list->container->convertTouchToNodeSpace(touch), true);
+    // A New template is not dragged: the one of a kind of definition opens the definition dialog.
+    if (pressedTemplate && pressedTemplate->type == KDBlockType::NEW && !isChooserVisible()) {
+        const KDBlockType kind = definitionKindOf(pressedTemplate->definitionId);
+        pressedTemplate = nullptr;
+        if (kind != KDBlockType::NEW) newDefinition(kind);
+    }
     return false;   // the list may still scroll
 }
 

@@ -1,0 +1,318 @@
+// The definition dialog as a child uses it in the coding screen: a New template of the palette opens it
+// at the size and with the controls the user's level gives; the parameter buttons append parts, a tap on
+// a part types its name, a badge takes a part away; OK makes the block (or variable) the sprite's and
+// builds its program; closing a new dialog leaves nothing; one dialog at a time; the scope of a variable
+// is offered to a student only by the user's settings and makes it local or shared.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "editor/KDBlockPickerLayer.h"
+#include "editor/KDDefinitionBuilder.h"
+#include "editor/KDDefinitionDialog.h"
+#include "editor/KDProgramEditorFixture.h"
+#include "engine/2d/Label.h"
+#include "engine/2d/Node.h"
+#include "engine/events/Touch.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/textures/SpriteFrameCache.h"
+#include "foundation/KDFileUtils.h"
+#include "foundation/KDValue.h"
+#include "foundation/KDVariable.h"
+#include "model/InstanceTestSupport.h"
+#include "model/KDBlock.h"
+#include "model/KDCharacter.h"
+#include "model/KDModelContext.h"
+#include "support/TestPaths.h"
+#include "ui/KDButton.h"
+#include "ui/KDDialogBox.h"
+#include "ui/KDKeyboard.h"
+#include "ui/KDScrollingLayer.h"
+
+using editor_test::KDProgramEditorFixture;
+using engine::Vec2;
+
+namespace {
+
+struct UserWithSettings : instance_test::StudentContext {
+    bool userFlag(const std::string& key) const override { return flags.count(key) > 0; }
+    int32_t userLessonNo() const override { return lessonNo; }
+    std::set<std::string> flags;
+    int32_t lessonNo = 0;
+};
+
+class KDDefinitionDialogTest : public KDProgramEditorFixture {
+protected:
+    void SetUp() override {
+        KDProgramEditorFixture::SetUp();
+        engine::FileUtils::getInstance()->setDefaultResourceRootPath(testing_support::sourceDir() + "/resources/");
+        ASSERT_TRUE(engine::SpriteFrameCache::getInstance()->addSpriteFramesWithFile("spritesheet/spritesheet-kuvo.plist"));
+        KDModelContext::install(&settings);
+        open(document("[]"));
+        ASSERT_TRUE(loaded);
+        editor->blockArea = KDScrollingLayer::create(700, 400);
+        editor->blockArea->setPosition(100, 0);
+        editor->blockArea->delegate = editor;
+        editor->addChild(editor->blockArea);
+        editor->dragLayer = engine::Node::create();
+        editor->addChild(editor->dragLayer);
+        sprite = editor->findCharacter(10000001);
+        ASSERT_NE(sprite, nullptr);
+        editor->currentCharacter = sprite;
+    }
+    void TearDown() override {
+        if (editor && editor->definitionDialog) editor->definitionDialog->close(0);
+        KDKeyboard::hide(0);
+        frame();
+        KDModelContext::install(&user);
+        KDProgramEditorFixture::TearDown();
+    }
+
+    KDDefinitionDialog* controls() const { return KDDefinitionDialog::of(editor->definitionDialog); }
+
+    // A finger taps the middle of the node.
+    static void tapNode(engine::Node* node) {
+        ASSERT_NE(node, nullptr);
+        auto* button = dynamic_cast<KDButton*>(node);
+        ASSERT_NE(button, nullptr);
+        button->notifyTapped();
+    }
+    // A touch in the dialog at the middle of the part.
+    void touchPart(KDBlock* part) {
+        const Vec2 at = editor->definitionDialog->content->convertToWorldSpace(
+            part->position + Vec2(part->size.width / 2, -part->size.height / 2));
+        engine::Touch touch;
+        touch.setTouchInfo(1, at.x, at.y);
+        controls()->editTextAt(&touch);
+    }
+    // Clears the keyboard's field and types the text, then closes the keyboard.
+    static void type(const std::string& text) {
+        KDKeyboard* keyboard = getCurrentKeyboard();
+        ASSERT_NE(keyboard, nullptr);
+        for (int i = 0; i < 40; ++i) keyboard->deleteBackward();
+        for (char c : text) keyboard->typeText(std::string(1, c), 1);
+        KDKeyboard::hide(0);
+        frame();
+    }
+    engine::Node* option(int tag) const {
+        engine::Node* content = editor->definitionDialog->content;
+        for (int layer : {KDDefinitionDialog::OptionsTag, KDDefinitionDialog::AdvancedOptionsTag}) {
+            if (engine::Node* holder = content->getChildByTag(layer)) {
+                if (engine::Node* found = holder->getChildByTag(tag)) return found;
+            }
+        }
+        return nullptr;
+    }
+    size_t menuItems() const {
+        engine::Node* options = editor->definitionDialog->content->getChildByTag(KDDefinitionDialog::OptionsTag);
+        engine::Node* menu = options ? options->getChildByTag(KDDefinitionDialog::MenuTag) : nullptr;
+        return menu ? menu->getChildrenCount() : 0;
+    }
+    static std::vector<std::string> partTexts(const KDBlock* block) {
+        std::vector<std::string> texts;
+        for (const KDBlock* part = KDDefinitionBuilder::firstPart(block); part; part = part->next) {
+            texts.push_back(part->type == KDBlockType::LABEL ? part->text : part->value ? part->value->getText() : "?");
+        }
+        return texts;
+    }
+
+    UserWithSettings settings;
+    KDCharacter* sprite = nullptr;
+};
+
+TEST(KDDefinitionDialogLayout, SizesTitlesAndTheScopeRuleFollowTheKindAndTheUser) {
+    struct Case {
+        KDBlockType kind;
+        bool student;
+        float width, height;
+    };
+    for (const Case& c : {Case{KDBlockType::ACTION, true, 550, 280}, Case{KDBlockType::FUNCTION, true, 550, 280},
+                          Case{KDBlockType::VARIABLE, true, 450, 200}, Case{KDBlockType::ACTION, false, 550, 410},
+                          Case{KDBlockType::FUNCTION, false, 550, 380}, Case{KDBlockType::VARIABLE, false, 450, 290}}) {
+        const auto sizes = KDDefinitionDialog::layoutFor(c.kind, c.student);
+        EXPECT_EQ(sizes.width, c.width);
+        EXPECT_EQ(sizes.height, c.height);
+    }
+    EXPECT_EQ(KDDefinitionDialog::titleFor(KDBlockType::ACTION, true), "Create block");
+    EXPECT_EQ(KDDefinitionDialog::titleFor(KDBlockType::FUNCTION, false), "Edit reporter block");
+    EXPECT_EQ(KDDefinitionDialog::titleFor(KDBlockType::VARIABLE, true), "Create variable");
+    struct Scope {
+        bool student, makeLocal;
+        int32_t lesson;
+        bool shown;
+    };
+    for (const Scope& s : {Scope{false, false, 0, true}, Scope{true, false, 0, false}, Scope{true, true, 0, true},
+                           Scope{true, false, 998, false}, Scope{true, false, 999, true}}) {
+        EXPECT_EQ(KDDefinitionDialog::showsScope(s.student, s.makeLocal, s.lesson), s.shown);
+    }
+}
+
+TEST_F(KDDefinitionDialogTest, AStudentMakesABlockWithTwoNamedArgumentsAndItsProgram) {
+    editor->newDefinition(KDBlockType::ACTION);
+    ASSERT_NE(controls(), nullptr);
+    EXPECT_EQ(editor->definitionDialog->titleLabel->getString(), "Create block");
+    EXPECT_EQ(editor->definitionDialog->content->getContentSize(), engine::Size(550, 280));
+    EXPECT_EQ(menuItems(), 5u);
+    EXPECT_EQ(option(KDDefinitionDialog::GroupTag), nullptr);   // no advanced options for a student
+    KDBlock* block = controls()->getBlock();
+    EXPECT_EQ(block->definitionId.rfind("def", 0), 0u);
+
+    for (int tag : {1110, 1112, 1112}) controls()->addPart(tag);
+    controls()->addPart(1119);   // not a student's button, but the tag alone makes it; then taken away
+    ASSERT_EQ(partTexts(block).size(), 4u);
+    KDBlock* instrument = block->inputs->getLast();
+    EXPECT_TRUE(instrument->deletable);
+    EXPECT_TRUE(editor->deleteDefinitionPart(instrument));
+    EXPECT_EQ(partTexts(block), (std::vector<std::string>{"Label", "Number", "Number"}));
+
+    touchPart(block->inputs);
+    ASSERT_EQ(controls()->getEditedPart(), block->inputs);
+    type("jump");
+    touchPart(block->inputs->next);
+    type("x");
+    touchPart(block->inputs->next->next);
+    type("x");
+    EXPECT_EQ(partTexts(block), (std::vector<std::string>{"jump", "x", "x"}));
+
+    tapNode(option(KDDefinitionDialog::OkTag));
+    EXPECT_EQ(editor->definitionDialog, nullptr);
+    EXPECT_EQ(sprite->findDefinition(block->definitionId), block);
+    EXPECT_TRUE(block->deletable);             // its badge in the palette
+    EXPECT_FALSE(block->inputs->next->deletable);
+    KDBlock* header = sprite->findFunctionBody(block->definitionId);
+    ASSERT_NE(header, nullptr);
+    std::vector<std::string> names;
+    for (KDBlock* part = header->inputs; part; part = part->next) {
+        names.push_back(part->variable ? part->variable->getName() : part->text);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"jump", "x", "x(2)"}));
+    EXPECT_TRUE(header->viewBuilt);   // shown in the block area
+    EXPECT_EQ(header->mainNode->getParent(), editor->blockArea->container);
+}
+
+TEST_F(KDDefinitionDialogTest, ClosingANewDialogLeavesNothingAndOneDialogIsOpenAtATime) {
+    const size_t definitions = sprite->definitions.size();
+    const size_t programs = sprite->programs.size();
+    editor->newDefinition(KDBlockType::FUNCTION);
+    ASSERT_NE(editor->definitionDialog, nullptr);
+    KDDialogBox* first = editor->definitionDialog;
+    controls()->addPart(1112);
+    editor->newDefinition(KDBlockType::VARIABLE);   // "Already editing": the first stays
+    EXPECT_EQ(editor->definitionDialog, first);
+    EXPECT_EQ(openDialogs.size(), 1u);
+
+    tapNode(first->closeButton);
+    EXPECT_EQ(editor->definitionDialog, nullptr);
+    EXPECT_EQ(sprite->definitions.size(), definitions);
+    EXPECT_EQ(sprite->programs.size(), programs);
+    frame();
+    editor->newDefinition(KDBlockType::VARIABLE);
+    EXPECT_NE(editor->definitionDialog, nullptr);
+}
+
+TEST_F(KDDefinitionDialogTest, AVariableIsSharedByTheSpriteUnlessTheScopeMakesItLocal) {
+    editor->newDefinition(KDBlockType::VARIABLE);
+    ASSERT_NE(controls(), nullptr);
+    EXPECT_EQ(editor->definitionDialog->content->getContentSize(), engine::Size(450, 200));
+    EXPECT_EQ(option(KDDefinitionDialog::ScopeTag), nullptr);   // a student without the setting
+    tapNode(editor->definitionDialog->closeButton);
+    frame();
+
+    settings.flags.insert("makeLocalVariable");
+    editor->newDefinition(KDBlockType::VARIABLE);
+    auto* scope = dynamic_cast<KDButton*>(option(KDDefinitionDialog::ScopeTag));
+    ASSERT_NE(scope, nullptr);
+    KDBlock* block = controls()->getBlock();
+    EXPECT_EQ(block->variable->getKind(), KDVariable::INSTANCE);
+    touchPart(block);
+    type("steps");
+    controls()->onScopeChosen(scope, true);
+    EXPECT_EQ(block->variable->getKind(), KDVariable::LOCAL);
+    EXPECT_EQ(block->definitionId, "$_" + block->variable->getName());
+    EXPECT_EQ(block->variable->getDisplayName(), "steps");
+    EXPECT_TRUE(block->variable->isPersistent());
+    tapNode(option(KDDefinitionDialog::OkTag));
+    EXPECT_EQ(sprite->findVariableDefinition("steps", 0), block->variable);
+    EXPECT_EQ(editor->palette ? editor->palette->selectedGroup : 9, 9);
+
+    // A second variable of the same name is refused: no definition, and the dialog closes.
+    frame();
+    const size_t definitions = sprite->definitions.size();
+    editor->newDefinition(KDBlockType::VARIABLE);
+    touchPart(controls()->getBlock());
+    type("steps");
+    tapNode(option(KDDefinitionDialog::OkTag));
+    EXPECT_EQ(editor->definitionDialog, nullptr);
+    EXPECT_EQ(sprite->definitions.size(), definitions);
+}
+
+TEST_F(KDDefinitionDialogTest, ATeacherGetsEveryButtonAndTheAdvancedOptions) {
+    settings.level = KDUserLevel::Teacher;
+    editor->newDefinition(KDBlockType::ACTION);
+    ASSERT_NE(controls(), nullptr);
+    EXPECT_EQ(editor->definitionDialog->content->getContentSize(), engine::Size(550, 410));
+    EXPECT_EQ(menuItems(), 11u);
+    KDBlock* block = controls()->getBlock();
+    for (int tag : {KDDefinitionDialog::GroupTag, KDDefinitionDialog::LevelTag, KDDefinitionDialog::HasNextTag}) {
+        EXPECT_NE(option(tag), nullptr) << tag;
+    }
+    EXPECT_EQ(option(KDDefinitionDialog::PersistentTag), nullptr);
+    controls()->onLevelChosen(dynamic_cast<KDButton*>(option(KDDefinitionDialog::LevelTag)), 1);
+    controls()->onLevelChosen(nullptr, 4);   // above 3: unchanged
+    EXPECT_EQ(block->hideLevel, 1);
+    controls()->onHasNextChosen(dynamic_cast<KDButton*>(option(KDDefinitionDialog::HasNextTag)), false);
+    EXPECT_EQ(block->subType, 5);
+    controls()->onGroupChosen(dynamic_cast<KDButton*>(option(KDDefinitionDialog::GroupTag)), 3);
+    controls()->onGroupChosen(nullptr, 8);   // the Variable group is not offered
+    EXPECT_EQ(block->group, 3);
+    controls()->addPart(1120);
+    tapNode(option(KDDefinitionDialog::OkTag));
+    KDBlock* header = sprite->findFunctionBody(block->definitionId);
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(header->hideLevel, 1);
+    EXPECT_EQ(header->inputs->variable->getName(), "Drum");
+}
+
+TEST_F(KDDefinitionDialogTest, AnEditedDefinitionKeepsItsBodyAndGoesBackToThePalette) {
+    editor->newDefinition(KDBlockType::ACTION);
+    KDBlock* block = controls()->getBlock();
+    block->retain();
+    controls()->addPart(1110);
+    tapNode(option(KDDefinitionDialog::OkTag));
+    KDBlock* header = sprite->findFunctionBody(block->definitionId);
+    ASSERT_NE(header, nullptr);
+    header->insertAfter(sprite->readCall(nlohmann::json::parse(R"({"call":"@record","callArgs":["hi"]})"), false));
+    KDBlock* body = header->next;
+    frame();
+
+    block->updateSizeTree(false);
+    block->buildView(editor->blockArea->container);   // as the palette shows it
+    editor->openDefinitionDialog(block);
+    ASSERT_NE(controls(), nullptr);
+    EXPECT_FALSE(controls()->isNew());
+    EXPECT_EQ(editor->definitionDialog->titleLabel->getString(), "Edit block");
+    controls()->addPart(1111);
+    tapNode(option(KDDefinitionDialog::OkTag));
+    KDBlock* renewed = sprite->findFunctionBody(block->definitionId);
+    ASSERT_NE(renewed, nullptr);
+    EXPECT_NE(renewed, header);
+    EXPECT_EQ(renewed->next, body);
+    EXPECT_EQ(renewed->inputs->next->variable->getName(), "Text");
+
+    // Edited again and closed without OK: the parts lose their badges and the block stays the sprite's.
+    frame();
+    block->buildView(editor->blockArea->container);
+    editor->openDefinitionDialog(block);
+    ASSERT_NE(controls(), nullptr);
+    EXPECT_TRUE(block->inputs->deletable);
+    tapNode(editor->definitionDialog->closeButton);
+    EXPECT_FALSE(block->inputs->deletable);
+    EXPECT_EQ(sprite->findDefinition(block->definitionId), block);
+    block->release();
+}
+
+}  // namespace
