@@ -33,7 +33,6 @@ using engine::Vec2;
 
 namespace {
 
-constexpr int kTextFieldTag = 9901;
 constexpr int kNameFieldTag = 9902;
 constexpr int kPlaceholderTag = 9904;
 constexpr int32_t kGroupVariable = static_cast<int32_t>(KDBlockGroup::Variable);

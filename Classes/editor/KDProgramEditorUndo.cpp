@@ -22,13 +22,6 @@ KDBlock* findBlock(KDCharacter* sprite, int64_t id) {
 
 std::string describe(const KDBlock* block) { return block ? block->toStructureText(false) : "N/A"; }
 
-void setButtonEnabled(KDButton* button, bool enabled) {
-    if (!button) return;
-    button->enabled = enabled;
-    button->setOpacity(enabled ? 255 : 60);
-    if (button->getContent()) button->getContent()->setOpacity(enabled ? 255 : 60);
-}
-
 }  // namespace
 
 UndoRecord* KDProgramEditor::pushUndoRecord(bool redo) {

@@ -125,7 +125,7 @@ void KodaraScene::captureThumbnailAndLeave() {
         if (sideButtons) setScrapAndBuildButtonsVisible(true);
         if (KDStage* stage = leaving->getStage()) stage->setClippingEnabled(true);
     };
-    captureScene([this, leaving, path, restore, leave](engine::RenderTexture* picture) {
+    captureScene([leaving, path, restore, leave](engine::RenderTexture* picture) {
         restore();
         if (KDStage* stage = leaving->getStage()) {
             KDProjectThumbnail::store(picture, KDProjectThumbnail::cropToAspect(worldBoundingBox(stage)), path);
