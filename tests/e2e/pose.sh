@@ -36,7 +36,7 @@ make_work() {   # FOLDER
 # rotate above; eraser, magic eraser, magic pen below), OK under them.
 kite_x=40 kite_y=296
 picture_x=136 picture_y=403
-close_code_x=358 close_code_y=407
+close_code_x=266 close_code_y=407   # the block area starts at the short palette's edge, 252
 canvas_x=240 canvas_y=12
 flip_x=680 flip_y=227
 eraser_x=620 eraser_y=167
