@@ -437,6 +437,14 @@ private:
     static bool writeDatabaseRows(KDProjectRef* project, const std::vector<KDProjectDatabase*>& databases);
     // saveRefToList on the databases given.
     bool addToList(KDProjectRef* project, const std::vector<KDProjectDatabase*>& databases);
+    // What a copy or an import task hands to its completion on the main thread.
+    struct CopyOutcome {
+        Result result = Error;
+        KDProjectRef* record = nullptr;   // held until the completion ran
+    };
+    // A copy's or an import's completion: the new record joins the own works' content, the caller hears
+    // and the record is let go.
+    void completeCopy(uint64_t generation, const CopyOutcome& outcome);
     // The full path of an archive given as a path or a resource name; "" when there is none.
     static std::string findArchive(const std::string& archivePath);
     // Runs the function on the main thread at the next frame, the manager held until then.

@@ -165,11 +165,7 @@ bool KDProjectManager::importProject(const std::string& archivePath, CopyComplet
     const uint64_t generation = copyCallback.replace(std::move(callback), Canceled, std::string(), nullptr);
     const std::vector<KDProjectDatabase*> databases = getProjectDatabases(projectsKind);
 
-    struct Outcome {
-        Result result = Error;
-        KDProjectRef* record = nullptr;   // held until the completion ran
-    };
-    auto outcome = std::make_shared<Outcome>();
+    auto outcome = std::make_shared<CopyOutcome>();
     startTask(
         [this, archivePath, id, folder, databases, outcome] {
             const uint64_t unpacked =
@@ -200,12 +196,6 @@ bool KDProjectManager::importProject(const std::string& archivePath, CopyComplet
             outcome->record = record;
             outcome->result = addToList(record, databases) ? Success : Error;
         },
-        [this, generation, outcome] {
-            KDProjectRef* record = outcome->record;
-            auto own = contents.find(projectsKind);
-            if (record && own != contents.end()) record->setContent(&own->second);
-            copyCallback.completeCall(generation, outcome->result, std::string(), record);
-            if (record) record->release();
-        });
+        [this, generation, outcome] { completeCopy(generation, *outcome); });
     return true;
 }

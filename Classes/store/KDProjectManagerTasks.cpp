@@ -132,11 +132,7 @@ bool KDProjectManager::copyProject(KDProjectRef* source, const std::string& name
     const std::string folder = app.getProjectDirectory(id, projectsKind);
     const std::vector<KDProjectDatabase*> databases = getProjectDatabases(projectsKind);
 
-    struct Outcome {
-        Result result = Error;
-        KDProjectRef* record = nullptr;   // held until the completion ran
-    };
-    auto outcome = std::make_shared<Outcome>();
+    auto outcome = std::make_shared<CopyOutcome>();
     startTask(
         [this, id, from, copyName, folder, databases, outcome] {
             if (folder.empty() || !KDFileUtils::isDirectoryExist(from.folder)) {
@@ -179,14 +175,16 @@ bool KDProjectManager::copyProject(KDProjectRef* source, const std::string& name
             outcome->record = record;
             outcome->result = addToList(record, databases) ? Success : Error;
         },
-        [this, generation, outcome] {
-            KDProjectRef* record = outcome->record;
-            auto own = contents.find(projectsKind);
-            if (record && own != contents.end()) record->setContent(&own->second);
-            copyCallback.completeCall(generation, outcome->result, std::string(), record);
-            if (record) record->release();
-        });
+        [this, generation, outcome] { completeCopy(generation, *outcome); });
     return true;
+}
+
+void KDProjectManager::completeCopy(uint64_t generation, const CopyOutcome& outcome) {
+    KDProjectRef* record = outcome.record;
+    auto own = contents.find(projectsKind);
+    if (record && own != contents.end()) record->setContent(&own->second);
+    copyCallback.completeCall(generation, outcome.result, std::string(), record);
+    if (record) record->release();
 }
 
 bool KDProjectManager::copyProjectFiles(int32_t sourceId, const std::string& sourceKind, int32_t targetId,
