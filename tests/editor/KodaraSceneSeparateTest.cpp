@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/KDProgramEditorFixture.h"
+#include "editor/KodaraSceneFixture.h"
 #include "editor/KodaraScene.h"
 #include "engine/2d/Label.h"
 #include "engine/2d/Scene.h"
@@ -23,36 +23,12 @@
 #include "support/TestAppContext.h"
 #include "ui/KDDialogBox.h"
 
-using editor_test::KDProgramEditorFixture;
+using editor_test::KodaraSceneFixture;
 
 namespace {
 
-class KodaraSceneSeparateTest : public KDProgramEditorFixture {
+class KodaraSceneSeparateTest : public KodaraSceneFixture {
 protected:
-    void SetUp() override {
-        KDProgramEditorFixture::SetUp();
-        KDBlockMeasurers::install();
-        codingScene = KodaraScene::createScene();
-        codingScene->retain();
-        coding = currentKodaraScene;
-        engine::Director::getInstance()->setOnBeforeDrawScene(nullptr);
-        engine::Director::getInstance()->setOnAfterDrawScene(nullptr);
-    }
-    void TearDown() override {
-        close();
-        codingScene->release();
-        KDBlockMeasurers::uninstall();
-        KDProgramEditorFixture::TearDown();
-    }
-
-    void openInScene(const std::string& text) {
-        testing_support::writeFile(documentPath, text);
-        close();
-        editor = KDProgramEditor::createWithFolder(folder, nullptr);
-        coding->setEditor(editor);
-        loaded = editor->loadProject(coding, coding->getFrameLayer(), coding->getContentLayer());
-        ASSERT_TRUE(loaded);
-    }
 
     // The character's own programs (not the included library's) as structure texts ("@record(a,);"), sorted.
     static std::vector<std::string> texts(const KDCharacter* character) {
@@ -79,8 +55,6 @@ protected:
                R"("},"program":[{"call":")" + event + R"(","callArgs":[]})" + (calls.empty() ? "" : ",") + calls + "]}";
     }
 
-    engine::Scene* codingScene = nullptr;
-    KodaraScene* coding = nullptr;
 };
 
 TEST_F(KodaraSceneSeparateTest, AnEventAndTwoStatementsGiveThreePiecesTheEventAloneInTheFirstRowAndALoneBlockOne) {

@@ -10,7 +10,7 @@
 
 #include "editor/KDBlockPickerLayer.h"
 #include "editor/KDCharacterPickerLayer.h"
-#include "editor/KDProgramEditorFixture.h"
+#include "editor/KodaraSceneFixture.h"
 #include "editor/KodaraScene.h"
 #include "engine/2d/LayerColor.h"
 #include "engine/2d/Scene.h"
@@ -30,38 +30,12 @@
 #include "ui/KDButton.h"
 #include "ui/KDScrollingLayer.h"
 
-using editor_test::KDProgramEditorFixture;
+using editor_test::KodaraSceneFixture;
 
 namespace {
 
-class KodaraSceneTest : public KDProgramEditorFixture {
+class KodaraSceneTest : public KodaraSceneFixture {
 protected:
-    void SetUp() override {
-        KDProgramEditorFixture::SetUp();
-        KDBlockMeasurers::install();   // the break view draws the code
-        codingScene = KodaraScene::createScene();
-        codingScene->retain();
-        coding = currentKodaraScene;
-        // The fixture steps the scripts itself.
-        engine::Director::getInstance()->setOnBeforeDrawScene(nullptr);
-        engine::Director::getInstance()->setOnAfterDrawScene(nullptr);
-    }
-    void TearDown() override {
-        close();
-        codingScene->release();
-        KDBlockMeasurers::uninstall();
-        KDProgramEditorFixture::TearDown();
-    }
-
-    // The document's editor in the coding scene's layers.
-    void openInScene(const std::string& text) {
-        testing_support::writeFile(documentPath, text);
-        close();
-        editor = KDProgramEditor::createWithFolder(folder, nullptr);
-        coding->setEditor(editor);
-        loaded = editor->loadProject(coding, coding->getFrameLayer(), coding->getContentLayer());
-        ASSERT_TRUE(loaded);
-    }
     // The Cat's "~onStart" handler.
     KDBlock* startHandler() const {
         for (KDBlock* program : editor->findCharacter(10000001)->programs) {
@@ -80,8 +54,6 @@ protected:
         return text;
     }
 
-    engine::Scene* codingScene = nullptr;
-    KodaraScene* coding = nullptr;
 };
 
 TEST_F(KodaraSceneTest, WhileProgramsRunOnlyTheRunControlsShowAndStopBringsTheHeaderBack) {
