@@ -10,6 +10,7 @@
 #include "editor/KDProgramEditor.h"
 #include "engine/2d/Node.h"
 #include "engine/base/AutoreleasePool.h"
+#include "engine/events/Touch.h"
 #include "foundation/KDFileUtils.h"
 #include "model/KDBlock.h"
 #include "model/KDCharacter.h"
@@ -107,6 +108,23 @@ protected:
         }
         sprite->layoutOrder = depth;
         return sprite;
+    }
+
+    // The n-th value part (from 0, in the row's order) of the block; null when it has fewer.
+    static KDBlock* valuePart(KDBlock* block, int n) {
+        for (KDBlock* part = block ? block->inputs : nullptr; part; part = part->next) {
+            if (part->type == KDBlockType::VALUE && n-- == 0) return part;
+        }
+        return nullptr;
+    }
+    // A finger taps the middle of the block in the editor's block area.
+    void tap(KDBlock* block) {
+        const engine::Vec2 at = editor->blockArea->container->convertToWorldSpace(
+            block->position + engine::Vec2(block->size.width / 2, -block->size.height / 2));
+        engine::Touch touch;
+        touch.setTouchInfo(1, at.x, at.y);
+        editor->onScrollingLayerTouchBegan(editor->blockArea, &touch);
+        editor->onScrollingLayerTouchEnded(editor->blockArea, &touch);
     }
 
     KDInstance* cat() const {

@@ -84,21 +84,7 @@ protected:
     }
     // The n-th value part (from 0) of the statement with the call name.
     KDBlock* slot(const std::string& call, int n = 0) const {
-        KDBlock* block = statement(call);
-        for (KDBlock* part = block ? block->inputs : nullptr; part; part = part->next) {
-            if (part->type == KDBlockType::VALUE && n-- == 0) return part;
-        }
-        return nullptr;
-    }
-
-    // A finger taps the middle of the block.
-    void tap(KDBlock* block) {
-        const Vec2 at = editor->blockArea->container->convertToWorldSpace(
-            block->position + Vec2(block->size.width / 2, -block->size.height / 2));
-        engine::Touch touch;
-        touch.setTouchInfo(1, at.x, at.y);
-        editor->onScrollingLayerTouchBegan(editor->blockArea, &touch);
-        editor->onScrollingLayerTouchEnded(editor->blockArea, &touch);
+        return valuePart(statement(call), n);
     }
 
     // A closed keyboard takes itself off the screen at the next frame.
