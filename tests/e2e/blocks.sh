@@ -17,7 +17,7 @@ root=$(cd "$here/../.." && pwd)
 . "$here/lib.sh"
 
 binary=${1:-$root/build/release/bin/kodara}
-outdir=${2:-$root/build/e2e/blocks}
+outdir=$(realpath -m "${2:-$root/build/e2e/blocks}")   # absolute: the program runs in its data folder
 [ -x "$binary" ] || { echo "e2e: no program at $binary" >&2; exit 1; }
 
 # Block colours of the categories (foundation/KDBlockTables.cpp): Motion yellow, Flow orange; the

@@ -19,7 +19,7 @@ root=$(cd "$here/../.." && pwd)
 . "$here/lib.sh"
 
 binary=${1:-$root/build/release/bin/kodara}
-outdir=${2:-$root/build/e2e/coding}
+outdir=$(realpath -m "${2:-$root/build/e2e/coding}")   # absolute: the program runs in its data folder
 [ -x "$binary" ] || { echo "e2e: no program at $binary" >&2; exit 1; }
 
 # The mean grey (0..255) of a box of design points given by its lower-left corner and size.

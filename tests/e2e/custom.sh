@@ -17,7 +17,7 @@ root=$(cd "$here/../.." && pwd)
 . "$here/lib.sh"
 
 binary=${1:-$root/build/release/bin/kodara}
-outdir=${2:-$root/build/e2e/custom}
+outdir=$(realpath -m "${2:-$root/build/e2e/custom}")   # absolute: the program runs in its data folder
 [ -x "$binary" ] || { echo "e2e: no program at $binary" >&2; exit 1; }
 
 palette_x=80

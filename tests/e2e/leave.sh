@@ -20,7 +20,7 @@ root=$(cd "$here/../.." && pwd)
 . "$here/coding-route.sh"
 
 binary=${1:-$root/build/release/bin/kodara}
-outdir=${2:-$root/build/e2e/leave}
+outdir=$(realpath -m "${2:-$root/build/e2e/leave}")   # absolute: the program runs in its data folder
 [ -x "$binary" ] || { echo "e2e: no program at $binary" >&2; exit 1; }
 
 user=mika

@@ -23,7 +23,7 @@ root=$(cd "$here/../.." && pwd)
 . "$here/lib.sh"
 
 binary=${1:-$root/build/release/bin/kodara}
-outdir=${2:-$root/build/e2e/palette}
+outdir=$(realpath -m "${2:-$root/build/e2e/palette}")   # absolute: the program runs in its data folder
 [ -x "$binary" ] || { echo "e2e: no program at $binary" >&2; exit 1; }
 [ -f "$here/coding-route.sh" ] || { echo "e2e: no way to the coding screen (tests/e2e/coding-route.sh)" >&2; exit 1; }
 

@@ -18,7 +18,7 @@ root=$(cd "$here/../.." && pwd)
 . "$here/lib.sh"
 
 binary=${1:-$root/build/release/bin/kodara}
-outdir=${2:-$root/build/e2e/pose}
+outdir=$(realpath -m "${2:-$root/build/e2e/pose}")   # absolute: the program runs in its data folder
 [ -x "$binary" ] || { echo "e2e: no program at $binary" >&2; exit 1; }
 
 # The work's folder: a backdrop and one sprite, a kite whose picture is red on the left, blue on the right.

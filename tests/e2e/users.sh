@@ -18,7 +18,7 @@ root=$(cd "$here/../.." && pwd)
 . "$here/welcome-lib.sh"
 
 binary=${1:-$root/build/release/bin/kodara}
-outdir=${2:-$root/build/e2e/users}
+outdir=$(realpath -m "${2:-$root/build/e2e/users}")   # absolute: the program runs in its data folder
 [ -x "$binary" ] || { echo "e2e: no program at $binary" >&2; exit 1; }
 
 green="2 185 135"
