@@ -38,14 +38,15 @@ using engine::Vec2;
 namespace {
 
 // Cat's one program: start; go to x 0 y 0; say "Hello!" for 2 seconds; face 90; pen colour red; play
-// note 60 for 1 beat.
+// note 60 for 1 beat; send "message1".
 const std::string kPrograms = R"([{"attributes":{"type":"program","x":"20","y":"-20"},"program":[
 {"call":"~onStart","callArgs":[]},
 {"call":"@moveTo","callArgs":["0","0"]},
 {"call":"@say","callArgs":["Hello!","2"]},
 {"call":"setAngle","callArgs":["90"]},
 {"call":"@setPenColor","callArgs":["@color:ff0000"]},
-{"call":"@playNoteAndWait","callArgs":["60","1"]}]}])";
+{"call":"@playNoteAndWait","callArgs":["60","1"]},
+{"call":"@sendMessage","callArgs":["message1"]}]}])";
 
 class KDProgramEditorParametersTest : public KDProgramEditorFixture {
 protected:
@@ -323,3 +324,31 @@ TEST_F(KDProgramEditorParametersTest, ClosingADialogWithoutOkChangesNothing) {
 }
 
 }  // namespace
+
+TEST_F(KDProgramEditorParametersTest, ThePartAPlusAddsTakesATextOfSeveralLines) {
+    KDBlock* send = statement("@sendMessage");
+    ASSERT_NE(send, nullptr);
+    KDBlock* plus = send->inputs;
+    while (plus && plus->type != KDBlockType::ADD_VALUE) plus = plus->next;
+    ASSERT_NE(plus, nullptr);
+    const engine::Vec2 onPlus = editor->blockArea->container->convertToWorldSpace(plus->position + engine::Vec2(2, -4));
+    engine::Touch touch;
+    touch.setTouchInfo(1, onPlus.x, onPlus.y);
+    editor->onScrollingLayerTouchBegan(editor->blockArea, &touch);
+    editor->onScrollingLayerTouchEnded(editor->blockArea, &touch);
+    KDBlock* added = send->inputs->getLast();
+    ASSERT_NE(added->value, nullptr);
+    ASSERT_EQ(added->value->getInputType(), KDInputType::TEXTAREA);
+
+    tap(added);
+    KDKeyboard* keyboard = getCurrentKeyboard();
+    ASSERT_NE(keyboard, nullptr);
+    EXPECT_EQ(keyboard->getType(), KDKeyboard::MULTI_LINE);
+    keyboard->typeText("hi", 2);
+    keyboard->typeNewline();
+    keyboard->typeText("you", 3);
+    closeKeyboard();
+    EXPECT_EQ(added->value->getText(), "hi\nyou");
+    EXPECT_NE(editor->writeProjectJson().find(R"("message1","hi\nyou")"), std::string::npos)
+        << editor->writeProjectJson();
+}
