@@ -445,6 +445,9 @@ private:
     // A copy's or an import's completion: the new record joins the own works' content, the caller hears
     // and the record is let go.
     void completeCopy(uint64_t generation, const CopyOutcome& outcome);
+    // A document attribute read by a copy or an import: set when it is "1"; its number, 0 when missing.
+    static bool isSet(const std::map<std::string, std::string>& attributes, const char* key);
+    static int64_t numberOf(const std::map<std::string, std::string>& attributes, const char* key);
     // The full path of an archive given as a path or a resource name; "" when there is none.
     static std::string findArchive(const std::string& archivePath);
     // Runs the function on the main thread at the next frame, the manager held until then.

@@ -52,16 +52,6 @@ std::string firstCharacters(const std::string& text, int count) {
     return out;
 }
 
-bool isSet(const std::map<std::string, std::string>& attributes, const char* key) {
-    auto found = attributes.find(key);
-    return found != attributes.end() && found->second == "1";
-}
-
-int64_t numberOf(const std::map<std::string, std::string>& attributes, const char* key) {
-    auto found = attributes.find(key);
-    return found == attributes.end() ? 0 : toInt64(found->second);
-}
-
 // What an export writes into the document, taken from the record on the main thread.
 std::map<std::string, std::string> exportAttributes(const KDProjectRef& project) {
     std::map<std::string, std::string> attributes;

@@ -50,16 +50,6 @@ bool entryHasId(const nlohmann::json& entry, int32_t id) {
     return found != entry.end() && found->is_string() && toInt(found->get<std::string>()) == id;
 }
 
-bool isSet(const std::map<std::string, std::string>& attributes, const char* key) {
-    auto found = attributes.find(key);
-    return found != attributes.end() && found->second == "1";
-}
-
-int64_t numberOf(const std::map<std::string, std::string>& attributes, const char* key) {
-    auto found = attributes.find(key);
-    return found == attributes.end() ? 0 : toInt64(found->second);
-}
-
 // The list without the project's entries; a list that does not parse is left as it was.
 void removeListEntry(const std::string& path, int32_t id) {
     std::lock_guard<std::recursive_mutex> lists(KDProjectDatabase::listFilesMutex());
@@ -177,6 +167,16 @@ bool KDProjectManager::copyProject(KDProjectRef* source, const std::string& name
         },
         [this, generation, outcome] { completeCopy(generation, *outcome); });
     return true;
+}
+
+bool KDProjectManager::isSet(const std::map<std::string, std::string>& attributes, const char* key) {
+    auto found = attributes.find(key);
+    return found != attributes.end() && found->second == "1";
+}
+
+int64_t KDProjectManager::numberOf(const std::map<std::string, std::string>& attributes, const char* key) {
+    auto found = attributes.find(key);
+    return found == attributes.end() ? 0 : toInt64(found->second);
 }
 
 void KDProjectManager::completeCopy(uint64_t generation, const CopyOutcome& outcome) {
