@@ -449,13 +449,19 @@ void KDCharacterPickerLayer::askToConfirm(const std::string& message,
                             engine::Size(300, 40));
 }
 
-void KDCharacterPickerLayer::onDeleteConfirmed(engine::Ref* sender) {
+KDCharacter* KDCharacterPickerLayer::takeConfirmedSprite(engine::Ref* sender) {
     closeTopmostDialog();
     KDCharacter* sprite = characters.pressedCharacter;
     characters.pressedCharacter = nullptr;
     draggedCharacter = nullptr;
-    if (!sprite || menuTag(sender) != kYesTag) return;
+    if (!sprite || menuTag(sender) != kYesTag) return nullptr;
     playEffect("se/broken.m4a");
+    return sprite;
+}
+
+void KDCharacterPickerLayer::onDeleteConfirmed(engine::Ref* sender) {
+    KDCharacter* sprite = takeConfirmedSprite(sender);
+    if (!sprite) return;
     if (currentProgramEditor) currentProgramEditor->hideCharacterPicker(kSlideSeconds);
     KDLog("delete_character=%d(%s)", sprite->getId(), sprite->getName().c_str());
     sprite->retain();
@@ -466,12 +472,8 @@ void KDCharacterPickerLayer::onDeleteConfirmed(engine::Ref* sender) {
 }
 
 void KDCharacterPickerLayer::onRestoreConfirmed(engine::Ref* sender) {
-    closeTopmostDialog();
-    KDCharacter* sprite = characters.pressedCharacter;
-    characters.pressedCharacter = nullptr;
-    draggedCharacter = nullptr;
-    if (!sprite || menuTag(sender) != kYesTag) return;
-    playEffect("se/broken.m4a");
+    KDCharacter* sprite = takeConfirmedSprite(sender);
+    if (!sprite) return;
     const nlohmann::json* backup = characters.findBackup(sprite->getId());
     if (!backup) return;
     KDProgramEditor* editor = currentProgramEditor;

@@ -80,6 +80,9 @@ private:
     void askToConfirm(const std::string& message, void (KDCharacterPickerLayer::*handler)(engine::Ref*));
     // The settings dialog of the sprite, opened once the menu that asked for it has gone.
     void queueSpriteSettings(KDCharacter* sprite);
+    // The answer to a Yes/No about the pressed sprite: the dialog closes and the press is forgotten; with Yes
+    // the breaking sound plays and the sprite comes back, otherwise null.
+    KDCharacter* takeConfirmedSprite(engine::Ref* sender);
     void onDeleteConfirmed(engine::Ref* sender);
     void onRestoreConfirmed(engine::Ref* sender);
     // A copy of the sprite with copies of its picture and sound files, its own blocks cloned and the
