@@ -3,6 +3,11 @@
 # (tests/support/lsan.supp). Source it from a test script; every function fails the
 # test (exit 1) with the step's name and the last screenshot's path when it cannot do its job.
 #
+#   e2e_arguments NAME [BINARY] [OUTDIR]
+#                                 a script's own arguments: sets root (the source tree), binary (by
+#                                 default the release build's program) and outdir (by default
+#                                 build/e2e/NAME; made absolute, as the program runs in its data folder);
+#                                 ends the script when there is no program
 #   e2e_start BINARY OUTDIR       a fresh X display (1600 x 862, twice the 800 x 431 design size, so a
 #                                 design point (x, y) is the pixel (2x, 862 - 2y)), a fresh data folder,
 #                                 the program started on it and its window waited for
@@ -56,6 +61,13 @@ e2e_fail() {
     [ -n "$E2E_LAST_SHOT" ] && echo "e2e: last screenshot: $E2E_LAST_SHOT" >&2
     [ -f "$E2E_OUT/program.log" ] && { echo "e2e: the program's last output:" >&2; tail -n 20 "$E2E_OUT/program.log" >&2; }
     exit 1
+}
+
+e2e_arguments() {
+    root=$(cd "$E2E_LIB/../.." && pwd)
+    binary=${2:-$root/build/release/bin/kodara}
+    outdir=$(realpath -m "${3:-$root/build/e2e/$1}")
+    [ -x "$binary" ] || { echo "e2e: no program at $binary" >&2; exit 1; }
 }
 
 e2e_step() { E2E_STEP="$1"; echo "e2e: $1 (at $(( $(date +%s) - ${E2E_STARTED:-$(date +%s)} )) s)"; }
