@@ -160,7 +160,9 @@ bool KDProjectManager::downloadProject(KDProjectRef* project, std::function<void
         if (callback) callback(NotFound);
         return false;
     }
-    if (!KDFileUtils::isDirectoryExist(KDAppContext::getBackgroundsDirectory(folder))) {
+    // A shared work has no snapshot or package to be completed from, and the folder of a local
+    // project's shared copy is not the record's own: only the record's own folder is restored.
+    if (!shared && !KDFileUtils::isDirectoryExist(KDAppContext::getBackgroundsDirectory(folder))) {
         return restoreDownloadedProjectTask(project, document, KDAppContext::getThumbnailPath(folder), std::move(callback));
     }
     if (callback) callback(Success);

@@ -288,6 +288,17 @@ TEST_F(ProjectManagerWorksTest, ALocalProjectSharedEarlierAsksForItsSharedCopy) 
     ASSERT_FALSE(lists.empty());
     EXPECT_NE(lists[0].query.find("&shared_project_id=30000061&original_project_id=20000001"), std::string::npos)
         << lists[0].query;
+
+    // Signed out the copy cannot be asked for; the project's own folder is never restored in its place.
+    user->signedIn = false;
+    makeProject(30000061, "works", kDocumentOfWork);
+    const std::string own = app->getProjectDirectory(kOwnId, "projects");
+    write(own + "/mine.txt", "mine");
+    KDFileUtils::createDirectory(app->getSnapshotsDirectory());
+    ASSERT_TRUE(store_test::writeZip(app->getSnapshotPath(kOwnId), {{"./project.json", "{}"}}));
+    EXPECT_EQ(download(record).result, KDProjectManager::Success);
+    EXPECT_EQ(read(own + "/mine.txt"), "mine");
+    EXPECT_EQ(read(own + "/project.json"), store_test::kDocument);
 }
 
 TEST_F(ProjectManagerWorksTest, AProjectThatIsNotSharedIsCompletedAroundItsFreshDocument) {
