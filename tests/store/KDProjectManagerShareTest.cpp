@@ -18,6 +18,7 @@
 #include "store/KDProjectRef.h"
 #include "WorksServerFixture.h"
 #include "support/FakeHttpServer.h"
+#include "support/LogCapture.h"
 
 using testing_support::FakeHttpServer;
 using Result = KDProjectManager::Result;
@@ -116,8 +117,10 @@ TEST_F(ProjectManagerShareTest, TheShareRequestNamesTheAppTheOriginAndTheWishes)
         record->originalProjectId = c.original;
         record->projectToken = "old";
         Outcome outcome;
+        LogCapture log;
         ASSERT_TRUE(manager->shareProject(record, c.keep, recordInto(outcome)));
         waitFor(outcome);
+        EXPECT_FALSE(log.contains("app%201") || log.contains("app 1")) << "the app token never reaches the log";
         EXPECT_EQ(outcome.result, KDProjectManager::Success);
         ASSERT_EQ(api.requests().size(), 1u);
         const FakeHttpServer::Request sent = api.requests()[0];
