@@ -166,7 +166,9 @@ TEST_F(WelcomeSceneTest, TheUpdateOfferOpensOnlyAnHttpsPageAndHidesTheError) {
         EXPECT_EQ(screen->alertDialog, nullptr) << c.appUrl;
         const std::vector<std::vector<std::string>> started = launcher.started();
         ASSERT_EQ(started.size(), startedBefore + (c.opened ? 1 : 0)) << c.appUrl;
-        if (c.opened) EXPECT_EQ(started.back(), (std::vector<std::string>{"xdg-open", c.appUrl}));
+        if (c.opened) {
+            EXPECT_EQ(started.back(), (std::vector<std::string>{"xdg-open", c.appUrl}));
+        }
     }
 }
 

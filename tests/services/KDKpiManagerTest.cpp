@@ -133,9 +133,9 @@ TEST_F(KpiTest, PeekingGivesTheOldestHundredAsTextsAndRemovingDeletesUpToAnId) {
 }
 
 TEST_F(KpiTest, RowIdsBeyondThirtyTwoBitsArePeekedAndRemovedWhole) {
-    const int64_t large = (int64_t{1} << 32) + 5;
+    constexpr int64_t large = (int64_t{1} << 32) + 5;
     ASSERT_TRUE(KDDatabase::exec("test", manager->db, "INSERT INTO logs (id, json) VALUES(?, '{}')",
-                                 [large](sqlite3_stmt* statement) { sqlite3_bind_int64(statement, 1, large); }));
+                                 [](sqlite3_stmt* statement) { sqlite3_bind_int64(statement, 1, large); }));
     ASSERT_TRUE(manager->enqueueLog({{"action", "after"}}));   // gets the id after it
     std::vector<nlohmann::json> events;
     EXPECT_EQ(manager->peekLog(events), large + 1);
