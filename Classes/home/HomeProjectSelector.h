@@ -143,5 +143,9 @@ private:
     void showDeleteDialog(KDProjectRef* project);
     // The confirmation before revealHiddenBlocks; nothing (but a log line) without a thumbnail.
     void showRevealDialog(KDProjectRef* project);
+    // The shared copy downloaded again and copied over the project's folder, or the failure told.
+    void restoreLastShared(KDProjectRef* project);
+    // The end of a restore: the scene rebuilt, or the refusal told with nothing changed.
+    std::function<void(int32_t)> restoreFinished();
     void deleteProject(KDProjectRef* project);
 };

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <limits>
 
 #include <nlohmann/json.hpp>
@@ -137,21 +138,53 @@ void HomeProjectSelector::restoreProject(KDProjectRef* project, int mode) {
     yes->tapCallback = [this, dialog, project, mode](KDButton*) {
         project->retain();   // closing lets the dialog's reference go
         dialog->close(0);
-        if (mode != RESTORE_LAST_SHARED && projectManager && showBusy(translate("Restoring"))) {
+        if (projectManager && showBusy(translate("Restoring"))) {
             playEffect("se/broken.m4a");
-            const uint64_t serial = serialNumber();
-            projectManager->restoreSnapshot(project, [this, serial](KDProjectManager::Result result) {
-                if (!isAlive(serial)) return;
-                hideBusy();
-                if (result == KDProjectManager::Success) {
-                    reloadScene();
-                } else {
-                    showMessage(translate("Error"), translate("The work could not be restored."), nullptr);
-                }
-            });
+            if (mode == RESTORE_LAST_SHARED) {
+                restoreLastShared(project);
+            } else {
+                projectManager->restoreSnapshot(project, restoreFinished());
+            }
         }
         project->release();
     };
+}
+
+std::function<void(int32_t)> HomeProjectSelector::restoreFinished() {
+    const uint64_t serial = serialNumber();
+    return [this, serial](int32_t result) {
+        if (!isAlive(serial)) return;
+        hideBusy();
+        if (result == KDProjectManager::Success) {
+            reloadScene();
+        } else {
+            showMessage(translate("Error"), translate("The work could not be restored."), nullptr);
+        }
+    };
+}
+
+void HomeProjectSelector::restoreLastShared(KDProjectRef* project) {
+    // The download may give the record the shared work's id: the local folder is the one asked for now.
+    const int32_t id = project->id;
+    const std::string selector = project->getSelectorName();
+    const uint64_t serial = serialNumber();
+    project->retain();
+    auto downloaded = [this, serial, project, id, selector](KDProjectManager::Result result) {
+        if (isAlive(serial)) {
+            if (result != KDProjectManager::Success) {
+                hideBusy();
+                showMessage(translate("Error"),
+                            translate(result == KDProjectManager::NotFound ? "Not found" : "Server error"), nullptr);
+            } else {
+                const int32_t sharedId = project->sharedProjectId;
+                postToMainThread([this, sharedId, id, selector] {
+                    if (projectManager) projectManager->copyProjectFiles(sharedId, "works", id, selector, restoreFinished());
+                });
+            }
+        }
+        project->release();
+    };
+    projectManager->downloadProject(project, downloaded, true);
 }
 
 void HomeProjectSelector::showRevealDialog(KDProjectRef* project) {

@@ -41,7 +41,8 @@ const std::set<int> builtActions{
     HomeProjectSelector::EDIT_TITLE,     HomeProjectSelector::EDIT_DESCRIPTION, HomeProjectSelector::COMPLETE,
     HomeProjectSelector::REMIX,          HomeProjectSelector::DELETE_WORK,      HomeProjectSelector::VIEW_IN_CLASSROOM,
     HomeProjectSelector::BACKUP,         HomeProjectSelector::SEND,             HomeProjectSelector::SHOW_SIZE,
-    HomeProjectSelector::RESTORE,        HomeProjectSelector::RESTORE_BACKUP,   HomeProjectSelector::SHOW_HIDDEN_BLOCKS};
+    HomeProjectSelector::RESTORE,        HomeProjectSelector::RESTORE_BACKUP,   HomeProjectSelector::RESTORE_SHARED,
+    HomeProjectSelector::SHOW_HIDDEN_BLOCKS};
 
 bool isLocal(const KDProjectRef* project) { return KDProjectManager::isLocalProjectId(project->id); }
 
@@ -148,8 +149,13 @@ bool HomeProjectSelector::onProjectMenuItem(KDProjectRef* project, int tag) {
         backupProject(project);
         return true;
     case RESTORE:
+        restoreProject(project, RESTORE_WORK);
+        return true;
     case RESTORE_BACKUP:
-        restoreProject(project, tag == RESTORE ? RESTORE_WORK : RESTORE_LAST_BACKUP);
+        restoreProject(project, RESTORE_LAST_BACKUP);
+        return true;
+    case RESTORE_SHARED:
+        restoreProject(project, RESTORE_LAST_SHARED);
         return true;
     case SEND:
         exportProjectFile(project);

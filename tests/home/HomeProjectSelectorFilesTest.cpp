@@ -119,6 +119,30 @@ TEST_F(HomeProjectSelectorFilesTest, ARestoreWithNothingToRestoreFromIsToldAndCh
     EXPECT_FALSE(list->isStopped());
 }
 
+TEST_F(HomeProjectSelectorFilesTest, RestoreLastSharedCopiesTheSharedCopyOverTheWorkOrTellsItIsMissing) {
+    work->sharedProjectId = 30000061;
+    testing_support::writeFile(folder() + "/mine.txt", "made since sharing");
+    const std::string kept = document();
+    choose(HomeProjectSelector::RESTORE_SHARED);
+    EXPECT_EQ(title(), "Restore this work?");
+    confirm();
+    EXPECT_EQ(title(), "Error");
+    EXPECT_EQ(message(), "Not found");   // no shared copy here, and none to ask for signed out
+    EXPECT_EQ(document(), kept);
+    EXPECT_FALSE(list->isStopped());
+    closeMessage();
+
+    const std::string shared = app->getProjectDirectory(30000061, "works");
+    testing_support::writeFile(shared + "/project.json", R"({"attributes":{"name":"As shared"},"characters":[]})");
+    testing_support::writeFile(shared + "/.time", "1");
+    choose(HomeProjectSelector::RESTORE_SHARED);
+    confirm();
+    EXPECT_NE(document().find("As shared"), std::string::npos);
+    EXPECT_FALSE(KDFileUtils::isFileExist(folder() + "/.time"));
+    EXPECT_EQ(list->busyDialog, nullptr);
+    EXPECT_TRUE(list->isStopped());
+}
+
 TEST_F(HomeProjectSelectorFilesTest, ABackupThatCannotBeWrittenIsToldAndOffersNoRestore) {
     testing_support::writeFile(app->getSnapshotsDirectory(), "a file where the snapshots folder would be");
     choose(HomeProjectSelector::BACKUP);
