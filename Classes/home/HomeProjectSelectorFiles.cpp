@@ -70,7 +70,8 @@ void HomeProjectSelector::backupProject(KDProjectRef* project) {
     projectManager->saveSnapshot(project, [this, serial, project](KDProjectManager::Result result, const std::string&) {
         if (isAlive(serial)) {
             hideBusy();
-            if (!stopped && result != KDProjectManager::Success) {
+            if (result != KDProjectManager::Success) {
+                // An older snapshot may stay: what the record says of it is left as it was.
                 showMessage(translate("Backup"), translate("The work could not be backed up.") + "\n" + project->getName(),
                             nullptr);
             } else if (!stopped) {
