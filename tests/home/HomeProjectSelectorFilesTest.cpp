@@ -185,6 +185,15 @@ TEST_F(HomeProjectSelectorFilesTest, SendCopiesTheArchiveWhereTheSaveDialogSays)
         }
     }
     EXPECT_FALSE(KDFileUtils::isFileExist(out + "/missing"));
+
+    // A title that names folders still gives a plain file name, offered in the dialog's own folder.
+    work->setName("../../Up/Rocket");
+    dialogs.chosen = "";
+    dialogs.saveRequests.clear();
+    choose(HomeProjectSelector::SEND);
+    ASSERT_EQ(dialogs.saveRequests.size(), 1u);
+    EXPECT_EQ(dialogs.saveRequests[0].first.substr(dialogs.saveRequests[0].first.find('|') + 1),
+              "kid_UpRocket.makuvoproj");
     for (const std::string& name : KDFileUtils::listDirectory(out)) {
         EXPECT_TRUE(name == "Rocket.makuvoproj" || name == "Old.makuvoproj") << name;   // no temporary left
     }
