@@ -90,6 +90,8 @@ void layOut(const std::vector<KDBlock*>& pieces) {
 }  // namespace
 
 void KodaraScene::installSeparateAndRestoreButtons() {
+    // Restore shows only when there is something to restore from.
+    buildButtonAllowed = project && project->restorable;
     createScrapAndBuildButtons();
     scrapButton->setCallback([this](KDButton*) { onSeparateTapped(); });
     buildButton->setCallback([this](KDButton*) {
@@ -132,6 +134,8 @@ void KodaraScene::separateAfterSnapshot() {
             return;
         }
         scene->project->restorable = true;
+        scene->buildButtonAllowed = true;
+        scene->setScrapAndBuildButtonsVisible(true);
         scene->scrapPrograms();
     });
 }

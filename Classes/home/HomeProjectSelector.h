@@ -7,6 +7,7 @@
 // and every later step, completion and message of it does nothing. The subclasses draw the cells and may
 // refine the loading steps. Owned by the content layer it is added to; main thread only.
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
@@ -30,7 +31,18 @@ public:
     static constexpr int COMPLETE = 1303;
     static constexpr int REMIX = 1305;
     static constexpr int DELETE_WORK = 1308;
+    static constexpr int BACKUP = 1309;
+    static constexpr int RESTORE = 1310;
+    static constexpr int RESTORE_BACKUP = 1311;
+    static constexpr int RESTORE_SHARED = 1312;
+    static constexpr int SEND = 1315;
+    static constexpr int SHOW_HIDDEN_BLOCKS = 1316;
+    static constexpr int SHOW_SIZE = 1342;
     static constexpr int VIEW_IN_CLASSROOM = 1344;
+
+    // What restoreProject puts a project back to: the state its store restores (snapshot, else its
+    // packages), the last backup, the copy last shared.
+    enum RestoreMode { RESTORE_WORK = 0, RESTORE_LAST_BACKUP = 1, RESTORE_LAST_SHARED = 2 };
 
     // How long a press must be held to count as a long press.
     static constexpr int64_t LONG_PRESS_MILLIS = 1500;
@@ -59,6 +71,20 @@ public:
     virtual void remixProject(KDProjectRef* project, const std::string& title);
     // Stores the changed record, confirms it and redraws its cell.
     void updateProject(KDProjectRef* project);
+
+    // The actions on a project's files. Each shows the busy indicator while it runs and starts nothing
+    // while one is up. Backup saves the snapshot and says so (or that it failed); Send packs the project
+    // and copies the archive where the save dialog says; Show size packs it whole and tells the archive's
+    // size; restoreProject asks first, then puts the project back and rebuilds the scene (a refused
+    // restore is told and changes nothing); revealHiddenBlocks rewrites the document with every block
+    // shown, the camera and recorder allowed and the palette of the user's levels, then rebuilds.
+    void backupProject(KDProjectRef* project);
+    void exportProjectFile(KDProjectRef* project);
+    void showProjectSize(KDProjectRef* project);
+    void restoreProject(KDProjectRef* project, int mode);
+    void revealHiddenBlocks(KDProjectRef* project);
+    // "Size is ... bytes." of a byte count, as Show size tells it.
+    static std::string sizeMessage(uint64_t bytes);
 
     // The one-shot callback of the next finished loading run.
     void setLoadedCallback(const LoadedCallback& callback) { loadedCallback = callback; }
@@ -108,6 +134,18 @@ private:
     // The title dialog renames the project; in its remix form it names the remix.
     void showTitleDialog(KDProjectRef* project, bool remix);
     void showDescriptionDialog(KDProjectRef* project);
+    // The confirmation of a change to the project: its thumbnail (a white card without one) in a frame,
+    // the question beside it, "Yes" (the icon and colour given) and "Cancel" below; modal in the primary
+    // slot, the project held while it is open. The "Yes" button for the caller's action; null while the
+    // slot is taken.
+    KDButton* openProjectConfirmation(KDProjectRef* project, const std::string& title, const std::string& question,
+                                      const std::string& yesIcon, const engine::Color3B& yesColour);
     void showDeleteDialog(KDProjectRef* project);
+    // The confirmation before revealHiddenBlocks; nothing (but a log line) without a thumbnail.
+    void showRevealDialog(KDProjectRef* project);
+    // The shared copy downloaded again and copied over the project's folder, or the failure told.
+    void restoreLastShared(KDProjectRef* project);
+    // The end of a restore: the scene rebuilt, or the refusal told with nothing changed.
+    std::function<void(int32_t)> restoreFinished();
     void deleteProject(KDProjectRef* project);
 };

@@ -1,6 +1,7 @@
 // The project menu of the lists' cells (a long press, a right click or a card's menu button) and the
-// actions it starts here: the title, description and remix dialogs, marking a lesson complete, the delete
-// confirmation, and the classroom page; with them remixProject and updateProject.
+// actions it starts here: the title, description and remix dialogs, marking a lesson complete, the
+// project confirmation and the delete dialog built on it, and the classroom page; with them remixProject
+// and updateProject. The actions on a project's files are in HomeProjectSelectorFiles.cpp.
 #include <algorithm>
 #include <set>
 
@@ -36,9 +37,12 @@ const engine::Color3B green(2, 182, 135);
 const engine::Color3B coral(243, 125, 106);
 
 // The actions this menu can start in this build; the menu offers no entry without one.
-const std::set<int> builtActions{HomeProjectSelector::EDIT_TITLE, HomeProjectSelector::EDIT_DESCRIPTION,
-                                 HomeProjectSelector::COMPLETE,   HomeProjectSelector::REMIX,
-                                 HomeProjectSelector::DELETE_WORK,     HomeProjectSelector::VIEW_IN_CLASSROOM};
+const std::set<int> builtActions{
+    HomeProjectSelector::EDIT_TITLE,     HomeProjectSelector::EDIT_DESCRIPTION, HomeProjectSelector::COMPLETE,
+    HomeProjectSelector::REMIX,          HomeProjectSelector::DELETE_WORK,      HomeProjectSelector::VIEW_IN_CLASSROOM,
+    HomeProjectSelector::BACKUP,         HomeProjectSelector::SEND,             HomeProjectSelector::SHOW_SIZE,
+    HomeProjectSelector::RESTORE,        HomeProjectSelector::RESTORE_BACKUP,   HomeProjectSelector::RESTORE_SHARED,
+    HomeProjectSelector::SHOW_HIDDEN_BLOCKS};
 
 bool isLocal(const KDProjectRef* project) { return KDProjectManager::isLocalProjectId(project->id); }
 
@@ -74,21 +78,22 @@ std::vector<KDMenuItem> HomeProjectSelector::projectMenuItems(KDProjectRef* proj
     add(project->hasMineContent, project->disableShare ? "Remix (can't share)" : "Remix", REMIX, ink);
     add(isLocal(project), "Project Settings", 1349, ink);
     add(isLocal(project) && !project->lock, "Adjust level", 1336, ink);
-    add(isLocal(project) && (!settings->isPartnerEdition() || level >= 1), "Show size", 1342, ink);
+    add(isLocal(project) && (!settings->isPartnerEdition() || level >= 1), "Show size", SHOW_SIZE, ink);
     add(project->sharedProjectId != 0, "Share", 1306, ink);
     add(project->reviewStatus == 3, "Show QR code", 1338, ink);
-    add(editableOrAssigned, "Backup", 1309, ink);
-    add(editableOrAssigned && (level >= 1 || (!project->disableShare && !settings->isPartnerEdition())), "Send", 1315,
+    add(editableOrAssigned, "Backup", BACKUP, ink);
+    add(editableOrAssigned && (level >= 1 || (!project->disableShare && !settings->isPartnerEdition())), "Send", SEND,
         ink);
     add(project->hasSaveData, "Saved data", 1317, ink);
     add(!project->reportToken.empty(), "Find this users's work", 1314, ink);
-    add(project->allowPeel && effectiveLesson >= 999, "Show hidden blocks", 1316, ink);
+    add(project->allowPeel && effectiveLesson >= 999, "Show hidden blocks", SHOW_HIDDEN_BLOCKS, ink);
     const bool restorable = project->restorable && !project->lock;
     add(restorable && level >= 1 && !shared, "Complete", COMPLETE, red);
-    add(restorable, project->editable ? "Restore last backup" : "Restore", project->editable ? 1311 : 1310, red);
+    add(restorable, project->editable ? "Restore last backup" : "Restore", project->editable ? RESTORE_BACKUP : RESTORE,
+        red);
     add(project->editable && (project->sharedProjectId != 0 || !project->projectToken.empty()) &&
             (!KDFileUtils::isFileExist(thumbnailOf(project)) || (user && !user->backupToken.empty())),
-        "Restore last shared", 1312, red);
+        "Restore last shared", RESTORE_SHARED, red);
     add(project->editable && !project->lock && project->assignmentId.empty(), "Delete", DELETE_WORK, red);
     add(!project->reportToken.empty(), "Block or Report", 1329, red);
     add(!project->assignmentId.empty() && !project->submissionUrl.empty(), "View in Google Classroom",
@@ -139,6 +144,27 @@ bool HomeProjectSelector::onProjectMenuItem(KDProjectRef* project, int tag) {
         return true;
     case VIEW_IN_CLASSROOM:
         PlatformFunctions::openUrl(project->submissionUrl);
+        return true;
+    case BACKUP:
+        backupProject(project);
+        return true;
+    case RESTORE:
+        restoreProject(project, RESTORE_WORK);
+        return true;
+    case RESTORE_BACKUP:
+        restoreProject(project, RESTORE_LAST_BACKUP);
+        return true;
+    case RESTORE_SHARED:
+        restoreProject(project, RESTORE_LAST_SHARED);
+        return true;
+    case SEND:
+        exportProjectFile(project);
+        return true;
+    case SHOW_HIDDEN_BLOCKS:
+        showRevealDialog(project);
+        return true;
+    case SHOW_SIZE:
+        showProjectSize(project);
         return true;
     default:
         return false;
@@ -238,13 +264,15 @@ void HomeProjectSelector::showDescriptionDialog(KDProjectRef* project) {
     };
 }
 
-void HomeProjectSelector::showDeleteDialog(KDProjectRef* project) {
-    KDDialogBox* dialog = openFormDialog(Size(580, 360), translate("Delete this work?"));
-    if (!dialog) return;
+KDButton* HomeProjectSelector::openProjectConfirmation(KDProjectRef* project, const std::string& title,
+                                                       const std::string& question, const std::string& yesIcon,
+                                                       const engine::Color3B& yesColour) {
+    KDDialogBox* dialog = openFormDialog(Size(580, 360), title);
+    if (!dialog) return nullptr;
     const Size area = dialog->content->getContentSize();
     const float left = area.width / 4;
     const float right = area.width * 3 / 4;
-    KDButton* yes = addDialogButton(dialog, "welcome_text_yes.png", translate("Yes"), coral, Vec2(left, 40));
+    KDButton* yes = addDialogButton(dialog, yesIcon, translate("Yes"), yesColour, Vec2(left, 40));
     KDButton* cancel = addDialogButton(dialog, "project_text_cancel.png", translate("Cancel"),
                                        engine::Color3B(83, 95, 96), Vec2(right, 40));
     cancel->tapCallback = [dialog](KDButton*) { dialog->close(0); };
@@ -270,20 +298,30 @@ void HomeProjectSelector::showDeleteDialog(KDProjectRef* project) {
         dialog->content->addChild(frame);
     }
     dialog->content->addChild(picture);
-    engine::Label* question = createSizedLabel(translate("Are you sure you want to delete this work?"), 20,
-                                               Size(230, 0), engine::TextHAlignment::CENTER);
-    question->setColor(coral);
-    question->setPosition(right, picture->getBoundingBox().getMidY());
-    dialog->content->addChild(question);
+    engine::Label* label = createSizedLabel(question, 20, Size(230, 0), engine::TextHAlignment::CENTER);
+    label->setColor(coral);
+    label->setPosition(right, picture->getBoundingBox().getMidY());
+    dialog->content->addChild(label);
 
     project->retain();
-    yes->tapCallback = [this, dialog, project](KDButton*) {
-        dialog->close(0);
-        deleteProject(project);
-    };
     auto forget = dialog->onClose;
     dialog->onClose = [forget, project] {
         if (forget) forget();
+        project->release();
+    };
+    return yes;
+}
+
+void HomeProjectSelector::showDeleteDialog(KDProjectRef* project) {
+    KDButton* yes = openProjectConfirmation(project, translate("Delete this work?"),
+                                            translate("Are you sure you want to delete this work?"),
+                                            "welcome_text_yes.png", coral);
+    if (!yes) return;
+    KDDialogBox* dialog = primaryDialog;
+    yes->tapCallback = [this, dialog, project](KDButton*) {
+        project->retain();   // closing lets the dialog's reference go
+        dialog->close(0);
+        deleteProject(project);
         project->release();
     };
 }

@@ -18,4 +18,8 @@ public:
     virtual std::string openFile(const std::string& initialFolder, const std::vector<FileFilter>& filters) = 0;
     // A folder chosen starting at `initialFolder`; "" on cancel.
     virtual std::string chooseFolder(const std::string& title, const std::string& initialFolder) = 0;
+    // A path to write to, offered as `initialName` in `initialFolder`, the first filter preselected; the
+    // file need not exist and is not asked about when it does. "" on cancel.
+    virtual std::string saveFile(const std::string& initialFolder, const std::string& initialName,
+                                 const std::vector<FileFilter>& filters) = 0;
 };

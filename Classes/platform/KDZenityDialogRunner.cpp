@@ -14,6 +14,15 @@ std::string joined(const std::vector<std::string>& patterns, const char* separat
     return text;
 }
 
+// kdialog's filter argument: one "patterns|label" line per filter.
+std::string kdialogFilter(const std::vector<KDDialogRunner::FileFilter>& filters) {
+    std::string text;
+    for (const KDDialogRunner::FileFilter& filter : filters) {
+        text += (text.empty() ? "" : "\n") + joined(filter.patterns, " ") + "|" + filter.label;
+    }
+    return text;
+}
+
 }  // namespace
 
 KDZenityDialogRunner::KDZenityDialogRunner(KDProcessLauncher& launcher) : _launcher(launcher) {}
@@ -35,11 +44,8 @@ std::string KDZenityDialogRunner::openFile(const std::string& initialFolder, con
     for (const FileFilter& filter : filters) {
         zenity.push_back("--file-filter=" + filter.label + " | " + joined(filter.patterns, " "));
     }
-    std::string kdialogFilter;
-    for (const FileFilter& filter : filters) {
-        kdialogFilter += (kdialogFilter.empty() ? "" : "\n") + joined(filter.patterns, " ") + "|" + filter.label;
-    }
-    std::vector<std::string> kdialog = {"kdialog", "--getopenfilename", withSlash(initialFolder), kdialogFilter};
+    std::vector<std::string> kdialog = {"kdialog", "--getopenfilename", withSlash(initialFolder),
+                                        kdialogFilter(filters)};
     return ask(zenity, kdialog);
 }
 
@@ -52,5 +58,16 @@ std::string KDZenityDialogRunner::chooseFolder(const std::string& title, const s
         kdialog.push_back("--title");
         kdialog.push_back(title);
     }
+    return ask(zenity, kdialog);
+}
+
+std::string KDZenityDialogRunner::saveFile(const std::string& initialFolder, const std::string& initialName,
+                                           const std::vector<FileFilter>& filters) {
+    const std::string start = withSlash(initialFolder) + initialName;
+    std::vector<std::string> zenity = {"zenity", "--file-selection", "--save", "--filename=" + start};
+    for (const FileFilter& filter : filters) {
+        zenity.push_back("--file-filter=" + filter.label + " | " + joined(filter.patterns, " "));
+    }
+    std::vector<std::string> kdialog = {"kdialog", "--getsavefilename", start, kdialogFilter(filters)};
     return ask(zenity, kdialog);
 }

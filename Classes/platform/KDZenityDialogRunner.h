@@ -11,6 +11,8 @@ public:
 
     std::string openFile(const std::string& initialFolder, const std::vector<FileFilter>& filters) override;
     std::string chooseFolder(const std::string& title, const std::string& initialFolder) override;
+    std::string saveFile(const std::string& initialFolder, const std::string& initialName,
+                         const std::vector<FileFilter>& filters) override;
 
 private:
     // Runs the zenity form, then the kdialog form when zenity cannot be started; the chosen path or "".

@@ -130,6 +130,11 @@ public:
     static std::string browseForFolder(const std::string& title, const std::string& initialFolder);
     // Copies the file, as `fileName`, into a folder the user chooses (starting at the Pictures folder).
     static void exportToPictures(const std::string& sourcePath, const std::string& fileName);
+    // Where the user wants a file saved: the dialog opens in the Documents folder offering `initialName`,
+    // with the filters `label` for "*.<extension>" and "ALL(*.*)", and asks nothing about an existing
+    // file. A chosen name without an extension gets ".<extension>". "" on cancel.
+    static std::string chooseSaveFile(const std::string& initialName, const std::string& label,
+                                      const std::string& extension);
 
     // The sound files the program takes in (".m4a", ".mp3", ".wav"), judged by the final extension of the
     // name in any letter case.

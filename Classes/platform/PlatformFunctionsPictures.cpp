@@ -374,6 +374,16 @@ std::string PlatformFunctions::browseForFolder(const std::string& title, const s
     return dialogRunner().chooseFolder(title, initialFolder);
 }
 
+std::string PlatformFunctions::chooseSaveFile(const std::string& initialName, const std::string& label,
+                                              const std::string& extension) {
+    std::string chosen = dialogRunner().saveFile(knownFolder("DOCUMENTS"), initialName,
+                                                 {{label, {"*." + extension}}, {"ALL(*.*)", {"*"}}});
+    const size_t slash = chosen.rfind('/');
+    const std::string name = slash == std::string::npos ? chosen : chosen.substr(slash + 1);
+    if (!name.empty() && name.find('.') == std::string::npos) chosen += "." + extension;
+    return chosen;
+}
+
 void PlatformFunctions::exportToPictures(const std::string& sourcePath, const std::string& fileName) {
     std::string folder = browseForFolder(fileName, knownFolder("PICTURES"));
     if (folder.empty()) return;

@@ -504,8 +504,9 @@ bool KDBaseScene::createScrapAndBuildButtons() {
 void KDBaseScene::setScrapAndBuildButtonsVisible(bool visible) {
     for (KDButton* button : {scrapButton, buildButton}) {
         if (!button) continue;
-        showCornerButton(button, visible);
-        button->setVisible(visible);
+        const bool shown = visible && (button != buildButton || buildButtonAllowed);
+        showCornerButton(button, shown);
+        button->setVisible(shown);
     }
 }
 

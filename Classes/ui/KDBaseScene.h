@@ -127,6 +127,7 @@ public:
     KDButton* getLikeButton();
     void setLiked(bool liked);
     bool createScrapAndBuildButtons();
+    // Shows or hides both; the build button shows only while buildButtonAllowed.
     void setScrapAndBuildButtonsVisible(bool visible);
     static KDButton* createSmallIconButton(const std::string& imageName, const std::string& caption,
                                            const engine::Color3B& captionColor);
@@ -163,6 +164,7 @@ public:
     KDButton* secondPlayButton = nullptr;
     KDButton* scrapButton = nullptr;
     KDButton* buildButton = nullptr;
+    bool buildButtonAllowed = true;   // false while there is nothing the build button could restore
     KDButton* hintButton = nullptr;
     KDButton* firstHideableTopRightButton = nullptr;
     KDButton* secondHideableTopRightButton = nullptr;

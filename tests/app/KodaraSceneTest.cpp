@@ -294,4 +294,30 @@ TEST_F(KodaraSceneTest, RequestsWaitWhileTheSceneIsCaptured) {
     EXPECT_EQ(currentKodaraScene, nullptr);
 }
 
+TEST_F(KodaraSceneTest, RestoreStandsBesideSeparateOnlyWhenThereIsSomethingToRestore) {
+    std::string puzzle = countingDocument("Cat");
+    const std::string include = R"("attributes":{"include":["default"]})";
+    puzzle.replace(puzzle.find(include), include.size(), R"("attributes":{"canScrap":"1","include":["default"]})");
+    testing_support::writeFile(app->getProjectDirectory(kFirst, "projects") + "/project.json", puzzle);
+    for (bool restorable : {false, true}) {
+        KDProjectRef* record = KDProjectRef::create(kFirst, "project");
+        record->restorable = restorable;
+        runScene(KodaraScene::createScene(record));
+        KodaraScene* coding = currentKodaraScene;
+        ASSERT_NE(coding, nullptr);
+        ASSERT_NE(coding->buildButton, nullptr);
+        // Before a run, and again once a run has hidden the header and its stop has brought it back.
+        for (const char* when : {"opened", "after a run"}) {
+            EXPECT_EQ(coding->scrapButton->getPositionY(), 35.0f) << when;
+            EXPECT_EQ(coding->buildButton->getPositionY(), restorable ? 35.0f : KDBaseScene::HIDDEN_Y)
+                << restorable << when;
+            EXPECT_EQ(coding->buildButton->isVisible(), restorable) << when;
+            coding->onRunTapped();
+            step();
+            coding->onStopTapped();
+            step();
+        }
+    }
+}
+
 }  // namespace

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Separate and Restore on the coding screen, as a learner meets them in a puzzle work: the two round
-# buttons stand in the lower right beside the run button; Separate asks first, then saves the work's
-# snapshot, takes the start program apart into its single blocks (the count is told) and shows the
-# pieces below the first block, two to a row; the saved document holds four programs of one block each.
+# Separate and Restore on the coding screen, as a learner meets them in a puzzle work: the round buttons
+# stand in the lower right beside the run button, Restore only once there is a snapshot to restore
+# from. Separate asks first, then saves the work's snapshot, takes the start program apart into its
+# single blocks (the count is told) and shows the pieces below the first block, two to a row; the saved
+# document holds four programs of one block each.
 # Restore asks first, then puts the work back from the snapshot: the document holds the whole program
 # again and the code shows it as one column.
 #
@@ -26,6 +27,7 @@ restore_x=610
 buttons_y=35
 ok_x=400
 ok_y=165
+icon_grey="60 69 73"   # the buttons' icons
 # The ball's icon, the first in the sprite list.
 ball_x=40
 ball_y=376
@@ -40,6 +42,10 @@ for character in doc.get("characters", []):
         if program.get("attributes", {}).get("type") == "program":
             print(";".join(call.get("call", "") for call in program.get("program", [])))
 PY
+}
+# Whether a round button's dark icon stands at the design point of a screenshot.
+icon_at() {   # FILE X
+    e2e_close_to "$(e2e_pixel "$1" "$2" $buttons_y)" $icon_grey 20
 }
 attribute_of() {   # DOCUMENT KEY
     python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["attributes"].get(sys.argv[2], ""))' "$1" "$2"
@@ -64,7 +70,12 @@ snapshot="$(e2e_users_folder)/mika/userdata/snapshots/project$id.zip"
 whole=$(programs_of "$document")
 [ "$whole" = "~onStart;@moveTo;@moveTo;@say" ] || e2e_fail "the work does not start whole: $whole"
 
-e2e_step "the code shows the whole program and the Separate and Restore buttons stand beside Run"
+e2e_step "before a snapshot only Separate stands beside Run: there is nothing to restore yet"
+shot=$(e2e_shot nothing-to-restore)
+icon_at "$shot" $separate_x || e2e_fail "no Separate button"
+icon_at "$shot" $restore_x && e2e_fail "a Restore button with nothing to restore from"
+
+e2e_step "the code shows the whole program"
 e2e_click $ball_x $ball_y
 sleep 1.5
 e2e_shot code-whole >/dev/null
@@ -97,6 +108,8 @@ e2e_shot code-pieces >/dev/null
 e2e_step "Restore asks first"
 e2e_click 25 25   # Back closes the code
 sleep 1.5
+shot=$(e2e_shot restore-offered)
+icon_at "$shot" $restore_x || e2e_fail "no Restore button once the snapshot was saved"
 e2e_click $restore_x $buttons_y
 sleep 1
 e2e_shot restore-asks >/dev/null

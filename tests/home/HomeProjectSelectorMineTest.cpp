@@ -243,6 +243,7 @@ TEST_F(HomeProjectMenuTest, OffersTheActionsTheWorkAndTheUserAllow) {
     using Texts = std::vector<std::string>;
     struct Case {
         const char* what;
+        int32_t id;
         bool editable, lock, mine, restorable;
         int level;
         const char* assignment;
@@ -250,15 +251,21 @@ TEST_F(HomeProjectMenuTest, OffersTheActionsTheWorkAndTheUserAllow) {
         Texts texts;
     };
     for (const Case& c : {
-             Case{"own work", true, false, true, false, 0, "", "", Texts{"Edit title", "Edit description", "Remix", "Delete"}},
-             Case{"locked", true, true, true, false, 0, "", "", Texts{"Edit title", "Edit description", "Remix"}},
-             Case{"teacher, backed up", true, false, false, true, 1, "", "",
-                  Texts{"Edit title", "Edit description", "Complete", "Delete"}},
-             Case{"assignment", false, false, false, false, 0, "a1", "https://classroom.example/a1",
-                  Texts{"Edit title", "Edit description", "View in Google Classroom"}},
-             Case{"someone else's", false, false, false, false, 0, "", "", Texts{}},
+             Case{"own work", 20000001, true, false, true, false, 0, "", "",
+                  Texts{"Edit title", "Edit description", "Remix", "Show size", "Backup", "Send", "Delete"}},
+             Case{"locked", 20000001, true, true, true, false, 0, "", "",
+                  Texts{"Edit title", "Edit description", "Remix", "Show size", "Backup", "Send"}},
+             Case{"locked, backed up", 20000001, true, true, false, true, 0, "", "",
+                  Texts{"Edit title", "Edit description", "Show size", "Backup", "Send"}},
+             Case{"teacher, backed up", 20000001, true, false, false, true, 1, "", "",
+                  Texts{"Edit title", "Edit description", "Show size", "Backup", "Send", "Complete",
+                        "Restore last backup", "Delete"}},
+             Case{"sample", 10000101, false, false, false, true, 0, "", "", Texts{"Restore"}},
+             Case{"assignment", 20000001, false, false, false, false, 0, "a1", "https://classroom.example/a1",
+                  Texts{"Edit title", "Edit description", "Show size", "Backup", "Send", "View in Google Classroom"}},
+             Case{"someone else's", 30000005, false, false, false, false, 0, "", "", Texts{}},
          }) {
-        KDProjectRef* work = KDProjectRef::create(20000001, "Rocket");
+        KDProjectRef* work = KDProjectRef::create(c.id, "Rocket");
         work->editable = c.editable;
         work->lock = c.lock;
         work->hasMineContent = c.mine;
@@ -267,6 +274,45 @@ TEST_F(HomeProjectMenuTest, OffersTheActionsTheWorkAndTheUserAllow) {
         work->submissionUrl = c.submissionUrl;
         user()->level = c.level;
         EXPECT_EQ(menuOf(work), c.texts) << c.what;
+    }
+}
+
+TEST_F(HomeProjectMenuTest, SizeSendAndHiddenBlocksFollowTheEditionTheUserAndTheLessonLevel) {
+    using Texts = std::vector<std::string>;
+    struct Case {
+        const char* what;
+        const char* appId;
+        int level;
+        bool disableShare, allowPeel;
+        int parental, lessonNo;
+        Texts texts;   // the entries among "Show size", "Send" and "Show hidden blocks"
+    };
+    for (const Case& c : {
+             Case{"student", "com.kodakuvo", 0, false, false, 0, 0, Texts{"Show size", "Send"}},
+             Case{"partner student", "com.kodakuvo.partner", 0, false, false, 0, 0, Texts{}},
+             Case{"partner teacher", "com.kodakuvo.oem", 1, false, false, 0, 0, Texts{"Show size", "Send"}},
+             Case{"no sharing, student", "com.kodakuvo", 0, true, false, 0, 0, Texts{"Show size"}},
+             Case{"no sharing, developer", "com.kodakuvo", 2, true, false, 0, 0, Texts{"Show size", "Send"}},
+             Case{"peelable at 999", "com.kodakuvo", 0, false, true, 0, 999,
+                  Texts{"Show size", "Send", "Show hidden blocks"}},
+             Case{"peelable, parental 5 over 999", "com.kodakuvo", 0, false, true, 5, 999, Texts{"Show size", "Send"}},
+             Case{"peelable, parental 999", "com.kodakuvo", 0, false, true, 999, 3,
+                  Texts{"Show size", "Send", "Show hidden blocks"}},
+         }) {
+        Settings* settings = Settings::getInstance();
+        settings->appId = c.appId;
+        settings->parentalControl.level = c.parental;
+        user()->level = c.level;
+        user()->lessonNo = c.lessonNo;
+        KDProjectRef* work = KDProjectRef::create(20000001, "Rocket");
+        work->editable = true;
+        work->disableShare = c.disableShare;
+        work->allowPeel = c.allowPeel;
+        Texts texts;
+        for (const std::string& text : menuOf(work)) {
+            if (text == "Show size" || text == "Send" || text == "Show hidden blocks") texts.push_back(text);
+        }
+        EXPECT_EQ(texts, c.texts) << c.what;
     }
 }
 

@@ -80,12 +80,19 @@ public:
         folderRequests.push_back({title, initialFolder});
         return chosen;
     }
+    std::string saveFile(const std::string& initialFolder, const std::string& initialName,
+                         const std::vector<FileFilter>& filters) override {
+        saveRequests.push_back({initialFolder + "|" + initialName, filters.empty() ? "" : filters.front().label});
+        if (whileOpen) whileOpen();
+        return chosen;
+    }
 
     std::string chosen;                  // "" answers as a cancel
-    std::function<void()> whileOpen;     // runs while an open-file dialog is up
+    std::function<void()> whileOpen;     // runs while an open-file or save-file dialog is up
     std::vector<std::string> openFolders;
     std::vector<std::string> openFilters;
     std::vector<std::pair<std::string, std::string>> folderRequests;
+    std::vector<std::pair<std::string, std::string>> saveRequests;   // (folder "|" name, first filter)
 };
 
 }  // namespace testing_support

@@ -59,3 +59,23 @@ TEST(KDZenityDialogRunner, CancelInZenityTriesNothingElse) {
     EXPECT_EQ(dialogs.openFile("/home/child", kFilters), "");
     EXPECT_EQ(launcher.ran().size(), 1u);
 }
+
+TEST(KDZenityDialogRunner, SaveDialogOffersTheNameInTheFolderInBothPrograms) {
+    FakeLauncher launcher;
+    launcher.answer = [](const std::vector<std::string>& arguments, std::string* output) {
+        if (arguments[0] != "kdialog") return -1;
+        *output = "/home/child/Documents/kid_Rocket.makuvoproj\n";
+        return 0;
+    };
+    KDZenityDialogRunner dialogs(launcher);
+    const std::vector<KDDialogRunner::FileFilter> filters = {{"MAKUVO(*.makuvoproj)", {"*.makuvoproj"}},
+                                                             {"ALL(*.*)", {"*"}}};
+    EXPECT_EQ(dialogs.saveFile("/home/child/Documents", "kid_Rocket.makuvoproj", filters),
+              "/home/child/Documents/kid_Rocket.makuvoproj");
+    const std::vector<std::vector<std::string>> expected = {
+        {"zenity", "--file-selection", "--save", "--filename=/home/child/Documents/kid_Rocket.makuvoproj",
+         "--file-filter=MAKUVO(*.makuvoproj) | *.makuvoproj", "--file-filter=ALL(*.*) | *"},
+        {"kdialog", "--getsavefilename", "/home/child/Documents/kid_Rocket.makuvoproj",
+         "*.makuvoproj|MAKUVO(*.makuvoproj)\n*|ALL(*.*)"}};
+    EXPECT_EQ(launcher.ran(), expected);
+}

@@ -319,6 +319,23 @@ TEST_F(PlatformPictures, ExportCopiesIntoTheChosenFolderOnly) {
     EXPECT_FALSE(KDFileUtils::isFileExist(folder + "/other.png"));
 }
 
+TEST_F(PlatformPictures, SaveDialogStartsInDocumentsAndAddsTheExtensionToABareName) {
+    struct Case { const char* chosen; const char* answer; };
+    for (const Case& c : {Case{"/home/child/Desk/Rocket", "/home/child/Desk/Rocket.makuvoproj"},
+                          Case{"/home/child/Desk/Rocket.zip", "/home/child/Desk/Rocket.zip"},
+                          Case{"/home/child/My.Folder/Rocket", "/home/child/My.Folder/Rocket.makuvoproj"},
+                          Case{"/home/child/Desk/", "/home/child/Desk/"},
+                          Case{"", ""}}) {
+        dialogs.chosen = c.chosen;
+        EXPECT_EQ(PlatformFunctions::chooseSaveFile("kid_Rocket.makuvoproj", "MAKUVO(*.makuvoproj)", "makuvoproj"),
+                  c.answer)
+            << c.chosen;
+    }
+    EXPECT_EQ(dialogs.saveRequests.front(),
+              std::make_pair(std::string("/home/child/DOCUMENTS|kid_Rocket.makuvoproj"),
+                             std::string("MAKUVO(*.makuvoproj)")));
+}
+
 static std::string fileBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

@@ -40,6 +40,7 @@ public:
         return chosen;
     }
     std::string chooseFolder(const std::string&, const std::string&) override { return ""; }
+    std::string saveFile(const std::string&, const std::string&, const std::vector<FileFilter>&) override { return ""; }
 
     long start(const std::vector<std::string>& arguments) override {
         std::lock_guard<std::mutex> lock(_mutex);
