@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "asseteditors/CharacterEditorLayer.h"
+#include "asseteditors/KDEditorTools.h"
 #include "engine/base/Color3B.h"
 #include "engine/base/Vec2.h"
 #include "model/KDImage.h"
@@ -33,12 +34,6 @@ class KDInputBox;
 class KDPoseImage;
 class KDScrollingLayer;
 class KDSeekBar;
-
-// Enables or disables an editor tool button: its flag, and opacity 255 or 60 on its content and on the
-// children of the content's icon holder (tag 1217).
-void setToolButtonEnabled(KDButton* button, bool enabled);
-// Closes the topmost open dialog at once, as choosing an item of the editors' confirmation menus does.
-void closeTopmostDialog();
 
 class KDCharacterEditor : public CharacterEditorLayer,
                           public KDScrollingLayerDelegate,

@@ -4,7 +4,6 @@
 // indicator closes, the child is told and the OK button stays available for another try.
 #include <algorithm>
 #include <cmath>
-#include <thread>
 #include <vector>
 
 #include "asseteditors/KDCharacterEditor.h"
@@ -93,15 +92,8 @@ void KDCharacterEditor::renderAndSave() {
         const int width = shown->getWidth();
         const int height = shown->getHeight();
         shown->release();
-        std::string path = pose->getOwnImagePath();
-        retain();
-        std::thread([this, path, pixels = std::move(pixels), width, height] {
-            const bool written = PlatformFunctions::writeRecompressedPng(path, pixels.data(), width, height);
-            engine::Director::getInstance()->getScheduler()->performFunctionInCocosThread([this, written] {
-                onPoseImageWritten(written);
-                release();
-            });
-        }).detach();
+        KDEditorTools::writePictureInBackground(this, pose->getOwnImagePath(), std::move(pixels), width, height,
+                                                [this](bool written) { onPoseImageWritten(written); });
     }
 
     pendingSaves += 1;
