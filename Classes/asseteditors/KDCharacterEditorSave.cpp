@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "asseteditors/KDCharacterEditor.h"
-#include "editor/KDProgramEditor.h"
 #include "engine/2d/DrawNode.h"
 #include "engine/2d/Sprite.h"
 #include "engine/actions/CallFunc.h"
@@ -168,7 +167,7 @@ void KDCharacterEditor::onSaveFinished() {
     for (KDInstance* instance : instances) {
         if (instance->m_pose == pose) instance->applyPose();
     }
-    if (currentProgramEditor) currentProgramEditor->onCharacterImagesChanged(character, pose, imageUnchanged);
+    KDEditorTools::reportImagesChanged(character, pose, imageUnchanged);
     hideBusy();
     // The host's reaction may replace this editor: nothing of it is touched afterwards.
     std::function<void()> callback = savedCallback;

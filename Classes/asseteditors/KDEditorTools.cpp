@@ -3,6 +3,8 @@
 #include <system_error>
 #include <thread>
 
+#include "editor/KDCharacterPickerLayer.h"
+#include "editor/KDProgramEditor.h"
 #include "engine/2d/Label.h"
 #include "engine/2d/Sprite.h"
 #include "engine/actions/CallFunc.h"
@@ -139,6 +141,12 @@ void writePictureInBackground(engine::Ref* owner, const std::string& path, std::
         KDLog("%s: cannot start a worker for %s (%s)", "writePictureInBackground", path.c_str(), error.what());
         report(false);
     }
+}
+
+void reportImagesChanged(KDCharacter* character, KDPoseImage* pose, bool keepTimestamp) {
+    if (!currentProgramEditor || !character) return;
+    currentProgramEditor->onCharacterImagesChanged(character, pose, keepTimestamp);
+    if (currentProgramEditor->characterPicker) currentProgramEditor->characterPicker->refreshIcon(character);
 }
 
 }  // namespace KDEditorTools

@@ -16,7 +16,9 @@ class Vec2;
 class KDButton;
 class KDButtonDelegate;
 class KDCameraDelegate;
+class KDCharacter;
 class KDDialogHelper;
+class KDPoseImage;
 
 // Enables or disables an editor tool button: its flag, and opacity 255 or 60 on its content and on the
 // children of the content's icon holder (tag 1217).
@@ -47,5 +49,10 @@ void launchPicturePicker(engine::Node* owner, KDDialogHelper* busy, KDCameraDele
 // then. When no worker can be started the write fails and `done` still runs on the main thread.
 void writePictureInBackground(engine::Ref* owner, const std::string& path, std::vector<unsigned char> pixels,
                               int width, int height, std::function<void(bool)> done);
+
+// Tells the program editor on screen (when there is one) that the character's pictures changed: it
+// refreshes the character and saves the project (stamping the update times unless `keepTimestamp`), and
+// the character's icon in its sprite list is drawn again from the first pose.
+void reportImagesChanged(KDCharacter* character, KDPoseImage* pose, bool keepTimestamp);
 
 }  // namespace KDEditorTools

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "asseteditors/KDStageEditor.h"
-#include "editor/KDProgramEditor.h"
 #include "engine/2d/Sprite.h"
 #include "engine/actions/CallFunc.h"
 #include "engine/actions/DelayTime.h"
@@ -202,7 +201,7 @@ void KDStageEditor::onSaveFinished() {
     for (KDInstance* instance : instances) {
         if (instance->m_pose == pose) instance->applyPose();
     }
-    if (currentProgramEditor) currentProgramEditor->onCharacterImagesChanged(character, pose, imageUnchanged);
+    KDEditorTools::reportImagesChanged(character, pose, imageUnchanged);
     hideBusy();
     // The host's reaction may replace this editor: nothing of it is touched afterwards.
     std::function<void()> callback = savedCallback;
