@@ -4,7 +4,7 @@
 # the picture button brings a picture file in (after "Yes" to the question whether to replace the
 # backdrop), flip mirrors it, a drag moves it to the right, OK saves and leaves; the stage shows the new
 # backdrop, mirrored and moved as it was placed, and the sprite list's backdrop icon shows it; after a restart the work opens with it, and the backdrop
-# editor shows it placed as it was saved.
+# editor shows it placed as it was saved; its settings button opens the "Pose Settings" dialog.
 #
 #   tests/e2e/backdrop.sh [BINARY] [OUTDIR]    (default build/release/bin/kodara, build/e2e/backdrop)
 #
@@ -37,6 +37,8 @@ close_code_x=266 close_code_y=407
 canvas_x=70 canvas_y=24 canvas_w=512 canvas_h=275
 picture_file_x=736 picture_file_y=243
 flip_x=691 flip_y=133
+settings_x=700 settings_y=332
+quality_box_x=505 quality_box_y=236
 ok_x=691 ok_y=35
 yes_x=398 yes_y=212
 beige="250 246 225"
@@ -182,6 +184,35 @@ shot=$(e2e_shot backdrop-editor-again)
 read -r acx acy <<<"$(expect_mirrored "$shot" $canvas_x $canvas_y $canvas_w $canvas_h "in the backdrop editor after the restart")"
 [ $(( acx - mcx )) -le 3 ] && [ $(( mcx - acx )) -le 3 ] || e2e_fail "the editor does not show the picture where it was placed"
 e2e_close_to "$(e2e_pixel "$shot" $(( ok_x - 50 )) $ok_y)" 2 182 135 30 && e2e_fail "OK is lit without a change"
+
+e2e_step "the settings button opens the Pose Settings dialog; Escape closes it unchanged"
+e2e_click $settings_x $settings_y
+sleep 1
+shot=$(e2e_shot settings)
+e2e_close_to "$(e2e_pixel "$shot" 400 150)" 255 255 255 8 || e2e_fail "no Pose Settings dialog"
+[ -n "$(e2e_colour_box "$shot" 300 130 200 40 2 182 135)" ] || e2e_fail "the dialog has no green OK"
+e2e_key Escape
+sleep 1
+shot=$(e2e_shot settings-closed)
+expect_mirrored "$shot" $canvas_x $canvas_y $canvas_w $canvas_h "after the settings closed" >/dev/null
+e2e_close_to "$(e2e_pixel "$shot" $(( ok_x - 50 )) $ok_y)" 2 182 135 30 && e2e_fail "closing the settings lit OK"
+
+e2e_step "a quality typed in the settings and confirmed with its OK counts as a change"
+e2e_click $settings_x $settings_y
+sleep 1
+e2e_click $quality_box_x $quality_box_y
+sleep 1
+e2e_shot quality-keyboard >/dev/null
+e2e_key BackSpace
+e2e_type 5
+e2e_key Return
+sleep 1
+e2e_shot quality-typed >/dev/null
+e2e_click 400 152
+sleep 1
+shot=$(e2e_shot quality-applied)
+e2e_close_to "$(e2e_pixel "$shot" 400 150)" 255 255 255 8 && e2e_fail "the settings' OK did not close the dialog"
+e2e_close_to "$(e2e_pixel "$shot" $(( ok_x - 50 )) $ok_y)" 2 182 135 30 || e2e_fail "a new quality did not light OK"
 
 e2e_sanitizer_clean
 echo "e2e: backdrop editor passed; screenshots in $outdir"
