@@ -196,7 +196,7 @@ void KDStageEditor::onSaveFinished() {
     delete record;
     pose->updateExists();
 
-    pose->loadTexture();
+    if (engine::Texture2D* texture = pose->loadTexture()) pose->setSize(texture->getContentSize());
     std::vector<KDInstance*> instances(character->instances.begin(), character->instances.end());
     for (KDInstance* instance : instances) {
         if (instance->m_pose == pose) instance->applyPose();

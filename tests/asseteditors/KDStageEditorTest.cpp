@@ -206,6 +206,7 @@ TEST_F(KDStageEditorTest, APictureFileIsPlacedAtTheStagesScaleAndSavedIntoTheBac
     EXPECT_TRUE(backdrop->canFlipX);
     ASSERT_NE(backdrop->getTexture(), nullptr);
     EXPECT_EQ(backdrop->getTexture()->getContentSize(), engine::Size(800, 600));
+    EXPECT_EQ(backdrop->getSize(), engine::Size(800, 600));
     for (const std::string& name : KDFileUtils::listDirectory(backgroundsFolder)) {
         EXPECT_EQ(name.find(".saving-"), std::string::npos) << name;
     }
