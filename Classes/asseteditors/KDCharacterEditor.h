@@ -53,9 +53,9 @@ public:
         MAGIC_PEN_TAG = 1208,
         ROTATE_TAG = 1210,
         OK_TAG = 1212,
-        ICON_HOLDER_TAG = 1217,
-        YES_TAG = 1322,
-        NO_TAG = 1323,
+        ICON_HOLDER_TAG = KDEditorTools::ICON_HOLDER_TAG,
+        YES_TAG = KDEditorTools::YES_TAG,
+        NO_TAG = KDEditorTools::NO_TAG,
     };
     static constexpr float CANVAS_WIDTH = 320.0f;
     static constexpr float CANVAS_HEIGHT = 300.0f;

@@ -21,7 +21,6 @@
 #include "ui/KDSeekBar.h"
 #include "ui/KDSpriteUtils.h"
 
-using engine::Color3B;
 using engine::Node;
 using engine::Size;
 using engine::Vec2;

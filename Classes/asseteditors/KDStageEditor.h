@@ -18,7 +18,6 @@
 #include "ui/KDScrollingLayerDelegate.h"
 
 namespace engine {
-class Ref;
 class Sprite;
 class Touch;
 }  // namespace engine
