@@ -197,7 +197,9 @@ void KDStageEditor::setup(Node* frame, Node* content, const Size& size) {
     addChild(toolsPanel);
     KDEditorTools::addPanelTitle(toolsPanel, translate("Tools"), 14, Vec2(90, 120));
     const std::pair<const char*, int> tools[] = {
-        {"program_icon_move.png", MOVE_TAG}, {"program_icon_flip.png", FLIP_TAG}, {"program_icon_rotate.png", ROTATE_TAG}};
+        {"program_icon_move.png", MOVE_TAG},
+        {"program_icon_flip.png", FLIP_TAG},
+        {"program_icon_rotate.png", ROTATE_TAG}};
     for (int i = 0; i < 3; ++i) {
         KDButton* button = createToolButton(tools[i].first, tools[i].second, true, 56);
         button->setPosition((i % 3) * 60 + 30, (i / 3) * 60 + 70);
@@ -357,37 +359,37 @@ bool KDStageEditor::onScrollingLayerTouchEnded(KDScrollingLayer*, engine::Touch*
 void KDStageEditor::showSettings() {
     KDBaseScene* scene = KDBaseScene::getRunningScene();
     const bool developer = KDModelContext::get().userLevel() == KDUserLevel::Developer;
-    auto* form = new KDSettingsDialog(scene, Size(600, 240), translate("Pose Settings"), developer ? 150 : 90);
-    if (!form->isOpen()) {
-        delete form;
-        return;
-    }
-    settingsDialog = form->dialog;
-    form->addHelpButton("pose-backdrop");
+    KDSettingsDialog form(scene, Size(600, 240), translate("Pose Settings"), developer ? 150 : 90);
+    if (!form.isOpen()) return;
+    settingsDialog = form.dialog;
+    form.addHelpButton("pose-backdrop");
     const bool locked = pose && pose->isProtected;
-    form->addLabel(translate("Quality"), Vec2(80, -30));
-    KDInputBox* qualityBox = form->addInputBox(Size(180, 50), 20, qualityText(quality), Vec2(1.0f, 0.5f), Vec2(480, -30));
+    form.addLabel(translate("Quality"), Vec2(80, -30));
+    KDInputBox* qualityBox =
+        form.addInputBox(Size(180, 50), 20, qualityText(quality), Vec2(1.0f, 0.5f), Vec2(480, -30));
     if (qualityBox) {
         qualityBox->maxLength = 4;
         qualityBox->setPlaceholder("1");
         qualityBox->setEditable(!locked, 255);
-        qualityBox->setCallback([qualityBox] { qualityBox->setText(qualityText(clampedQuality(qualityBox->textLabel->getString()))); });
+        qualityBox->setCallback([qualityBox] {
+            qualityBox->setText(qualityText(clampedQuality(qualityBox->textLabel->getString())));
+        });
     }
     KDInputBox* resourceBox = nullptr;
     if (developer) {
-        form->addLabel(translate("Resource"), Vec2(80, -90));
-        resourceBox = form->addInputBox(Size(280, 50), 15, pose ? pose->getResourceName() : "", Vec2(1.0f, 0.5f),
+        form.addLabel(translate("Resource"), Vec2(80, -90));
+        resourceBox = form.addInputBox(Size(280, 50), 15, pose ? pose->getResourceName() : "", Vec2(1.0f, 0.5f),
                                         Vec2(480, -90));
     }
     settingsDialog->onClose = [this] { settingsDialog = nullptr; };
-    form->addOkButton([this, qualityBox, resourceBox](KDButton*) {
-        const std::string qualityEntered = qualityBox && qualityBox->textLabel ? qualityBox->textLabel->getString() : "";
+    form.addOkButton([this, qualityBox, resourceBox](KDButton*) {
+        const std::string qualityEntered =
+            qualityBox && qualityBox->textLabel ? qualityBox->textLabel->getString() : "";
         std::string resourceEntered;
         if (resourceBox && resourceBox->textLabel) resourceEntered = resourceBox->textLabel->getString();
         applySettings(qualityEntered, resourceBox ? &resourceEntered : nullptr);
         if (settingsDialog) settingsDialog->close(0);
     });
-    delete form;
 }
 
 void KDStageEditor::applySettings(const std::string& qualityEntered, const std::string* resourceEntered) {

@@ -31,7 +31,8 @@ namespace {
 constexpr float kPictureLimit = 800;
 
 void runLater(engine::Node* owner, std::function<void()> step) {
-    owner->runAction(engine::Sequence::create(engine::DelayTime::create(0.1f), engine::CallFunc::create(std::move(step))));
+    owner->runAction(
+        engine::Sequence::create(engine::DelayTime::create(0.1f), engine::CallFunc::create(std::move(step))));
 }
 
 }  // namespace
@@ -138,7 +139,9 @@ void KDStageEditor::saveImage() {
     const Vec2 centre = canvas->convertToWorldSpace(Vec2(view.width / 2, view.height / 2));
     const Vec2 onPicture = imageSprite->convertToNodeSpace(centre);
     const Size& size = imageSprite->getContentSize();
-    if (size.width > 0 && size.height > 0) pendingRecord->anchor = Vec2(onPicture.x / size.width, onPicture.y / size.height);
+    if (size.width > 0 && size.height > 0) {
+        pendingRecord->anchor = Vec2(onPicture.x / size.width, onPicture.y / size.height);
+    }
     pendingRecord->scale = canvas->container->getScale() / STAGE_SCALE;
     pendingRecord->scroll = canvas->container->getPosition();
     pendingRecord->rotation = imageSprite->getRotation();

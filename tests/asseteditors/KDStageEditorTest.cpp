@@ -49,7 +49,8 @@ protected:
         picture->release();
     }
     CharacterEditorScene* openStage() {
-        engine::Director::getInstance()->pushScene(CharacterEditorScene::createScene(character, backgroundsFolder, true));
+        engine::Director::getInstance()->pushScene(
+            CharacterEditorScene::createScene(character, backgroundsFolder, true));
         frames(2);
         return running<CharacterEditorScene>();
     }
