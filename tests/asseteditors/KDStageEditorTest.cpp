@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 #include "asseteditors/KDStageEditor.h"
 #include "asseteditors/PoseEditorFixture.h"
@@ -305,6 +306,43 @@ TEST_F(KDStageEditorTest, ReplacingAPictureAsksFirstAndWhatCannotBeReadKeepsTheU
         EXPECT_TRUE(shown->isModified()) << answer;
         EXPECT_EQ(openDialogs.size(), dialogsBefore) << answer;
     }
+}
+
+TEST_F(KDStageEditorTest, EachPhotoOfTheCameraReplacesTheLastThoughItComesUnderTheSameName) {
+    addBackdrop(800, 431);
+    addBackdrop(800, 431);
+    // The camera program writes its photo where it is told, in the colour of the turn.
+    std::vector<Color4B> colours = {Color4B(200, 30, 30, 255), Color4B(30, 200, 30, 255)};
+    size_t shots = 0;
+    launcher.answer = [&](const std::vector<std::string>& arguments, std::string*) {
+        if (arguments.size() < 4) return -1;
+        KDImage* photo = KDImage::createFilled(1000, 500, colours[shots++ % colours.size()]);
+        PlatformFunctions::writePng(arguments[1], photo->getData(), 1000, 500);
+        photo->release();
+        return 0;
+    };
+    openStage();
+    KDStageEditor* shown = stageEditor();
+    ASSERT_NE(shown, nullptr);
+    for (size_t turn = 0; turn < colours.size(); ++turn) {
+        SCOPED_TRACE(turn);
+        tap(shown, KDStageEditor::CAMERA_TAG);
+        tapMenuItem(KDStageEditor::YES_TAG);
+        ASSERT_TRUE(testing_support::stepFramesUntil([&] { return shots == turn + 1 && !shown->busyDialog; }));
+        frames(12);
+        ASSERT_EQ(shown->busyDialog, nullptr);
+        ASSERT_NE(shown->getImage(), nullptr);
+        EXPECT_EQ(shown->getImage()->getWidth(), 800);
+        EXPECT_EQ(shown->getImage()->getPixel(10, 10), colours[turn]);
+        EXPECT_TRUE(shown->isModified());
+    }
+    // The camera was asked for the stage's size.
+    const std::vector<std::vector<std::string>> runs = launcher.ran();
+    ASSERT_FALSE(runs.empty());
+    const std::vector<std::string> request = runs.back();
+    ASSERT_GE(request.size(), 4u);
+    EXPECT_EQ(request[2], "800");
+    EXPECT_EQ(request[3], "431");
 }
 
 TEST_F(KDStageEditorTest, TheSettingsClampTheQualityAndTheNextPictureFollowsIt) {
