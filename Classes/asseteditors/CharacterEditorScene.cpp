@@ -5,6 +5,7 @@
 #include "asseteditors/CharacterEditorLayer.h"
 #include "asseteditors/KDAssetTabs.h"
 #include "asseteditors/KDCharacterEditor.h"
+#include "asseteditors/KDEditorTools.h"
 #include "asseteditors/KDPoseTabItem.h"
 #include "editor/KDProgramEditor.h"
 #include "editor/KodaraScene.h"
@@ -178,11 +179,8 @@ void CharacterEditorScene::reorderTabs(const std::vector<KDTabItem*>& items) {
         instance->setFirstPose();
         instance->applyPose();
     }
-    if (currentProgramEditor) {
-        currentProgramEditor->onCharacterImagesChanged(character,
-                                                       character->poses.empty() ? nullptr : character->poses.front(),
-                                                       true);
-    }
+    KDEditorTools::reportImagesChanged(character, character->poses.empty() ? nullptr : character->poses.front(),
+                                       true);
 }
 
 void CharacterEditorScene::deletePose(KDPoseTabItem* item) {
@@ -219,7 +217,7 @@ void CharacterEditorScene::deletePose(KDPoseTabItem* item) {
             }
         }
         pose->release();
-        if (currentProgramEditor) currentProgramEditor->onCharacterImagesChanged(character, nullptr, true);
+        KDEditorTools::reportImagesChanged(character, nullptr, true);
     }
     tabLayer->removeTab(item);
     if (tabLayer->items.empty()) tabLayer->onAddButtonTapped();

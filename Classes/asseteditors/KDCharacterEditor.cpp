@@ -18,10 +18,7 @@
 #include "platform/PlatformFunctions.h"
 #include "runtime/KDTimerManager.h"
 #include "ui/KDButton.h"
-#include "ui/KDDialogBox.h"
 #include "ui/KDInputBox.h"
-#include "ui/KDLabelFactory.h"
-#include "ui/KDMenuItem.h"
 #include "ui/KDScaleFactors.h"
 #include "ui/KDScrollingLayer.h"
 #include "ui/KDSeekBar.h"
@@ -42,38 +39,7 @@ constexpr float kEnabledOpacity = 255;
 const Color3B kTextColor(30, 40, 34);
 const Color3B kSelectedToolColor(255, 200, 30);
 
-// A panel's title, centred at the top.
-void addPanelTitle(Node* panel, const std::string& text, const Vec2& position) {
-    engine::Label* title = createAppLabel(text, 15, Size(), engine::TextHAlignment::CENTER, engine::TextVAlignment::TOP);
-    if (!title) return;
-    title->setColor(kTextColor);
-    title->setAnchorPoint(Vec2(0.5f, 1.0f));
-    title->setPosition(position);
-    panel->addChild(title);
-}
-
 }  // namespace
-
-void closeTopmostDialog() {
-    KDDialogBox* topmost = nullptr;
-    {
-        std::lock_guard<std::mutex> lock(openDialogsMutex);
-        if (!openDialogs.empty()) topmost = openDialogs.back();
-    }
-    if (topmost) topmost->close(0);
-}
-
-void setToolButtonEnabled(KDButton* button, bool enabled) {
-    if (!button) return;
-    button->enabled = enabled;
-    Node* content = button->getContent();
-    if (!content) return;
-    const uint8_t opacity = enabled ? kEnabledOpacity : kDisabledOpacity;
-    content->setOpacity(opacity);
-    if (Node* holder = content->getChildByTag(KDCharacterEditor::ICON_HOLDER_TAG)) {
-        for (Node* icon : holder->getChildren()) icon->setOpacity(opacity);
-    }
-}
 
 KDCharacterEditor* KDCharacterEditor::create(KDCharacter* character, KDPoseImage* pose) {
     auto* editor = new KDCharacterEditor(character, pose);
@@ -118,30 +84,8 @@ KDButton* KDCharacterEditor::getButtonByTag(int tag) const {
 }
 
 KDButton* KDCharacterEditor::createToolButton(const std::string& icon, int tag, bool enabled, float size) {
-    const float r = KDScaleFactors::resourceScaleFactor();
-    Node* node = Node::create();
-    node->setContentSize(Size(size, size));
-    node->setCascadeColorEnabled(true);
-    if (engine::ui::Scale9Sprite* face = createScale9Sprite("program_button_white.png")) {
-        face->setContentSize(Size(size * r, size * r));
-        face->setScale(1 / r);
-        face->setPosition(size / 2, size / 2);
-        node->addChild(face);
-    }
-    Node* holder = Node::create();
-    holder->setContentSize(Size(size, size));
-    holder->setTag(ICON_HOLDER_TAG);
-    if (engine::Sprite* picture = createSprite(icon)) {
-        picture->setScale(1 / r);
-        picture->setPosition(size / 2, size / 2 - 1);
-        holder->addChild(picture);
-    }
-    node->addChild(holder);
-    KDButton* button = KDButton::createAnchored(node, Vec2(0.5f, 0.5f));
-    button->setTag(tag);
-    button->delegate = this;
+    KDButton* button = KDEditorTools::createToolButton(icon, tag, enabled, size, this);
     buttons[tag] = button;
-    setToolButtonEnabled(button, enabled);
     return button;
 }
 
@@ -219,7 +163,7 @@ void KDCharacterEditor::setup(Node* frame, Node* content, const Size& size) {
     picturePanel->setContentSize(Size(160, 144));
     picturePanel->setAnchorPoint(Vec2(0.5f, 1.0f));
     addChild(picturePanel);
-    addPanelTitle(picturePanel, translate("Choose a picture"), Vec2(80, 124));
+    KDEditorTools::addPanelTitle(picturePanel, translate("Choose a picture"), 15, Vec2(80, 124));
     KDButton* camera = createToolButton("program_icon_camera.png", CAMERA_TAG, true, 70);
     camera->setPosition(40, 60);
     picturePanel->addChild(camera);
@@ -231,7 +175,7 @@ void KDCharacterEditor::setup(Node* frame, Node* content, const Size& size) {
     toolsPanel->setContentSize(Size(180, 240));
     toolsPanel->setAnchorPoint(Vec2(0.5f, 1.0f));
     addChild(toolsPanel);
-    addPanelTitle(toolsPanel, translate("Tools"), Vec2(90, 220));
+    KDEditorTools::addPanelTitle(toolsPanel, translate("Tools"), 15, Vec2(90, 220));
     const std::pair<const char*, int> tools[] = {
         {"program_icon_eraser.png", ERASER_TAG}, {"program_icon_magic_eraser.png", MAGIC_ERASER_TAG},
         {"program_icon_magic_pen.png", MAGIC_PEN_TAG}, {"program_icon_move.png", MOVE_TAG},
@@ -375,20 +319,10 @@ void KDCharacterEditor::onButtonTapped(KDButton* button) {
 }
 
 void KDCharacterEditor::confirmDelete() {
-    if (!frameLayer) return;
-    const std::vector<KDMenuItem> items = {{translate("Yes"), Color3B(255, 0, 0), YES_TAG, nullptr},
-                                           {translate("No"), kTextColor, NO_TAG, nullptr}};
-    KDDialogBox::createMenu(frameLayer, this, "", translate("Are you sure you want to delete this pose?"), items,
-                            [this](engine::Ref* item) {
-                                auto* node = dynamic_cast<Node*>(item);
-                                const bool confirmed = node && node->getTag() == YES_TAG;
-                                closeTopmostDialog();
-                                if (confirmed) {
-                                    playEffect("se/broken.m4a");
-                                    if (deleteCallback) deleteCallback();
-                                }
-                            },
-                            1, Size());
+    KDEditorTools::askYesNo(frameLayer, this, translate("Are you sure you want to delete this pose?"), [this] {
+        playEffect("se/broken.m4a");
+        if (deleteCallback) deleteCallback();
+    });
 }
 
 void KDCharacterEditor::onPoseNameEntered() {

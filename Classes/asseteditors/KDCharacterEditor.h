@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "asseteditors/CharacterEditorLayer.h"
+#include "asseteditors/KDEditorTools.h"
 #include "engine/base/Color3B.h"
 #include "engine/base/Vec2.h"
 #include "model/KDImage.h"
@@ -34,12 +35,6 @@ class KDPoseImage;
 class KDScrollingLayer;
 class KDSeekBar;
 
-// Enables or disables an editor tool button: its flag, and opacity 255 or 60 on its content and on the
-// children of the content's icon holder (tag 1217).
-void setToolButtonEnabled(KDButton* button, bool enabled);
-// Closes the topmost open dialog at once, as choosing an item of the editors' confirmation menus does.
-void closeTopmostDialog();
-
 class KDCharacterEditor : public CharacterEditorLayer,
                           public KDScrollingLayerDelegate,
                           public KDButtonDelegate,
@@ -58,9 +53,9 @@ public:
         MAGIC_PEN_TAG = 1208,
         ROTATE_TAG = 1210,
         OK_TAG = 1212,
-        ICON_HOLDER_TAG = 1217,
-        YES_TAG = 1322,
-        NO_TAG = 1323,
+        ICON_HOLDER_TAG = KDEditorTools::ICON_HOLDER_TAG,
+        YES_TAG = KDEditorTools::YES_TAG,
+        NO_TAG = KDEditorTools::NO_TAG,
     };
     static constexpr float CANVAS_WIDTH = 320.0f;
     static constexpr float CANVAS_HEIGHT = 300.0f;

@@ -17,13 +17,10 @@
 #include "platform/PlatformFunctions.h"
 #include "services/KDUser.h"
 #include "ui/KDButton.h"
-#include "ui/KDDialogBox.h"
-#include "ui/KDMenuItem.h"
 #include "ui/KDScaleFactors.h"
 #include "ui/KDSeekBar.h"
 #include "ui/KDSpriteUtils.h"
 
-using engine::Color3B;
 using engine::Node;
 using engine::Size;
 using engine::Vec2;
@@ -41,28 +38,13 @@ void KDCharacterEditor::importImage(int source) {
         launchImagePicker();
         return;
     }
-    const std::vector<KDMenuItem> items = {{translate("Yes"), Color3B(255, 0, 0), YES_TAG, nullptr},
-                                           {translate("No"), Color3B(30, 40, 34), NO_TAG, nullptr}};
-    KDDialogBox::createMenu(frameLayer, this, "", translate("Are you sure you want to overwrite this pose?"), items,
-                            [this](engine::Ref* item) {
-                                auto* node = dynamic_cast<Node*>(item);
-                                const bool confirmed = node && node->getTag() == YES_TAG;
-                                closeTopmostDialog();
-                                if (confirmed) launchImagePicker();
-                            },
-                            1, Size());
+    KDEditorTools::askYesNo(frameLayer, this, translate("Are you sure you want to overwrite this pose?"),
+                            [this] { launchImagePicker(); });
 }
 
 void KDCharacterEditor::launchImagePicker() {
-    const bool camera = imageSource == PlatformFunctions::kSourceCamera;
-    showBusy(translate(camera ? "Launching Camera" : "Launching Album"));
-    // The customised camera of the user's setting is not available here; the ordinary camera serves it.
-    const int width = static_cast<int>(CANVAS_WIDTH * quality);
-    const int height = static_cast<int>(CANVAS_HEIGHT * quality);
-    const int source = imageSource;
-    runAction(engine::Sequence::create(engine::DelayTime::create(0.1f), engine::CallFunc::create([this, source, width, height] {
-        PlatformFunctions::pickImage(this, source, width, height);
-    })));
+    KDEditorTools::launchPicturePicker(this, this, this, imageSource, static_cast<int>(CANVAS_WIDTH * quality),
+                                       static_cast<int>(CANVAS_HEIGHT * quality));
 }
 
 void KDCharacterEditor::onCameraImage(const std::string& path, bool autoLevel) {

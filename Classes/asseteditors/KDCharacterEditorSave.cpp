@@ -4,11 +4,9 @@
 // indicator closes, the child is told and the OK button stays available for another try.
 #include <algorithm>
 #include <cmath>
-#include <thread>
 #include <vector>
 
 #include "asseteditors/KDCharacterEditor.h"
-#include "editor/KDProgramEditor.h"
 #include "engine/2d/DrawNode.h"
 #include "engine/2d/Sprite.h"
 #include "engine/actions/CallFunc.h"
@@ -93,15 +91,8 @@ void KDCharacterEditor::renderAndSave() {
         const int width = shown->getWidth();
         const int height = shown->getHeight();
         shown->release();
-        std::string path = pose->getOwnImagePath();
-        retain();
-        std::thread([this, path, pixels = std::move(pixels), width, height] {
-            const bool written = PlatformFunctions::writeRecompressedPng(path, pixels.data(), width, height);
-            engine::Director::getInstance()->getScheduler()->performFunctionInCocosThread([this, written] {
-                onPoseImageWritten(written);
-                release();
-            });
-        }).detach();
+        KDEditorTools::writePictureInBackground(this, pose->getOwnImagePath(), std::move(pixels), width, height,
+                                                [this](bool written) { onPoseImageWritten(written); });
     }
 
     pendingSaves += 1;
@@ -176,7 +167,7 @@ void KDCharacterEditor::onSaveFinished() {
     for (KDInstance* instance : instances) {
         if (instance->m_pose == pose) instance->applyPose();
     }
-    if (currentProgramEditor) currentProgramEditor->onCharacterImagesChanged(character, pose, imageUnchanged);
+    KDEditorTools::reportImagesChanged(character, pose, imageUnchanged);
     hideBusy();
     // The host's reaction may replace this editor: nothing of it is touched afterwards.
     std::function<void()> callback = savedCallback;

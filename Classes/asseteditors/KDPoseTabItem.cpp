@@ -1,6 +1,7 @@
 #include "asseteditors/KDPoseTabItem.h"
 
 #include "asseteditors/KDCharacterEditor.h"
+#include "asseteditors/KDStageEditor.h"
 #include "engine/2d/Sprite.h"
 #include "engine/base/Director.h"
 #include "engine/base/Scheduler.h"
@@ -19,9 +20,10 @@ KDPoseTabItem::~KDPoseTabItem() {
 }
 
 engine::Node* KDPoseTabItem::createContent(const engine::Size& size) {
-    // Backdrops have an editor of their own, which this screen does not offer yet.
-    if (!pose || !character || character->isStage) return nullptr;
-    KDCharacterEditor* editor = KDCharacterEditor::create(character, pose);
+    if (!pose || !character) return nullptr;
+    CharacterEditorLayer* editor = character->isStage
+                                       ? static_cast<CharacterEditorLayer*>(KDStageEditor::create(character, pose))
+                                       : KDCharacterEditor::create(character, pose);
     if (!editor) return nullptr;
     editor->setup(frameLayer, tabLayer, size);
     KDTabLayer* strip = tabLayer;

@@ -236,6 +236,17 @@ void KDCharacterPickerLayer::rebuild() {
     for (size_t i = 0; i < items.size(); ++i) addItem(items[i], static_cast<int32_t>(i));
 }
 
+void KDCharacterPickerLayer::refreshIcon(KDCharacter* character) {
+    if (!character) return;
+    engine::Node* old = container->getChildByTag(character->getId());
+    if (!old || old->getTag() == kSelectionTag || old->getTag() == kAddButtonTag) return;
+    engine::Sprite* icon = character->createIconSprite(itemSize, itemSize);
+    icon->setPosition(old->getPosition());
+    icon->setOpacity(old->getOpacity());
+    old->removeFromParent();
+    container->addChild(icon);
+}
+
 void KDCharacterPickerLayer::setEnabled(bool on) {
     enabled = on;
     for (engine::Node* child : container->getChildren()) child->setOpacity(on ? 255 : 60);

@@ -40,6 +40,8 @@ public:
     void addItem(KDCharacter* character, int32_t index);
     // Every icon again from the shown characters.
     void rebuild();
+    // The character's icon again from its first pose, where it stands (after its pictures changed).
+    void refreshIcon(KDCharacter* character);
     void selectCharacter(KDCharacter* character);
     void setAddButtonVisible(bool visible);
     bool isAddButtonVisible() const;

@@ -1,0 +1,212 @@
+// KDStageEditor: bringing a picture onto the canvas from the camera or a picture file, and saving: the
+// placement goes into the backdrop's record, a newly brought-in picture into its image file (written on a
+// worker thread through a temporary file). Every write is checked: when it fails the record and the
+// backdrop's image stay as they were, the busy indicator closes, the child is told and OK stays lit.
+#include <vector>
+
+#include "asseteditors/KDStageEditor.h"
+#include "engine/2d/Sprite.h"
+#include "engine/actions/CallFunc.h"
+#include "engine/actions/DelayTime.h"
+#include "engine/actions/Sequence.h"
+#include "engine/textures/Texture2D.h"
+#include "foundation/I18N.h"
+#include "foundation/KDColorUtils.h"
+#include "foundation/KDFileUtils.h"
+#include "foundation/KDLog.h"
+#include "model/KDCharacter.h"
+#include "model/KDImage.h"
+#include "model/KDInstance.h"
+#include "model/KDPoseImage.h"
+#include "platform/PlatformFunctions.h"
+#include "ui/KDScrollingLayer.h"
+#include "ui/KDSpriteUtils.h"
+
+using engine::Size;
+using engine::Vec2;
+
+namespace {
+
+// The longest side of a picture brought in, at quality 1: the stage's width.
+constexpr float kPictureLimit = 800;
+
+void runLater(engine::Node* owner, std::function<void()> step) {
+    owner->runAction(
+        engine::Sequence::create(engine::DelayTime::create(0.1f), engine::CallFunc::create(std::move(step))));
+}
+
+}  // namespace
+
+void KDStageEditor::importImage(float width, float height, int source) {
+    KDLog("open_%s=%.0fx%.0f", source == PlatformFunctions::kSourceCamera ? "camera" : "album", width, height);
+    imageSource = source;
+    if (!image || !frameLayer) {
+        launchImagePicker(width, height);
+        return;
+    }
+    KDEditorTools::askYesNo(frameLayer, this, translate("Are you sure you want to overwrite this pose?"),
+                            [this, width, height] { launchImagePicker(width, height); });
+}
+
+void KDStageEditor::launchImagePicker(float width, float height) {
+    KDEditorTools::launchPicturePicker(this, this, this, imageSource, static_cast<int>(width),
+                                       static_cast<int>(height));
+}
+
+void KDStageEditor::onCameraImage(const std::string& path, bool autoLevel) {
+    hideBusy();
+    KDLog("@@@ %s(%s,%d)", "KDStageEditor::onCameraImage", path.c_str(), autoLevel ? 1 : 0);
+    // Nothing obtained: the canvas, an unsaved picture and its path stay as they were.
+    if (path.empty() || !KDFileUtils::isFileExist(path)) return;
+    showBusy(translate("Loading"));
+    runLater(this, [this, path, autoLevel] { loadPickedImage(path, autoLevel); });
+}
+
+void KDStageEditor::loadPickedImage(const std::string& path, bool autoLevel) {
+    const bool loaded = loadPicture(path, autoLevel, imageSource == PlatformFunctions::kSourceCamera);
+    hideBusy();
+    if (!loaded) return;
+    // Only a picture that came in whole replaces the one whose file a save would write.
+    pickedImagePath = path;
+    imageSprite->setRotation(0);
+    imageSprite->setFlippedX(false);
+    imageSprite->setFlippedY(false);
+    setModified(true);
+    imageUnchanged = false;
+    setProtected(false);
+}
+
+bool KDStageEditor::loadPicture(const std::string& path, bool autoLevel, bool dropCachedTexture) {
+    const char* where = "KDStageEditor::onCameraImage_";
+    if (path.empty() || !KDFileUtils::isFileExist(path)) {
+        KDLog("%s: cannot find %s", where, path.c_str());
+        return false;
+    }
+    const Size limit(kPictureLimit * quality, kPictureLimit * quality);
+    KDImage* read = KDImage::readImageFromFile(path, dropCachedTexture, &limit);
+    if (!read) {
+        KDLog("%s: cannot create an image from %s", where, path.c_str());
+        return false;
+    }
+    if (autoLevel) autoLevelImage(read->getData(), read->getWidth(), read->getHeight());
+    engine::Texture2D* texture = read->createTexture();
+    if (!texture) {
+        KDLog("%s: initWithTexture failed", where);
+        read->release();
+        return false;
+    }
+    if (image) image->release();
+    image = read;
+    imageSprite->setTexture(texture);
+    imageSprite->setTextureRect(engine::Rect(0, 0, image->getWidth(), image->getHeight()));
+    texture->release();
+
+    const Size& size = imageSprite->getContentSize();
+    imageSprite->setPosition(size.width / 2, size.height / 2);
+    imageSprite->setLocalZOrder(0);
+    const float s = STAGE_SCALE / quality;
+    canvas->minScale = 0.3f / quality;
+    canvas->maxScale = 4.0f;
+    canvas->contentBounds = engine::Rect(0, CANVAS_HEIGHT, CANVAS_WIDTH, CANVAS_HEIGHT);
+    canvas->container->setScale(s);
+    canvas->container->setPosition((CANVAS_WIDTH - s * size.width) / 2, (CANVAS_HEIGHT - s * size.height) / 2);
+    applyBrightnessShader(imageSprite, brightness);
+    return true;
+}
+
+bool KDStageEditor::save() {
+    if (pendingSaves >= 1 || !modified) return false;
+    KDLog("stage_edit_mode=SAVE");
+    setModified(false);
+    showBusy(translate("Saving"));
+    pendingSaves = 1;
+    saveFailed = false;
+    runLater(this, [this] { saveImage(); });
+    return true;
+}
+
+void KDStageEditor::saveImage() {
+    if (!KDFileUtils::createDirectory(pose->getFolder())) {
+        KDLog("%s: cannot make %s", "KDStageEditor::saveImage", pose->getFolder().c_str());
+    }
+    pendingSaves = 0;
+    pose->removeTextures();
+
+    // The point of the picture under the canvas centre becomes the anchor, in the picture's unit square.
+    delete pendingRecord;
+    pendingRecord = new SaveRecord();
+    const Size view = canvas->getContentSize();
+    const Vec2 centre = canvas->convertToWorldSpace(Vec2(view.width / 2, view.height / 2));
+    const Vec2 onPicture = imageSprite->convertToNodeSpace(centre);
+    const Size& size = imageSprite->getContentSize();
+    if (size.width > 0 && size.height > 0) {
+        pendingRecord->anchor = Vec2(onPicture.x / size.width, onPicture.y / size.height);
+    }
+    pendingRecord->scale = canvas->container->getScale() / STAGE_SCALE;
+    pendingRecord->scroll = canvas->container->getPosition();
+    pendingRecord->rotation = imageSprite->getRotation();
+    pendingRecord->flippedX = imageSprite->isFlippedX();
+    pendingRecord->flippedY = imageSprite->isFlippedY();
+
+    pendingSaves += 1;
+    if (!pickedImagePath.empty() && image) {
+        std::vector<unsigned char> pixels(image->getData(), image->getData() + image->getDataLen());
+        KDEditorTools::writePictureInBackground(this, pose->getOwnImagePath(), std::move(pixels), image->getWidth(),
+                                                image->getHeight(), [this](bool written) { onImageWritten(written); });
+        return;
+    }
+    onSaveFinished();
+}
+
+void KDStageEditor::onImageWritten(bool written) {
+    if (written) {
+        pose->updateExists();
+    } else {
+        KDLog("%s: cannot store %s", "KDStageEditor::saveImageThread", pose->getOwnImagePath().c_str());
+        saveFailed = true;
+    }
+    onSaveFinished();
+}
+
+void KDStageEditor::onSaveFinished() {
+    pendingSaves -= 1;
+    KDLog("stage_edit_countdown=%d", pendingSaves);
+    if (pendingSaves > 0) return;
+    SaveRecord* record = pendingRecord;
+    pendingRecord = nullptr;
+    if (saveFailed || !record) {
+        delete record;
+        hideBusy();
+        setModified(true);
+        showDialog("", translate("The picture could not be saved."), [this](int) { closeDialog(); },
+                   {translate("OK")}, 400, 24, 20);
+        return;
+    }
+    // A picture brought in here replaces the resource the backdrop was drawn from.
+    if (!pickedImagePath.empty()) pose->setResource("");
+    pickedImagePath.clear();
+    pose->anchorX = record->anchor.x;
+    pose->anchorY = record->anchor.y;
+    pose->scale = record->scale;
+    pose->scroll = record->scroll;
+    pose->canFlipX = true;
+    pose->setBrightness(true, brightness);
+    pose->rotation = record->rotation;
+    pose->editorRotation = record->rotation;
+    pose->isFlippedX = record->flippedX;
+    pose->isFlippedY = record->flippedY;
+    pose->quality = quality;
+    delete record;
+    pose->updateExists();
+
+    if (engine::Texture2D* texture = pose->loadTexture()) pose->setSize(texture->getContentSize());
+    std::vector<KDInstance*> instances(character->instances.begin(), character->instances.end());
+    for (KDInstance* instance : instances) {
+        if (instance->m_pose == pose) instance->applyPose();
+    }
+    KDEditorTools::reportImagesChanged(character, pose, imageUnchanged);
+    hideBusy();
+    // The host's reaction may replace this editor: nothing of it is touched afterwards.
+    std::function<void()> callback = savedCallback;
+    if (callback) callback();
+}
