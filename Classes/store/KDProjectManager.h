@@ -4,7 +4,8 @@
 // the local ids, the records kept in step with their database rows and list entries, the content packages
 // installed from their archives, the tasks that copy, delete, install and remove projects, the shared
 // lists, thumbnails and project archives fetched from the API server, and the sign-in import of the own
-// list. Made on first use for a user object (forUser), which owns it. Sharing is still to come.
+// list, and the works shared, viewed, liked, submitted to contests or downloaded by token. Made on first
+// use for a user object (forUser), which owns it.
 // Main thread. The tasks run one after another on the store's serial worker queue (KDProjectTaskQueue);
 // each holds a reference to the manager until its finish has run on the main thread, reads only what was
 // resolved for it when it started (paths, databases, packages), makes its records held rather than
@@ -276,7 +277,18 @@ public:
         ThumbnailTag = 2002,
         ProjectArchiveTag = 2003,
         AnalysisTag = 2004,
+        WorksListTag = 2005,
         ContestStatusTag = 2007,
+        ShareTag = 3001,
+        UnshareTag = 3002,
+        ViewTag = 3003,
+        LikeTag = 3004,
+        RemixCountTag = 3005,
+        ContestSubmitTag = 3006,
+        ContestCancelTag = 3007,
+        PresignedUploadTag = 3008,
+        TurnInTag = 3009,
+        ReclaimTag = 3010,
     };
     // Queues (does not send) the request of a page of the shared works, with the search given; its reply
     // is written to the "works" list path + ".tmp". Every value taken from a text is encoded. False when
@@ -395,6 +407,68 @@ public:
     std::map<std::string, std::string> readProjectAttributes(int32_t id, const std::string& selector = std::string());
     // The translated "project" followed by the local number (the id less 20000000 for local ids).
     static std::string makeDefaultProjectName(int32_t id);
+
+    // ---- works on the API server: sharing, views, likes, contests, the classroom reclaim, downloads
+    using ShareCompletion = std::function<void(Result, const std::string&, KDProjectRef*)>;
+    using MessageCompletion = std::function<void(Result, const std::string&)>;
+    // The entrant of a contest submission; email and fullName are required.
+    struct ContestEntry {
+        std::string email;
+        std::string fullName;
+        std::string school;
+        std::string grade;
+        std::string responsibleName;
+        std::string division;
+    };
+    // Signed in, and the parental control's sharing value when it is set, else the user's own setting.
+    static bool hasSharingPermission();
+    // The bytes of the project's own files that a share archive holds (the library resources its
+    // documents name left out). Writes nothing.
+    int64_t prepareShareFiles(KDProjectRef* project);
+    // Packs the project and sends it to be shared; a large project goes in two steps when the server
+    // offers presigned uploads. A pending share completion is completed as canceled first. Every early
+    // failure completes at once and answers false.
+    bool shareProject(KDProjectRef* project, bool keepReviewStatus, ShareCompletion callback);
+    // The second step of a share, contest submission or turn-in whose first request (may be null) got the
+    // storage target in its reply: the full archive to the target's URL with its fields. A failure is
+    // finished through the operation of the first request (which undoes the first step). True when sent.
+    bool uploadPresignedPost(KDProjectRef* project, const nlohmann::json& presignedPost, KDHttpRequest* firstRequest);
+    // The only ways these operations complete: a failure after the server accepted the first step (the
+    // record is uploading) undoes that step first, then the caller hears of the failure once. The
+    // generation names the call whose completion is meant (0: whichever is pending).
+    void finishShare(Result result, const std::string& message, KDProjectRef* project, uint64_t generation = 0);
+    void finishContestSubmission(Result result, const std::string& message, KDProjectRef* project,
+                                 uint64_t generation = 0);
+    void finishTurnIn(Result result, const std::string& message, KDProjectRef* project, uint64_t generation = 0);
+    // Withdraws the shared copy; the completion replaces a pending one without calling it.
+    bool unshareProject(KDProjectRef* project, std::function<void(Result)> callback);
+    // Counts a view of the work; a pending view completion is completed as canceled first.
+    bool viewProject(KDProjectRef* project, ShareCompletion callback);
+    // Likes a work that is not liked, unlikes a liked one; a pending like completion is completed as
+    // canceled first.
+    bool likeProject(KDProjectRef* project, ShareCompletion callback);
+    // Submits the project to the contest of the 13-character barcode, in two steps as a share does.
+    bool submitContest(KDProjectRef* project, const std::string& barcode, const ContestEntry& entry,
+                       MessageCompletion callback);
+    bool cancelContest(KDProjectRef* project, const std::string& barcode, MessageCompletion callback);
+    // Takes back a turned-in classroom assignment.
+    bool reclaimAssignment(KDProjectRef* project, MessageCompletion callback);
+    // Makes the work complete on disk: a shared work (or the shared copy of a local project) is
+    // downloaded when its archive is not current, through a works list of its id or token when forced or
+    // not listed; a project whose folder lacks its resources is restored around its document. A pending
+    // load completion is completed as canceled first. False when it completed at once with a failure.
+    bool downloadProject(KDProjectRef* project, std::function<void(Result)> callback, bool force);
+    // On the worker queue: the project's folder restored from its snapshot or packages, keeping the
+    // document and thumbnail at the paths given (a fresh download); a pending load completion is
+    // completed as canceled first, and the callback gets the result. Always true.
+    bool restoreDownloadedProjectTask(KDProjectRef* project, const std::string& documentPath,
+                                      const std::string& thumbnailPath, std::function<void(Result)> callback);
+    // The reply to a works request (tags 3001 to 3010): the record, its rows and its list entry updated on
+    // success, the second step started, the operation's completion called.
+    void handleJsonResponse(KDHttpResponse* response);
+    // The "works" list of a download by id or token has arrived: its archives are asked for and the
+    // record takes the work's id and flags. False when no archive download could be queued.
+    bool handleWorksListResponse(KDHttpResponse* response);
 
     std::map<std::string, Settings::Content> contents;
     KDProjectDatabase* projectDatabase = nullptr;   // owned; null when it cannot be opened
