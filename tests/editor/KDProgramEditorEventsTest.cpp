@@ -4,8 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "editor/KDProgramEditorFixture.h"
 #include "editor/KodaraScene.h"
@@ -16,9 +21,18 @@
 #include "engine/base/Director.h"
 #include "engine/testing/SceneCapture.h"
 #include "engine/textures/SpriteFrameCache.h"
+#include "engine/testing/HeadlessDirector.h"
+#include "foundation/KDFileUtils.h"
 #include "foundation/KDTimeUtils.h"
 #include "foundation/Settings.h"
 #include "model/KDBlockMeasurers.h"
+#include "platform/PlatformFunctions.h"
+#include "services/KDHttpClient.h"
+#include "services/KDUser.h"
+#include "store/KDProjectManager.h"
+#include "store/KDProjectRef.h"
+#include "support/FakeHttpServer.h"
+#include "support/FileFixtures.h"
 #include "support/TestAppContext.h"
 #include "ui/KDButton.h"
 #include "ui/KDDialogBox.h"
@@ -523,3 +537,138 @@ TEST_F(KDProgramEditorEventsTest, BrightnessDimsTheScreenAndSlowsTheFrameRate) {
 }
 
 }  // namespace
+
+namespace {
+
+// The open request of a work on the server, over a signed-in user who may share and the fake API
+// server, which refuses the works list unless a test says otherwise.
+class KDProgramEditorServerOpenTest : public KDProgramEditorEventsTest {
+protected:
+    void SetUp() override {
+        KDProgramEditorEventsTest::SetUp();
+        useApplication(true);
+        app->setUsersDirectory(scratch() + "/users");
+        app->setUsername("taro");
+        user = app->getCurrentUser();
+        ASSERT_NE(user, nullptr);
+        user->signedIn = true;
+        user->allowSharing = true;
+        ASSERT_TRUE(api.start());
+        Settings* settings = Settings::getInstance();
+        settings->useCloud = 1;
+        settings->apiBaseUrl = api.url("");
+        settings->parentalControl.allow_sharing = -1;
+        KDHttpClient::setLoopbackHttpAllowed(true);
+        KDHttpClient::getInstance()->setConnectionCheck([] { return true; });
+        PlatformFunctions::setCachesDirectory(scratch() + "/Caches/");
+        KDFileUtils::createDirectory(scratch() + "/Caches");
+        testing_support::FakeHttpServer::Reply refused;
+        refused.status = 500;
+        refused.body = "{}";
+        api.route("GET", "/api/v1/works.*", [refused](const testing_support::FakeHttpServer::Request&) { return refused; });
+        coding = useCodingScene();
+        firstSecond(false);
+    }
+    void TearDown() override {
+        KDHttpClient::getInstance()->setConnectionCheck(nullptr);
+        KDHttpClient::setLoopbackHttpAllowed(false);
+        KDProgramEditorEventsTest::TearDown();
+    }
+
+    // Steps frames (the server answers between them) until the condition holds; false after 20 s.
+    static bool stepUntil(const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            engine::HeadlessDirector::stepFrames(1);
+            std::this_thread::yield();
+        }
+        return true;
+    }
+    // The paths the server was asked for, in order.
+    std::vector<std::string> askedPaths() const {
+        std::vector<std::string> paths;
+        for (const auto& request : api.requests()) paths.push_back(request.path);
+        return paths;
+    }
+
+    testing_support::FakeHttpServer api;
+    KDUser* user = nullptr;
+    KodaraScene* coding = nullptr;
+};
+
+}  // namespace
+
+TEST_F(KDProgramEditorServerOpenTest, AWorkOnTheServerIsDownloadedWhileTheScriptWaitsAndAFailureShowsTheError) {
+    KDProjectManager* store = KDProjectManager::current();
+    ASSERT_NE(store, nullptr);
+    const size_t queries = store->queries.size();
+    openProject("@project:30000005");
+    KDProjectRef* asked = editor->pendingOpenProject;
+    ASSERT_NE(asked, nullptr);
+    EXPECT_EQ(asked->id, 30000005);
+    EXPECT_EQ(asked->getSelectorName(), "works");
+    EXPECT_EQ(store->queries.size(), queries + 1);
+    EXPECT_EQ(store->currentQuery().kind, 3u);
+    EXPECT_TRUE(script->isWaiting());
+    EXPECT_EQ(editor->primaryDialog, nullptr);
+
+    ASSERT_TRUE(stepUntil([this] { return editor->primaryDialog != nullptr; }));
+    EXPECT_EQ(dialogTitle(), "Error");
+    EXPECT_NE(dialogMessage().find("Failed to open"), std::string::npos);
+    ASSERT_FALSE(askedPaths().empty());
+    EXPECT_EQ(askedPaths()[0].rfind("/api/v1/works", 0), 0u);
+    EXPECT_TRUE(script->isWaiting());   // now for "OK"
+    press(0);
+    EXPECT_FALSE(script->isWaiting());
+    EXPECT_EQ(coding->projectToOpen, 0);
+}
+
+TEST_F(KDProgramEditorServerOpenTest, AStopDuringTheDownloadOpensNothingAndShowsNothing) {
+    openProject("@project:30000005");
+    ASSERT_TRUE(script->isWaiting());
+    editor->stopPrograms();
+    EXPECT_FALSE(script->isWaiting());
+    ASSERT_TRUE(stepUntil([this] { return !api.requests().empty(); }));
+    engine::HeadlessDirector::stepFrames(30);
+    EXPECT_EQ(editor->primaryDialog, nullptr);
+    EXPECT_EQ(coding->projectToOpen, 0);
+    EXPECT_EQ(editor->pendingOpenProject, nullptr);
+}
+
+TEST_F(KDProgramEditorServerOpenTest, AChangedProjectWithASharedCopyIsSharedBeforeTheWorkIsDownloaded) {
+    testing_support::FakeHttpServer::Reply shared;
+    shared.body = R"({"id":"30000009"})";
+    shared.contentType = "application/json";
+    api.setReply("POST", "/api/v1/works/share/20000004", shared);
+    KDProjectRef* own = editor->getProjectRef();
+    own->id = 20000004;
+    own->sharedProjectId = 30000009;
+    KDFileUtils::createDirectory(localProjectFolder(20000004));
+    testing_support::writeFile(localProjectFolder(20000004) + "/project.json", document("[]"));
+    editor->needsShare = true;
+
+    openProject("@project:30000005");
+    EXPECT_FALSE(editor->needsShare);
+    EXPECT_NE(editor->busyDialog, nullptr);   // "Sharing"
+    EXPECT_TRUE(script->isWaiting());
+    ASSERT_TRUE(stepUntil([this] { return editor->primaryDialog != nullptr; }));
+    EXPECT_EQ(editor->busyDialog, nullptr);
+    const std::vector<std::string> paths = askedPaths();
+    ASSERT_GE(paths.size(), 2u);
+    EXPECT_EQ(paths[0], "/api/v1/works/share/20000004");
+    EXPECT_EQ(paths[1].rfind("/api/v1/works", 0), 0u);
+    const auto sent = api.requests();
+    ASSERT_NE(sent[0].formPart("keep_review_status"), nullptr);
+    EXPECT_EQ(dialogTitle(), "Error");   // the works list was refused
+    press(0);
+    EXPECT_FALSE(script->isWaiting());
+
+    // Shared once: the next request downloads at once.
+    api.clearRequests();
+    openProject("@project:30000005");
+    EXPECT_EQ(editor->busyDialog, nullptr);
+    ASSERT_TRUE(stepUntil([this] { return editor->primaryDialog != nullptr; }));
+    ASSERT_FALSE(askedPaths().empty());
+    EXPECT_NE(askedPaths()[0], "/api/v1/works/share/20000004");
+}
