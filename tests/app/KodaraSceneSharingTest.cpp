@@ -20,6 +20,8 @@
 #include "engine/2d/Label.h"
 #include "engine/2d/Scene.h"
 #include "engine/testing/HeadlessDirector.h"
+#include "engine/testing/SceneCapture.h"
+#include "engine/textures/SpriteFrameCache.h"
 #include "foundation/KDFileUtils.h"
 #include "foundation/Settings.h"
 #include "model/KDCharacter.h"
@@ -296,4 +298,44 @@ TEST_F(KodaraSceneSharingTest, AShareThatFailsStillLeavesTheScreen) {
     ASSERT_EQ(shared.size(), 1u);
     EXPECT_EQ(shared[0].formPart("keep_review_status"), nullptr);   // pictures or sounds changed
     EXPECT_EQ(coding->project->sharedProjectId, kSharedCopy);
+}
+
+TEST_F(KodaraSceneSharingTest, WhatAChildSees) {
+    engine::SceneCapture capture(1600, 862);
+    ASSERT_TRUE(capture.isValid());
+    ASSERT_TRUE(engine::SpriteFrameCache::getInstance()->addSpriteFramesWithFile("spritesheet/spritesheet-kuvo.plist"));
+    KDProjectRef* record = KDProjectRef::create(kSharedCopy, "their work");
+    record->setContent(&Settings::getInstance()->homeTabs[0]);
+    KodaraScene* coding = open(record);
+    ASSERT_NE(coding, nullptr);
+    engine::Node* on = coding->likeButton->getContent()->getChildByTag(KDCornerButtons::LIKE_ON_TAG);
+    ASSERT_NE(on, nullptr);
+    const engine::Vec2 heart = on->getParent()->convertToWorldSpace(on->getPosition());
+    auto reddish = [](const engine::Color4B& pixel) { return pixel.r > pixel.g + 60 && pixel.r > pixel.b + 60; };
+    for (bool liked : {false, true}) {
+        coding->setLiked(liked);
+        engine::HeadlessDirector::stepFrames(2);
+        ASSERT_TRUE(capture.grab());
+        ASSERT_TRUE(capture.writePNG(scratch + (liked ? "/like-on.png" : "/like-off.png")));
+        EXPECT_EQ(reddish(capture.pixelAtPoint(heart)), liked);
+    }
+
+    coding = openOwnSharedWork();
+    ASSERT_NE(coding, nullptr);
+    coding->checkShareUpdate(true, true);
+    engine::HeadlessDirector::stepFrames(2);
+    ASSERT_TRUE(capture.grab());
+    ASSERT_TRUE(capture.writePNG(scratch + "/share-update.png"));
+    KDDialogBox* question = coding->primaryDialog;
+    ASSERT_NE(question, nullptr);
+    // The whole question fits in the window, its two answers side by side.
+    const engine::Rect box = question->content->getBoundingBox();
+    const engine::Vec2 low = question->content->getParent()->convertToWorldSpace(box.origin);
+    EXPECT_GE(low.x, 0);
+    EXPECT_GE(low.y, 0);
+    EXPECT_LE(low.x + box.size.width, 800);
+    EXPECT_LE(low.y + box.size.height, 431);
+    std::vector<KDButton*> answers = buttonsOf(question);
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_FLOAT_EQ(answers[0]->getPositionY(), answers[1]->getPositionY());
 }
