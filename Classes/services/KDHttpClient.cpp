@@ -155,11 +155,11 @@ void KDHttpClient::transmit(KDHttpRequest* request, int timeoutSeconds) {
             outgoing->setRequestData(request->body.data(), request->body.size());
         }
     }
-    const bool toApiServer = isApiServerUrl(request->url);
+    // The body may have chosen another boundary than the one the parts were added with.
+    if (!request->multipart.parts.empty()) request->headers["Content-Type"] = request->multipart.contentType;
     std::vector<std::string> lines;
-    for (const auto& [name, value] : _defaultHeaders) {
-        if (name == kCookieHeader && !toApiServer) continue;
-        lines.push_back(name + ": " + value);
+    if (request->withDefaultHeaders && isApiServerUrl(request->url)) {
+        for (const auto& [name, value] : _defaultHeaders) lines.push_back(name + ": " + value);
     }
     for (const auto& [name, value] : request->headers) lines.push_back(name + ": " + value);
     outgoing->setHeaders(lines);

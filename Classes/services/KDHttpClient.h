@@ -1,9 +1,9 @@
-// KDHttpClient: the one HTTP layer of every server call. It keeps the default headers that every request
-// carries ("Accept-Language", set by the application object, and the client description "X-Cookiez"
-// with the API token), hands requests to the engine's HTTP client, turns its replies into
+// KDHttpClient: the one HTTP layer of every server call. It keeps the default headers that requests to
+// the API server carry ("Accept-Language", set by the application object, and the client description
+// "X-Cookiez" with the API token), hands requests to the engine's HTTP client, turns its replies into
 // KDHttpResponse objects and delivers each on the main thread; offline it answers with status -1.
-// Credentials ("X-Cookiez", and the token in reply headers "X-API-TOKEN") are exchanged only with the
-// API server, the origin of the setting "apiBaseUrl". Any other host is reached only over https (so a
+// The default headers, and the token in reply headers "X-API-TOKEN", are exchanged only with the API
+// server, the origin (scheme, host, port) of the setting "apiBaseUrl". Any other host is reached only over https (so a
 // URL named by a server reply cannot downgrade a transfer to plain http); a refused request completes
 // as if offline. A redirect's last hop sets the token only when it is the API server too. A reply body
 // longer than the request's limit is refused (status -1, tooLarge) without being held past the limit.

@@ -1,6 +1,8 @@
 // KDHttpMultipart: the multipart/form-data body of a KDHttpRequest: its parts in the order they were
 // added, the boundary and content type, and the body bytes, built from the parts on first need and
-// kept (later parts do not change a built body). Part of every request; main thread.
+// kept (later parts do not change a built body). Text values are sent without their CR and LF; when a
+// part's content holds the boundary, the body is built with another one (and the content type names
+// it). Part of every request; main thread.
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -68,7 +68,11 @@ public:
     Completion callback;
     bool sent = false;          // handed to the engine (stays false offline)
     int32_t number = 0;
+    uint64_t callGeneration = 0;   // which call of its caller the reply belongs to
     std::string loggedUrl;      // what the log shows in place of a URL that holds a secret
+    // The client's default headers go with a request to the API server unless this is cleared (an
+    // upload to a storage URL the server named gets none of them, wherever it points).
+    bool withDefaultHeaders = true;
 
 protected:
     KDHttpRequest(uint32_t method, const std::string& url);

@@ -278,6 +278,7 @@ public:
         ProjectArchiveTag = 2003,
         AnalysisTag = 2004,
         WorksListTag = 2005,
+        SecondWorksListTag = 2006,
         ContestStatusTag = 2007,
         ShareTag = 3001,
         UnshareTag = 3002,
@@ -568,6 +569,34 @@ private:
     void finishWhenIdle();
     // Queued requests not sent yet, each holding one reference of the manager's.
     std::set<KDHttpRequest*> queuedRequests;
+
+    // ---- works on the API server
+    // Whether a project of the size goes in two steps (presigned uploads offered, and above 1 MiB or 0).
+    static bool usesPresignedUpload(int64_t size);
+    // Packs the project's documents and thumbnail, or every file it is made of, into the archive: NotFound
+    // when none was written, SizeTooLarge above the user's upload limit.
+    Result writeShareArchive(KDProjectRef* project, const std::string& archivePath, bool documentsOnly);
+    // A POST of the works API for the call of the generation, the record its user object, the reply ours.
+    void sendWorksRequest(KDHttpRequest* request, KDProjectRef* project, int32_t tag, uint64_t generation);
+    // Takes back the server's acceptance of a first step (share, contest submission of the barcode,
+    // turn-in); its answer changes nothing here and then runs `then`. False when it cannot be sent.
+    bool sendUndoRequest(int32_t tag, KDProjectRef* project, const std::string& barcode, std::function<void()> then);
+    // A failure while the record is uploading: the flag is cleared and the undo sent, `then` running once
+    // it was answered. False (nothing sent) for a success, a record not uploading or an undo not sent.
+    bool undoAcceptedStep(Result result, int32_t tag, KDProjectRef* project, const std::string& barcode,
+                          std::function<void()> then);
+    // The operation of the first request finished with the outcome of its second step.
+    void finishSecondStep(KDHttpRequest* firstRequest, Result result, const std::string& message, KDProjectRef* project);
+    // The accepted reply of the first request applied to the record, its rows and its list entry; with
+    // `mayUpload` a reply naming a storage target starts the second step instead (true then).
+    bool applyWorksReply(KDHttpRequest* request, KDProjectRef* project, const nlohmann::json& body, bool mayUpload);
+    // A works list of a download named no work to download: the list of review status 0 is asked for
+    // after the first one, and the load completes with NotFound after the second.
+    void askForWorkAgain(KDHttpRequest* request);
+    // Sends the requests queued and not sent yet with the record as their user object (and the tag, unless 0).
+    void sendQueuedFor(KDProjectRef* project, int32_t tag);
+    // The completion of the request's operation with the result.
+    void completeWorksRequest(KDHttpRequest* request, Result result, const std::string& message, KDProjectRef* project);
 
     std::string userDataDirectory;
 };

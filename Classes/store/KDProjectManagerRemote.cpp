@@ -22,6 +22,7 @@
 #include "services/KDHttpResponse.h"
 #include "services/KDUser.h"
 #include "store/KDProjectDatabase.h"
+#include "store/KDProjectRef.h"
 #include "store/KDZip.h"
 
 namespace {
@@ -232,7 +233,10 @@ void KDProjectManager::onHttpResponse(KDHttpResponse* response) {
     const int32_t status = response->status;
     KDLog("HttpResponse: statusCode=%d waitingCount=%d", status, static_cast<int>(pendingRequests.size()));
     pendingRequests.erase(std::remove(pendingRequests.begin(), pendingRequests.end(), request), pendingRequests.end());
-    if (request->method == KDHttpRequest::POST) return;   // the works replies are not handled yet
+    if (request->method == KDHttpRequest::POST) {
+        handleJsonResponse(response);
+        return;
+    }
 
     const bool good = status >= 1 && status <= 299;
     std::string path = request->downloadPath;
@@ -301,6 +305,10 @@ void KDProjectManager::onHttpResponse(KDHttpResponse* response) {
         syncListToDatabases("");
         return;
     }
+    if (request->tag == WorksListTag || request->tag == SecondWorksListTag) {
+        if (!handleWorksListResponse(response)) askForWorkAgain(request);
+        return;
+    }
 
     engine::TextureCache::getInstance()->removeAllTextures();
     const std::string modified = response->getHeader("LAST-MODIFIED");
@@ -356,4 +364,26 @@ void KDProjectManager::finishWhenIdle() {
     if (!pendingRequests.empty()) return;
     fetchState = 3;
     postToMainThread([this] { parseProjectList(listCallback.generation()); });
+}
+
+void KDProjectManager::askForWorkAgain(KDHttpRequest* request) {
+    auto* project = dynamic_cast<KDProjectRef*>(request->getUserObject());
+    if (request->tag == WorksListTag && project != nullptr) {
+        const bool sharedCopy = isLocalProjectId(project->id) &&
+                                (project->sharedProjectId != 0 || !project->projectToken.empty());
+        std::vector<int32_t> ids;
+        std::vector<std::string> tokens;
+        if (project->projectToken.empty()) {
+            ids.push_back(project->id > kSharedProjectIdBase ? project->id : project->sharedProjectId);
+        } else {
+            tokens.push_back(project->projectToken);
+        }
+        if (createWorksRequest(pendingRequests, 0, worksPerPage, "", "", "", ids, sharedCopy ? project->id : 0, tokens, 0)) {
+            sendQueuedFor(project, SecondWorksListTag);
+            return;
+        }
+    }
+    // Neither list names a work that can be downloaded.
+    loadCallback.complete(NotFound);
+    finishWhenIdle();
 }

@@ -5,6 +5,7 @@
 #include "store/KDProjectManager.h"
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 #include <nlohmann/json.hpp>
@@ -90,6 +91,84 @@ struct RestoreTask {
     std::vector<KDProjectDatabase*> databases;   // of that list
 };
 
+// A project of the list given back its folder from its snapshot, else from its content's packages; the
+// old folder stays aside until the new one is complete and comes back when nothing could be restored.
+bool restoreFolder(KDProjectManager& manager, const RestoreTask& task, KDProjectRef* project) {
+    FolderAside old(task.folder);
+    if (!old.move()) return false;
+    bool restored = false;
+    if (!task.snapshot.empty() && KDFileUtils::isFileExist(task.snapshot)) {
+        const std::string parent = directoryOf(task.folder);
+        restored = KDZip::unzipWhole(task.snapshot, parent, 1, [&task](const std::string& staging) {
+            if (!hasProjectDocument(staging)) {
+                KDLog("KDProjectManager::restoreSnapshot: %s holds no project document", task.snapshot.c_str());
+                return false;
+            }
+            return std::rename(staging.c_str(), task.folder.c_str()) == 0;
+        }) > 0;
+    } else {
+        for (const std::string& archive : task.packageArchives) {
+            if (manager.installProjectArchive(archive, project, task.userDataFolder)) restored = true;
+        }
+    }
+    if (!restored) {
+        KDLog("KDProjectManager::restoreSnapshot: nothing to restore project %d from; it stays", task.id);
+        old.putBack();
+        return false;
+    }
+    old.drop();
+    if (!task.caches.empty()) KDFileUtils::removePath(task.caches + customFolder);
+    return true;
+}
+
+// A file of the project folder kept beside the folder while the folder is replaced.
+class FileAside {
+public:
+    FileAside(const std::string& path, const std::string& folder)
+        : original(path), aside(folder + "." + fileNameOf(path) + ".org") {}
+    void move() {
+        KDFileUtils::removePath(aside);
+        moved = !original.empty() && KDFileUtils::isFileExist(original) && std::rename(original.c_str(), aside.c_str()) == 0;
+    }
+    // Back over whatever the restore put at its place; false when it could not be put back.
+    bool putBack() {
+        if (!moved) return true;
+        if (std::rename(aside.c_str(), original.c_str()) == 0) return true;
+        KDLog("KDProjectManager::restoreDownloadedProjectTask: cannot put %s back; it stays as %s", original.c_str(),
+              aside.c_str());
+        return false;
+    }
+
+private:
+    std::string original;
+    std::string aside;
+    bool moved = false;
+};
+
+// What a restore of the record needs, resolved on the main thread; `findArchive` gives a package's archive.
+RestoreTask resolveRestoreTask(KDProjectManager& manager, KDProjectRef* project,
+                               const std::function<std::string(const std::string&)>& findArchive) {
+    KDAppContext& app = KDAppContext::get();
+    RestoreTask task;
+    if (project) {
+        task.id = project->id;
+        task.shared = project->content && project->content->type == Settings::SHARED;
+        task.folder = app.getProjectDirectory(project->id, project->getSelectorName());
+        task.snapshot = app.getSnapshotPath(project->id);
+        if (project->content) {
+            for (const Settings::ContentPackage& package : project->content->packages) {
+                const std::string archive = findArchive(package.zip);
+                if (!archive.empty()) task.packageArchives.push_back(archive);
+            }
+        }
+    }
+    task.userDataFolder = app.getUserDirectory("");
+    task.caches = PlatformFunctions::cachesDirectory();
+    task.selector = manager.currentQuery().selector;
+    task.databases = manager.getProjectDatabases("");
+    return task;
+}
+
 }  // namespace
 
 bool KDProjectManager::saveSnapshot(KDProjectRef* project, PathCompletion callback) {
@@ -126,25 +205,8 @@ bool KDProjectManager::saveSnapshot(KDProjectRef* project, PathCompletion callba
 
 bool KDProjectManager::restoreSnapshot(KDProjectRef* project, std::function<void(Result)> callback) {
     const uint64_t generation = loadCallback.replace(std::move(callback), Canceled);
-    KDAppContext& app = KDAppContext::get();
-    RestoreTask task;
-    if (project) {
-        task.id = project->id;
-        task.shared = project->content && project->content->type == Settings::SHARED;
-        task.folder = app.getProjectDirectory(project->id, project->getSelectorName());
-        task.snapshot = app.getSnapshotPath(project->id);
-        if (project->content) {
-            for (const Settings::ContentPackage& package : project->content->packages) {
-                const std::string archive = findArchive(package.zip);
-                if (!archive.empty()) task.packageArchives.push_back(archive);
-            }
-        }
-        project->retain();   // the package installs read the record; released by the finish
-    }
-    task.userDataFolder = app.getUserDirectory("");
-    task.caches = PlatformFunctions::cachesDirectory();
-    task.selector = currentQuery().selector;
-    task.databases = getProjectDatabases("");
+    const RestoreTask task = resolveRestoreTask(*this, project, &KDProjectManager::findArchive);
+    if (project) project->retain();   // the package installs read the record; released by the finish
     auto restored = std::make_shared<bool>(false);
     startTask(
         [this, project, task, restored] {
@@ -153,35 +215,38 @@ bool KDProjectManager::restoreSnapshot(KDProjectRef* project, std::function<void
                 emptyAllButThumbnail(task.folder);
                 for (KDProjectDatabase* database : task.databases) database->updateProjectKbytes(task.id, 0);
                 *restored = true;
-            } else {
-                FolderAside old(task.folder);
-                if (!old.move()) return;
-                if (!task.snapshot.empty() && KDFileUtils::isFileExist(task.snapshot)) {
-                    const std::string parent = directoryOf(task.folder);
-                    *restored = KDZip::unzipWhole(task.snapshot, parent, 1, [&task](const std::string& staging) {
-                        if (!hasProjectDocument(staging)) {
-                            KDLog("KDProjectManager::restoreSnapshot: %s holds no project document",
-                                  task.snapshot.c_str());
-                            return false;
-                        }
-                        return std::rename(staging.c_str(), task.folder.c_str()) == 0;
-                    }) > 0;
-                } else {
-                    for (const std::string& archive : task.packageArchives) {
-                        if (installProjectArchive(archive, project, task.userDataFolder)) *restored = true;
-                    }
-                }
-                if (*restored) {
-                    old.drop();
-                } else {
-                    KDLog("KDProjectManager::restoreSnapshot: nothing to restore project %d from; it stays",
-                          task.id);
-                    old.putBack();
-                    return;
-                }
-                if (!task.caches.empty()) KDFileUtils::removePath(task.caches + customFolder);
+            } else if (!(*restored = restoreFolder(*this, task, project))) {
+                return;
             }
             syncListToDatabases(task.selector, task.databases);
+        },
+        [this, generation, project, restored] {
+            if (project) project->release();
+            engine::TextureCache::getInstance()->removeAllTextures();
+            completeLoad(*restored ? Success : Error, generation);
+        });
+    return true;
+}
+
+bool KDProjectManager::restoreDownloadedProjectTask(KDProjectRef* project, const std::string& documentPath,
+                                                    const std::string& thumbnailPath, std::function<void(Result)> callback) {
+    const uint64_t generation = loadCallback.replace(std::move(callback), Canceled);
+    const RestoreTask task = resolveRestoreTask(*this, project, &KDProjectManager::findArchive);
+    if (project) project->retain();   // released by the finish
+    auto restored = std::make_shared<bool>(false);
+    startTask(
+        [this, project, task, documentPath, thumbnailPath, restored] {
+            if (task.folder.empty()) return;
+            // The fresh document and thumbnail wait beside the folder, which the restore replaces.
+            FileAside document(documentPath, task.folder);
+            FileAside thumbnail(thumbnailPath, task.folder);
+            document.move();
+            thumbnail.move();
+            *restored = restoreFolder(*this, task, project);
+            const bool documentBack = document.putBack();
+            const bool thumbnailBack = thumbnail.putBack();
+            *restored = *restored && documentBack && thumbnailBack;
+            if (*restored) syncListToDatabases(task.selector, task.databases);
         },
         [this, generation, project, restored] {
             if (project) project->release();

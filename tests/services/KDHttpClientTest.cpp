@@ -191,8 +191,40 @@ TEST_F(HttpLayerTest, CredentialsGoOnlyToTheApiServer) {
     EXPECT_EQ(seen.body, "bytes");
     const FakeHttpServer::Request received = other.requests().at(0);
     EXPECT_TRUE(received.headerValues("X-Cookiez").empty());
-    EXPECT_EQ(received.headerValues("Accept-Language"), std::vector<std::string>{"en"});
+    EXPECT_TRUE(received.headerValues("Accept-Language").empty());
     EXPECT_EQ(client->apiToken, "secret") << "another host cannot set the token";
+
+    // A request that takes none of them gets none, even from the API server's origin; its own go.
+    Seen bare;
+    KDHttpRequest* upload = KDHttpRequest::create(KDHttpRequest::POST, api.url("/echo"));
+    upload->withDefaultHeaders = false;
+    upload->headers["X-Own"] = "kept";
+    upload->send(recordInto(bare), 5);
+    ASSERT_TRUE(testing_support::stepFramesUntil([&] { return bare.called; }));
+    const FakeHttpServer::Request uploaded = api.requests().back();
+    EXPECT_TRUE(uploaded.headerValues("X-Cookiez").empty());
+    EXPECT_TRUE(uploaded.headerValues("Accept-Language").empty());
+    EXPECT_EQ(uploaded.headerValues("X-Own"), std::vector<std::string>{"kept"});
+}
+
+TEST_F(HttpLayerTest, AFileHoldingTheBoundaryIsSentUnderAnotherOne) {
+    const std::string file = testing_support::scratchDir() + "/trap.bin";
+    const std::string trap = std::string("a\r\n--") + KDHttpMultipart::kBoundary + "\r\nb--" + KDHttpMultipart::kBoundary + "1";
+    std::ofstream(file, std::ios::binary) << trap;
+    api.route("POST", "/form", [](const FakeHttpServer::Request&) { return FakeHttpServer::Reply{}; });
+    Seen seen;
+    KDHttpRequest* request = KDHttpRequest::create(KDHttpRequest::POST, api.url("/form"));
+    request->addPart({KDHttpPart::TEXT, "name", "line one\r\nline two\n"});
+    request->addPart({KDHttpPart::FILE, "file", file});
+    request->send(recordInto(seen), 5);
+    ASSERT_TRUE(testing_support::stepFramesUntil([&] { return seen.called; }));
+    const FakeHttpServer::Request received = api.requests().back();
+    ASSERT_NE(received.formPart("file"), nullptr);
+    EXPECT_EQ(received.formPart("file")->content, trap);
+    ASSERT_NE(received.formPart("name"), nullptr);
+    EXPECT_EQ(received.formPart("name")->content, "line oneline two");
+    EXPECT_EQ(received.headerValues("Content-Type"),
+              std::vector<std::string>{std::string("multipart/form-data; boundary=") + KDHttpMultipart::kBoundary + "2"});
 }
 
 TEST_F(HttpLayerTest, PlainHttpToAnotherHostIsRefusedAsIfOffline) {

@@ -53,6 +53,18 @@ TEST(KDHttpMultipart, DropsMissingFilesAndUnknownKindsButTheFirstPartStillSetsTh
     EXPECT_EQ(bodyOf(request->multipart), "------------------------------KDHttpMultipartBoundary--\r\n");
 }
 
+TEST(KDHttpMultipart, TextValuesLoseTheirLineBreaks) {
+    struct Case { const char* value; const char* sent; };
+    for (const Case& c : {Case{"plain", "plain"}, Case{"two\r\nlines", "twolines"}, Case{"\n\r\n", ""},
+                          Case{"end\r", "end"}, Case{"tab\tstays", "tab\tstays"}}) {
+        KDHttpMultipart multipart;
+        multipart.parts.push_back({KDHttpPart::TEXT, "v", c.value});
+        const std::string body = bodyOf(multipart);
+        EXPECT_NE(body.find(std::string("\r\n\r\n") + c.sent + "\r\n--"), std::string::npos) << c.value;
+        EXPECT_EQ(multipart.boundary, KDHttpMultipart::kBoundary);
+    }
+}
+
 TEST(KDHttpMultipart, AQuoteOrLineBreakInANameCannotEndItsHeader) {
     KDHttpMultipart multipart;
     multipart.parts.push_back({KDHttpPart::TEXT, "a\"; filename=\"x\r\nX-Evil: 1", "v"});

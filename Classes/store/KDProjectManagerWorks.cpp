@@ -1,0 +1,168 @@
+// The project manager's smaller requests about works: a view counted, a like toggled, a contest
+// submission cancelled, a classroom turn-in reclaimed, and a work downloaded by its shared id or project
+// token (through a works list of that one work when its archive is not listed yet).
+#include "store/KDProjectManager.h"
+
+#include <nlohmann/json.hpp>
+
+#include "foundation/I18N.h"
+#include "foundation/KDAppContext.h"
+#include "foundation/KDFileUtils.h"
+#include "foundation/KDGlobals.h"
+#include "foundation/KDJson.h"
+#include "foundation/KDLog.h"
+#include "foundation/KDUrl.h"
+#include "services/KDHttpClient.h"
+#include "services/KDHttpRequest.h"
+#include "services/KDUser.h"
+#include "store/KDProjectRef.h"
+
+namespace {
+
+constexpr int32_t worksPerPage = 15;
+
+KDUser* currentUser() { return KDAppContext::get().getCurrentUser(); }
+
+bool isSignedIn() {
+    KDUser* user = currentUser();
+    return user != nullptr && user->signedIn;
+}
+
+std::string worksApi() { return Settings::getInstance()->apiBaseUrl + "/api/v1"; }
+
+}  // namespace
+
+bool KDProjectManager::viewProject(KDProjectRef* project, ShareCompletion callback) {
+    if (!hasSharingPermission() || project == nullptr || project->id == 0) {
+        if (callback) callback(hasSharingPermission() ? NotFound : NotSignedIn, std::string(), project);
+        return false;
+    }
+    KDHttpRequest* request =
+        KDHttpRequest::create(KDHttpRequest::POST, worksApi() + "/works/view/" + std::to_string(project->id));
+    const uint64_t generation = viewCallback.replace(std::move(callback), Canceled, std::string(), nullptr);
+    sendWorksRequest(request, project, ViewTag, generation);
+    return true;
+}
+
+bool KDProjectManager::likeProject(KDProjectRef* project, ShareCompletion callback) {
+    if (!hasSharingPermission() || project == nullptr) {
+        if (callback) callback(project == nullptr && hasSharingPermission() ? InvalidParameters : NotSignedIn,
+                               std::string(), project);
+        return false;
+    }
+    const int32_t id = project->sharedProjectId > kSharedProjectIdBase ? project->sharedProjectId : project->id;
+    KDHttpRequest* request = KDHttpRequest::create(KDHttpRequest::POST, worksApi() + "/works/like/" + std::to_string(id));
+    request->headers["content-type"] = "application/json; charset=utf-8";
+    request->body = serializeJson(nlohmann::json{{"count", project->liked ? "0" : "1"}});
+    const uint64_t generation = likeCallback.replace(std::move(callback), Canceled, std::string(), nullptr);
+    sendWorksRequest(request, project, LikeTag, generation);
+    return true;
+}
+
+bool KDProjectManager::cancelContest(KDProjectRef* project, const std::string& barcode, MessageCompletion callback) {
+    auto fail = [&callback](Result result, const std::string& message) {
+        if (callback) callback(result, message);
+        return false;
+    };
+    if (!hasSharingPermission()) return fail(NotSignedIn, std::string());
+    if (barcode.size() != 13) return fail(InvalidParameters, translate("Barcode is required."));
+    if (project == nullptr) return fail(InvalidParameters, std::string());
+    KDHttpRequest* request =
+        KDHttpRequest::create(KDHttpRequest::POST, worksApi() + "/contests/cancel/" + urlEncodePathSegment(barcode));
+    request->addPart({KDHttpPart::TEXT, "original_project_id", std::to_string(project->id)});
+    request->userString = barcode;
+    sendWorksRequest(request, project, ContestCancelTag, contestCancelCallback.store(std::move(callback)));
+    return true;
+}
+
+bool KDProjectManager::reclaimAssignment(KDProjectRef* project, MessageCompletion callback) {
+    if (!isSignedIn() || project == nullptr || !project->isTurnedIn()) {
+        if (callback) callback(NotSignedIn, std::string());
+        return false;
+    }
+    KDHttpRequest* request = KDHttpRequest::create(
+        KDHttpRequest::POST, worksApi() + "/google_classroom_course_works/" + urlEncodePathSegment(project->assignmentId) +
+                                 "/reclaim/" + urlEncodePathSegment(project->submissionId));
+    request->addPart({KDHttpPart::TEXT, "project_id", std::to_string(project->id)});
+    sendWorksRequest(request, project, ReclaimTag, reclaimCallback.store(std::move(callback)));
+    return true;
+}
+
+void KDProjectManager::sendQueuedFor(KDProjectRef* project, int32_t tag) {
+    for (KDHttpRequest* request : queuedRequests) {
+        if (tag != 0) request->tag = tag;
+        request->setUserObject(project);
+    }
+    sendPendingRequests();
+}
+
+bool KDProjectManager::downloadProject(KDProjectRef* project, std::function<void(Result)> callback, bool force) {
+    loadCallback.complete(Canceled);
+    if (project == nullptr) {
+        if (callback) callback(NotFound);
+        return false;
+    }
+    std::string selector = project->getSelectorName();
+    int32_t id = project->id;
+    bool shared = project->content != nullptr && project->content->type == Settings::SHARED;
+    int32_t originalProjectId = project->originalProjectId;
+    if (isLocalProjectId(project->id) && (project->sharedProjectId != 0 || !project->projectToken.empty())) {
+        selector = worksKind;
+        shared = true;
+        id = project->sharedProjectId;
+        originalProjectId = project->id;
+    }
+    KDAppContext& app = KDAppContext::get();
+    const std::string folder = app.getProjectDirectory(id, selector);
+    const std::string document = folder.empty() ? std::string() : app.findProjectJsonPath(folder);
+
+    if (shared) {
+        if (!force) {
+            const size_t queued = queuedRequests.size();
+            if (downloadProjectFile(pendingRequests, id, worksKind, false)) {
+                if (queuedRequests.size() == queued) {
+                    // The archive on disk is as new as the list says.
+                    if (callback) callback(Success);
+                    return true;
+                }
+                loadCallback.store(std::move(callback));
+                sendQueuedFor(project, 0);
+                return true;
+            }
+        }
+        std::vector<int32_t> ids;
+        std::vector<std::string> tokens;
+        if (project->projectToken.empty()) {
+            ids.push_back(project->id > kSharedProjectIdBase ? project->id : project->sharedProjectId);
+        } else {
+            tokens.push_back(project->projectToken);
+        }
+        if (createWorksRequest(pendingRequests, 0, worksPerPage, "", "", "", ids, originalProjectId, tokens,
+                               project->reviewStatus)) {
+            if (KDUser* user = currentUser()) user->clearScrollPosition(worksKind);
+            Query& query = currentQuery();
+            query.reviewIndex = 0;
+            query.currentPage[0] = query.currentPage[1] = 1;
+            query.totalPages[0] = query.totalPages[1] = 1;
+            query.searchParameters.clear();
+            if (!ids.empty()) {
+                setSearchProjectIds(ids);
+            } else {
+                query.searchParameters["project_tokens"] = serializeJson(nlohmann::json(tokens));
+            }
+            loadCallback.store(std::move(callback));
+            sendQueuedFor(project, WorksListTag);
+            return true;
+        }
+    }
+
+    if (document.empty() || !KDFileUtils::isFileExist(document)) {
+        if (callback) callback(NotFound);
+        return false;
+    }
+    if (!KDFileUtils::isDirectoryExist(KDAppContext::getBackgroundsDirectory(folder))) {
+        return restoreDownloadedProjectTask(project, document, KDAppContext::getThumbnailPath(folder), std::move(callback));
+    }
+    if (callback) callback(Success);
+    return true;
+}
