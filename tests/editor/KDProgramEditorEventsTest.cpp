@@ -31,6 +31,7 @@
 #include "services/KDUser.h"
 #include "store/KDProjectManager.h"
 #include "store/KDProjectRef.h"
+#include "store/ZipFixtures.h"
 #include "support/FakeHttpServer.h"
 #include "support/FileFixtures.h"
 #include "support/TestAppContext.h"
@@ -562,14 +563,14 @@ protected:
         KDHttpClient::getInstance()->setConnectionCheck([] { return true; });
         PlatformFunctions::setCachesDirectory(scratch() + "/Caches/");
         KDFileUtils::createDirectory(scratch() + "/Caches");
-        testing_support::FakeHttpServer::Reply refused;
-        refused.status = 500;
-        refused.body = "{}";
-        api.route("GET", "/api/v1/works.*", [refused](const testing_support::FakeHttpServer::Request&) { return refused; });
+        worksList.status = 500;
+        worksList.body = "{}";
+        api.route("GET", "/api/v1/works", [this](const testing_support::FakeHttpServer::Request&) { return worksList; });
         coding = useCodingScene();
         firstSecond(false);
     }
     void TearDown() override {
+        engine::HeadlessDirector::stepFrames(5);   // what the store posted to the main thread lets go of it
         KDHttpClient::getInstance()->setConnectionCheck(nullptr);
         KDHttpClient::setLoopbackHttpAllowed(false);
         KDProgramEditorEventsTest::TearDown();
@@ -593,6 +594,7 @@ protected:
     }
 
     testing_support::FakeHttpServer api;
+    testing_support::FakeHttpServer::Reply worksList;   // the reply to every works list; set before a request
     KDUser* user = nullptr;
     KodaraScene* coding = nullptr;
 };
@@ -629,8 +631,9 @@ TEST_F(KDProgramEditorServerOpenTest, AStopDuringTheDownloadOpensNothingAndShows
     ASSERT_TRUE(script->isWaiting());
     editor->stopPrograms();
     EXPECT_FALSE(script->isWaiting());
-    ASSERT_TRUE(stepUntil([this] { return !api.requests().empty(); }));
-    engine::HeadlessDirector::stepFrames(30);
+    KDProjectManager* store = KDProjectManager::current();
+    ASSERT_TRUE(stepUntil([&] { return !api.requests().empty() && store->pendingRequests.empty(); }));
+    engine::HeadlessDirector::stepFrames(5);
     EXPECT_EQ(editor->primaryDialog, nullptr);
     EXPECT_EQ(coding->projectToOpen, 0);
     EXPECT_EQ(editor->pendingOpenProject, nullptr);
@@ -671,4 +674,30 @@ TEST_F(KDProgramEditorServerOpenTest, AChangedProjectWithASharedCopyIsSharedBefo
     ASSERT_TRUE(stepUntil([this] { return editor->primaryDialog != nullptr; }));
     ASSERT_FALSE(askedPaths().empty());
     EXPECT_NE(askedPaths()[0], "/api/v1/works/share/20000004");
+}
+
+TEST_F(KDProgramEditorServerOpenTest, TheDownloadedWorkIsRecordedOnTheCodingSceneAndRunsWhenThisOneRanInFull) {
+    const std::string archive = scratch() + "/work.zip";
+    ASSERT_TRUE(store_test::writeZip(archive, {{"project.json", document("[]")}, {"thumbnail.png", "pic"}}));
+    testing_support::FakeHttpServer::Reply zip;
+    zip.body = KDFileUtils::getStringFromFile(archive);
+    zip.contentType = "application/zip";
+    api.setReply("GET", "/files/5.zip", zip);
+    worksList.status = 200;
+    worksList.body = R"({"projects":[{"id":"30000005","name":"Their work","time":"5","url":")" +
+                     api.url("/files/5.zip") + R"("}]})";
+    worksList.contentType = "application/json";
+
+    editor->runMode = KDProgramEditor::FullRun;
+    openProject("@project:30000005");
+    ASSERT_TRUE(script->isWaiting());
+    ASSERT_TRUE(stepUntil([this] { return !script->isWaiting(); }));
+    editor->runMode = KDProgramEditor::Idle;
+    EXPECT_EQ(editor->primaryDialog, nullptr);
+    EXPECT_EQ(coding->projectToOpen, 30000005);
+    EXPECT_TRUE(coding->runAfterOpen);
+    EXPECT_EQ(editor->pendingOpenProject, nullptr);
+    EXPECT_TRUE(KDFileUtils::isFileExist(app->getProjectDirectory(30000005, "works") + "/project.json"));
+    const std::vector<std::string> paths = askedPaths();
+    EXPECT_NE(std::find(paths.begin(), paths.end(), "/files/5.zip"), paths.end());
 }
