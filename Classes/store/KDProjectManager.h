@@ -441,7 +441,9 @@ public:
     void finishContestSubmission(Result result, const std::string& message, KDProjectRef* project,
                                  uint64_t generation = 0);
     void finishTurnIn(Result result, const std::string& message, KDProjectRef* project, uint64_t generation = 0);
-    // Withdraws the shared copy; the completion replaces a pending one without calling it.
+    // Every operation below completes a pending completion of its family as canceled when a new call
+    // replaces it; the reply of the older call then completes nothing.
+    // Withdraws the shared copy.
     bool unshareProject(KDProjectRef* project, std::function<void(Result)> callback);
     // Counts a view of the work; a pending view completion is completed as canceled first.
     bool viewProject(KDProjectRef* project, ShareCompletion callback);

@@ -327,7 +327,7 @@ bool KDProjectManager::unshareProject(KDProjectRef* project, std::function<void(
     KDHttpRequest* request = KDHttpRequest::create(
         KDHttpRequest::POST, Settings::getInstance()->apiBaseUrl + "/api/v1/works/unshare/" + std::to_string(project->id));
     if (!project->projectToken.empty()) request->addPart({KDHttpPart::TEXT, "project_token", project->projectToken});
-    sendWorksRequest(request, project, UnshareTag, unshareCallback.store(std::move(callback)));
+    sendWorksRequest(request, project, UnshareTag, unshareCallback.replace(std::move(callback), Canceled));
     return true;
 }
 
@@ -364,6 +364,6 @@ bool KDProjectManager::submitContest(KDProjectRef* project, const std::string& b
     }
     // The barcode travels with the request: the record takes it once the server has the submission.
     request->userString = barcode;
-    sendWorksRequest(request, project, ContestSubmitTag, contestSubmitCallback.store(std::move(callback)));
+    sendWorksRequest(request, project, ContestSubmitTag, contestSubmitCallback.replace(std::move(callback), Canceled, std::string()));
     return true;
 }

@@ -71,7 +71,7 @@ bool KDProjectManager::cancelContest(KDProjectRef* project, const std::string& b
         KDHttpRequest::create(KDHttpRequest::POST, worksApi() + "/contests/cancel/" + urlEncodePathSegment(barcode));
     request->addPart({KDHttpPart::TEXT, "original_project_id", std::to_string(project->id)});
     request->userString = barcode;
-    sendWorksRequest(request, project, ContestCancelTag, contestCancelCallback.store(std::move(callback)));
+    sendWorksRequest(request, project, ContestCancelTag, contestCancelCallback.replace(std::move(callback), Canceled, std::string()));
     return true;
 }
 
@@ -84,7 +84,7 @@ bool KDProjectManager::reclaimAssignment(KDProjectRef* project, MessageCompletio
         KDHttpRequest::POST, worksApi() + "/google_classroom_course_works/" + urlEncodePathSegment(project->assignmentId) +
                                  "/reclaim/" + urlEncodePathSegment(project->submissionId));
     request->addPart({KDHttpPart::TEXT, "project_id", std::to_string(project->id)});
-    sendWorksRequest(request, project, ReclaimTag, reclaimCallback.store(std::move(callback)));
+    sendWorksRequest(request, project, ReclaimTag, reclaimCallback.replace(std::move(callback), Canceled, std::string()));
     return true;
 }
 
@@ -125,7 +125,7 @@ bool KDProjectManager::downloadProject(KDProjectRef* project, std::function<void
                     if (callback) callback(Success);
                     return true;
                 }
-                loadCallback.store(std::move(callback));
+                loadCallback.replace(std::move(callback), Canceled);
                 sendQueuedFor(project, 0);
                 return true;
             }
@@ -150,7 +150,7 @@ bool KDProjectManager::downloadProject(KDProjectRef* project, std::function<void
             } else {
                 query.searchParameters["project_tokens"] = serializeJson(nlohmann::json(tokens));
             }
-            loadCallback.store(std::move(callback));
+            loadCallback.replace(std::move(callback), Canceled);
             sendQueuedFor(project, WorksListTag);
             return true;
         }
@@ -160,7 +160,9 @@ bool KDProjectManager::downloadProject(KDProjectRef* project, std::function<void
         if (callback) callback(NotFound);
         return false;
     }
-    if (!KDFileUtils::isDirectoryExist(KDAppContext::getBackgroundsDirectory(folder))) {
+    // A shared work has no snapshot or package to be completed from, and the folder of a local
+    // project's shared copy is not the record's own: only the record's own folder is restored.
+    if (!shared && !KDFileUtils::isDirectoryExist(KDAppContext::getBackgroundsDirectory(folder))) {
         return restoreDownloadedProjectTask(project, document, KDAppContext::getThumbnailPath(folder), std::move(callback));
     }
     if (callback) callback(Success);
