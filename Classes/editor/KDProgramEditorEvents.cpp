@@ -32,7 +32,6 @@
 #include "model/KDModelContext.h"
 #include "model/KDPoseImage.h"
 #include "runtime/KDProcessor.h"
-#include "services/KDUser.h"
 #include "store/KDProjectManager.h"
 #include "store/KDProjectRef.h"
 #include "ui/KDButton.h"
@@ -56,15 +55,6 @@ std::shared_ptr<T> hold(T* object) {
     return std::shared_ptr<T>(object, [](T* held) {
         if (held) held->release();
     });
-}
-
-// Sharing is what the parental control says when it says anything, else the user's own setting; it
-// also needs a signed-in user.
-bool maySignedInUserShare() {
-    KDUser* user = KDAppContext::get().getCurrentUser();
-    if (!user || !user->signedIn) return false;
-    int32_t parental = Settings::getInstance()->parentalControl.allow_sharing;
-    return parental >= 0 ? parental > 0 : user->allowSharing;
 }
 
 bool showsBlockOfPoses(KDCharacter* sprite, KDCharacter* library) {
@@ -119,7 +109,7 @@ void KDProgramEditor::requestOpenProject(KDProjectRef* project, KDProcessor* scr
         return;
     }
     KDProjectManager* manager = KDProjectManager::current();
-    if (!maySignedInUserShare() || !manager) {
+    if (!manager || !KDProjectManager::hasSharingPermission()) {
         showOpenFailed(project, script);
         return;
     }

@@ -5,10 +5,7 @@
 #include "engine/base/Director.h"
 #include "engine/base/Scheduler.h"
 #include "foundation/I18N.h"
-#include "foundation/KDAppContext.h"
 #include "foundation/KDLog.h"
-#include "foundation/Settings.h"
-#include "services/KDUser.h"
 #include "store/KDProjectManager.h"
 #include "store/KDProjectRef.h"
 
@@ -19,14 +16,6 @@ constexpr float kShareTitleFontSize = 26;
 constexpr float kShareMessageFontSize = 20;
 constexpr int kShareButton = 0;
 constexpr int32_t kReviewRejected = 4;
-
-// Signed in, and the parental control's sharing value when it is set, else the user's own setting.
-bool maySignedInUserShare() {
-    KDUser* user = KDAppContext::get().getCurrentUser();
-    if (!user || !user->signedIn) return false;
-    const int32_t parental = Settings::getInstance()->parentalControl.allow_sharing;
-    return parental >= 0 ? parental > 0 : user->allowSharing;
-}
 
 }  // namespace
 
@@ -45,7 +34,7 @@ void KodaraScene::onLikeTapped() {
 void KodaraScene::checkShareUpdate(bool saved, bool keepReviewStatus) {
     if (exitRequested) return;
     const bool sharedBefore = project && project->sharedProjectId != 0 && project->sharedProjectId != project->id;
-    if (saved && sharedBefore && maySignedInUserShare() && project->reviewStatus != kReviewRejected &&
+    if (saved && sharedBefore && KDProjectManager::hasSharingPermission() && project->reviewStatus != kReviewRejected &&
         !project->disableShare) {
         showShareUpdateDialog(keepReviewStatus);
         return;
