@@ -23,6 +23,7 @@
 #include "engine/testing/SceneCapture.h"
 #include "engine/textures/SpriteFrameCache.h"
 #include "foundation/KDFileUtils.h"
+#include "foundation/KDGlobals.h"
 #include "foundation/Settings.h"
 #include "model/KDCharacter.h"
 #include "model/KDInstance.h"
@@ -320,22 +321,29 @@ TEST_F(KodaraSceneSharingTest, WhatAChildSees) {
         EXPECT_EQ(reddish(capture.pixelAtPoint(heart)), liked);
     }
 
+    // In either language the whole question fits in the window, its two answers side by side.
     coding = openOwnSharedWork();
     ASSERT_NE(coding, nullptr);
-    coding->checkShareUpdate(true, true);
-    engine::HeadlessDirector::stepFrames(2);
-    ASSERT_TRUE(capture.grab());
-    ASSERT_TRUE(capture.writePNG(scratch + "/share-update.png"));
-    KDDialogBox* question = coding->primaryDialog;
-    ASSERT_NE(question, nullptr);
-    // The whole question fits in the window, its two answers side by side.
-    const engine::Rect box = question->content->getBoundingBox();
-    const engine::Vec2 low = question->content->getParent()->convertToWorldSpace(box.origin);
-    EXPECT_GE(low.x, 0);
-    EXPECT_GE(low.y, 0);
-    EXPECT_LE(low.x + box.size.width, 800);
-    EXPECT_LE(low.y + box.size.height, 431);
-    std::vector<KDButton*> answers = buttonsOf(question);
-    ASSERT_EQ(answers.size(), 2u);
-    EXPECT_FLOAT_EQ(answers[0]->getPositionY(), answers[1]->getPositionY());
+    for (bool japanese : {false, true}) {
+        SCOPED_TRACE(japanese ? "Japanese" : "English");
+        if (japanese) app->setLanguage(languageCodeJapanese);
+        coding->closeDialog();
+        coding->exitRequested = false;
+        coding->checkShareUpdate(true, true);
+        engine::HeadlessDirector::stepFrames(2);
+        ASSERT_TRUE(capture.grab());
+        ASSERT_TRUE(capture.writePNG(scratch + (japanese ? "/share-update-ja.png" : "/share-update.png")));
+        KDDialogBox* question = coding->primaryDialog;
+        ASSERT_NE(question, nullptr);
+        EXPECT_EQ(title(question) == "Share update", !japanese);
+        const engine::Rect box = question->content->getBoundingBox();
+        const engine::Vec2 low = question->content->getParent()->convertToWorldSpace(box.origin);
+        EXPECT_GE(low.x, 0);
+        EXPECT_GE(low.y, 0);
+        EXPECT_LE(low.x + box.size.width, 800);
+        EXPECT_LE(low.y + box.size.height, 431);
+        std::vector<KDButton*> answers = buttonsOf(question);
+        ASSERT_EQ(answers.size(), 2u);
+        EXPECT_FLOAT_EQ(answers[0]->getPositionY(), answers[1]->getPositionY());
+    }
 }
