@@ -135,9 +135,10 @@ void KDProgramEditor::downloadAndOpen(KDProjectManager* manager, int32_t target,
     std::shared_ptr<KDProjectRef> asked = hold(download);
     std::shared_ptr<KDProcessor> asking = hold(script);
     std::shared_ptr<bool> editorAlive = alive;
-    manager->downloadProject(download, [this, editorAlive, asked, asking](KDProjectManager::Result result) {
+    const bool held = pendingOpenProject == download;
+    manager->downloadProject(download, [this, editorAlive, asked, asking, held](KDProjectManager::Result result) {
         // A request that a stop let go meanwhile is over: nothing opens and nothing is shown.
-        if (!*editorAlive || pendingOpenProject != asked.get() || pendingOpenScript != asking.get()) return;
+        if (!*editorAlive || (held && (pendingOpenProject != asked.get() || pendingOpenScript != asking.get()))) return;
         if (result == KDProjectManager::Success && scene) {
             scene->projectToOpen = asked->id;
             scene->runAfterOpen = runMode == FullRun;
@@ -154,11 +155,12 @@ void KDProgramEditor::shareThenOpen(KDProjectManager* manager, KDProjectRef* pro
     std::shared_ptr<KDProjectRef> asked = hold(project);
     std::shared_ptr<KDProcessor> asking = hold(script);
     std::shared_ptr<bool> editorAlive = alive;
-    manager->shareProject(projectRef, true, [this, editorAlive, asked, asking](KDProjectManager::Result,
-                                                                               const std::string&, KDProjectRef*) {
+    const bool held = pendingOpenProject == project;
+    manager->shareProject(projectRef, true, [this, editorAlive, asked, asking, held](KDProjectManager::Result,
+                                                                                     const std::string&, KDProjectRef*) {
         if (!*editorAlive) return;
         hideBusy();
-        if (pendingOpenProject != asked.get() || pendingOpenScript != asking.get()) return;
+        if (held && (pendingOpenProject != asked.get() || pendingOpenScript != asking.get())) return;
         releasePendingOpen();
         requestOpenProject(asked.get(), asking.get());
     });
