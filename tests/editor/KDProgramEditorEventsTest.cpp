@@ -701,3 +701,19 @@ TEST_F(KDProgramEditorServerOpenTest, TheDownloadedWorkIsRecordedOnTheCodingScen
     const std::vector<std::string> paths = askedPaths();
     EXPECT_NE(std::find(paths.begin(), paths.end(), "/files/5.zip"), paths.end());
 }
+
+TEST_F(KDProgramEditorServerOpenTest, AWorkOnTheServerNamingALocalProjectMeansThatProjectsCopyOnTheServer) {
+    editor->getProjectRef()->id = 30000009;
+    openProject("@project:20000002");
+    KDProjectRef* asked = editor->pendingOpenProject;
+    ASSERT_NE(asked, nullptr);
+    EXPECT_EQ(asked->id, 20000002);
+    EXPECT_EQ(asked->sharedProjectId, 30000009);
+    EXPECT_EQ(asked->originalProjectId, 20000002);
+    ASSERT_TRUE(stepUntil([this] { return editor->primaryDialog != nullptr; }));
+    const auto sent = api.requests();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent[0].path, "/api/v1/works");
+    EXPECT_NE(sent[0].query.find("30000009"), std::string::npos) << sent[0].query;
+    press(0);
+}
