@@ -54,6 +54,7 @@ class KDNotePicker;
 class KDPoseImage;
 class KDProgramEditorHost;
 class KDProcessor;
+class KDProjectManager;
 class KDProjectRef;
 class KDStage;
 class KodaraScene;
@@ -156,8 +157,11 @@ public:
     void requestOpenProjectById(int32_t id, int32_t sharedProjectId, KDProcessor* script);
     // A program asks to open the project. Within the editor's first second the "Open" question comes
     // first ("Yes" asks again a second later); a local project whose folder exists is recorded on the
-    // coding scene, to be opened at its next frame (and run when this one runs in full); otherwise the
-    // "Error" dialog. While a dialog asks, the script waits ("skip open project" for a second request).
+    // coding scene, to be opened at its next frame (and run when this one runs in full). When a work on
+    // the server is involved and the signed-in user may share, the work is downloaded and then recorded
+    // the same way, after this project's shared copy was updated when it has one and changed since.
+    // Otherwise, or when the download fails, the "Error" dialog. While a dialog asks or the server
+    // answers, the script waits ("skip open project" for a second request).
     void requestOpenProject(KDProjectRef* project, KDProcessor* script);
     // The "Error" dialog "Failed to open %s1"; the script waits for "OK" or the stop button.
     void showOpenFailed(KDProjectRef* project, KDProcessor* script);
@@ -631,6 +635,12 @@ private:
         float duration;
     };
 
+    // The server's part of an open request, the script waiting meanwhile: the work of the id downloaded
+    // (the shared copy of a local project that the open server work names), or this project's shared
+    // copy updated first, after which the request is made again. A completion whose request a stop let
+    // go does nothing more.
+    void downloadAndOpen(KDProjectManager* manager, int32_t target, int32_t current, KDProcessor* script);
+    void shareThenOpen(KDProjectManager* manager, KDProjectRef* project, KDProcessor* script);
     // The open request's dialog in the primary slot; it holds the request until it closes.
     void showOpenDialog(const std::string& title, const std::string& message, const std::vector<std::string>& labels,
                         KDProjectRef* project, KDProcessor* script, bool confirming);

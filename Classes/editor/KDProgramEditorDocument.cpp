@@ -30,6 +30,8 @@ namespace {
 constexpr int32_t kFirstLocalProjectId = 20000001;
 constexpr int32_t kLastLocalProjectId = 29999999;
 constexpr int32_t kHighestZ = 2000000000;
+// The settings' home tab whose content record the liked works belong to.
+constexpr int kLikedWorksTab = 2;
 
 // The members of "attributes" that the writer produces or drops (the user settings); every other member
 // of the loaded document is written back as it was read.
@@ -338,7 +340,7 @@ void KDProgramEditor::fillProjectRefs() {
         KDProjectRef* project = KDProjectRef::create(row->id, row->name);
         project->originalProjectId = row->original_id;
         project->sharedProjectId = row->shared_id;
-        project->content = projectRef->content;
+        project->setContent(projectRef->content);
         add(project);
     });
     KDUser* user = KDAppContext::get().getCurrentUser();
@@ -348,6 +350,7 @@ void KDProgramEditor::fillProjectRefs() {
         if (row->id == openId) return;
         KDProjectRef* project = KDProjectRef::create(row->id, row->name);
         project->liked = true;
+        project->setContent(&Settings::getInstance()->homeTabs[kLikedWorksTab]);
         add(project);
     });
 }

@@ -1,5 +1,6 @@
 // What KDProgramEditor does when something outside ordinary editing happens: a program asks to open
-// another project (with its confirmation, its failure dialog and the request a waiting script holds),
+// another project (with its confirmation, its failure dialog, the download of a work on the server or the
+// share of this one first, and the request a waiting script holds),
 // a script reaches a break point and is shown statement by statement, the pose editor comes back with changed images or a new sprite, a sprite's programs are aligned in one
 // column, and the brightness overlay of the program helper.
 #include "editor/KDProgramEditor.h"
@@ -31,7 +32,7 @@
 #include "model/KDModelContext.h"
 #include "model/KDPoseImage.h"
 #include "runtime/KDProcessor.h"
-#include "services/KDUser.h"
+#include "store/KDProjectManager.h"
 #include "store/KDProjectRef.h"
 #include "ui/KDButton.h"
 #include "ui/KDDialogBox.h"
@@ -42,6 +43,10 @@ namespace {
 constexpr int kBrightnessTag = 2004;
 constexpr int kBrightnessZ = 2001;
 constexpr float kPoseEditorDelay = 0.1f;
+// The settings' home tab whose content record the shared works belong to.
+constexpr int kSharedWorksTab = 0;
+// The kind of query the project manager shows while a project is opened from the editor.
+constexpr uint32_t kProjectOpenedQuery = 3;
 
 // One reference to a reference-counted object for as long as a callback keeps the holder.
 template <class T>
@@ -50,15 +55,6 @@ std::shared_ptr<T> hold(T* object) {
     return std::shared_ptr<T>(object, [](T* held) {
         if (held) held->release();
     });
-}
-
-// Sharing is what the parental control says when it says anything, else the user's own setting; it
-// also needs a signed-in user.
-bool maySignedInUserShare() {
-    KDUser* user = KDAppContext::get().getCurrentUser();
-    if (!user || !user->signedIn) return false;
-    int32_t parental = Settings::getInstance()->parentalControl.allow_sharing;
-    return parental >= 0 ? parental > 0 : user->allowSharing;
 }
 
 bool showsBlockOfPoses(KDCharacter* sprite, KDCharacter* library) {
@@ -112,14 +108,62 @@ void KDProgramEditor::requestOpenProject(KDProjectRef* project, KDProcessor* scr
         }
         return;
     }
-    if (!maySignedInUserShare()) {
+    KDProjectManager* manager = KDProjectManager::current();
+    if (!manager || !KDProjectManager::hasSharingPermission()) {
         showOpenFailed(project, script);
         return;
     }
-    // A work on the server has to be downloaded (and the open project shared first when it still needs
-    // sharing), which the project manager cannot do yet; until then such a request fails.
-    KDLog("open project: downloading %d is not available", target);
-    showOpenFailed(project, script);
+    const int32_t sharedCopy = projectRef ? projectRef->sharedProjectId : 0;
+    if (!needsShare || sharedCopy <= KDProjectRef::SHARED_ID_BASE) {
+        downloadAndOpen(manager, target, current, script);
+    } else {
+        shareThenOpen(manager, project, script);
+    }
+}
+
+void KDProgramEditor::downloadAndOpen(KDProjectManager* manager, int32_t target, int32_t current, KDProcessor* script) {
+    KDProjectRef* download = KDProjectRef::create(target);
+    download->setContent(&Settings::getInstance()->homeTabs[kSharedWorksTab]);
+    manager->pushQuery(kProjectOpenedQuery);
+    if (KDProjectManager::isLocalProjectId(target)) {
+        // The open project is a work on the server and names a local project by its own id: the copy of
+        // it on the server is meant.
+        download->sharedProjectId = current;
+        download->originalProjectId = target;
+    }
+    setPendingOpen(download, script);
+    std::shared_ptr<KDProjectRef> asked = hold(download);
+    std::shared_ptr<KDProcessor> asking = hold(script);
+    std::shared_ptr<bool> editorAlive = alive;
+    const bool held = pendingOpenProject == download;
+    manager->downloadProject(download, [this, editorAlive, asked, asking, held](KDProjectManager::Result result) {
+        // A request that a stop let go meanwhile is over: nothing opens and nothing is shown.
+        if (!*editorAlive || (held && (pendingOpenProject != asked.get() || pendingOpenScript != asking.get()))) return;
+        if (result == KDProjectManager::Success && scene) {
+            scene->projectToOpen = asked->id;
+            scene->runAfterOpen = runMode == FullRun;
+        }
+        releasePendingOpen();
+        if (result != KDProjectManager::Success) showOpenFailed(asked.get(), asking.get());
+    }, true);
+}
+
+void KDProgramEditor::shareThenOpen(KDProjectManager* manager, KDProjectRef* project, KDProcessor* script) {
+    needsShare = false;
+    showBusy(translate("Sharing"));
+    setPendingOpen(project, script);
+    std::shared_ptr<KDProjectRef> asked = hold(project);
+    std::shared_ptr<KDProcessor> asking = hold(script);
+    std::shared_ptr<bool> editorAlive = alive;
+    const bool held = pendingOpenProject == project;
+    manager->shareProject(projectRef, true, [this, editorAlive, asked, asking, held](KDProjectManager::Result,
+                                                                                     const std::string&, KDProjectRef*) {
+        if (!*editorAlive) return;
+        hideBusy();
+        if (held && (pendingOpenProject != asked.get() || pendingOpenScript != asking.get())) return;
+        releasePendingOpen();
+        requestOpenProject(asked.get(), asking.get());
+    });
 }
 
 void KDProgramEditor::showOpenFailed(KDProjectRef* project, KDProcessor* script) {

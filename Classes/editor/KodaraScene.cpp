@@ -364,11 +364,6 @@ void KodaraScene::onHintTapped() {
     KDEditorContext::get().onHintEvent(kHintButtonStep);
 }
 
-void KodaraScene::onLikeTapped() {
-    if (!project || !likeButton) return;
-    setLiked(project->liked);
-}
-
 void KodaraScene::onRecordStartTapped() {
     setScreenRecording(true);
     PlatformFunctions::startScreenRecording(
@@ -517,11 +512,6 @@ void KodaraScene::exitToHome() {
     std::string key = project->contentKey;
     if (key.empty() && project->content) key = project->content->name;
     app.openContent(key, !backRequested);
-}
-
-void KodaraScene::checkShareUpdate(bool, bool) {
-    if (exitRequested) return;
-    exitRequested = true;
 }
 
 void KodaraScene::onMoviesFinished() {

@@ -64,8 +64,9 @@ public:
     void onContinueTapped();
     // The hint button: the hints viewer plays the project's help movies.
     void onHintTapped();
-    // The like button of a shared work shows whether the user likes it (the record's `liked`); the
-    // request that changes it belongs to the works service, which the project store does not offer yet.
+    // The like button of a shared work (KodaraSceneSharing.cpp): the server is asked to like the work,
+    // or to unlike a liked one, under the busy indicator; then the button shows whether the user likes it
+    // (the record's `liked`, whatever the request's result).
     void onLikeTapped();
     // The recording buttons: a movie of the window into a folder the user picks, and its end.
     void onRecordStartTapped();
@@ -73,8 +74,13 @@ public:
     // The back action, 0.1 s after the back key or button: it first ends what is going on (a help
     // movie, the keyboard, a run, the open code panel); from plain editing it saves and leaves.
     void leaveEditor();
-    // The last step of leaving: asks to leave at the next frame (once).
+    // The last step of leaving (KodaraSceneSharing.cpp): a shared work changed during the visit (`saved`)
+    // by a signed-in user who may share asks whether its shared copy should be updated; otherwise, or
+    // after the answer, the screen asks to leave at the next frame (once).
     void checkShareUpdate(bool saved, bool keepReviewStatus);
+    // The "Share update" question: "Share" uploads the work (keeping its review state when only its
+    // programs changed) and leaves whatever the result, "Later" leaves at once.
+    void showShareUpdateDialog(bool keepReviewStatus);
     // ---- the end of leaving (KodaraSceneLeave.cpp), after the leave's save (`saved`: it wrote)
     // Nothing saved during the visit and no edit made: a project created for this visit is deleted,
     // another one leaves as it is. Otherwise the thumbnail is renewed first (also when the autosave

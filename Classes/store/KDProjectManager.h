@@ -332,6 +332,31 @@ public:
     // The translated "Remix of %s1" with the name.
     static std::string makeRemixTitle(const std::string& name);
 
+    // ---- whether a project is worth sharing (over a document as parseJson reads it: scalars are texts)
+    // The top-level blocks of the sprite's programs that an event block ("~on...") starts and that
+    // something follows: none for a sprite hidden from the palette ("invisibleOnPalet" 1 or more), none
+    // of a hidden program ("hideLevel" 1 or more).
+    static int32_t countRunnablePrograms(const nlohmann::json& sprite);
+    // The operations used by the programs countRunnablePrograms counts, as collectBlockCalls names them.
+    static void collectProgramCalls(const nlohmann::json& sprite, std::set<std::string>& calls);
+    // The call of every block of the array and of their children: built-ins without their "@", other
+    // calls as they are; reserved calls ("~...") add nothing, their children do.
+    static void collectBlockCalls(const nlohmann::json& blocks, std::set<std::string>& calls);
+    // How much the project's programs differ from those of the project it was remixed from: 0 for the
+    // same programs, 1 when they share none and have equally many, more when the larger side has many
+    // of its own. 1 for a project of the user's own (no source, or a local one); 0 when a document to
+    // compare with cannot be found.
+    double compareWithOriginal(KDProjectRef* project);
+    // The sorted fingerprints of the programs of the document's background and characters.
+    static std::vector<uint64_t> collectProgramFingerprints(const std::string& documentText);
+    // Appends the fingerprints of the sprite's programs that stand in the palette and start with a
+    // reserved block or take inputs; a sprite or program that carries a hiding attribute adds none.
+    static void fingerprintPrograms(const nlohmann::json& sprite, std::vector<uint64_t>& fingerprints);
+    // Removes, at any depth, every object member whose value is an empty array.
+    static void removeEmptyArrays(nlohmann::json& value);
+    // The 64-bit FNV-1a hash of the bytes.
+    static uint64_t hashFnv1a(const std::string& bytes);
+
     // ---- records, rows and list entries
     // The record of the id from the first database of the current selector that has its row, with its
     // content; null when none has it. Autoreleased.

@@ -473,14 +473,26 @@ TEST_F(KDProgramEditorUserTest, AfterLoadingTheProjectsOfItsListAndTheLikedOnesC
     ASSERT_TRUE(rows->insertProject(liked));
     currentUser()->signedIn = true;
 
-    openInStore(KDProjectRef::create(20000003, "Cat project"), document("[]"));
+    // The open project's list is done together with others: so are the projects of that list.
+    static Settings::Content together;
+    together.name = "projects";
+    together.type = Settings::COLLABORATION;
+    KDProjectRef* open = KDProjectRef::create(20000003, "Cat project");
+    open->setContent(&together);
+    openInStore(open, document("[]"));
     ASSERT_TRUE(loaded);
     std::vector<int32_t> ids;
     for (const auto& entry : editor->projectRefs) ids.push_back(entry.first);
     EXPECT_EQ(ids, (std::vector<int32_t>{20000004, 30000009}));   // not the open one, not a lesson
     EXPECT_NE(editor->projectLabel(20000004).find("Dog project"), std::string::npos);
-    EXPECT_TRUE(editor->projectRefs.at(30000009)->liked);
-    EXPECT_FALSE(editor->projectRefs.at(20000004)->liked);
+    KDProjectRef* likedWork = editor->projectRefs.at(30000009);
+    KDProjectRef* sameList = editor->projectRefs.at(20000004);
+    EXPECT_TRUE(likedWork->liked);
+    EXPECT_EQ(likedWork->getSelectorName(), "favorites");
+    EXPECT_FALSE(likedWork->collaboration);
+    EXPECT_FALSE(sameList->liked);
+    EXPECT_EQ(sameList->content, &together);
+    EXPECT_TRUE(sameList->collaboration);
 }
 
 TEST_F(KDProgramEditorUserTest, TheUserSettingsOfTheDocumentGoToTheUser) {

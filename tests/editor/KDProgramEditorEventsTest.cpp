@@ -4,8 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "editor/KDProgramEditorFixture.h"
 #include "editor/KodaraScene.h"
@@ -16,9 +21,19 @@
 #include "engine/base/Director.h"
 #include "engine/testing/SceneCapture.h"
 #include "engine/textures/SpriteFrameCache.h"
+#include "engine/testing/HeadlessDirector.h"
+#include "foundation/KDFileUtils.h"
 #include "foundation/KDTimeUtils.h"
 #include "foundation/Settings.h"
 #include "model/KDBlockMeasurers.h"
+#include "platform/PlatformFunctions.h"
+#include "services/KDHttpClient.h"
+#include "services/KDUser.h"
+#include "store/KDProjectManager.h"
+#include "store/KDProjectRef.h"
+#include "store/ZipFixtures.h"
+#include "support/FakeHttpServer.h"
+#include "support/FileFixtures.h"
 #include "support/TestAppContext.h"
 #include "ui/KDButton.h"
 #include "ui/KDDialogBox.h"
@@ -523,3 +538,182 @@ TEST_F(KDProgramEditorEventsTest, BrightnessDimsTheScreenAndSlowsTheFrameRate) {
 }
 
 }  // namespace
+
+namespace {
+
+// The open request of a work on the server, over a signed-in user who may share and the fake API
+// server, which refuses the works list unless a test says otherwise.
+class KDProgramEditorServerOpenTest : public KDProgramEditorEventsTest {
+protected:
+    void SetUp() override {
+        KDProgramEditorEventsTest::SetUp();
+        useApplication(true);
+        app->setUsersDirectory(scratch() + "/users");
+        app->setUsername("taro");
+        user = app->getCurrentUser();
+        ASSERT_NE(user, nullptr);
+        user->signedIn = true;
+        user->allowSharing = true;
+        ASSERT_TRUE(api.start());
+        Settings* settings = Settings::getInstance();
+        settings->useCloud = 1;
+        settings->apiBaseUrl = api.url("");
+        settings->parentalControl.allow_sharing = -1;
+        KDHttpClient::setLoopbackHttpAllowed(true);
+        KDHttpClient::getInstance()->setConnectionCheck([] { return true; });
+        PlatformFunctions::setCachesDirectory(scratch() + "/Caches/");
+        KDFileUtils::createDirectory(scratch() + "/Caches");
+        worksList.status = 500;
+        worksList.body = "{}";
+        api.route("GET", "/api/v1/works", [this](const testing_support::FakeHttpServer::Request&) { return worksList; });
+        coding = useCodingScene();
+        firstSecond(false);
+    }
+    void TearDown() override {
+        engine::HeadlessDirector::stepFrames(5);   // what the store posted to the main thread lets go of it
+        KDHttpClient::getInstance()->setConnectionCheck(nullptr);
+        KDHttpClient::setLoopbackHttpAllowed(false);
+        KDProgramEditorEventsTest::TearDown();
+    }
+
+    // Steps frames (the server answers between them) until the condition holds; false after 20 s.
+    static bool stepUntil(const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            engine::HeadlessDirector::stepFrames(1);
+            std::this_thread::yield();
+        }
+        return true;
+    }
+    // The paths the server was asked for, in order.
+    std::vector<std::string> askedPaths() const {
+        std::vector<std::string> paths;
+        for (const auto& request : api.requests()) paths.push_back(request.path);
+        return paths;
+    }
+
+    testing_support::FakeHttpServer api;
+    testing_support::FakeHttpServer::Reply worksList;   // the reply to every works list; set before a request
+    KDUser* user = nullptr;
+    KodaraScene* coding = nullptr;
+};
+
+}  // namespace
+
+TEST_F(KDProgramEditorServerOpenTest, AWorkOnTheServerIsDownloadedWhileTheScriptWaitsAndAFailureShowsTheError) {
+    KDProjectManager* store = KDProjectManager::current();
+    ASSERT_NE(store, nullptr);
+    const size_t queries = store->queries.size();
+    openProject("@project:30000005");
+    KDProjectRef* asked = editor->pendingOpenProject;
+    ASSERT_NE(asked, nullptr);
+    EXPECT_EQ(asked->id, 30000005);
+    EXPECT_EQ(asked->getSelectorName(), "works");
+    EXPECT_EQ(store->queries.size(), queries + 1);
+    EXPECT_EQ(store->currentQuery().kind, 3u);
+    EXPECT_TRUE(script->isWaiting());
+    EXPECT_EQ(editor->primaryDialog, nullptr);
+
+    ASSERT_TRUE(stepUntil([this] { return editor->primaryDialog != nullptr; }));
+    EXPECT_EQ(dialogTitle(), "Error");
+    EXPECT_NE(dialogMessage().find("Failed to open"), std::string::npos);
+    ASSERT_FALSE(askedPaths().empty());
+    EXPECT_EQ(askedPaths()[0].rfind("/api/v1/works", 0), 0u);
+    EXPECT_TRUE(script->isWaiting());   // now for "OK"
+    press(0);
+    EXPECT_FALSE(script->isWaiting());
+    EXPECT_EQ(coding->projectToOpen, 0);
+}
+
+TEST_F(KDProgramEditorServerOpenTest, AStopDuringTheDownloadOpensNothingAndShowsNothing) {
+    openProject("@project:30000005");
+    ASSERT_TRUE(script->isWaiting());
+    editor->stopPrograms();
+    EXPECT_FALSE(script->isWaiting());
+    KDProjectManager* store = KDProjectManager::current();
+    ASSERT_TRUE(stepUntil([&] { return !api.requests().empty() && store->pendingRequests.empty(); }));
+    engine::HeadlessDirector::stepFrames(5);
+    EXPECT_EQ(editor->primaryDialog, nullptr);
+    EXPECT_EQ(coding->projectToOpen, 0);
+    EXPECT_EQ(editor->pendingOpenProject, nullptr);
+}
+
+TEST_F(KDProgramEditorServerOpenTest, AChangedProjectWithASharedCopyIsSharedBeforeTheWorkIsDownloaded) {
+    testing_support::FakeHttpServer::Reply shared;
+    shared.body = R"({"id":"30000009"})";
+    shared.contentType = "application/json";
+    api.setReply("POST", "/api/v1/works/share/20000004", shared);
+    KDProjectRef* own = editor->getProjectRef();
+    own->id = 20000004;
+    own->sharedProjectId = 30000009;
+    KDFileUtils::createDirectory(localProjectFolder(20000004));
+    testing_support::writeFile(localProjectFolder(20000004) + "/project.json", document("[]"));
+    editor->needsShare = true;
+
+    openProject("@project:30000005");
+    EXPECT_FALSE(editor->needsShare);
+    EXPECT_NE(editor->busyDialog, nullptr);   // "Sharing"
+    EXPECT_TRUE(script->isWaiting());
+    ASSERT_TRUE(stepUntil([this] { return editor->primaryDialog != nullptr; }));
+    EXPECT_EQ(editor->busyDialog, nullptr);
+    const std::vector<std::string> paths = askedPaths();
+    ASSERT_GE(paths.size(), 2u);
+    EXPECT_EQ(paths[0], "/api/v1/works/share/20000004");
+    EXPECT_EQ(paths[1].rfind("/api/v1/works", 0), 0u);
+    const auto sent = api.requests();
+    ASSERT_NE(sent[0].formPart("keep_review_status"), nullptr);
+    EXPECT_EQ(dialogTitle(), "Error");   // the works list was refused
+    press(0);
+    EXPECT_FALSE(script->isWaiting());
+
+    // Shared once: the next request downloads at once.
+    api.clearRequests();
+    openProject("@project:30000005");
+    EXPECT_EQ(editor->busyDialog, nullptr);
+    ASSERT_TRUE(stepUntil([this] { return editor->primaryDialog != nullptr; }));
+    ASSERT_FALSE(askedPaths().empty());
+    EXPECT_NE(askedPaths()[0], "/api/v1/works/share/20000004");
+}
+
+TEST_F(KDProgramEditorServerOpenTest, TheDownloadedWorkIsRecordedOnTheCodingSceneAndRunsWhenThisOneRanInFull) {
+    const std::string archive = scratch() + "/work.zip";
+    ASSERT_TRUE(store_test::writeZip(archive, {{"project.json", document("[]")}, {"thumbnail.png", "pic"}}));
+    testing_support::FakeHttpServer::Reply zip;
+    zip.body = KDFileUtils::getStringFromFile(archive);
+    zip.contentType = "application/zip";
+    api.setReply("GET", "/files/5.zip", zip);
+    worksList.status = 200;
+    worksList.body = R"({"projects":[{"id":"30000005","name":"Their work","time":"5","url":")" +
+                     api.url("/files/5.zip") + R"("}]})";
+    worksList.contentType = "application/json";
+
+    editor->runMode = KDProgramEditor::FullRun;
+    openProject("@project:30000005");
+    ASSERT_TRUE(script->isWaiting());
+    ASSERT_TRUE(stepUntil([this] { return !script->isWaiting(); }));
+    editor->runMode = KDProgramEditor::Idle;
+    EXPECT_EQ(editor->primaryDialog, nullptr);
+    EXPECT_EQ(coding->projectToOpen, 30000005);
+    EXPECT_TRUE(coding->runAfterOpen);
+    EXPECT_EQ(editor->pendingOpenProject, nullptr);
+    EXPECT_TRUE(KDFileUtils::isFileExist(app->getProjectDirectory(30000005, "works") + "/project.json"));
+    const std::vector<std::string> paths = askedPaths();
+    EXPECT_NE(std::find(paths.begin(), paths.end(), "/files/5.zip"), paths.end());
+}
+
+TEST_F(KDProgramEditorServerOpenTest, AWorkOnTheServerNamingALocalProjectMeansThatProjectsCopyOnTheServer) {
+    editor->getProjectRef()->id = 30000009;
+    openProject("@project:20000002");
+    KDProjectRef* asked = editor->pendingOpenProject;
+    ASSERT_NE(asked, nullptr);
+    EXPECT_EQ(asked->id, 20000002);
+    EXPECT_EQ(asked->sharedProjectId, 30000009);
+    EXPECT_EQ(asked->originalProjectId, 20000002);
+    ASSERT_TRUE(stepUntil([this] { return editor->primaryDialog != nullptr; }));
+    const auto sent = api.requests();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent[0].path, "/api/v1/works");
+    EXPECT_NE(sent[0].query.find("30000009"), std::string::npos) << sent[0].query;
+    press(0);
+}
