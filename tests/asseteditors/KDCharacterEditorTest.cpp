@@ -233,7 +233,7 @@ TEST_F(KDCharacterEditorTest, OkOnTheOnlyPoseSavesAndLeavesTheScene) {
     ASSERT_NE(shown, nullptr);
     tapButton(shown, KDCharacterEditor::FLIP_TAG);
     tapButton(shown, KDCharacterEditor::OK_TAG);
-    ASSERT_TRUE(testing_support::stepFramesUntil([this] { return running<CharacterEditorScene>() == nullptr; }));
+    ASSERT_TRUE(testing_support::stepFramesUntil([] { return running<CharacterEditorScene>() == nullptr; }));
     EXPECT_TRUE(KDFileUtils::isFileExist(pose->getEditedPath()));
 }
 
@@ -317,7 +317,7 @@ TEST_F(KDCharacterEditorTest, APictureFileComesOntoAnEmptyPoseAndTheFlipButtonIs
     ASSERT_TRUE(testing_support::stepFramesUntil([shown] { return shown->getHintFrame()->isVisible(); }));
 
     tapButton(shown, KDCharacterEditor::OK_TAG);
-    ASSERT_TRUE(testing_support::stepFramesUntil([this] { return running<CharacterEditorScene>() == nullptr; }));
+    ASSERT_TRUE(testing_support::stepFramesUntil([] { return running<CharacterEditorScene>() == nullptr; }));
     EXPECT_TRUE(pose->exists());
     EXPECT_TRUE(KDFileUtils::isFileExist(pose->getOwnImagePath()));
 }

@@ -236,7 +236,7 @@ TEST_F(KDStageEditorTest, SavingOnlyThePlacementWritesTheRecordAndNoFile) {
     tap(shown, KDStageEditor::FLIP_TAG);
     tap(shown, KDStageEditor::OK_TAG);
     // The only backdrop: OK saves and then leaves the editor.
-    ASSERT_TRUE(testing_support::stepFramesUntil([this] { return running<CharacterEditorScene>() == nullptr; }));
+    ASSERT_TRUE(testing_support::stepFramesUntil([] { return running<CharacterEditorScene>() == nullptr; }));
     EXPECT_EQ(std::filesystem::last_write_time(backdrop->getOwnImagePath()), stamped);
     EXPECT_FLOAT_EQ(backdrop->rotation, 90.0f);
     EXPECT_TRUE(backdrop->isFlippedY);
