@@ -12,13 +12,10 @@
 # (e2e_answer_file_dialog). Every screenshot stays in OUTDIR; a failure names its step.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
-root=$(cd "$here/../.." && pwd)
 # shellcheck source=tests/e2e/lib.sh
 . "$here/lib.sh"
 
-binary=${1:-$root/build/release/bin/kodara}
-outdir=$(realpath -m "${2:-$root/build/e2e/backdrop}")   # absolute: the program runs in its data folder
-[ -x "$binary" ] || { echo "e2e: no program at $binary" >&2; exit 1; }
+e2e_arguments backdrop "$@"
 
 # The work's folder: the plain beige backdrop and one small green sprite in the stage's lower left corner.
 make_work() {   # FOLDER

@@ -10,13 +10,10 @@
 # its step. The way to the work is the coding screen's own (tests/e2e/coding-route.sh).
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
-root=$(cd "$here/../.." && pwd)
 # shellcheck source=tests/e2e/lib.sh
 . "$here/lib.sh"
 
-binary=${1:-$root/build/release/bin/kodara}
-outdir=$(realpath -m "${2:-$root/build/e2e/backup}")   # absolute: the program runs in its data folder
-[ -x "$binary" ] || { echo "e2e: no program at $binary" >&2; exit 1; }
+e2e_arguments backup "$@"
 
 # The work: a ball without programs.
 make_work() {   # FOLDER

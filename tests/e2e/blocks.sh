@@ -12,13 +12,10 @@
 # home, the work opened from My stuff).
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
-root=$(cd "$here/../.." && pwd)
 # shellcheck source=tests/e2e/lib.sh
 . "$here/lib.sh"
 
-binary=${1:-$root/build/release/bin/kodara}
-outdir=$(realpath -m "${2:-$root/build/e2e/blocks}")   # absolute: the program runs in its data folder
-[ -x "$binary" ] || { echo "e2e: no program at $binary" >&2; exit 1; }
+e2e_arguments blocks "$@"
 
 # Block colours of the categories (foundation/KDBlockTables.cpp): Motion yellow, Flow orange; the
 # delete badge's red.

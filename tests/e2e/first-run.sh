@@ -12,13 +12,10 @@
 # desktop's opener is replaced by a script that writes its arguments to OUTDIR/xdg-open.log.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
-root=$(cd "$here/../.." && pwd)
 # shellcheck source=tests/e2e/lib.sh
 . "$here/lib.sh"
 
-binary=${1:-$root/build/release/bin/kodara}
-outdir=$(realpath -m "${2:-$root/build/e2e/first-run}")   # absolute: the program runs in its data folder
-[ -x "$binary" ] || { echo "e2e: no program at $binary" >&2; exit 1; }
+e2e_arguments first-run "$@"
 
 # The darkest grey (0..255) inside a box of design points given by its lower-left corner and size.
 darkest() {   # FILE X Y W H

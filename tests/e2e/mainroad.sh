@@ -16,15 +16,12 @@
 # shellcheck disable=SC2086
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
-root=$(cd "$here/../.." && pwd)
 # shellcheck source=tests/e2e/lib.sh
 . "$here/lib.sh"
 # shellcheck source=tests/e2e/coding-route.sh
 . "$here/coding-route.sh"
 
-binary=${1:-$root/build/release/bin/kodara}
-outdir=$(realpath -m "${2:-$root/build/e2e/mainroad}")   # absolute: the program runs in its data folder
-[ -x "$binary" ] || { echo "e2e: no program at $binary" >&2; exit 1; }
+e2e_arguments mainroad "$@"
 
 user=mika
 # A child who has done the first lessons: from the ninth on a student may draw the sprites' pictures.

@@ -18,13 +18,10 @@
 # home, the work opened from My stuff).
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
-root=$(cd "$here/../.." && pwd)
 # shellcheck source=tests/e2e/lib.sh
 . "$here/lib.sh"
 
-binary=${1:-$root/build/release/bin/kodara}
-outdir=$(realpath -m "${2:-$root/build/e2e/palette}")   # absolute: the program runs in its data folder
-[ -x "$binary" ] || { echo "e2e: no program at $binary" >&2; exit 1; }
+e2e_arguments palette "$@"
 [ -f "$here/coding-route.sh" ] || { echo "e2e: no way to the coding screen (tests/e2e/coding-route.sh)" >&2; exit 1; }
 
 # The sprite list: 80 wide; after the backdrop's bar and icon the first sprite stands 95 below it, the

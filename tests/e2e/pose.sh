@@ -13,13 +13,10 @@
 # the path of a picture made for the test. Every screenshot stays in OUTDIR; a failure names its step.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
-root=$(cd "$here/../.." && pwd)
 # shellcheck source=tests/e2e/lib.sh
 . "$here/lib.sh"
 
-binary=${1:-$root/build/release/bin/kodara}
-outdir=$(realpath -m "${2:-$root/build/e2e/pose}")   # absolute: the program runs in its data folder
-[ -x "$binary" ] || { echo "e2e: no program at $binary" >&2; exit 1; }
+e2e_arguments pose "$@"
 
 # The work's folder: a backdrop and one sprite, a kite whose picture is red on the left, blue on the right.
 make_work() {   # FOLDER

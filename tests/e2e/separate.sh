@@ -13,13 +13,10 @@
 # The way to the coding screen is the coding screen's own (tests/e2e/coding-route.sh).
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
-root=$(cd "$here/../.." && pwd)
 # shellcheck source=tests/e2e/lib.sh
 . "$here/lib.sh"
 
-binary=${1:-$root/build/release/bin/kodara}
-outdir=$(realpath -m "${2:-$root/build/e2e/separate}")   # absolute: the program runs in its data folder
-[ -x "$binary" ] || { echo "e2e: no program at $binary" >&2; exit 1; }
+e2e_arguments separate "$@"
 
 # The buttons (design points): Separate and Restore left of the run button, "OK" of the dialogs.
 separate_x=680

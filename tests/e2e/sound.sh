@@ -13,13 +13,10 @@
 # zenity that prints the path of the sound made for the test. Every screenshot stays in OUTDIR.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
-root=$(cd "$here/../.." && pwd)
 # shellcheck source=tests/e2e/lib.sh
 . "$here/lib.sh"
 
-binary=${1:-$root/build/release/bin/kodara}
-outdir=$(realpath -m "${2:-$root/build/e2e/sound}")
-[ -x "$binary" ] || { echo "e2e: no program at $binary" >&2; exit 1; }
+e2e_arguments sound "$@"
 
 # Where things stand in design points (800 x 431, y up). The coding screen: the sprite list's column
 # (80 wide) and the Sound button in the sprite header. The sound editor: the waveform's area is 500 x
