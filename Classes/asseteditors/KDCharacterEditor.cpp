@@ -19,10 +19,8 @@
 #include "runtime/KDTimerManager.h"
 #include "ui/KDButton.h"
 #include "ui/KDInputBox.h"
-#include "ui/KDScaleFactors.h"
 #include "ui/KDScrollingLayer.h"
 #include "ui/KDSeekBar.h"
-#include "ui/KDSoundEffects.h"
 #include "ui/KDSpriteUtils.h"
 
 using engine::Color3B;
@@ -34,9 +32,6 @@ KDCharacterEditor* currentCharacterEditor = nullptr;
 
 namespace {
 
-constexpr float kDisabledOpacity = 60;
-constexpr float kEnabledOpacity = 255;
-const Color3B kTextColor(30, 40, 34);
 const Color3B kSelectedToolColor(255, 200, 30);
 
 }  // namespace
@@ -93,69 +88,29 @@ void KDCharacterEditor::setup(Node* frame, Node* content, const Size& size) {
     frameLayer = frame;
     contentLayer = content;
     setContentSize(size);
-    const float r = KDScaleFactors::resourceScaleFactor();
 
     contentNode = Node::create();
     contentNode->setContentSize(Size(CANVAS_WIDTH, 344));
     contentNode->setAnchorPoint(Vec2(0.5f, 0.5f));
     addChild(contentNode);
 
-    nameBox = KDInputBox::create(frameLayer, contentLayer, Size(CANVAS_WIDTH, 36), 14, pose ? pose->getName() : "");
-    if (nameBox) {
-        nameBox->setHorizontalMargins(10, 10);
-        nameBox->setAnchorPoint(Vec2(0.5f, 1.0f));
-        nameBox->setPosition(CANVAS_WIDTH / 2, 344);
-        nameBox->maxLength = 50;
-        nameBox->setCallback([this] { onPoseNameEntered(); });
-        nameBox->setEditable(pose && !pose->isProtected, 255);
-        contentNode->addChild(nameBox);
-    }
+    nameBox = KDEditorTools::addNameBox(contentNode, frameLayer, contentLayer, pose, CANVAS_WIDTH, 344,
+                                        pose && !pose->isProtected, [this] { onPoseNameEntered(); });
 
-    if (engine::ui::Scale9Sprite* frameSprite = createScale9Sprite("kuvo_frame_project.png")) {
-        frameSprite->setScale(1 / r);
-        frameSprite->setContentSize(Size(324 * r, 304 * r));
-        frameSprite->setAnchorPoint(Vec2::ZERO);
-        frameSprite->setPosition(-2, -3);
-        contentNode->addChild(frameSprite);
-    }
-
-    canvas = KDScrollingLayer::create(CANVAS_WIDTH, CANVAS_HEIGHT);
-    canvas->delegate = this;
-    canvas->unbounded = true;
+    canvas = KDEditorTools::addCanvas(contentNode, CANVAS_WIDTH, CANVAS_HEIGHT, this);
     canvas->contentBounds = engine::Rect(0, CANVAS_HEIGHT, CANVAS_WIDTH, CANVAS_HEIGHT);
-    if (Node* checker = createTiledSprite("bg_checker_16x16.png", Size(CANVAS_WIDTH, CANVAS_HEIGHT), Color3B::WHITE)) {
-        canvas->addChild(checker, -1);
-    }
-    contentNode->addChild(canvas);
 
     boundsNode = engine::DrawNode::create(1);
     boundsNode->setContentSize(Size(CANVAS_WIDTH, CANVAS_HEIGHT));
     boundsNode->setPosition(CANVAS_WIDTH / 2, CANVAS_HEIGHT / 2);
     canvas->container->addChild(boundsNode, 10);
 
-    for (const Size& line : {Size(CANVAS_WIDTH, 1), Size(1, CANVAS_HEIGHT)}) {
-        engine::Sprite* bar = engine::Sprite::create();
-        bar->setTextureRect(engine::Rect(0, 0, line.width, line.height));
-        bar->setColor(kTextColor);
-        bar->setOpacity(80);
-        bar->setPosition(CANVAS_WIDTH / 2, CANVAS_HEIGHT / 2);
-        contentNode->addChild(bar);
-    }
-
-    KDButton* ok = KDButton::createRoundedButton(Size(140, 50), "", 24, translate("OK"), Color3B(2, 182, 135),
-                                                 Color3B::WHITE);
-    ok->setTag(OK_TAG);
-    ok->delegate = this;
+    KDButton* ok = KDEditorTools::createOkButton(OK_TAG, this);
     buttons[OK_TAG] = ok;
     addChild(ok);
 
-    if (engine::Sprite* trash = createSprite("program_button_trash.png")) {
-        trash->setScale(40 / trash->getContentSize().width);
-        KDButton* remove = KDButton::createAnchored(trash, Vec2(0.5f, 0.5f));
-        remove->setTag(DELETE_TAG);
-        remove->delegate = this;
+    if (KDButton* remove = KDEditorTools::createDeleteButton(DELETE_TAG, this)) {
         buttons[DELETE_TAG] = remove;
-        setToolButtonEnabled(remove, false);
         addChild(remove);
     }
 
@@ -186,13 +141,7 @@ void KDCharacterEditor::setup(Node* frame, Node* content, const Size& size) {
         toolsPanel->addChild(button);
     }
 
-    brightnessBar = KDSeekBar::create(Size(150, 24), "");
-    brightnessBar->setAnchorPoint(Vec2(0.5f, 0.5f));
-    brightnessBar->setPosition(90, 50);
-    brightnessBar->maxValue = 2;
-    brightnessBar->setValue(1);
-    brightnessBar->setCallback([this](float value) { setBrightness(value); });
-    toolsPanel->addChild(brightnessBar);
+    brightnessBar = KDEditorTools::addBrightnessBar(toolsPanel, Vec2(90, 50), [this](float value) { setBrightness(value); });
 
     if (engine::ui::Scale9Sprite* frameSprite = createScale9Sprite("frame_thin.png")) {
         frameSprite->setColor(Color3B(255, 0, 0));
@@ -256,22 +205,14 @@ void KDCharacterEditor::setDeleteCallback(std::function<void()> callback) {
 
 void KDCharacterEditor::setModified(bool changed) {
     modified = changed;
-    if (KDButton* ok = getButtonByTag(OK_TAG)) {
-        ok->enabled = changed;
-        if (ok->getContent()) ok->getContent()->setOpacity(changed ? kEnabledOpacity : kDisabledOpacity);
-    }
+    KDEditorTools::setOkButtonEnabled(getButtonByTag(OK_TAG), changed);
 }
 
 void KDCharacterEditor::setToolsBusy(bool busy) {
     for (int tag : {CAMERA_TAG, PICTURE_FILE_TAG, FLIP_TAG, ERASER_TAG, MAGIC_ERASER_TAG, MAGIC_PEN_TAG}) {
         setToolButtonEnabled(getButtonByTag(tag), !busy);
     }
-    if (brightnessBar) {
-        brightnessBar->enabled = !busy;
-        const uint8_t opacity = busy ? kDisabledOpacity : kEnabledOpacity;
-        if (brightnessBar->bar) brightnessBar->bar->setOpacity(opacity);
-        if (brightnessBar->knob) brightnessBar->knob->setOpacity(opacity);
-    }
+    KDEditorTools::setSeekBarEnabled(brightnessBar, !busy);
 }
 
 void KDCharacterEditor::selectTool(int tag) {
@@ -313,22 +254,14 @@ void KDCharacterEditor::onButtonTapped(KDButton* button) {
                 savedCallback = [] { engine::Director::getInstance()->popScene(); };
             }
             break;
-        case DELETE_TAG: confirmDelete(); break;
+        case DELETE_TAG: KDEditorTools::askToDeletePose(frameLayer, this); break;
         default: break;
     }
 }
 
-void KDCharacterEditor::confirmDelete() {
-    KDEditorTools::askYesNo(frameLayer, this, translate("Are you sure you want to delete this pose?"), [this] {
-        playEffect("se/broken.m4a");
-        if (deleteCallback) deleteCallback();
-    });
-}
-
 void KDCharacterEditor::onPoseNameEntered() {
     if (!pose || !nameBox) return;
-    pose->setName(nameBox->textLabel ? nameBox->textLabel->getString() : "");
-    nameBox->setText(pose->getName());
+    KDEditorTools::renamePose(pose, nameBox);
     const bool firstPose = character && !character->poses.empty() && character->poses.front() == pose;
     const std::string posePrefix = translate("Pose");
     if (firstPose && pose->getName().compare(0, posePrefix.size(), posePrefix) != 0 && character->hasDefaultName()) {

@@ -122,7 +122,6 @@ private:
     void selectTool(int tag);
     void flip();
     void rotate();
-    void confirmDelete();
     // Picture import: the camera or picture button, asking first when a picture would be replaced.
     void importImage(int source);
     void launchImagePicker();

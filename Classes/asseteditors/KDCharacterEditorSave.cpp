@@ -9,16 +9,12 @@
 #include "asseteditors/KDCharacterEditor.h"
 #include "engine/2d/DrawNode.h"
 #include "engine/2d/Sprite.h"
-#include "engine/actions/CallFunc.h"
-#include "engine/actions/DelayTime.h"
-#include "engine/actions/Sequence.h"
 #include "engine/base/Director.h"
 #include "engine/base/Scheduler.h"
 #include "foundation/I18N.h"
 #include "foundation/KDFileUtils.h"
 #include "foundation/KDLog.h"
 #include "model/KDCharacter.h"
-#include "model/KDInstance.h"
 #include "model/KDModelContext.h"
 #include "model/KDPoseImage.h"
 #include "platform/PlatformFunctions.h"
@@ -33,8 +29,7 @@ bool KDCharacterEditor::save() {
     showBusy(translate("Saving"));
     pendingSaves = 1;
     saveFailed = false;
-    runAction(engine::Sequence::create(engine::DelayTime::create(0.1f),
-                                       engine::CallFunc::create([this] { renderAndSave(); })));
+    KDEditorTools::runAfterDrawing(this, [this] { renderAndSave(); });
     return true;
 }
 
@@ -140,8 +135,7 @@ void KDCharacterEditor::onSaveFinished() {
         delete record;
         hideBusy();
         setModified(true);
-        showDialog("", translate("The picture could not be saved."), [this](int) { closeDialog(); },
-                   {translate("OK")}, 400, 24, 20);
+        KDEditorTools::showSaveFailed(this);
         return;
     }
     // A picture brought in here replaces the resource the pose was drawn from.
@@ -163,11 +157,7 @@ void KDCharacterEditor::onSaveFinished() {
 
     pose->removeTextures();
     pose->loadTexture();
-    std::vector<KDInstance*> instances(character->instances.begin(), character->instances.end());
-    for (KDInstance* instance : instances) {
-        if (instance->m_pose == pose) instance->applyPose();
-    }
-    KDEditorTools::reportImagesChanged(character, pose, imageUnchanged);
+    KDEditorTools::applySavedPose(character, pose, imageUnchanged);
     hideBusy();
     // The host's reaction may replace this editor: nothing of it is touched afterwards.
     std::function<void()> callback = savedCallback;

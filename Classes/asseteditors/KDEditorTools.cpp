@@ -3,6 +3,7 @@
 #include <system_error>
 #include <thread>
 
+#include "asseteditors/CharacterEditorLayer.h"
 #include "editor/KDCharacterPickerLayer.h"
 #include "editor/KDProgramEditor.h"
 #include "engine/2d/Label.h"
@@ -16,13 +17,20 @@
 #include "engine/ui/Scale9Sprite.h"
 #include "foundation/I18N.h"
 #include "foundation/KDLog.h"
+#include "model/KDCharacter.h"
+#include "model/KDInstance.h"
+#include "model/KDPoseImage.h"
 #include "platform/PlatformFunctions.h"
 #include "ui/KDButton.h"
 #include "ui/KDDialogBox.h"
 #include "ui/KDDialogHelper.h"
+#include "ui/KDInputBox.h"
 #include "ui/KDLabelFactory.h"
 #include "ui/KDMenuItem.h"
 #include "ui/KDScaleFactors.h"
+#include "ui/KDScrollingLayer.h"
+#include "ui/KDSeekBar.h"
+#include "ui/KDSoundEffects.h"
 #include "ui/KDSpriteUtils.h"
 
 using engine::Color3B;
@@ -88,6 +96,104 @@ KDButton* createToolButton(const std::string& icon, int tag, bool enabled, float
     return button;
 }
 
+KDButton* createOkButton(int tag, KDButtonDelegate* delegate) {
+    KDButton* ok = KDButton::createRoundedButton(Size(140, 50), "", 24, translate("OK"), Color3B(2, 182, 135),
+                                                 Color3B::WHITE);
+    ok->setTag(tag);
+    ok->delegate = delegate;
+    return ok;
+}
+
+void setOkButtonEnabled(KDButton* button, bool enabled) {
+    if (!button) return;
+    button->enabled = enabled;
+    if (button->getContent()) button->getContent()->setOpacity(enabled ? kEnabledOpacity : kDisabledOpacity);
+}
+
+KDButton* createDeleteButton(int tag, KDButtonDelegate* delegate) {
+    engine::Sprite* trash = createSprite("program_button_trash.png");
+    if (!trash) return nullptr;
+    trash->setScale(40 / trash->getContentSize().width);
+    KDButton* remove = KDButton::createAnchored(trash, Vec2(0.5f, 0.5f));
+    remove->setTag(tag);
+    remove->delegate = delegate;
+    setToolButtonEnabled(remove, false);
+    return remove;
+}
+
+void askToDeletePose(Node* frameLayer, CharacterEditorLayer* editor) {
+    askYesNo(frameLayer, editor, translate("Are you sure you want to delete this pose?"), [editor] {
+        playEffect("se/broken.m4a");
+        if (editor->deleteCallback) editor->deleteCallback();
+    });
+}
+
+KDSeekBar* addBrightnessBar(Node* panel, const Vec2& position, std::function<void(float)> changed) {
+    KDSeekBar* bar = KDSeekBar::create(Size(150, 24), "");
+    bar->setAnchorPoint(Vec2(0.5f, 0.5f));
+    bar->setPosition(position);
+    bar->maxValue = 2;
+    bar->setValue(1);
+    bar->setCallback(std::move(changed));
+    panel->addChild(bar);
+    return bar;
+}
+
+void setSeekBarEnabled(KDSeekBar* bar, bool enabled) {
+    if (!bar) return;
+    bar->enabled = enabled;
+    const uint8_t opacity = enabled ? kEnabledOpacity : kDisabledOpacity;
+    if (bar->bar) bar->bar->setOpacity(opacity);
+    if (bar->knob) bar->knob->setOpacity(opacity);
+}
+
+KDInputBox* addNameBox(Node* contentNode, Node* frameLayer, Node* contentLayer, KDPoseImage* pose, float width,
+                       float top, bool editable, std::function<void()> entered) {
+    KDInputBox* nameBox = KDInputBox::create(frameLayer, contentLayer, Size(width, 36), 14, pose ? pose->getName() : "");
+    if (!nameBox) return nullptr;
+    nameBox->setHorizontalMargins(10, 10);
+    nameBox->setAnchorPoint(Vec2(0.0f, 1.0f));
+    nameBox->setPosition(0, top);
+    nameBox->maxLength = 50;
+    nameBox->setCallback(std::move(entered));
+    nameBox->setEditable(editable, 255);
+    contentNode->addChild(nameBox);
+    return nameBox;
+}
+
+void renamePose(KDPoseImage* pose, KDInputBox* nameBox) {
+    if (!pose || !nameBox) return;
+    pose->setName(nameBox->textLabel ? nameBox->textLabel->getString() : "");
+    nameBox->setText(pose->getName());
+}
+
+KDScrollingLayer* addCanvas(Node* contentNode, float width, float height, KDScrollingLayerDelegate* delegate) {
+    const float r = KDScaleFactors::resourceScaleFactor();
+    if (engine::ui::Scale9Sprite* frameSprite = createScale9Sprite("kuvo_frame_project.png")) {
+        frameSprite->setScale(1 / r);
+        frameSprite->setContentSize(Size((width + 4) * r, (height + 4) * r));
+        frameSprite->setAnchorPoint(Vec2::ZERO);
+        frameSprite->setPosition(-2, -3);
+        contentNode->addChild(frameSprite);
+    }
+    KDScrollingLayer* canvas = KDScrollingLayer::create(width, height);
+    canvas->delegate = delegate;
+    canvas->unbounded = true;
+    if (Node* checker = createTiledSprite("bg_checker_16x16.png", Size(width, height), Color3B::WHITE)) {
+        canvas->addChild(checker, -1);
+    }
+    contentNode->addChild(canvas);
+    for (const Size& line : {Size(width, 1), Size(1, height)}) {
+        engine::Sprite* bar = engine::Sprite::create();
+        bar->setTextureRect(engine::Rect(0, 0, line.width, line.height));
+        bar->setColor(kTextColor);
+        bar->setOpacity(80);
+        bar->setPosition(width / 2, height / 2);
+        contentNode->addChild(bar);
+    }
+    return canvas;
+}
+
 void addPanelTitle(Node* panel, const std::string& text, float fontSize, const Vec2& position) {
     engine::Label* title =
         createAppLabel(text, fontSize, Size(), engine::TextHAlignment::CENTER, engine::TextVAlignment::TOP);
@@ -117,10 +223,19 @@ void launchPicturePicker(Node* owner, KDDialogHelper* busy, KDCameraDelegate* de
     const bool camera = source == PlatformFunctions::kSourceCamera;
     busy->showBusy(translate(camera ? "Launching Camera" : "Launching Album"));
     // The user's customised camera is not available here; the ordinary camera serves that setting too.
-    owner->runAction(engine::Sequence::create(
-        engine::DelayTime::create(0.1f), engine::CallFunc::create([delegate, source, width, height] {
-            PlatformFunctions::pickImage(delegate, source, width, height);
-        })));
+    runAfterDrawing(owner, [delegate, source, width, height] {
+        PlatformFunctions::pickImage(delegate, source, width, height);
+    });
+}
+
+void runAfterDrawing(Node* owner, std::function<void()> step) {
+    owner->runAction(
+        engine::Sequence::create(engine::DelayTime::create(0.1f), engine::CallFunc::create(std::move(step))));
+}
+
+void showSaveFailed(KDDialogHelper* editor) {
+    editor->showDialog("", translate("The picture could not be saved."), [editor](int) { editor->closeDialog(); },
+                       {translate("OK")}, 400, 24, 20);
 }
 
 void writePictureInBackground(engine::Ref* owner, const std::string& path, std::vector<unsigned char> pixels,
@@ -141,6 +256,14 @@ void writePictureInBackground(engine::Ref* owner, const std::string& path, std::
         KDLog("%s: cannot start a worker for %s (%s)", "writePictureInBackground", path.c_str(), error.what());
         report(false);
     }
+}
+
+void applySavedPose(KDCharacter* character, KDPoseImage* pose, bool keepTimestamp) {
+    std::vector<KDInstance*> instances(character->instances.begin(), character->instances.end());
+    for (KDInstance* instance : instances) {
+        if (instance->m_pose == pose) instance->applyPose();
+    }
+    reportImagesChanged(character, pose, keepTimestamp);
 }
 
 void reportImagesChanged(KDCharacter* character, KDPoseImage* pose, bool keepTimestamp) {

@@ -7,7 +7,6 @@
 #include "engine/2d/Label.h"
 #include "engine/2d/Sprite.h"
 #include "engine/base/Director.h"
-#include "engine/ui/Scale9Sprite.h"
 #include "foundation/I18N.h"
 #include "foundation/KDFileUtils.h"
 #include "foundation/KDLog.h"
@@ -21,11 +20,9 @@
 #include "ui/KDButton.h"
 #include "ui/KDDialogBox.h"
 #include "ui/KDInputBox.h"
-#include "ui/KDScaleFactors.h"
 #include "ui/KDScrollingLayer.h"
 #include "ui/KDSeekBar.h"
 #include "ui/KDSettingsDialog.h"
-#include "ui/KDSoundEffects.h"
 #include "ui/KDSpriteUtils.h"
 
 using engine::Color3B;
@@ -35,11 +32,8 @@ using engine::Vec2;
 
 namespace {
 
-constexpr uint8_t kDisabledOpacity = 60;
-constexpr uint8_t kEnabledOpacity = 255;
 constexpr float kContentHeight = KDStageEditor::CANVAS_HEIGHT + 44;
 constexpr float kContentLeft = 70;
-const Color3B kTextColor(30, 40, 34);
 const Color3B kSelectedToolColor(255, 200, 30);
 
 // The quality a settings text asks for: a number clamped to 1..3, text that is no number reads as 1.
@@ -100,7 +94,6 @@ void KDStageEditor::setup(Node* frame, Node* content, const Size& size) {
     frameLayer = frame;
     contentLayer = content;
     setContentSize(size);
-    const float r = KDScaleFactors::resourceScaleFactor();
     const bool locked = pose && pose->isProtected;
 
     contentNode = Node::create();
@@ -108,57 +101,18 @@ void KDStageEditor::setup(Node* frame, Node* content, const Size& size) {
     contentNode->setAnchorPoint(Vec2(0.0f, 0.5f));
     addChild(contentNode);
 
-    nameBox = KDInputBox::create(frameLayer, contentLayer, Size(CANVAS_WIDTH, 36), 14, pose ? pose->getName() : "");
-    if (nameBox) {
-        nameBox->setHorizontalMargins(10, 10);
-        nameBox->setAnchorPoint(Vec2(0.0f, 1.0f));
-        nameBox->setPosition(0, kContentHeight);
-        nameBox->maxLength = 50;
-        nameBox->setCallback([this] { onNameEntered(); });
-        nameBox->setEditable(pose && !locked, 255);
-        contentNode->addChild(nameBox);
-    }
+    nameBox = KDEditorTools::addNameBox(contentNode, frameLayer, contentLayer, pose, CANVAS_WIDTH, kContentHeight,
+                                        pose && !locked, [this] { KDEditorTools::renamePose(pose, nameBox); });
 
-    if (engine::ui::Scale9Sprite* frameSprite = createScale9Sprite("kuvo_frame_project.png")) {
-        frameSprite->setScale(1 / r);
-        frameSprite->setContentSize(Size((CANVAS_WIDTH + 4) * r, (CANVAS_HEIGHT + 4) * r));
-        frameSprite->setAnchorPoint(Vec2::ZERO);
-        frameSprite->setPosition(-2, -3);
-        contentNode->addChild(frameSprite);
-    }
-
-    canvas = KDScrollingLayer::create(CANVAS_WIDTH, CANVAS_HEIGHT);
-    canvas->delegate = this;
-    canvas->unbounded = true;
+    canvas = KDEditorTools::addCanvas(contentNode, CANVAS_WIDTH, CANVAS_HEIGHT, this);
     canvas->contentBounds = engine::Rect(0, 0, CANVAS_WIDTH, CANVAS_HEIGHT);
-    if (Node* checker = createTiledSprite("bg_checker_16x16.png", Size(CANVAS_WIDTH, CANVAS_HEIGHT), Color3B::WHITE)) {
-        canvas->addChild(checker, -1);
-    }
-    contentNode->addChild(canvas);
 
-    for (const Size& line : {Size(1, CANVAS_HEIGHT), Size(CANVAS_WIDTH, 1)}) {
-        engine::Sprite* bar = engine::Sprite::create();
-        bar->setTextureRect(engine::Rect(0, 0, line.width, line.height));
-        bar->setColor(kTextColor);
-        bar->setOpacity(80);
-        bar->setPosition(CANVAS_WIDTH / 2, CANVAS_HEIGHT / 2);
-        contentNode->addChild(bar);
-    }
-
-    KDButton* ok = KDButton::createRoundedButton(Size(140, 50), "", 24, translate("OK"), Color3B(2, 182, 135),
-                                                 Color3B::WHITE);
-    ok->setTag(OK_TAG);
-    ok->delegate = this;
+    KDButton* ok = KDEditorTools::createOkButton(OK_TAG, this);
     buttons[OK_TAG] = ok;
     addChild(ok);
 
-    if (engine::Sprite* trash = createSprite("program_button_trash.png")) {
-        trash->setScale(40 / trash->getContentSize().width);
-        KDButton* remove = KDButton::createAnchored(trash, Vec2(0.5f, 0.5f));
-        remove->setTag(DELETE_TAG);
-        remove->delegate = this;
+    if (KDButton* remove = KDEditorTools::createDeleteButton(DELETE_TAG, this)) {
         buttons[DELETE_TAG] = remove;
-        setToolButtonEnabled(remove, false);
         addChild(remove);
     }
 
@@ -205,13 +159,7 @@ void KDStageEditor::setup(Node* frame, Node* content, const Size& size) {
         button->setPosition((i % 3) * 60 + 30, (i / 3) * 60 + 70);
         toolsPanel->addChild(button);
     }
-    brightnessBar = KDSeekBar::create(Size(150, 24), "");
-    brightnessBar->setAnchorPoint(Vec2(0.5f, 0.5f));
-    brightnessBar->setPosition(90, 20);
-    brightnessBar->maxValue = 2;
-    brightnessBar->setValue(1);
-    brightnessBar->setCallback([this](float value) { setBrightness(value); });
-    toolsPanel->addChild(brightnessBar);
+    brightnessBar = KDEditorTools::addBrightnessBar(toolsPanel, Vec2(90, 20), [this](float value) { setBrightness(value); });
 
     placeControls(size);
     setProtected(locked);
@@ -265,19 +213,12 @@ void KDStageEditor::setDeleteCallback(std::function<void()> callback) {
 
 void KDStageEditor::setModified(bool changed) {
     modified = changed;
-    if (KDButton* ok = getButtonByTag(OK_TAG)) {
-        ok->enabled = changed;
-        if (ok->getContent()) ok->getContent()->setOpacity(changed ? kEnabledOpacity : kDisabledOpacity);
-    }
+    KDEditorTools::setOkButtonEnabled(getButtonByTag(OK_TAG), changed);
 }
 
 void KDStageEditor::setProtected(bool isProtected) {
     for (int tag : {CAMERA_TAG, PICTURE_FILE_TAG, FLIP_TAG}) setToolButtonEnabled(getButtonByTag(tag), !isProtected);
-    if (!brightnessBar) return;
-    brightnessBar->enabled = !isProtected;
-    const uint8_t opacity = isProtected ? kDisabledOpacity : kEnabledOpacity;
-    if (brightnessBar->bar) brightnessBar->bar->setOpacity(opacity);
-    if (brightnessBar->knob) brightnessBar->knob->setOpacity(opacity);
+    KDEditorTools::setSeekBarEnabled(brightnessBar, !isProtected);
 }
 
 void KDStageEditor::selectMove() {
@@ -308,12 +249,7 @@ void KDStageEditor::onButtonTapped(KDButton* button) {
             }
             break;
         case SETTINGS_TAG: showSettings(); break;
-        case DELETE_TAG:
-            KDEditorTools::askYesNo(frameLayer, this, translate("Are you sure you want to delete this pose?"), [this] {
-                playEffect("se/broken.m4a");
-                if (deleteCallback) deleteCallback();
-            });
-            break;
+        case DELETE_TAG: KDEditorTools::askToDeletePose(frameLayer, this); break;
         default: break;
     }
 }
@@ -339,12 +275,6 @@ void KDStageEditor::setBrightness(float value) {
     brightness = std::min(std::max(value, 0.1f), 2.0f);
     if (imageSprite) imageSprite->setBrightness(brightness);
     setModified(true);
-}
-
-void KDStageEditor::onNameEntered() {
-    if (!pose || !nameBox) return;
-    pose->setName(nameBox->textLabel ? nameBox->textLabel->getString() : "");
-    nameBox->setText(pose->getName());
 }
 
 bool KDStageEditor::onScrollingLayerTouchBegan(KDScrollingLayer*, engine::Touch*) { return imageSprite == nullptr; }

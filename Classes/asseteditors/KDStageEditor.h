@@ -111,7 +111,6 @@ private:
     void selectMove();
     void flip();
     void rotate();
-    void onNameEntered();
     // Picture import.
     void importImage(float width, float height, int source);
     void launchImagePicker(float width, float height);

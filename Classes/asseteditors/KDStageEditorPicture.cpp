@@ -6,9 +6,6 @@
 
 #include "asseteditors/KDStageEditor.h"
 #include "engine/2d/Sprite.h"
-#include "engine/actions/CallFunc.h"
-#include "engine/actions/DelayTime.h"
-#include "engine/actions/Sequence.h"
 #include "engine/textures/Texture2D.h"
 #include "foundation/I18N.h"
 #include "foundation/KDColorUtils.h"
@@ -16,7 +13,6 @@
 #include "foundation/KDLog.h"
 #include "model/KDCharacter.h"
 #include "model/KDImage.h"
-#include "model/KDInstance.h"
 #include "model/KDPoseImage.h"
 #include "platform/PlatformFunctions.h"
 #include "ui/KDScrollingLayer.h"
@@ -29,11 +25,6 @@ namespace {
 
 // The longest side of a picture brought in, at quality 1: the stage's width.
 constexpr float kPictureLimit = 800;
-
-void runLater(engine::Node* owner, std::function<void()> step) {
-    owner->runAction(
-        engine::Sequence::create(engine::DelayTime::create(0.1f), engine::CallFunc::create(std::move(step))));
-}
 
 }  // namespace
 
@@ -59,7 +50,7 @@ void KDStageEditor::onCameraImage(const std::string& path, bool autoLevel) {
     // Nothing obtained: the canvas, an unsaved picture and its path stay as they were.
     if (path.empty() || !KDFileUtils::isFileExist(path)) return;
     showBusy(translate("Loading"));
-    runLater(this, [this, path, autoLevel] { loadPickedImage(path, autoLevel); });
+    KDEditorTools::runAfterDrawing(this, [this, path, autoLevel] { loadPickedImage(path, autoLevel); });
 }
 
 void KDStageEditor::loadPickedImage(const std::string& path, bool autoLevel) {
@@ -121,7 +112,7 @@ bool KDStageEditor::save() {
     showBusy(translate("Saving"));
     pendingSaves = 1;
     saveFailed = false;
-    runLater(this, [this] { saveImage(); });
+    KDEditorTools::runAfterDrawing(this, [this] { saveImage(); });
     return true;
 }
 
@@ -178,8 +169,7 @@ void KDStageEditor::onSaveFinished() {
         delete record;
         hideBusy();
         setModified(true);
-        showDialog("", translate("The picture could not be saved."), [this](int) { closeDialog(); },
-                   {translate("OK")}, 400, 24, 20);
+        KDEditorTools::showSaveFailed(this);
         return;
     }
     // A picture brought in here replaces the resource the backdrop was drawn from.
@@ -200,11 +190,7 @@ void KDStageEditor::onSaveFinished() {
     pose->updateExists();
 
     if (engine::Texture2D* texture = pose->loadTexture()) pose->setSize(texture->getContentSize());
-    std::vector<KDInstance*> instances(character->instances.begin(), character->instances.end());
-    for (KDInstance* instance : instances) {
-        if (instance->m_pose == pose) instance->applyPose();
-    }
-    KDEditorTools::reportImagesChanged(character, pose, imageUnchanged);
+    KDEditorTools::applySavedPose(character, pose, imageUnchanged);
     hideBusy();
     // The host's reaction may replace this editor: nothing of it is touched afterwards.
     std::function<void()> callback = savedCallback;
