@@ -4,11 +4,15 @@
 #include "engine/base/Director.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/GLViewOffscreen.h"
+#include "editor/KDProgramEditor.h"
 #include "engine/testing/HeadlessDirector.h"
 #include "foundation/I18N.h"
 #include "foundation/KDFileUtils.h"
 #include "foundation/KDGlobals.h"
 #include "foundation/Settings.h"
+#include "model/KDInstancePropertyTable.h"
+#include "runtime/KDBuiltinTable.h"
+#include "runtime/KDProcessor.h"
 #include "services/KDHttpClient.h"
 #include "support/TestPaths.h"
 #include "ui/KDBaseScene.h"
@@ -47,6 +51,7 @@ void AppTest::SetUp() {
 }
 
 void AppTest::TearDown() {
+    if (_startedAsUser) KDProcessor::releaseAll();
     engine::Director::getInstance()->popToRootScene();
     engine::Director::getInstance()->stepFrame(engine::HeadlessDirector::FRAME);
     app.reset();
@@ -56,6 +61,8 @@ void AppTest::TearDown() {
     Settings::setDocumentsDirectory("");
     I18N::I18nUtils::getInstance()->clear();
     setInterfaceLanguage(languageCodeEnglish);
+    if (_startedAsUser) KDProgramEditor::runServices = KDProgramEditor::synthesizerServices();
+    _startedAsUser = false;
 }
 
 void AppTest::useFrame(float width, float height) {
@@ -71,6 +78,16 @@ void AppTest::useDocuments(const std::string& root) {
 }
 
 void AppTest::addUserFolder(const std::string& name) { KDFileUtils::createDirectory(app->usersDirectory + "/" + name); }
+
+void AppTest::startAsUser(const std::string& name) {
+    useDocuments(scratch);
+    addUserFolder(name);
+    app->setUsername(name);
+    KDProgramEditor::runServices = {};
+    _startedAsUser = true;
+    KDBuiltinTable::registerBuiltins();
+    KDInstancePropertyTable::registerProperties();
+}
 
 void AppTest::runScene(engine::Scene* scene) {
     engine::Director::getInstance()->runWithScene(scene);

@@ -47,6 +47,11 @@ protected:
     void useDocuments(const std::string& root);
     // Makes a user folder so that the users folder is not empty.
     void addUserFolder(const std::string& name);
+    // What start-up does before a project opens, for one user: documents in the scratch folder with that
+    // user's folder, the user signed in, runs without sound (so that they start at once), the built-in
+    // blocks and the instance properties registered. TearDown then lets go of the scripts' processors
+    // and gives runs their sound back.
+    void startAsUser(const std::string& name);
     // Runs the scene and steps the frames that make it the running one.
     void runScene(engine::Scene* scene);
     KDBaseScene* runningScreen();
@@ -57,4 +62,5 @@ protected:
 
 private:
     std::string _writable;
+    bool _startedAsUser = false;
 };

@@ -22,12 +22,9 @@
 #include "foundation/KDFileUtils.h"
 #include "model/KDCharacter.h"
 #include "model/KDInstance.h"
-#include "model/KDInstancePropertyTable.h"
 #include "model/KDPoseImage.h"
 #include "model/KDSound.h"
 #include "model/KDStage.h"
-#include "runtime/KDBuiltinTable.h"
-#include "runtime/KDProcessor.h"
 #include "store/KDProjectDatabase.h"
 #include "store/KDProjectManager.h"
 #include "store/KDProjectRef.h"
@@ -46,21 +43,10 @@ class KodaraSceneLeaveTest : public AppTest {
 protected:
     void SetUp() override {
         AppTest::SetUp();
-        useDocuments(scratch);
-        addUserFolder("taro");
-        app->setUsername("taro");
-        KDProgramEditor::runServices = {};
-        KDBuiltinTable::registerBuiltins();
-        KDInstancePropertyTable::registerProperties();
+        startAsUser("taro");
         manager = app->getProjectManager();
         ASSERT_NE(manager, nullptr);
         ASSERT_NE(manager->projectDatabase, nullptr);
-    }
-
-    void TearDown() override {
-        KDProcessor::releaseAll();
-        AppTest::TearDown();
-        KDProgramEditor::runServices = KDProgramEditor::synthesizerServices();
     }
 
     // A work under the next local id, with its folder and row, as New work leaves it.

@@ -7,10 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
-#include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -27,10 +24,8 @@
 #include "foundation/Settings.h"
 #include "model/KDCharacter.h"
 #include "model/KDInstance.h"
-#include "model/KDInstancePropertyTable.h"
+#include "platform/FrameStepping.h"
 #include "platform/PlatformFunctions.h"
-#include "runtime/KDBuiltinTable.h"
-#include "runtime/KDProcessor.h"
 #include "services/KDHttpClient.h"
 #include "services/KDUser.h"
 #include "store/KDProjectManager.h"
@@ -42,6 +37,8 @@
 #include "ui/KDDialogBox.h"
 
 using testing_support::FakeHttpServer;
+
+using testing_support::stepFramesUntil;
 
 namespace {
 
@@ -66,12 +63,7 @@ class KodaraSceneSharingTest : public AppTest {
 protected:
     void SetUp() override {
         AppTest::SetUp();
-        useDocuments(scratch);
-        addUserFolder("taro");
-        app->setUsername("taro");
-        KDProgramEditor::runServices = {};
-        KDBuiltinTable::registerBuiltins();
-        KDInstancePropertyTable::registerProperties();
+        startAsUser("taro");
         ASSERT_TRUE(api.start());
         Settings* settings = Settings::getInstance();
         settings->useCloud = 1;
@@ -90,11 +82,9 @@ protected:
     }
 
     void TearDown() override {
-        KDProcessor::releaseAll();
         AppTest::TearDown();
         KDHttpClient::getInstance()->setConnectionCheck(nullptr);
         KDHttpClient::setLoopbackHttpAllowed(false);
-        KDProgramEditor::runServices = KDProgramEditor::synthesizerServices();
     }
 
     KodaraScene* open(KDProjectRef* record) {
@@ -110,16 +100,6 @@ protected:
         return open(record);
     }
 
-    // Steps frames (the server answers between them) until the condition holds; false after 20 s.
-    static bool stepUntil(const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            engine::HeadlessDirector::stepFrames(1);
-            std::this_thread::yield();
-        }
-        return true;
-    }
 
     static std::string title(KDDialogBox* box) { return box && box->titleLabel ? box->titleLabel->getString() : ""; }
     static std::vector<KDButton*> buttonsOf(KDDialogBox* box) {
@@ -167,7 +147,7 @@ TEST_F(KodaraSceneSharingTest, TheLikeButtonAsksTheServerAndShowsWhatItAnswered)
         const size_t asked = requestsTo("/api/v1/works/like/30000005").size();
         coding->likeButton->notifyTapped();
         EXPECT_NE(coding->busyDialog, nullptr);   // "Loading" until the server answers
-        ASSERT_TRUE(stepUntil([&] { return coding->busyDialog == nullptr; }));
+        ASSERT_TRUE(stepFramesUntil([&] { return coding->busyDialog == nullptr; }));
         std::vector<FakeHttpServer::Request> sent = requestsTo("/api/v1/works/like/30000005");
         ASSERT_EQ(sent.size(), asked + 1);
         EXPECT_EQ(nlohmann::json::parse(sent.back().body), (nlohmann::json{{"count", step.sentCount}}));
@@ -189,7 +169,7 @@ TEST_F(KodaraSceneSharingTest, ALikeThatFailsLeavesTheButtonAsTheRecordIs) {
     EXPECT_TRUE(likeShown(coding));
 
     coding->likeButton->notifyTapped();
-    ASSERT_TRUE(stepUntil([&] { return coding->busyDialog == nullptr; }));
+    ASSERT_TRUE(stepFramesUntil([&] { return coding->busyDialog == nullptr; }));
     EXPECT_TRUE(coding->project->liked);
     EXPECT_TRUE(likeShown(coding));
 
@@ -257,7 +237,7 @@ TEST_F(KodaraSceneSharingTest, LaterLeavesWithoutSharingAndShareUploadsTheWorkTh
         KDInstance* cat = *coding->editor->findCharacter(10000001)->instances.begin();
         cat->setPosition(engine::Vec2(120, 90));
         coding->leaveEditor();
-        ASSERT_TRUE(stepUntil([&] { return coding->primaryDialog != nullptr || !currentKodaraScene; }));
+        ASSERT_TRUE(stepFramesUntil([&] { return coding->primaryDialog != nullptr || !currentKodaraScene; }));
         ASSERT_EQ(currentKodaraScene, coding);
         KDDialogBox* question = coding->primaryDialog;
         EXPECT_EQ(title(question), "Share update");
@@ -271,7 +251,7 @@ TEST_F(KodaraSceneSharingTest, LaterLeavesWithoutSharingAndShareUploadsTheWorkTh
             engine::HeadlessDirector::stepFrames(1);
             EXPECT_NE(coding->busyDialog, nullptr);   // "Sharing" while the work goes up
         }
-        ASSERT_TRUE(stepUntil([] { return currentKodaraScene == nullptr; }));
+        ASSERT_TRUE(stepFramesUntil([] { return currentKodaraScene == nullptr; }));
         std::vector<FakeHttpServer::Request> shared = requestsTo("/api/v1/works/share/20000001");
         ASSERT_EQ(shared.size(), share ? 1u : 0u);
         if (share) {
@@ -293,7 +273,7 @@ TEST_F(KodaraSceneSharingTest, AShareThatFailsStillLeavesTheScreen) {
     std::vector<KDButton*> answers = buttonsOf(coding->primaryDialog);
     ASSERT_EQ(answers.size(), 2u);
     answers[0]->notifyTapped();
-    ASSERT_TRUE(stepUntil([&] { return coding->exitRequested; }));
+    ASSERT_TRUE(stepFramesUntil([&] { return coding->exitRequested; }));
     EXPECT_EQ(coding->busyDialog, nullptr);
     std::vector<FakeHttpServer::Request> shared = requestsTo("/api/v1/works/share/20000001");
     ASSERT_EQ(shared.size(), 1u);

@@ -18,9 +18,6 @@
 #include "home/HomeScene.h"
 #include "model/KDCharacter.h"
 #include "model/KDInstance.h"
-#include "model/KDInstancePropertyTable.h"
-#include "runtime/KDBuiltinTable.h"
-#include "runtime/KDProcessor.h"
 #include "store/KDProjectDatabase.h"
 #include "store/KDProjectManager.h"
 #include "store/KDProjectRef.h"
@@ -55,21 +52,9 @@ class KodaraSceneTest : public AppTest {
 protected:
     void SetUp() override {
         AppTest::SetUp();
-        useDocuments(scratch);
-        addUserFolder("taro");
-        app->setUsername("taro");
-        KDProgramEditor::runServices = {};   // no sound: a run starts at once
-        // What start-up does before any project can open.
-        KDBuiltinTable::registerBuiltins();
-        KDInstancePropertyTable::registerProperties();
+        startAsUser("taro");
         writeProject(kFirst, "Cat");
         writeProject(kSecond, "Dog");
-    }
-
-    void TearDown() override {
-        KDProcessor::releaseAll();
-        AppTest::TearDown();
-        KDProgramEditor::runServices = KDProgramEditor::synthesizerServices();
     }
 
     // A project folder with its document and its row in the user's projects database.

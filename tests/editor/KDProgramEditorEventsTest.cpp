@@ -4,12 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "editor/KDProgramEditorFixture.h"
@@ -26,6 +24,7 @@
 #include "foundation/KDTimeUtils.h"
 #include "foundation/Settings.h"
 #include "model/KDBlockMeasurers.h"
+#include "platform/FrameStepping.h"
 #include "platform/PlatformFunctions.h"
 #include "services/KDHttpClient.h"
 #include "services/KDUser.h"
@@ -39,6 +38,8 @@
 #include "ui/KDDialogBox.h"
 
 using editor_test::KDProgramEditorFixture;
+
+using testing_support::stepFramesUntil;
 
 namespace {
 
@@ -576,16 +577,6 @@ protected:
         KDProgramEditorEventsTest::TearDown();
     }
 
-    // Steps frames (the server answers between them) until the condition holds; false after 20 s.
-    static bool stepUntil(const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            engine::HeadlessDirector::stepFrames(1);
-            std::this_thread::yield();
-        }
-        return true;
-    }
     // The paths the server was asked for, in order.
     std::vector<std::string> askedPaths() const {
         std::vector<std::string> paths;
@@ -615,7 +606,7 @@ TEST_F(KDProgramEditorServerOpenTest, AWorkOnTheServerIsDownloadedWhileTheScript
     EXPECT_TRUE(script->isWaiting());
     EXPECT_EQ(editor->primaryDialog, nullptr);
 
-    ASSERT_TRUE(stepUntil([this] { return editor->primaryDialog != nullptr; }));
+    ASSERT_TRUE(stepFramesUntil([this] { return editor->primaryDialog != nullptr; }));
     EXPECT_EQ(dialogTitle(), "Error");
     EXPECT_NE(dialogMessage().find("Failed to open"), std::string::npos);
     ASSERT_FALSE(askedPaths().empty());
@@ -632,7 +623,7 @@ TEST_F(KDProgramEditorServerOpenTest, AStopDuringTheDownloadOpensNothingAndShows
     editor->stopPrograms();
     EXPECT_FALSE(script->isWaiting());
     KDProjectManager* store = KDProjectManager::current();
-    ASSERT_TRUE(stepUntil([&] { return !api.requests().empty() && store->pendingRequests.empty(); }));
+    ASSERT_TRUE(stepFramesUntil([&] { return !api.requests().empty() && store->pendingRequests.empty(); }));
     engine::HeadlessDirector::stepFrames(5);
     EXPECT_EQ(editor->primaryDialog, nullptr);
     EXPECT_EQ(coding->projectToOpen, 0);
@@ -655,7 +646,7 @@ TEST_F(KDProgramEditorServerOpenTest, AChangedProjectWithASharedCopyIsSharedBefo
     EXPECT_FALSE(editor->needsShare);
     EXPECT_NE(editor->busyDialog, nullptr);   // "Sharing"
     EXPECT_TRUE(script->isWaiting());
-    ASSERT_TRUE(stepUntil([this] { return editor->primaryDialog != nullptr; }));
+    ASSERT_TRUE(stepFramesUntil([this] { return editor->primaryDialog != nullptr; }));
     EXPECT_EQ(editor->busyDialog, nullptr);
     const std::vector<std::string> paths = askedPaths();
     ASSERT_GE(paths.size(), 2u);
@@ -671,7 +662,7 @@ TEST_F(KDProgramEditorServerOpenTest, AChangedProjectWithASharedCopyIsSharedBefo
     api.clearRequests();
     openProject("@project:30000005");
     EXPECT_EQ(editor->busyDialog, nullptr);
-    ASSERT_TRUE(stepUntil([this] { return editor->primaryDialog != nullptr; }));
+    ASSERT_TRUE(stepFramesUntil([this] { return editor->primaryDialog != nullptr; }));
     ASSERT_FALSE(askedPaths().empty());
     EXPECT_NE(askedPaths()[0], "/api/v1/works/share/20000004");
 }
@@ -691,7 +682,7 @@ TEST_F(KDProgramEditorServerOpenTest, TheDownloadedWorkIsRecordedOnTheCodingScen
     editor->runMode = KDProgramEditor::FullRun;
     openProject("@project:30000005");
     ASSERT_TRUE(script->isWaiting());
-    ASSERT_TRUE(stepUntil([this] { return !script->isWaiting(); }));
+    ASSERT_TRUE(stepFramesUntil([this] { return !script->isWaiting(); }));
     editor->runMode = KDProgramEditor::Idle;
     EXPECT_EQ(editor->primaryDialog, nullptr);
     EXPECT_EQ(coding->projectToOpen, 30000005);
@@ -710,7 +701,7 @@ TEST_F(KDProgramEditorServerOpenTest, AWorkOnTheServerNamingALocalProjectMeansTh
     EXPECT_EQ(asked->id, 20000002);
     EXPECT_EQ(asked->sharedProjectId, 30000009);
     EXPECT_EQ(asked->originalProjectId, 20000002);
-    ASSERT_TRUE(stepUntil([this] { return editor->primaryDialog != nullptr; }));
+    ASSERT_TRUE(stepFramesUntil([this] { return editor->primaryDialog != nullptr; }));
     const auto sent = api.requests();
     ASSERT_FALSE(sent.empty());
     EXPECT_EQ(sent[0].path, "/api/v1/works");

@@ -7,11 +7,9 @@
 
 #include <sqlite3.h>
 
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -23,6 +21,7 @@
 #include "foundation/KDJson.h"
 #include "foundation/KDObject.h"
 #include "foundation/Settings.h"
+#include "platform/FrameStepping.h"
 #include "store/KDProjectDatabase.h"
 #include "store/KDProjectManager.h"
 #include "store/KDProjectTaskQueue.h"
@@ -140,15 +139,7 @@ protected:
     }
 
     // Runs frames until the condition holds; false when it does not within 20 seconds.
-    static bool runFramesUntil(const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            engine::HeadlessDirector::stepFrames(1);
-            std::this_thread::yield();
-        }
-        return true;
-    }
+    static bool runFramesUntil(const std::function<bool()>& done) { return testing_support::stepFramesUntil(done); }
 };
 
 }  // namespace store_test
