@@ -298,6 +298,10 @@ public:
                             const std::string& title, const std::string& nickname, const std::string& reportToken,
                             const std::vector<int32_t>& sharedIds, int32_t originalProjectId,
                             const std::vector<std::string>& projectTokens, int32_t reviewStatus);
+    // What a works request asks for to find the record's work on the server: its project token when it
+    // has one, otherwise its server id (its own for a downloaded work, its shared copy's for an own work).
+    static void worksSearchFor(const KDProjectRef* project, std::vector<int32_t>& sharedIds,
+                               std::vector<std::string>& projectTokens);
     // Queues (does not send) the archive download of the entry of the id in the list (every entry with a
     // URL or a project token for a negative id), to "userdata.zip" in its folder. True when a request was
     // queued, or at once when the archive on disk is as new as the entry and `force` is false.

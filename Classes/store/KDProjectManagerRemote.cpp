@@ -366,6 +366,15 @@ void KDProjectManager::finishWhenIdle() {
     postToMainThread([this] { parseProjectList(listCallback.generation()); });
 }
 
+void KDProjectManager::worksSearchFor(const KDProjectRef* project, std::vector<int32_t>& sharedIds,
+                                      std::vector<std::string>& projectTokens) {
+    if (project->projectToken.empty()) {
+        sharedIds.push_back(project->id > kSharedProjectIdBase ? project->id : project->sharedProjectId);
+    } else {
+        projectTokens.push_back(project->projectToken);
+    }
+}
+
 void KDProjectManager::askForWorkAgain(KDHttpRequest* request) {
     auto* project = dynamic_cast<KDProjectRef*>(request->getUserObject());
     if (request->tag == WorksListTag && project != nullptr) {
@@ -373,11 +382,7 @@ void KDProjectManager::askForWorkAgain(KDHttpRequest* request) {
                                 (project->sharedProjectId != 0 || !project->projectToken.empty());
         std::vector<int32_t> ids;
         std::vector<std::string> tokens;
-        if (project->projectToken.empty()) {
-            ids.push_back(project->id > kSharedProjectIdBase ? project->id : project->sharedProjectId);
-        } else {
-            tokens.push_back(project->projectToken);
-        }
+        worksSearchFor(project, ids, tokens);
         if (createWorksRequest(pendingRequests, 0, worksPerPage, "", "", "", ids, sharedCopy ? project->id : 0, tokens, 0)) {
             sendQueuedFor(project, SecondWorksListTag);
             return;

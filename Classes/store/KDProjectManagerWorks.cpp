@@ -132,11 +132,7 @@ bool KDProjectManager::downloadProject(KDProjectRef* project, std::function<void
         }
         std::vector<int32_t> ids;
         std::vector<std::string> tokens;
-        if (project->projectToken.empty()) {
-            ids.push_back(project->id > kSharedProjectIdBase ? project->id : project->sharedProjectId);
-        } else {
-            tokens.push_back(project->projectToken);
-        }
+        worksSearchFor(project, ids, tokens);
         if (createWorksRequest(pendingRequests, 0, worksPerPage, "", "", "", ids, originalProjectId, tokens,
                                project->reviewStatus)) {
             if (KDUser* user = currentUser()) user->clearScrollPosition(worksKind);
