@@ -16,6 +16,14 @@ class Scene;
 }
 class KDBaseScene;
 
+// A project document with one sprite, "Cat", at (400, 200) and no programs.
+inline constexpr const char* kOneCatDocument =
+    R"({"attributes":{"include":["default"]},)"
+    R"("background":{"attributes":{"id":"1","name":""},"id":"10000001","instances":[{"x":"0","y":"0","z":"0"}]},)"
+    R"("characters":[{"attributes":{"id":"10000001","name":"Cat"},)"
+    R"("images":[{"id":"10000001","sizeX":"40","sizeY":"30"}],"programs":[],)"
+    R"("instances":[{"x":"400","y":"200","z":"1"}]}]})";
+
 class FakeAppHost : public KDAppHost {
 public:
     std::string baseDirectory() override { return base; }

@@ -32,13 +32,6 @@
 
 namespace {
 
-constexpr const char* kDocument =
-    R"({"attributes":{"include":["default"]},)"
-    R"("background":{"attributes":{"id":"1","name":""},"id":"10000001","instances":[{"x":"0","y":"0","z":"0"}]},)"
-    R"("characters":[{"attributes":{"id":"10000001","name":"Cat"},)"
-    R"("images":[{"id":"10000001","sizeX":"40","sizeY":"30"}],"programs":[],)"
-    R"("instances":[{"x":"400","y":"200","z":"1"}]}]})";
-
 class KodaraSceneLeaveTest : public AppTest {
 protected:
     void SetUp() override {
@@ -52,7 +45,7 @@ protected:
     // A work under the next local id, with its folder and row, as New work leaves it.
     int32_t makeWork() {
         const int32_t id = KDProjectManager::newLocalProjectId(app->getProjectsDirectory("projects"));
-        testing_support::writeFile(folderOf(id) + "/project.json", kDocument);
+        testing_support::writeFile(folderOf(id) + "/project.json", kOneCatDocument);
         KDProjectDatabase::Project row;
         row.id = id;
         row.name = "work";
@@ -108,7 +101,7 @@ TEST_F(KodaraSceneLeaveTest, AnOlderWorkLeftWithoutAChangeStaysAsItWas) {
     ASSERT_NE(coding, nullptr);
 
     ASSERT_TRUE(leaveAndWait(coding));
-    EXPECT_EQ(KDFileUtils::getStringFromFile(folderOf(id) + "/project.json"), kDocument);
+    EXPECT_EQ(KDFileUtils::getStringFromFile(folderOf(id) + "/project.json"), kOneCatDocument);
     EXPECT_TRUE(hasRow(id));
     EXPECT_FALSE(KDFileUtils::isFileExist(KDAppContext::getThumbnailPath(folderOf(id))));
 }
@@ -148,7 +141,7 @@ TEST_F(KodaraSceneLeaveTest, AChangedNewWorkIsSavedAndShowsItsStageAsThumbnail) 
 
     ASSERT_TRUE(leaveAndWait(coding));
     EXPECT_TRUE(hasRow(id));
-    EXPECT_NE(KDFileUtils::getStringFromFile(folderOf(id) + "/project.json"), kDocument);
+    EXPECT_NE(KDFileUtils::getStringFromFile(folderOf(id) + "/project.json"), kOneCatDocument);
     const std::string thumbnail = KDAppContext::getThumbnailPath(folderOf(id));
     ASSERT_TRUE(KDFileUtils::isFileExist(thumbnail));
     auto* picture = new engine::Image();

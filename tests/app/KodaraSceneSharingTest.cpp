@@ -31,6 +31,7 @@
 #include "store/KDProjectManager.h"
 #include "store/KDProjectRef.h"
 #include "support/FakeHttpServer.h"
+#include "support/FakeServerConnection.h"
 #include "support/FileFixtures.h"
 #include "ui/KDButton.h"
 #include "ui/KDCornerButtons.h"
@@ -41,13 +42,6 @@ using testing_support::FakeHttpServer;
 using testing_support::stepFramesUntil;
 
 namespace {
-
-constexpr const char* kDocument =
-    R"({"attributes":{"include":["default"]},)"
-    R"("background":{"attributes":{"id":"1","name":""},"id":"10000001","instances":[{"x":"0","y":"0","z":"0"}]},)"
-    R"("characters":[{"attributes":{"id":"10000001","name":"Cat"},)"
-    R"("images":[{"id":"10000001","sizeX":"40","sizeY":"30"}],"programs":[],)"
-    R"("instances":[{"x":"400","y":"200","z":"1"}]}]})";
 
 constexpr int32_t kOwnWork = 20000001;
 constexpr int32_t kSharedCopy = 30000005;
@@ -64,13 +58,7 @@ protected:
     void SetUp() override {
         AppTest::SetUp();
         startAsUser("taro");
-        ASSERT_TRUE(api.start());
-        Settings* settings = Settings::getInstance();
-        settings->useCloud = 1;
-        settings->apiBaseUrl = api.url("");
-        settings->parentalControl.allow_sharing = -1;
-        KDHttpClient::setLoopbackHttpAllowed(true);
-        KDHttpClient::getInstance()->setConnectionCheck([] { return true; });
+        ASSERT_TRUE(testing_support::connectToFakeServer(api));
         PlatformFunctions::setCachesDirectory(scratch + "/Caches/");
         KDFileUtils::createDirectory(scratch + "/Caches");
         user = app->getCurrentUser();
@@ -83,13 +71,12 @@ protected:
 
     void TearDown() override {
         AppTest::TearDown();
-        KDHttpClient::getInstance()->setConnectionCheck(nullptr);
-        KDHttpClient::setLoopbackHttpAllowed(false);
+        testing_support::disconnectFromFakeServer();
     }
 
     KodaraScene* open(KDProjectRef* record) {
         testing_support::writeFile(app->getProjectDirectory(record->id, record->getSelectorName()) + "/project.json",
-                                   kDocument);
+                                   kOneCatDocument);
         runScene(KodaraScene::createScene(record));
         return currentKodaraScene;
     }

@@ -32,6 +32,7 @@
 #include "store/KDProjectRef.h"
 #include "store/ZipFixtures.h"
 #include "support/FakeHttpServer.h"
+#include "support/FakeServerConnection.h"
 #include "support/FileFixtures.h"
 #include "support/TestAppContext.h"
 #include "ui/KDButton.h"
@@ -555,13 +556,7 @@ protected:
         ASSERT_NE(user, nullptr);
         user->signedIn = true;
         user->allowSharing = true;
-        ASSERT_TRUE(api.start());
-        Settings* settings = Settings::getInstance();
-        settings->useCloud = 1;
-        settings->apiBaseUrl = api.url("");
-        settings->parentalControl.allow_sharing = -1;
-        KDHttpClient::setLoopbackHttpAllowed(true);
-        KDHttpClient::getInstance()->setConnectionCheck([] { return true; });
+        ASSERT_TRUE(testing_support::connectToFakeServer(api));
         PlatformFunctions::setCachesDirectory(scratch() + "/Caches/");
         KDFileUtils::createDirectory(scratch() + "/Caches");
         worksList.status = 500;
@@ -572,8 +567,7 @@ protected:
     }
     void TearDown() override {
         engine::HeadlessDirector::stepFrames(5);   // what the store posted to the main thread lets go of it
-        KDHttpClient::getInstance()->setConnectionCheck(nullptr);
-        KDHttpClient::setLoopbackHttpAllowed(false);
+        testing_support::disconnectFromFakeServer();
         KDProgramEditorEventsTest::TearDown();
     }
 
