@@ -112,6 +112,7 @@ KDDefinitionDialog* KDDefinitionDialog::open(Node* frameLayer, KDBlock* block, C
     // The content layer is W x H: the panel grows by what its title bar and margins take.
     const Size inner = box->content->getContentSize();
     box->layoutPanel(Size(2 * sizes.width - inner.width, 2 * sizes.height - inner.height));
+    box->panel->setScale(fittingScale(box->panel->getContentSize().height, frameLayer->getContentSize().height));
     box->modal = true;
     box->swallowTouches = true;
     box->setCloseButton(30);
@@ -122,6 +123,7 @@ KDDefinitionDialog* KDDefinitionDialog::open(Node* frameLayer, KDBlock* block, C
     controls->dialog = box;
     controls->block = block;
     controls->newBlock = isNew;
+    if (!isNew && block->variable) controls->originalName = block->variable->getDisplayName();
     controls->layout = sizes;
     controls->callbacks = std::move(callbacks);
     controls->setVisible(true);
@@ -163,6 +165,17 @@ KDDefinitionDialog::~KDDefinitionDialog() {
     // their views after the node tree has gone, not while it is being taken apart.
     if (editedPart) editedPart->autorelease();
     if (block) block->autorelease();
+}
+
+float KDDefinitionDialog::fittingScale(float panelHeight, float frameHeight) {
+    constexpr float kFrameGap = 8;   // above and below the panel together
+    if (panelHeight <= 0 || panelHeight + kFrameGap <= frameHeight) return 1.0f;
+    return std::max(0.1f, (frameHeight - kFrameGap) / panelHeight);
+}
+
+void KDDefinitionDialog::restoreVariableName() {
+    if (newBlock || !block || !block->variable) return;
+    block->variable->setDisplayName(originalName);
 }
 
 bool KDDefinitionDialog::showsBlock() const {
