@@ -69,7 +69,8 @@ void addRow(Node* layer, float y, const std::string& caption, KDButton* button, 
     label->setPosition(0, y);
     layer->addChild(label);
     if (!button) return;
-    button->setPosition(label->getContentSize().width + gap, y);
+    // The label is drawn at the font scale: its width on screen is its scaled one.
+    button->setPosition(label->getBoundingBox().size.width + gap, y);
     layer->addChild(button);
 }
 
@@ -223,8 +224,9 @@ engine::Layer* KDDefinitionDialog::createOptions(const Size& size) {
         if (showsScope(user.userIsStudent(), user.userFlag("makeLocalVariable"), user.userLessonNo())) {
             Label* label = dialogLabel(translate("Scope:"));
             label->setAnchorPoint(Vec2(0.5f, 0.5f));
-            const float y = size.height - label->getContentSize().height;
-            label->setPosition(label->getContentSize().width / 2, y);
+            const Size shown = label->getBoundingBox().size;
+            const float y = size.height - shown.height;
+            label->setPosition(shown.width / 2, y);
             options->addChild(label);
             KDButton* scope = textButton(scopeName(block), Vec2(0.5f, 0.5f));
             scope->setTag(ScopeTag);
@@ -430,8 +432,13 @@ using Choice = std::pair<std::string, std::string>;   // value, shown text
 void showChooser(KDDialogBox* box, KDButton* anchor, const std::vector<KDSelectBoxItem*>& rows,
                  const std::function<void(const std::string&)>& chosen) {
     if (!box || !anchor) return;
+    // The box closes on the choice: left open, it would take the next tap anywhere in the dialog.
     KDSelectBox::show(box, anchor, nullptr, rows,
-                      [chosen](engine::Ref*, KDObject*, const std::string& value) { chosen(value); }, nullptr);
+                      [chosen](engine::Ref*, KDObject*, const std::string& value) {
+                          KDSelectBox::close();
+                          chosen(value);
+                      },
+                      nullptr);
 }
 
 std::vector<KDSelectBoxItem*> textRows(const std::vector<Choice>& choices) {

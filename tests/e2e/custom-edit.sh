@@ -205,3 +205,58 @@ variables = [d for d in records if d["attributes"].get("definitionId", "").start
 assert not variables, variables
 print("e2e: saved", blocks[0]["attributes"]["definitionId"], parts)
 PY
+
+e2e_step "as a teacher, \"make a block\" opens the taller dialog inside the window"
+open_as_teacher_x=400; open_as_teacher_y=190
+echo '{"teacherMode":"1"}' >"$(dirname "$(e2e_users_folder)")/my-settings.json"
+e2e_restart
+reopen_coding_screen "Edit Cat" $open_as_teacher_x $open_as_teacher_y
+shot=$(e2e_shot teacher-screen)
+cat=$(colour_box_in "$shot" $orange 0 0 80 431)
+[ -n "$cat" ] || e2e_fail "no cat in the sprite list"
+# shellcheck disable=SC2046
+e2e_click $(middle_of "$cat")
+sleep 2.5
+shot=$(e2e_shot teacher-code)
+teacher_list_x=172; teacher_list_w=152
+e2e_click 125 48   # the New tab
+sleep 1
+shot=$(e2e_shot teacher-new-group)
+mapfile -t templates < <(e2e_blocks "$shot" $teacher_list_x 0 $teacher_list_w 431 $purple)
+echo "e2e: the New group: ${templates[*]}"
+[ "${#templates[@]}" -ge 4 ] || e2e_fail "the teacher's New group lacks its templates or hop"
+# "make a block" stands near the group's end, above "make a value block" and the sprite's own blocks.
+for i in 1 2 3 4 5; do e2e_drag 330 20 330 420; sleep 0.3; done
+sleep 1
+shot=$(e2e_shot teacher-new-scrolled)
+mapfile -t templates < <(e2e_blocks "$shot" $teacher_list_x 0 $teacher_list_w 431 $purple)
+count=${#templates[@]}
+[ "$count" -ge 3 ] || e2e_fail "the end of the New group lacks \"make a block\" or hop"
+teacher_hop_at=$(middle_of "${templates[count - 1]}")
+# shellcheck disable=SC2046
+e2e_click $(middle_of "${templates[count - 3]}")
+sleep 1
+shot=$(e2e_shot teacher-dialog)
+e2e_close_to "$(e2e_pixel "$shot" 250 420)" 2 182 135 30 || e2e_fail "the dialog's title bar is not inside the window"
+# The teacher's dialog, scaled into the window: OK at (621, 190); the rows Group, Level to show and Has
+# next at 151, 123 and 97 with their buttons at 241, 298 and 247; "+Label" at (211, 296); the parts in
+# the block's row 338 high from 183.
+teacher_ok_x=621; teacher_ok_y=190
+e2e_close_to "$(e2e_pixel "$shot" $teacher_ok_x $(( teacher_ok_y - 10 )))" 2 182 135 30 || e2e_fail "no OK in the window"
+
+e2e_step "the teacher's block is named on the computer's keyboard and its choosers choose"
+e2e_click 211 296
+sleep 0.5
+type_name 190 338 jump teacher-label
+e2e_click 241 151
+sleep 0.8
+shot=$(e2e_shot group-chooser)
+e2e_click 257 364   # Motion
+sleep 0.6
+shot=$(e2e_shot group-chosen)
+e2e_click 298 123
+sleep 0.8
+shot=$(e2e_shot level-chooser)
+e2e_click 298 123
+sleep 0.8
+shot=$(e2e_shot level-chooser-again)

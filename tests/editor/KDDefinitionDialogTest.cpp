@@ -34,6 +34,8 @@
 #include "ui/KDKeyboard.h"
 #include "ui/KDMenu.h"
 #include "ui/KDScrollingLayer.h"
+#include "ui/KDSelectBox.h"
+#include "ui/KDSelectBoxItem.h"
 
 using editor_test::KDProgramEditorFixture;
 using engine::Vec2;
@@ -474,6 +476,28 @@ TEST_F(KDDefinitionDialogTest, ATeacherGetsEveryButtonAndTheAdvancedOptions) {
     controls()->onGroupChosen(dynamic_cast<KDButton*>(option(KDDefinitionDialog::GroupTag)), 3);
     controls()->onGroupChosen(nullptr, 8);   // the Variable group is not offered
     EXPECT_EQ(block->group, 3);
+    // Each chooser, tapped, offers its rows; a row chosen goes into the block and the chooser closes (left
+    // open, it would take the next tap in the dialog).
+    struct Choice {
+        int tag;
+        const char* value;
+    };
+    for (const Choice& c : {Choice{KDDefinitionDialog::GroupTag, "2"}, Choice{KDDefinitionDialog::LevelTag, "0"},
+                            Choice{KDDefinitionDialog::HasNextTag, "1"}}) {
+        tapNode(option(c.tag));
+        KDSelectBox* box = currentSelectBox;
+        ASSERT_NE(box, nullptr) << c.tag;
+        bool offered = false;
+        for (KDSelectBoxItem* row : box->items) offered = offered || (row && row->value == c.value);
+        EXPECT_TRUE(offered) << c.tag;
+        box->onSelect(box->anchor, nullptr, c.value);
+        EXPECT_EQ(currentSelectBox, nullptr) << c.tag;
+    }
+    EXPECT_EQ(block->group, 2);
+    EXPECT_EQ(block->hideLevel, 0);
+    EXPECT_EQ(block->subType, 0);
+    controls()->onLevelChosen(nullptr, 1);
+    controls()->onGroupChosen(nullptr, 3);
     controls()->addPart(1120);
     tapNode(option(KDDefinitionDialog::OkTag));
     KDBlock* header = sprite->findFunctionBody(block->definitionId);
