@@ -5,7 +5,8 @@
 # keys); a long press on "hop" in the palette offers "Edit block" and "Delete block": "Edit block" adds a
 # number part, "Delete block" on the variable takes it away; Back saves the block with its two parts and
 # no variable. Then as a teacher: "make a block" opens the taller dialog inside the window, its group,
-# level and has-next choosers choose, and OK makes the block with the chosen group.
+# level and has-next choosers choose (each closing on its choice), and OK makes the block with the chosen
+# group and level.
 #
 #   tests/e2e/custom-edit.sh [BINARY] [OUTDIR]    (default build/release/bin/kodara, build/e2e/custom-edit)
 #
@@ -59,7 +60,6 @@ shot=$(e2e_shot cat-code)
 mapfile -t templates < <(e2e_blocks "$shot" $palette_x 0 $palette_w 431 $purple)
 echo "e2e: New templates: ${templates[*]}"
 [ "${#templates[@]}" -ge 2 ] || e2e_fail "the palette lacks \"make a block\" or \"make a variable\""
-read -r _ _ _ block_top <<<"${templates[0]}"
 make_block_at=$(middle_of "${templates[0]}")
 make_variable_at=$(middle_of "${templates[1]}")
 
@@ -107,7 +107,6 @@ e2e_click $variable_ok_x $variable_ok_y
 sleep 1
 shot=$(e2e_shot refused)
 e2e_close_to "$(e2e_pixel "$shot" 265 258)" 2 182 135 30 || e2e_fail "no alert over the palette"
-mapfile -t after < <(e2e_blocks "$shot" $palette_x 0 $palette_w 431 $purple)
 e2e_click 400 186   # the alert's OK
 sleep 0.7
 shot=$(e2e_shot refused-closed)
@@ -147,7 +146,6 @@ hold() {   # X Y SECONDS
 e2e_step "a long press on \"hop\" in the palette opens its menu"
 # The new block: the lowest but one of the palette's purple blocks (the variable stands below it).
 hop_at=$(middle_of "${templates[3]}")
-speed_at=$(middle_of "${templates[2]}")
 # shellcheck disable=SC2086
 hold $hop_at 1.6
 shot=$(e2e_shot hop-menu)
@@ -232,7 +230,6 @@ shot=$(e2e_shot teacher-new-scrolled)
 mapfile -t templates < <(e2e_blocks "$shot" $teacher_list_x 0 $teacher_list_w 431 $purple)
 count=${#templates[@]}
 [ "$count" -ge 3 ] || e2e_fail "the end of the New group lacks \"make a block\" or hop"
-teacher_hop_at=$(middle_of "${templates[count - 1]}")
 # shellcheck disable=SC2046
 e2e_click $(middle_of "${templates[count - 3]}")
 sleep 1
@@ -254,9 +251,38 @@ shot=$(e2e_shot group-chooser)
 e2e_click 257 364   # Motion
 sleep 0.6
 shot=$(e2e_shot group-chosen)
+[ -n "$(colour_box_in "$shot" 255 255 60 212 140 30 22)" ] || e2e_fail "the group button does not show Motion"
+# The chooser closed with the choice: the next tap opens the next chooser at once.
 e2e_click 298 123
 sleep 0.8
 shot=$(e2e_shot level-chooser)
-e2e_click 298 123
+e2e_click 303 73    # Teacher
+sleep 0.6
+e2e_click 247 97
 sleep 0.8
-shot=$(e2e_shot level-chooser-again)
+shot=$(e2e_shot has-next-chooser)
+e2e_click 262 47    # No
+sleep 0.6
+shot=$(e2e_shot chosen)
+
+e2e_step "OK makes the teacher's block with the chosen group, level and no next block"
+e2e_click $teacher_ok_x $teacher_ok_y
+sleep 1
+shot=$(e2e_shot teacher-block-made)
+e2e_click 25 25
+sleep 1
+e2e_click 25 25
+sleep 2.5
+e2e_shot teacher-saved >/dev/null
+cp "$E2E_WORK_FOLDER/project.json" "$E2E_OUT/teacher-project.json"
+python3 - "$E2E_WORK_FOLDER/project.json" <<'PY' || e2e_fail "the saved work lacks the teacher's block as chosen"
+import json, sys
+cat = json.load(open(sys.argv[1]))["characters"][0]
+blocks = [d for d in cat["programs"] if d["attributes"].get("definitionId", "").startswith("def")]
+jump = [b for b in blocks if [p.get("value") for p in b["input"]] == ["jump"]]
+assert len(blocks) == 2 and len(jump) == 1, blocks
+attributes = jump[0]["attributes"]
+print("e2e: the teacher's block", attributes)
+assert attributes.get("group") == "Motion", attributes
+assert str(attributes.get("hideLevel")) == "1", attributes
+PY
