@@ -14,6 +14,7 @@
 #include "foundation/KDLog.h"
 #include "foundation/Settings.h"
 #include "home/HomeProjectSelectorMine.h"
+#include "home/HomeProjectSelectorRecommend.h"
 #include "home/HomeScene.h"
 #include "home/HomeSceneShared.h"
 #include "home/HomeSelector.h"
@@ -194,7 +195,19 @@ void HomeScene::showRecommendDialog() {
     primaryDialog = dialog;
     dialog->swallowTouches = true;
     dialog->setCloseButton(30);
-    dialog->onClose = [this] { primaryDialog = nullptr; };
+    HomeProjectSelectorRecommend* list =
+        HomeProjectSelectorRecommend::create(frameLayer, dialog->content, dialog->content->getContentSize());
+    dialog->onClose = [this, list] {
+        if (list) list->stop();
+        primaryDialog = nullptr;
+    };
+    if (list) {
+        if (list->background) {
+            list->background->removeFromParent();
+            list->background = nullptr;
+        }
+        list->startLoading(false);
+    }
     KDUser* user = KDAppContext::get().getCurrentUser();
     if (user && user->autoPopupRecommend) {
         KDButton* never = KDButton::createRoundedButton(Size(300, 40), "", 20, translate("Do not show next time"),

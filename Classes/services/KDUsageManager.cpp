@@ -115,6 +115,16 @@ bool KDUsageManager::insertTeacherToken(const std::string& token) {
                 });
 }
 
+int32_t KDUsageManager::getUsedDay() {
+    int32_t day = 0;
+    exec("KDUsageManager::getUsedDay", db, "SELECT date FROM usages ORDER BY date LIMIT 1", nullptr,
+         [&day](sqlite3_stmt* statement) {
+             day = sqlite3_column_int(statement, 0);
+             return true;
+         });
+    return day;
+}
+
 bool KDUsageManager::hasTeacherToken(const std::string& token) {
     int count = 0;
     exec("KDUsageManager::hasTeacherToken", db, "SELECT count(token) FROM teacher_tokens where token = ? LIMIT 1",

@@ -35,6 +35,8 @@ public:
     bool insertTeacherToken(const std::string& token);
     // Whether the code was recorded before (false also when the query fails).
     bool hasTeacherToken(const std::string& token);
+    // The first recorded day of use as YYYYMMDD; 0 when there is none or the query fails.
+    int32_t getUsedDay();
 
     int64_t periodBegin = 0;   // seconds since 1970; 0 while no period runs
     int32_t periodDate = 0;    // YYYYMMDD of periodBegin; 0 while no period runs

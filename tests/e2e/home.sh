@@ -267,4 +267,19 @@ e2e_key Escape
 sleep 1.5
 expect_home_clear home-last
 
+e2e_step "Recommended's starter card opens a fresh copy named after it, and the starter counts as done"
+before=$(ls "$works")
+e2e_click 763 391   # Recommended
+sleep 1.5
+expect_recommended recommended-last
+shot=$(e2e_shot recommended-card)
+e2e_close_to "$(e2e_pixel "$shot" 140 285)" 250 126 104 16 || e2e_fail "no banner over the recommended card"
+e2e_click 205 208
+e2e_wait_title "Start from scratch" 20
+e2e_shot recommended-opened >/dev/null
+made=$(comm -13 <(echo "$before") <(ls "$works"))
+[ -n "$made" ] && [ -f "$works/$made/project.json" ] || e2e_fail "no new work among the user's works"
+star=$(python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))["attributes"].get("star", ""))' "$(starter_document)")
+[ "$star" = "3" ] || e2e_fail "the recommended starter was not counted as done (star \"$star\")"
+
 echo "e2e: home passed; screenshots in $outdir"
