@@ -4,7 +4,8 @@
 # "speed" is refused with "speed already exists"; "make a block" makes "hop" (typed, not tapped on the
 # keys); a long press on "hop" in the palette offers "Edit block" and "Delete block": "Edit block" adds a
 # number part, "Delete block" on the variable takes it away; Back saves the block with its two parts and
-# no variable. Then as a teacher: "make a block" opens the taller dialog inside the window, its group,
+# no variable. Then as a teacher: "make a variable" shows the scope and its persistent chooser chooses
+# "No" (closed without OK); "make a block" opens the taller dialog inside the window, its group,
 # level and has-next choosers choose (each closing on its choice), and OK makes the block with the chosen
 # group and level.
 #
@@ -223,6 +224,23 @@ shot=$(e2e_shot teacher-new-group)
 mapfile -t templates < <(e2e_blocks "$shot" $teacher_list_x 0 $teacher_list_w 431 $purple)
 echo "e2e: the New group: ${templates[*]}"
 [ "${#templates[@]}" -ge 4 ] || e2e_fail "the teacher's New group lacks its templates or hop"
+# The teacher's variable dialog first: its scope and persistent rows.
+# shellcheck disable=SC2046
+e2e_click $(middle_of "${templates[3]}")
+sleep 1
+shot=$(e2e_shot teacher-variable-dialog)
+e2e_close_to "$(e2e_pixel "$shot" 200 376)" 2 182 135 30 || e2e_fail "no \"Create variable\" dialog"
+# Its Persistent row at 136 with the button "Yes" at 290; the chooser's "No" below it; the close button.
+e2e_click 290 136
+sleep 0.8
+e2e_shot persistent-chooser >/dev/null
+e2e_click 290 113   # No
+sleep 0.6
+shot=$(e2e_shot persistent-chosen)
+[ -z "$(colour_box_in "$shot" 30 40 34 270 128 60 18)" ] && e2e_fail "the Persistent row lost its button"
+e2e_click 615 376   # closed without OK: no variable is made
+sleep 0.8
+
 # "make a block" stands near the group's end, above "make a value block" and the sprite's own blocks.
 for i in 1 2 3 4 5; do e2e_drag 330 20 330 420; sleep 0.3; done
 sleep 1
