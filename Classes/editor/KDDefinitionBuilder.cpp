@@ -178,16 +178,29 @@ std::string KDDefinitionBuilder::instanceVariableName(const std::string& definit
     return definitionId;
 }
 
+KDDefinitionBuilder::VariableName KDDefinitionBuilder::checkVariableName(const KDCharacter* sprite,
+                                                                          const KDBlock* definition) {
+    if (!definition || !definition->variable) return VariableName::Accepted;
+    const std::string& name = definition->variable->getDisplayName();
+    if (name.find_first_not_of(" \t\r\n\u3000") == std::string::npos) return VariableName::Empty;
+    if (!sprite) return VariableName::Accepted;
+    for (const auto& [id, other] : sprite->definitionsById) {
+        if (other == definition || other->type != KDBlockType::VARIABLE || other->hideLevel != 0) continue;
+        if (other->variable && other->variable != definition->variable &&
+            other->variable->getDisplayName() == name) {
+            return VariableName::Taken;
+        }
+    }
+    return VariableName::Accepted;
+}
+
 KDDefinitionBuilder::Commit KDDefinitionBuilder::commit(KDCharacter* sprite, KDBlock* definition,
                                                         const engine::Vec2& newProgramPlace) {
     Commit result;
     if (!sprite || !definition) return result;
-    if (definition->type == KDBlockType::VARIABLE && definition->variable) {
-        KDVariable* existing = sprite->findVariableDefinition(definition->variable->getDisplayName(), 0);
-        if (existing && existing != definition->variable) {
-            result.refused = true;
-            return result;
-        }
+    if (definition->type == KDBlockType::VARIABLE && checkVariableName(sprite, definition) != VariableName::Accepted) {
+        result.refused = true;
+        return result;
     }
     if (sprite->findDefinition(definition->definitionId) != definition) {
         sprite->addDefinition(definition, true);

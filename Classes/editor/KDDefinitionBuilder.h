@@ -62,14 +62,19 @@ public:
     // The instance variable a variable definition's id names: the id without "$_" or "$".
     static std::string instanceVariableName(const std::string& definitionId);
 
+    // Whether a variable definition may take its display name in the sprite: refused when the name is
+    // empty (or only spaces) or another variable definition of the sprite at level 0 already shows it.
+    enum class VariableName { Accepted, Empty, Taken };
+    static VariableName checkVariableName(const KDCharacter* sprite, const KDBlock* definition);
+
     struct Commit {
-        bool refused = false;        // a variable whose name the sprite already defines: nothing changed
+        bool refused = false;        // a variable whose name checkVariableName refuses: nothing changed
         bool added = false;          // the block became a new definition of the sprite
         KDBlock* header = nullptr;   // the new DEFINE header, now one of the sprite's programs
         bool replaced = false;       // it took an older header's place, above the old body
     };
     // Makes the block a definition of the sprite (a new id when the sprite has no definition of its
-    // definition id); a variable goes to every instance of the sprite; a block or reporter block gets a
+    // definition id), unless it is a variable whose name is refused; a variable goes to every instance of the sprite; a block or reporter block gets a
     // new header, which replaces the header of the sprite's body for the id (the body's blocks stay, in
     // its place) or becomes a new program at `newProgramPlace`.
     static Commit commit(KDCharacter* sprite, KDBlock* definition, const engine::Vec2& newProgramPlace);

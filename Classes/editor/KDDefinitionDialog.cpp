@@ -69,7 +69,8 @@ void addRow(Node* layer, float y, const std::string& caption, KDButton* button, 
     label->setPosition(0, y);
     layer->addChild(label);
     if (!button) return;
-    button->setPosition(label->getContentSize().width + gap, y);
+    // The label is drawn at the font scale: its width on screen is its scaled one.
+    button->setPosition(label->getBoundingBox().size.width + gap, y);
     layer->addChild(button);
 }
 
@@ -112,6 +113,7 @@ KDDefinitionDialog* KDDefinitionDialog::open(Node* frameLayer, KDBlock* block, C
     // The content layer is W x H: the panel grows by what its title bar and margins take.
     const Size inner = box->content->getContentSize();
     box->layoutPanel(Size(2 * sizes.width - inner.width, 2 * sizes.height - inner.height));
+    box->panel->setScale(fittingScale(box->panel->getContentSize().height, frameLayer->getContentSize().height));
     box->modal = true;
     box->swallowTouches = true;
     box->setCloseButton(30);
@@ -122,6 +124,7 @@ KDDefinitionDialog* KDDefinitionDialog::open(Node* frameLayer, KDBlock* block, C
     controls->dialog = box;
     controls->block = block;
     controls->newBlock = isNew;
+    if (!isNew && block->variable) controls->originalName = block->variable->getDisplayName();
     controls->layout = sizes;
     controls->callbacks = std::move(callbacks);
     controls->setVisible(true);
@@ -163,6 +166,17 @@ KDDefinitionDialog::~KDDefinitionDialog() {
     // their views after the node tree has gone, not while it is being taken apart.
     if (editedPart) editedPart->autorelease();
     if (block) block->autorelease();
+}
+
+float KDDefinitionDialog::fittingScale(float panelHeight, float frameHeight) {
+    constexpr float kFrameGap = 8;   // above and below the panel together
+    if (panelHeight <= 0 || panelHeight + kFrameGap <= frameHeight) return 1.0f;
+    return std::max(0.1f, (frameHeight - kFrameGap) / panelHeight);
+}
+
+void KDDefinitionDialog::restoreVariableName() {
+    if (newBlock || !block || !block->variable) return;
+    block->variable->setDisplayName(originalName);
 }
 
 bool KDDefinitionDialog::showsBlock() const {
@@ -210,8 +224,9 @@ engine::Layer* KDDefinitionDialog::createOptions(const Size& size) {
         if (showsScope(user.userIsStudent(), user.userFlag("makeLocalVariable"), user.userLessonNo())) {
             Label* label = dialogLabel(translate("Scope:"));
             label->setAnchorPoint(Vec2(0.5f, 0.5f));
-            const float y = size.height - label->getContentSize().height;
-            label->setPosition(label->getContentSize().width / 2, y);
+            const Size shown = label->getBoundingBox().size;
+            const float y = size.height - shown.height;
+            label->setPosition(shown.width / 2, y);
             options->addChild(label);
             KDButton* scope = textButton(scopeName(block), Vec2(0.5f, 0.5f));
             scope->setTag(ScopeTag);
@@ -417,8 +432,13 @@ using Choice = std::pair<std::string, std::string>;   // value, shown text
 void showChooser(KDDialogBox* box, KDButton* anchor, const std::vector<KDSelectBoxItem*>& rows,
                  const std::function<void(const std::string&)>& chosen) {
     if (!box || !anchor) return;
+    // The box closes on the choice: left open, it would take the next tap anywhere in the dialog.
     KDSelectBox::show(box, anchor, nullptr, rows,
-                      [chosen](engine::Ref*, KDObject*, const std::string& value) { chosen(value); }, nullptr);
+                      [chosen](engine::Ref*, KDObject*, const std::string& value) {
+                          KDSelectBox::close();
+                          chosen(value);
+                      },
+                      nullptr);
 }
 
 std::vector<KDSelectBoxItem*> textRows(const std::vector<Choice>& choices) {

@@ -79,6 +79,11 @@ public:
     bool editTextAt(engine::Touch* touch);
     // The part whose text the keyboard edits (null when none).
     KDBlock* getEditedPart() const { return editedPart; }
+    // An edited variable takes back the name it had when the dialog opened (its name is typed in place).
+    void restoreVariableName();
+    // The panel's scale: below 1 when the dialog is taller than its frame layer, so that every row and
+    // the OK button stay in the window.
+    static float fittingScale(float panelHeight, float frameHeight);
 
     // The choosers of the options, each given the tapped button; the choice goes into the block.
     void showGroupChooser(KDButton* button);
@@ -109,6 +114,7 @@ private:
     KDBlock* block = nullptr;        // retained while the dialog is open
     KDBlock* editedPart = nullptr;   // retained while the keyboard edits it
     bool newBlock = false;
+    std::string originalName;        // an edited variable's name when the dialog opened
     Layout layout;
     Callbacks callbacks;
 };

@@ -188,7 +188,8 @@ public:
     // the level, 0 darkest and slowest, 1 clear at 60 frames per second.
     void applyBrightness(float level) override;
     // The frame update: run highlights fade, a single-event run ends with its last script and, unless
-    // the project is locked, idle editing is saved every ten seconds.
+    // the project is locked, idle editing is saved every ten seconds, and a touch held on an own block of
+    // the palette for a second opens its menu.
     void update(float dt) override;
 
     // ---- the frame update's helpers and what leaving asks (KDProgramEditorFrame.cpp)
@@ -197,8 +198,9 @@ public:
     // Nothing runs, no block or template is held, no sprite is held on the stage and instances do not
     // reset on stop.
     bool isIdleForAutosave() const;
-    // Ten seconds after the last autosave, when idle: the project is saved (the counter restarts).
-    void autosaveWhenIdle();
+    // Ten seconds after the last autosave, when idle: the project is saved (the counter restarts). False
+    // when nothing was saved.
+    bool autosaveWhenIdle();
     // Whether any sprite's undo history holds a record (an edit made during this visit, even undone).
     bool hasUndoHistory() const;
     // The hint tutorial's event: the step is done (when it was pending) and the hint showing goes.
@@ -538,6 +540,18 @@ public:
     // A delete badge of a part shown in the definition dialog: the part leaves the block's row. False for
     // a block that is not one of the dialog's parts.
     bool deleteDefinitionPart(KDBlock* part);
+
+    // The alert of a variable name that OK refused: "%s1 already exists" for a taken name, else the
+    // request for a name.
+    void showRefusedVariableName(bool taken, const std::string& text);
+    // A long press on an own block of the palette, or its badge: the menu "Edit block", "Delete block".
+    void openDefinitionMenu(KDBlock* definition);
+    void onDefinitionMenuItem(engine::Ref* sender, KDBlock* definition);
+    // "Delete block": the definition leaves the current sprite with its DEFINE program; blocks that call
+    // it stay in the programs as calls of an unknown block.
+    void deleteDefinition(KDBlock* definition);
+    // Once a frame while a touch is held: a template of an own block held for a second opens its menu.
+    void advanceLongPress();
 
     KDDialogBox* definitionDialog = nullptr;   // the open definition dialog, not retained
 

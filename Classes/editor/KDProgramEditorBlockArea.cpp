@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "editor/KDBlockBadgeHandler.h"
+#include "editor/KDBlockPickerLayer.h"
 #include "editor/KDProgramEditor.h"
 #include "editor/KodaraScene.h"
 #include "engine/2d/Node.h"
@@ -612,10 +613,14 @@ void KDProgramEditor::deleteBlockFromBadge(KDBlock* block) {
     if (!block || lock) return;
     playEffect("se/cancel.m4a");
     if (deleteDefinitionPart(block)) return;
-    // Only parts shown in the block area are removed here; the palette's and the definition dialog's
-    // badges mean other things.
+    // Only parts shown in the block area are removed here; the badge of an own block of the palette
+    // opens its menu.
     Node* shown = block->deleteButton ? static_cast<Node*>(block->deleteButton)
                                       : block->mainNode ? block->mainNode : block->labelNode;
+    if (shown && palette && shown->getParent() == palette->getBlockList()->container) {
+        openDefinitionMenu(block);
+        return;
+    }
     if (!blockArea || !shown || shown->getParent() != blockArea->container) return;
     KDBlock* owner = listOwner(block);
     if (!owner) return;

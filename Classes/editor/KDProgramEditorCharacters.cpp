@@ -407,12 +407,13 @@ void KDProgramEditor::onSpriteMenuTapped() {
 bool KDProgramEditor::isChooserVisible() const { return chooser && chooser->isVisible(); }
 
 void KDProgramEditor::onShowBlocksApplyMenu(engine::Ref* sender) {
+    KDDialogBox* dialog = nullptr;
     {
-        KDDialogBox* dialog = nullptr;
         std::lock_guard<std::mutex> lock(openDialogsMutex);
         if (!openDialogs.empty()) dialog = openDialogs.back();
-        if (dialog) dialog->close(0);
     }
+    // Closing takes the dialog out of the list under the same lock.
+    if (dialog) dialog->close(0);
     auto* item = dynamic_cast<engine::MenuItem*>(sender);
     if (!item || !chooser) return;
     const int tag = item->getTag();

@@ -1,5 +1,5 @@
 // The program editor's frame update helpers: the fade of the run highlight, the autosave of idle
-// editing, the edit history that the coding screen asks about when it is left, and the end of a hint.
+// editing, the long press on a palette template, the edit history that the coding screen asks about when it is left, and the end of a hint.
 #include <map>
 
 #include "editor/KDProgramEditor.h"
@@ -11,6 +11,7 @@
 namespace {
 
 constexpr float kAutosaveSeconds = 10.0f;
+constexpr float kLongPressSeconds = 1.0f;
 constexpr int kHintRoundTag = 2000;     // the hand's repeated move to its target
 constexpr int kHintGhostTag = 2001;     // the picture the hand drags
 constexpr int kHintBalloonTag = 2002;   // the hint's text, in the red frame
@@ -37,10 +38,24 @@ bool KDProgramEditor::isIdleForAutosave() const {
            !(stage && stage->touchedInstance) && !resetInstancesOnStop;
 }
 
-void KDProgramEditor::autosaveWhenIdle() {
-    if (!isIdleForAutosave() || framesSinceSave < framesForSeconds(kAutosaveSeconds)) return;
+bool KDProgramEditor::autosaveWhenIdle() {
+    if (!isIdleForAutosave() || framesSinceSave < framesForSeconds(kAutosaveSeconds)) return false;
     framesSinceSave = 0;
     saveProject();
+    return true;
+}
+
+void KDProgramEditor::advanceLongPress() {
+    if (touchFrameCount <= 0) return;
+    ++touchFrameCount;
+    if (touchFrameCount <= framesForSeconds(kLongPressSeconds)) return;
+    touchFrameCount = 0;
+    // An own block of the palette shows its delete badge; a library template has none.
+    if (pressedTemplate && pressedTemplate->deleteButton) {
+        KDBlock* held = pressedTemplate;
+        pressedTemplate = nullptr;
+        openDefinitionMenu(held);
+    }
 }
 
 bool KDProgramEditor::hasUndoHistory() const {

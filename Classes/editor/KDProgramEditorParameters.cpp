@@ -151,7 +151,8 @@ void KDProgramEditor::endParameterEntry() {
 
 void KDProgramEditor::keyboardTextChanged(void* context, Label* target) {
     auto* block = static_cast<KDBlock*>(context);
-    if (!block || block != keyboardBlock || !target) return;
+    // While the definition dialog is open its own names are typed, never a slot of a program.
+    if (!block || block != keyboardBlock || !target || definitionDialog) return;
     const std::string& text = target->getString();
     KDLog("TextChanged:%s", text.c_str());
     if (!text.empty() && !isWholeNumber(text)) {

@@ -356,5 +356,5 @@ void KDProgramEditor::update(float dt) {
     tickRunHighlights();
     if (runMode == SingleEvent && KDProcessor::getLiveProcessors().empty()) stopPrograms();
     if (lock) return;
-    autosaveWhenIdle();
+    if (!autosaveWhenIdle()) advanceLongPress();
 }

@@ -163,8 +163,9 @@ void HomeProjectSelector::addProjects(const std::vector<KDProjectRef*>& projects
     }
 }
 
-bool HomeProjectSelector::acceptProject(KDProjectRef* project) {
-    if (!project->collaboration) return true;
+bool HomeProjectSelector::acceptProject(KDProjectRef* project) { return !project->collaboration || isTieUpAllowed(); }
+
+bool HomeProjectSelector::isTieUpAllowed() {
     if (KDUser* user = KDAppContext::get().getCurrentUser()) return user->isTieUpAllowed();
     const Settings* settings = Settings::getInstance();
     if (settings->parentalControl.allow_tie_up >= 0) return settings->parentalControl.allow_tie_up > 0;

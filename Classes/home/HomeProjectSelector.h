@@ -56,6 +56,8 @@ public:
     virtual void addProjects(const std::vector<KDProjectRef*>& projects);
     // Collaboration projects only while tie-up is allowed.
     virtual bool acceptProject(KDProjectRef* project);
+    // The current user's tie-up rule; without a user, the parental control's value when set, else the default.
+    static bool isTieUpAllowed();
     virtual engine::Node* createProjectCell(KDProjectRef* project) = 0;
     virtual void openProject(KDProjectRef* project);
     // Teachers and developers pick the level first; students open at once.

@@ -33,13 +33,6 @@ constexpr float bannerHeight = 40;
 constexpr int32_t firstLocalId = 20000001;
 constexpr int32_t lastLocalId = 29999999;
 
-bool tieUpAllowed() {
-    if (KDUser* user = KDAppContext::get().getCurrentUser()) return user->isTieUpAllowed();
-    const Settings* settings = Settings::getInstance();
-    if (settings->parentalControl.allow_tie_up >= 0) return settings->parentalControl.allow_tie_up > 0;
-    return settings->allowTieUp > 0;
-}
-
 // Seconds since 1970 of local midnight of a YYYYMMDD date.
 int64_t localMidnight(int32_t day) {
     struct tm local {};
@@ -63,7 +56,7 @@ std::vector<std::string> recommendedLists(KDProjectManager* manager) {
     std::vector<std::string> names;
     KDProjectDatabase* database = manager ? manager->projectDatabase : nullptr;
     const int32_t days = usedDays();
-    const bool tieUp = tieUpAllowed();
+    const bool tieUp = HomeProjectSelector::isTieUpAllowed();
     for (const Settings::Content& content : Settings::getInstance()->contents) {
         if (content.type == Settings::COLLABORATION && !tieUp) continue;
         const int32_t earned = database ? database->countStarsInSelector(content.name) : 0;
@@ -119,7 +112,7 @@ const char* HomeProjectSelectorRecommend::categoryText(int32_t kind) {
 void HomeProjectSelectorRecommend::saveScrollPosition() { clearScrollPosition(); }
 
 bool HomeProjectSelectorRecommend::acceptProject(KDProjectRef* project) {
-    if (project->collaboration && !tieUpAllowed()) return false;
+    if (!HomeProjectSelector::acceptProject(project)) return false;
     if (project->startAt != 0 || project->endAt != 0) {
         const int64_t now = currentTimeSeconds();
         if (now < project->startAt || now > project->endAt) return false;

@@ -97,19 +97,23 @@ e2e_start() {
     E2E_DATA=$(mktemp -d)
     E2E_STARTED=$(date +%s)
     mkdir -p "$E2E_DATA/home" "$E2E_DATA/data" "$E2E_DATA/config"
-    local display
-    for display in $(seq 90 130); do
-        [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ] || break
-    done
-    export DISPLAY=":$display"
-    Xvfb "$DISPLAY" -screen 0 "${E2E_WIDTH}x${E2E_HEIGHT}x24" -nolisten tcp >"$E2E_OUT/xvfb.log" 2>&1 &
+    # Xvfb takes the first free display number itself and writes it to the file once it listens, so
+    # scripts started side by side never share a display.
+    local number="$E2E_OUT/display" waited=0
+    Xvfb -displayfd 3 -screen 0 "${E2E_WIDTH}x${E2E_HEIGHT}x24" -nolisten tcp 3>"$number" >"$E2E_OUT/xvfb.log" 2>&1 &
     E2E_XVFB=$!
     trap e2e_stop EXIT
-    local waited=0
-    until xdotool getdisplaygeometry >/dev/null 2>&1; do
+    until [ -s "$number" ] && grep -q '^[0-9]' "$number"; do
+        kill -0 "$E2E_XVFB" 2>/dev/null || e2e_fail "the X display did not start"
         sleep 0.1
         waited=$((waited + 1))
         [ $waited -lt 100 ] || e2e_fail "the X display did not start"
+    done
+    export DISPLAY=":$(head -n 1 "$number")"
+    until xdotool getdisplaygeometry >/dev/null 2>&1; do
+        sleep 0.1
+        waited=$((waited + 1))
+        [ $waited -lt 200 ] || e2e_fail "the X display did not start"
     done
     e2e_launch
 }

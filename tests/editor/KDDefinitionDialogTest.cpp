@@ -15,6 +15,7 @@
 #include "editor/KDDefinitionBuilder.h"
 #include "editor/KDDefinitionDialog.h"
 #include "editor/KDProgramEditorFixture.h"
+#include "engine/2d/MenuItem.h"
 #include "engine/2d/Label.h"
 #include "engine/2d/Node.h"
 #include "engine/events/Touch.h"
@@ -31,7 +32,10 @@
 #include "ui/KDButton.h"
 #include "ui/KDDialogBox.h"
 #include "ui/KDKeyboard.h"
+#include "ui/KDMenu.h"
 #include "ui/KDScrollingLayer.h"
+#include "ui/KDSelectBox.h"
+#include "ui/KDSelectBoxItem.h"
 
 using editor_test::KDProgramEditorFixture;
 using engine::Vec2;
@@ -120,6 +124,71 @@ protected:
         return texts;
     }
 
+    // A block made with the dialog: the parts of the tags, OK.
+    KDBlock* makeBlock(KDBlockType kind, const std::vector<int>& parts) {
+        editor->newDefinition(kind);
+        KDDefinitionDialog* dialog = controls();
+        if (!dialog) return nullptr;
+        KDBlock* block = dialog->getBlock();
+        for (int tag : parts) dialog->addPart(tag);
+        tapNode(option(KDDefinitionDialog::OkTag));
+        frame();
+        return block;
+    }
+    // A variable made with the dialog under the name; OK.
+    KDBlock* makeVariable(const std::string& name) {
+        editor->newDefinition(KDBlockType::VARIABLE);
+        if (!controls()) return nullptr;
+        KDBlock* block = controls()->getBlock();
+        block->retain();
+        block->autorelease();
+        touchPart(block);
+        type(name);
+        tapNode(option(KDDefinitionDialog::OkTag));
+        return block;
+    }
+    // The text of the alert that stands open, "" when none; the alert is closed with its OK.
+    std::string takeAlert() {
+        KDDialogBox* alert = editor->alertDialog;
+        if (!alert || openDialogs.empty() || openDialogs.back() != alert) return "";
+        const std::string text = alert->messageLabel ? alert->messageLabel->getString() : "?";
+        for (engine::Node* child : alert->content->getChildren()) {
+            if (auto* button = dynamic_cast<KDButton*>(child)) button->notifyTapped();
+        }
+        frame();
+        return text;
+    }
+    // The palette with the sprite's templates, as the coding screen shows it.
+    void showPalette() {
+        editor->createPalettes(editor, 400);
+        ASSERT_NE(editor->palette, nullptr);
+        editor->setCurrentCharacter(sprite, true);
+        editor->refreshBlocks();
+    }
+    // A finger held on the palette's template of the definition for `frames` frames.
+    void holdTemplate(KDBlock* definition, int frames) {
+        KDBlock* shown = editor->palette->findTemplate(definition->definitionId);
+        ASSERT_EQ(shown, definition);
+        KDScrollingLayer* list = editor->palette->getBlockList();
+        const Vec2 at = list->container->convertToWorldSpace(shown->position + Vec2(8, -shown->size.height / 2));
+        engine::Touch touch;
+        touch.setTouchInfo(1, at.x, at.y);
+        editor->onScrollingLayerTouchBegan(list, &touch);
+            for (int i = 0; i < frames; ++i) editor->update(1.0f / 60);
+    }
+    // The item of the tag in the menu on top, activated.
+    static bool chooseFromMenu(int tag) {
+        if (openDialogs.empty() || !openDialogs.back()->menu) return false;
+        for (engine::Node* child : openDialogs.back()->menu->getChildren()) {
+            auto* item = dynamic_cast<engine::MenuItem*>(child);
+            if (item && item->getTag() == tag) {
+                item->activate();
+                return true;
+            }
+        }
+        return false;
+    }
+
     UserWithSettings settings;
     KDCharacter* sprite = nullptr;
 };
@@ -136,6 +205,12 @@ TEST(KDDefinitionDialogLayout, SizesTitlesAndTheScopeRuleFollowTheKindAndTheUser
         const auto sizes = KDDefinitionDialog::layoutFor(c.kind, c.student);
         EXPECT_EQ(sizes.width, c.width);
         EXPECT_EQ(sizes.height, c.height);
+    }
+    struct Fit {
+        float panel, frame, scale;
+    };
+    for (const Fit& f : {Fit{300, 431, 1}, Fit{423, 431, 1}, Fit{474, 431, 423.0f / 474}, Fit{846, 431, 0.5f}}) {
+        EXPECT_FLOAT_EQ(KDDefinitionDialog::fittingScale(f.panel, f.frame), f.scale) << f.panel;
     }
     EXPECT_EQ(KDDefinitionDialog::titleFor(KDBlockType::ACTION, true), "Create block");
     EXPECT_EQ(KDDefinitionDialog::titleFor(KDBlockType::FUNCTION, false), "Edit reporter block");
@@ -248,6 +323,133 @@ TEST_F(KDDefinitionDialogTest, AVariableIsSharedByTheSpriteUnlessTheScopeMakesIt
     tapNode(option(KDDefinitionDialog::OkTag));
     EXPECT_EQ(editor->definitionDialog, nullptr);
     EXPECT_EQ(sprite->definitions.size(), definitions);
+    EXPECT_EQ(takeAlert(), "steps already exists");
+}
+
+TEST_F(KDDefinitionDialogTest, ARefusedVariableNameIsToldAndChangesNothing) {
+    KDBlock* steps = makeVariable("steps");
+    ASSERT_EQ(takeAlert(), "");
+    KDBlock* jumps = makeVariable("jumps");
+    ASSERT_EQ(takeAlert(), "");
+    ASSERT_EQ(sprite->findVariableDefinition("jumps", 0), jumps->variable);
+    frame();
+
+    struct Case {
+        const char* name;
+        const char* message;   // "" when accepted
+    };
+    // New variables.
+    for (const Case& c : {Case{"", "Choose a name for this variable"}, Case{"   ", "Choose a name for this variable"},
+                          Case{"steps", "steps already exists"}, Case{"Steps", ""}}) {
+        const size_t definitions = sprite->definitions.size();
+        KDBlock* made = makeVariable(c.name);
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(editor->definitionDialog, nullptr) << c.name;
+        EXPECT_EQ(takeAlert(), c.message) << "[" << c.name << "]";
+        EXPECT_EQ(sprite->definitions.size(), definitions + (*c.message ? 0 : 1)) << c.name;
+        frame();
+    }
+    // Renaming "jumps": another variable's name or an empty one is refused and the old name comes back;
+    // its own name, or a free one, is kept.
+    for (const Case& c : {Case{"steps", "steps already exists"}, Case{"", "Choose a name for this variable"},
+                          Case{"jumps", ""}, Case{"hops", ""}}) {
+        const std::string before = jumps->variable->getDisplayName();
+        jumps->updateSizeTree(true);
+        jumps->buildView(editor->blockArea->container);   // as the palette shows it
+        editor->openDefinitionDialog(jumps);
+        ASSERT_NE(controls(), nullptr);
+        touchPart(jumps);
+        type(c.name);
+        tapNode(option(KDDefinitionDialog::OkTag));
+        EXPECT_EQ(takeAlert(), c.message) << "[" << c.name << "]";
+        EXPECT_EQ(jumps->variable->getDisplayName(), *c.message ? before : std::string(c.name));
+        EXPECT_EQ(sprite->findDefinition(jumps->definitionId), jumps);
+        frame();
+    }
+    EXPECT_EQ(sprite->findVariableDefinition("steps", 0), steps->variable);
+    EXPECT_EQ(sprite->findVariableDefinition("hops", 0), jumps->variable);
+}
+
+TEST_F(KDDefinitionDialogTest, ASlotKeyboardLeftOpenTypesNothingIntoItsSlotOnceTheDialogOpens) {
+    KDBlock* program = sprite->readCall(nlohmann::json::parse(R"({"call":"@record","callArgs":["hi"]})"), false);
+    ASSERT_NE(program, nullptr);
+    sprite->addProgram(program);
+    editor->refreshBlocks();
+    KDBlock* slot = nullptr;
+    for (KDBlock* part = program->inputs; part && !slot; part = part->next) {
+        if (part->type == KDBlockType::VALUE) slot = part;
+    }
+    ASSERT_NE(slot, nullptr);
+    editor->openParameterEntry(slot);
+    ASSERT_NE(getCurrentKeyboard(), nullptr);
+    editor->newDefinition(KDBlockType::ACTION);
+    ASSERT_NE(controls(), nullptr);
+    EXPECT_EQ(editor->keyboardBlock, nullptr);   // the slot's keyboard has closed
+    controls()->addPart(1110);
+    touchPart(controls()->getBlock()->inputs);
+    getCurrentKeyboard()->typeWindowText("hop");
+    EXPECT_EQ(controls()->getBlock()->inputs->text, "Labelhop");
+    EXPECT_EQ(slot->value->getText(), "hi");
+}
+
+TEST_F(KDDefinitionDialogTest, ALongPressOnAnOwnPaletteBlockEditsOrDeletesIt) {
+    showPalette();
+    KDBlock* hop = makeBlock(KDBlockType::ACTION, {1110, 1112});
+    ASSERT_NE(hop, nullptr);
+    hop->retain();
+    KDBlock* steps = makeVariable("steps");
+    steps->retain();
+    frame();
+    // A program that calls the block; both in the palette's show list.
+    KDBlock* caller = sprite->readCallChain(
+        nlohmann::json::parse(R"([{"call":"~onStart"},{"call":")" + hop->definitionId + R"(","callArgs":["3"]}])"), false);
+    ASSERT_NE(caller, nullptr);
+    sprite->addProgram(caller);
+    sprite->showBlocks = {hop, steps};
+    editor->refreshBlocks();
+
+    // Held shorter than a second: no menu.
+    holdTemplate(hop, 20);
+    EXPECT_TRUE(openDialogs.empty());
+    editor->onScrollingLayerTouchEnded(editor->palette->getBlockList(), nullptr);
+
+    holdTemplate(hop, 90);
+    ASSERT_EQ(openDialogs.size(), 1u);
+    EXPECT_EQ(editor->pressedTemplate, nullptr);
+    editor->onScrollingLayerTouchEnded(editor->palette->getBlockList(), nullptr);
+    ASSERT_TRUE(chooseFromMenu(1204));   // "Edit block"
+    ASSERT_NE(controls(), nullptr);
+    EXPECT_EQ(controls()->getBlock(), hop);
+    EXPECT_EQ(editor->definitionDialog->titleLabel->getString(), "Edit block");
+    tapNode(editor->definitionDialog->closeButton);
+    frame();
+    EXPECT_EQ(sprite->findDefinition(hop->definitionId), hop);
+
+    // Its badge opens the same menu; "Delete block" takes the block and its program away.
+    ASSERT_NE(hop->deleteButton, nullptr);
+    EXPECT_EQ(hop->deleteButton->getUserData(), hop);
+    editor->deleteBlockFromBadge(hop);   // what the badge's tap runs
+    ASSERT_EQ(openDialogs.size(), 1u);
+    ASSERT_TRUE(chooseFromMenu(1211));
+    EXPECT_EQ(sprite->findDefinition(hop->definitionId), nullptr);
+    EXPECT_EQ(sprite->findFunctionBody(hop->definitionId), nullptr);
+    EXPECT_EQ(sprite->definitions.count(hop), 0u);
+    EXPECT_EQ(sprite->showBlocks, std::vector<KDBlock*>{steps});
+    EXPECT_EQ(editor->palette->findTemplate(hop->definitionId), nullptr);
+    // The call stays as a call of an unknown block and is saved with its argument.
+    EXPECT_EQ(sprite->programs.count(caller), 1u);
+    ASSERT_NE(caller->next, nullptr);
+    EXPECT_EQ(caller->next->definitionId, hop->definitionId);
+    frame();
+
+    // A variable goes the same way.
+    holdTemplate(steps, 90);
+    editor->onScrollingLayerTouchEnded(editor->palette->getBlockList(), nullptr);
+    ASSERT_TRUE(chooseFromMenu(1211));
+    EXPECT_EQ(sprite->findVariableDefinition("steps", 0), nullptr);
+    EXPECT_TRUE(editor->saveProject());
+    hop->release();
+    steps->release();
 }
 
 TEST_F(KDDefinitionDialogTest, ATeacherGetsEveryButtonAndTheAdvancedOptions) {
@@ -255,6 +457,11 @@ TEST_F(KDDefinitionDialogTest, ATeacherGetsEveryButtonAndTheAdvancedOptions) {
     editor->newDefinition(KDBlockType::ACTION);
     ASSERT_NE(controls(), nullptr);
     EXPECT_EQ(editor->definitionDialog->content->getContentSize(), engine::Size(550, 410));
+    // Taller than the window with its title bar: the panel is scaled down to stand inside it.
+    const engine::Rect panel = editor->definitionDialog->panel->getBoundingBox();
+    EXPECT_LT(editor->definitionDialog->panel->getScale(), 1.0f);
+    EXPECT_GE(panel.getMinY(), 0);
+    EXPECT_LE(panel.getMaxY(), editor->frameLayer->getContentSize().height);
     EXPECT_EQ(menuItems(), 11u);
     KDBlock* block = controls()->getBlock();
     for (int tag : {KDDefinitionDialog::GroupTag, KDDefinitionDialog::LevelTag, KDDefinitionDialog::HasNextTag}) {
@@ -269,6 +476,28 @@ TEST_F(KDDefinitionDialogTest, ATeacherGetsEveryButtonAndTheAdvancedOptions) {
     controls()->onGroupChosen(dynamic_cast<KDButton*>(option(KDDefinitionDialog::GroupTag)), 3);
     controls()->onGroupChosen(nullptr, 8);   // the Variable group is not offered
     EXPECT_EQ(block->group, 3);
+    // Each chooser, tapped, offers its rows; a row chosen goes into the block and the chooser closes (left
+    // open, it would take the next tap in the dialog).
+    struct Choice {
+        int tag;
+        const char* value;
+    };
+    for (const Choice& c : {Choice{KDDefinitionDialog::GroupTag, "2"}, Choice{KDDefinitionDialog::LevelTag, "0"},
+                            Choice{KDDefinitionDialog::HasNextTag, "1"}}) {
+        tapNode(option(c.tag));
+        KDSelectBox* box = currentSelectBox;
+        ASSERT_NE(box, nullptr) << c.tag;
+        bool offered = false;
+        for (KDSelectBoxItem* row : box->items) offered = offered || (row && row->value == c.value);
+        EXPECT_TRUE(offered) << c.tag;
+        box->onSelect(box->anchor, nullptr, c.value);
+        EXPECT_EQ(currentSelectBox, nullptr) << c.tag;
+    }
+    EXPECT_EQ(block->group, 2);
+    EXPECT_EQ(block->hideLevel, 0);
+    EXPECT_EQ(block->subType, 0);
+    controls()->onLevelChosen(nullptr, 1);
+    controls()->onGroupChosen(nullptr, 3);
     controls()->addPart(1120);
     tapNode(option(KDDefinitionDialog::OkTag));
     KDBlock* header = sprite->findFunctionBody(block->definitionId);

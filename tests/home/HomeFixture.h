@@ -81,6 +81,14 @@ protected:
         }
         return true;
     }
+    // The own works with the starter installed, as the first load of a new user leaves them.
+    void installStarter() {
+        manager()->setSelector("projects");
+        bool done = false;
+        manager()->loadProjects([&done](KDProjectManager::Result, const std::vector<KDProjectRef*>&) { done = true; },
+                                false);
+        ASSERT_TRUE(runUntil([&done] { return done; }));
+    }
     // A local work of the id with a document of that name, in the folder and the own list.
     KDProjectRef* makeWork(int32_t id, const std::string& name) {
         const std::string folder = app->getProjectDirectory(id, "projects");

@@ -66,13 +66,6 @@ protected:
         project->recommended = true;
         return project;
     }
-    void installStarter() {
-        manager()->setSelector("projects");
-        bool done = false;
-        manager()->loadProjects([&done](KDProjectManager::Result, const std::vector<KDProjectRef*>&) { done = true; },
-                                false);
-        ASSERT_TRUE(runUntil([&done] { return done; }));
-    }
 
     engine::Node* host = nullptr;
 };

@@ -23,14 +23,6 @@ protected:
         show(HomeScene::createScene());
         return running<HomeScene>();
     }
-    // The own works with the starter installed, as the first load of a new user leaves them.
-    void installStarter() {
-        manager()->setSelector("projects");
-        bool done = false;
-        manager()->loadProjects([&done](KDProjectManager::Result, const std::vector<KDProjectRef*>&) { done = true; },
-                                false);
-        ASSERT_TRUE(runUntil([&done] { return done; }));
-    }
     void press(KeyCode key) {
         input.keyPressed(key);
         input.keyReleased(key);
