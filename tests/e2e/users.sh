@@ -110,10 +110,15 @@ e2e_step "picking the user opens the home screen"
 e2e_click "$(e2e_user_cell_x 0 2)" 150
 sleep 0.3
 e2e_shot picking >/dev/null
-# shellcheck disable=SC2086
-e2e_wait_pixel home 5 300 $beige 10 >/dev/null
-sleep 0.5
-e2e_shot home >/dev/null
+# A first visit goes on from home to a copy of the starter; on a busy machine home may stand only
+# between two screenshots, so the coding screen's title named after that copy counts as well.
+deadline=$(( $(date +%s) + 10 ))
+until shot=$(e2e_shot home) && e2e_close_to "$(e2e_pixel "$shot" 5 300)" $beige 12; do
+    xdotool getwindowname "$E2E_WINDOW" 2>/dev/null | grep -qF project1 && break
+    [ "$(date +%s)" -lt "$deadline" ] || e2e_fail "picking the user did not lead home"
+    rm -f "$shot"
+    sleep 0.25
+done
 defaults=$(find "$E2E_DATA" -name UserDefault.json -print -quit)
 grep -Eq '"username" *: *"mio"' "$defaults" || e2e_fail "the chosen user was not remembered"
 
