@@ -29,15 +29,7 @@ flow="255 160 22"
 
 # The box "left bottom right top" in design points of the pixels of about the colour inside the box of
 # design points X Y W H; empty when there are none.
-colour_box_in() {   # FILE R G B X Y W H
-    local box
-    box=$(convert "$1" -crop "$(( $7 * 2 ))x$(( $8 * 2 ))+$(( $5 * 2 ))+$(( E2E_HEIGHT - ($6 + $8) * 2 ))" +repage \
-        -fuzz 6% -fill black +opaque "rgb($2,$3,$4)" -fill white -opaque "rgb($2,$3,$4)" -format '%@' info: 2>/dev/null)
-    [[ $box =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] || return 0
-    local bw=${BASH_REMATCH[1]} bh=${BASH_REMATCH[2]} bx=${BASH_REMATCH[3]} by=${BASH_REMATCH[4]}
-    [ "$bw" -gt 4 ] && [ "$bh" -gt 4 ] || return 0
-    echo $(( $5 + bx / 2 )) $(( $6 + $8 - (by + bh) / 2 )) $(( $5 + (bx + bw) / 2 )) $(( $6 + $8 - by / 2 ))
-}
+colour_box_in() { e2e_colour_box "$1" "$5" "$6" "$7" "$8" "$2" "$3" "$4"; }   # FILE R G B X Y W H
 # The same inside the block area.
 colour_box() {   # FILE R G B
     colour_box_in "$1" "$2" "$3" "$4" $area_x 0 $area_w 431
