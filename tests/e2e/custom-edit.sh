@@ -19,21 +19,12 @@ here=$(cd "$(dirname "$0")" && pwd)
 
 e2e_arguments custom-edit "$@"
 
-palette_x=80
-palette_w=264
 purple="220 128 255"   # the New group: custom blocks, variables and their templates
-orange="240 150 40"    # the cat
 
-# The box "x0 y0 x1 y1" (design points) of the pixels of about the colour inside a box "x y w h".
-colour_box_in() { e2e_colour_box "$1" "$5" "$6" "$7" "$8" "$2" "$3" "$4"; }   # FILE R G B X Y W H
-middle_of() { local x0 y0 x1 y1; read -r x0 y0 x1 y1 <<<"$1"; echo $(( (x0 + x1) / 2 )) $(( (y0 + y1) / 2 )); }
+make_work() { make_cat_work "$1" "Edit Cat" '["~onStart","@moveTo","defineAction","defineVariable"]'; }   # FOLDER
 
-make_work() {   # FOLDER
-    convert -size 80x80 xc:none -fill "rgb($(tr ' ' , <<<"$orange"))" -draw "circle 40,40 40,4" "$E2E_OUT/cat.png"
-    e2e_write_work "$1" "Edit Cat" Cat "$E2E_OUT/cat.png" '[]' \
-        '{"showblocks":["~onStart","@moveTo","defineAction","defineVariable"]}' 200 100
-}
-
+# shellcheck source=tests/e2e/cat-route.sh
+. "$here/cat-route.sh"
 # shellcheck source=tests/e2e/coding-route.sh
 . "$here/coding-route.sh"
 
@@ -41,13 +32,7 @@ e2e_start "$binary" "$outdir"
 reach_coding_screen "Edit Cat"
 
 e2e_step "a tap on the cat opens its code with the palette"
-shot=$(e2e_shot sprite-list)
-cat=$(colour_box_in "$shot" $orange 0 0 80 431)
-[ -n "$cat" ] || e2e_fail "no cat in the sprite list"
-# shellcheck disable=SC2046
-e2e_click $(middle_of "$cat")
-sleep 2.5
-shot=$(e2e_shot cat-code)
+open_cat_code sprite-list cat-code
 mapfile -t templates < <(e2e_blocks "$shot" $palette_x 0 $palette_w 431 $purple)
 echo "e2e: New templates: ${templates[*]}"
 [ "${#templates[@]}" -ge 2 ] || e2e_fail "the palette lacks \"make a block\" or \"make a variable\""
@@ -200,13 +185,7 @@ open_as_teacher_x=400; open_as_teacher_y=190
 echo '{"teacherMode":"1"}' >"$(dirname "$(e2e_users_folder)")/my-settings.json"
 e2e_restart
 reopen_coding_screen "Edit Cat" $open_as_teacher_x $open_as_teacher_y
-shot=$(e2e_shot teacher-screen)
-cat=$(colour_box_in "$shot" $orange 0 0 80 431)
-[ -n "$cat" ] || e2e_fail "no cat in the sprite list"
-# shellcheck disable=SC2046
-e2e_click $(middle_of "$cat")
-sleep 2.5
-shot=$(e2e_shot teacher-code)
+open_cat_code teacher-screen teacher-code
 teacher_list_x=172; teacher_list_w=152
 e2e_click 125 48   # the New tab
 sleep 1

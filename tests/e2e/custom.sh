@@ -17,25 +17,17 @@ here=$(cd "$(dirname "$0")" && pwd)
 
 e2e_arguments custom "$@"
 
-palette_x=80
-palette_w=264
 area_x=344
 area_w=456
 purple="220 128 255"   # the New group: custom blocks and their programs
 motion="255 255 60"
 pink="255 160 160"     # events
-orange="240 150 40"    # the cat
 
-# The box "x0 y0 x1 y1" (design points) of the pixels of about the colour inside a box "x y w h".
-colour_box_in() { e2e_colour_box "$1" "$5" "$6" "$7" "$8" "$2" "$3" "$4"; }   # FILE R G B X Y W H
-middle_of() { local x0 y0 x1 y1; read -r x0 y0 x1 y1 <<<"$1"; echo $(( (x0 + x1) / 2 )) $(( (y0 + y1) / 2 )); }
 
-make_work() {   # FOLDER
-    convert -size 80x80 xc:none -fill "rgb($(tr ' ' , <<<"$orange"))" -draw "circle 40,40 40,4" "$E2E_OUT/cat.png"
-    e2e_write_work "$1" "Hop Cat" Cat "$E2E_OUT/cat.png" '[]' \
-        '{"showblocks":["~onStart","@moveTo","defineAction"]}' 200 100
-}
+make_work() { make_cat_work "$1" "Hop Cat" '["~onStart","@moveTo","defineAction"]'; }   # FOLDER
 
+# shellcheck source=tests/e2e/cat-route.sh
+. "$here/cat-route.sh"
 # shellcheck source=tests/e2e/coding-route.sh
 . "$here/coding-route.sh"
 
@@ -43,13 +35,7 @@ e2e_start "$binary" "$outdir"
 reach_coding_screen "Hop Cat"
 
 e2e_step "a tap on the cat opens its code with the palette"
-shot=$(e2e_shot sprite-list)
-cat=$(colour_box_in "$shot" $orange 0 0 80 431)
-[ -n "$cat" ] || e2e_fail "no cat in the sprite list"
-# shellcheck disable=SC2046
-e2e_click $(middle_of "$cat")
-sleep 2.5
-shot=$(e2e_shot cat-code)
+open_cat_code sprite-list cat-code
 template=$(colour_box_in "$shot" $purple $palette_x 0 $palette_w 431)
 [ -n "$template" ] || e2e_fail "no \"make a block\" in the palette"
 echo "e2e: make a block at $template"
@@ -270,13 +256,7 @@ PY
 e2e_step "opened again, the block and its program are there and Run moves the cat again"
 e2e_restart
 reopen_coding_screen "Hop Cat"
-shot=$(e2e_shot reopened)
-cat=$(colour_box_in "$shot" $orange 0 0 80 431)
-[ -n "$cat" ] || e2e_fail "no cat in the sprite list"
-# shellcheck disable=SC2046
-e2e_click $(middle_of "$cat")
-sleep 2.5
-shot=$(e2e_shot reopened-code)
+open_cat_code reopened reopened-code
 [ -n "$(colour_box_in "$shot" $purple $area_x 0 $area_w 380)" ] || e2e_fail "no program of the block after opening again"
 e2e_click 25 25
 sleep 1
