@@ -23,7 +23,6 @@ purple="220 128 255"   # the New group: custom blocks and their programs
 motion="255 255 60"
 pink="255 160 160"     # events
 
-
 make_work() { make_cat_work "$1" "Hop Cat" '["~onStart","@moveTo","defineAction"]'; }   # FOLDER
 
 # shellcheck source=tests/e2e/cat-route.sh
