@@ -107,6 +107,16 @@ size_t ActionManager::getNumberOfRunningActionsInTarget(const Node* target) cons
                                              [](const Action* a) { return a != nullptr; }));
 }
 
+bool ActionManager::hasRunningActions() const {
+    for (const auto& element : _elements) {
+        if (element->paused) continue;
+        for (const Action* action : element->actions) {
+            if (action) return true;
+        }
+    }
+    return false;
+}
+
 void ActionManager::pauseTarget(Node* target) {
     if (Element* element = find(target)) element->paused = true;
 }

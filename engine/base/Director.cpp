@@ -214,8 +214,15 @@ void Director::stepFrame(float dt) {
     AutoreleasePool::getInstance()->clear();
     std::vector<std::function<void()>> afterFrame;
     afterFrame.swap(_afterFrame);
+    _ranAfterFrame = !afterFrame.empty();
     for (auto& callback : afterFrame) callback();
     ++_totalFrames;
+}
+
+bool Director::isIdle() const {
+    if (_switchPending || _frameDemands > 0 || _ranAfterFrame || !_afterFrame.empty()) return false;
+    if (_actionManager->hasRunningActions() || _scheduler->hasQueuedFunctions()) return false;
+    return _scheduler->secondsToNextTimer() > double(_animationInterval);
 }
 
 Size Director::getWinSize() const {

@@ -67,6 +67,18 @@ public:
     void setOpenGLView(GLView* view);
     GLView* getOpenGLView() const;
 
+    // Whether the next frame has nothing to do as far as the director knows: no scene switch, no
+    // after-frame callback (queued, or run by the last frame), no running action, no function waiting
+    // for the main thread, no timer due within one animation interval and no demand for frames. The
+    // window's loop then sleeps until an event or the next timer (Application::run).
+    bool isIdle() const;
+    // Whoever needs every frame although nothing may move (a step loop of scripts, frame counters)
+    // adds a demand while it does, and removes it once.
+    void addFrameDemand() { ++_frameDemands; }
+    void removeFrameDemand() {
+        if (_frameDemands > 0) --_frameDemands;
+    }
+
     void stepFrame(float dt);      // one whole frame
     float getDeltaTime() const { return _deltaTime; }
     unsigned int getTotalFrames() const { return _totalFrames; }
@@ -100,6 +112,8 @@ private:
     std::function<void(Scene*)> _renderHook;
     std::function<void()> _presentHook;
     std::vector<std::function<void()>> _afterFrame;
+    bool _ranAfterFrame = false;
+    int _frameDemands = 0;
 };
 
 }  // namespace engine

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -194,4 +195,52 @@ TEST_F(DirectorTest, AutoreleasedObjectsAreReleasedAtTheEndOfTheFrame) {
     HeadlessDirector::stepFrames(1);
     EXPECT_NE(std::find(log.begin(), log.end(), "s:deleted"), log.end());
     (void)scene;
+}
+
+// What keeps the next frame from being idle: each kind of pending work alone, then taken away again.
+TEST_F(DirectorTest, TheNextFrameIsIdleOnlyWhenNothingIsPending) {
+    engine::Scene* scene = engine::Scene::create();
+    director()->runWithScene(scene);
+    HeadlessDirector::stepFrames(1);
+    engine::Scheduler* scheduler = director()->getScheduler();
+    int key = 0;
+    ASSERT_TRUE(director()->isIdle());
+
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        std::function<void()> undo;
+    };
+    engine::Node* mover = engine::Node::create();
+    scene->addChild(mover);
+    const Case cases[] = {
+        {"a running action", [&] { mover->runAction(engine::CallFunc::create([] {})); },
+         [&] { mover->stopAllActions(); }},
+        {"a demand for frames", [&] { director()->addFrameDemand(); }, [&] { director()->removeFrameDemand(); }},
+        {"a post for the main thread", [&] { scheduler->performFunctionInCocosThread([] {}); },
+         [&] { scheduler->performQueuedFunctions(); }},
+        {"a timer of every pass", [&] { scheduler->schedule([](float) {}, &key, 0.0f, false, "every"); },
+         [&] { scheduler->unschedule("every", &key); }},
+        {"a scene switch", [&] { director()->pushScene(engine::Scene::create()); },
+         [&] { HeadlessDirector::stepFrames(1); director()->popScene(); HeadlessDirector::stepFrames(1); }},
+    };
+    for (const Case& c : cases) {
+        c.make();
+        EXPECT_FALSE(director()->isIdle()) << c.what;
+        c.undo();
+        EXPECT_TRUE(director()->isIdle()) << c.what;
+    }
+    // A timer far ahead leaves the frames idle, one due within an interval does not.
+    scheduler->schedule([](float) {}, &key, 5.0f, false, "later");
+    EXPECT_TRUE(director()->isIdle());
+    EXPECT_NEAR(scheduler->secondsToNextTimer(), 5.0, 1e-6);
+    scheduler->elapseTimers(4.99);
+    EXPECT_FALSE(director()->isIdle());
+    int fired = 0;
+    scheduler->schedule([&fired](float) { ++fired; }, &key, 2.0f, false, "counted");
+    scheduler->elapseTimers(1.99);
+    EXPECT_EQ(fired, 0);   // time given to the timers fires nothing by itself
+    HeadlessDirector::stepFrames(1);
+    EXPECT_EQ(fired, 1);
+    scheduler->unscheduleAllForTarget(&key);
 }
