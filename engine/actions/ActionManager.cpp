@@ -1,6 +1,7 @@
 #include "engine/actions/ActionManager.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "engine/actions/Action.h"
 
@@ -115,6 +116,17 @@ bool ActionManager::hasRunningActions() const {
         }
     }
     return false;
+}
+
+double ActionManager::secondsUntilChange() const {
+    double soonest = std::numeric_limits<double>::infinity();
+    for (const auto& element : _elements) {
+        if (element->paused) continue;
+        for (const Action* action : element->actions) {
+            if (action) soonest = std::min(soonest, action->secondsUntilChange());
+        }
+    }
+    return soonest;
 }
 
 void ActionManager::pauseTarget(Node* target) {

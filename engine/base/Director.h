@@ -68,10 +68,15 @@ public:
     GLView* getOpenGLView() const;
 
     // Whether the next frame has nothing to do as far as the director knows: no scene switch, no
-    // after-frame callback (queued, or run by the last frame), no running action, no function waiting
-    // for the main thread, no timer due within one animation interval and no demand for frames. The
+    // after-frame callback (queued, or run by the last frame), no function waiting for the main thread,
+    // no demand for frames, and no timer due and no action changing anything within one interval. The
     // window's loop then sleeps until an event or the next timer (Application::run).
     bool isIdle() const;
+    // The seconds until a timer is due or a running action changes something (0: at once).
+    double secondsUntilWork() const;
+    // Time that passed while the loop slept: the timers and the running actions move on by it (none of
+    // them was to fire or change anything within it).
+    void elapseIdleTime(double seconds);
     // Whoever needs every frame although nothing may move (a step loop of scripts, frame counters)
     // adds a demand while it does, and removes it once.
     void addFrameDemand() { ++_frameDemands; }

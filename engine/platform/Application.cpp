@@ -9,7 +9,6 @@
 
 #include "engine/base/Director.h"
 #include "engine/base/Log.h"
-#include "engine/base/Scheduler.h"
 #include "engine/platform/GLView.h"
 
 namespace engine {
@@ -71,13 +70,14 @@ int Application::run() {
             _clock.waitFor(interval - (_clock.now() - frameStart));
             continue;
         }
-        // Nothing to draw, nothing moving: sleep until an event or the next timer. The next frame is
-        // stepped as the one after this (actions it starts begin at their start); the time slept
-        // beyond one interval goes to the timers, so they fire when they are due.
-        const double due = std::max(interval, director->getScheduler()->secondsToNextTimer());
+        // Nothing to draw, nothing moving: sleep until an event, the next timer or the end of the
+        // running actions' waits. The next frame is stepped as the one after this (actions it starts
+        // begin at their start); the time slept beyond one interval goes to the timers and the running
+        // actions, so they fire and move on when they are due.
+        const double due = std::max(interval, director->secondsUntilWork());
         view->waitForEvents(due - (_clock.now() - frameStart), _clock.waitFor);
         const double woke = _clock.now();
-        director->getScheduler()->elapseTimers(woke - frameStart - interval);
+        director->elapseIdleTime(woke - frameStart - interval);
         last = woke - interval;
     }
     if (GLView::getCurrent() == view) GLView::setCurrent(nullptr);

@@ -10,6 +10,8 @@
 
 #include "engine/2d/Scene.h"
 #include "engine/actions/CallFunc.h"
+#include "engine/actions/DelayTime.h"
+#include "engine/actions/Sequence.h"
 #include "engine/base/Scheduler.h"
 #include "engine/platform/GLViewOffscreen.h"
 #include "../testing/HeadlessTest.h"
@@ -243,4 +245,18 @@ TEST_F(DirectorTest, TheNextFrameIsIdleOnlyWhenNothingIsPending) {
     HeadlessDirector::stepFrames(1);
     EXPECT_EQ(fired, 1);
     scheduler->unscheduleAllForTarget(&key);
+
+    // A running wait leaves the frames idle until its end is near; the time slept moves it on.
+    int called = 0;
+    mover->runAction(engine::Sequence::create(engine::DelayTime::create(2.0f),
+                                              engine::CallFunc::create([&called] { ++called; }), nullptr));
+    HeadlessDirector::stepFrames(1);
+    EXPECT_TRUE(director()->isIdle());
+    EXPECT_NEAR(director()->secondsUntilWork(), 2.0 - 1.0 / 60, 1e-4);
+    director()->elapseIdleTime(1.97);
+    EXPECT_FALSE(director()->isIdle());
+    EXPECT_EQ(called, 0);
+    HeadlessDirector::stepFrames(1);
+    EXPECT_EQ(called, 1);
+    EXPECT_TRUE(director()->isIdle());
 }
