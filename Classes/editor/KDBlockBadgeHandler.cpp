@@ -1,6 +1,7 @@
 #include "editor/KDBlockBadgeHandler.h"
 
 #include "editor/KDProgramEditor.h"
+#include "editor/KDProjectDocument.h"
 #include "engine/base/Director.h"
 #include "engine/base/Scheduler.h"
 #include "model/KDBlock.h"
@@ -12,13 +13,13 @@ KDBlockBadgeHandler* KDBlockBadgeHandler::getInstance() {
 }
 
 void KDBlockBadgeHandler::onButtonTapped(KDButton* button) {
-    if (!button || !currentProgramEditor || currentProgramEditor->lock) return;
+    if (!button || !currentProgramEditor || currentProgramEditor->document().attributes().lock) return;
     currentProgramEditor->touchFrameCount = 0;
     button->retain();
     engine::Director::getInstance()->getScheduler()->performFunctionInCocosThread([button] {
         auto* block = static_cast<KDBlock*>(button->getUserData());
         // The badge may have left its block (destroyed view) or the editor may have gone meanwhile.
-        if (block && button->getParent() && currentProgramEditor && !currentProgramEditor->lock) {
+        if (block && button->getParent() && currentProgramEditor && !currentProgramEditor->document().attributes().lock) {
             currentProgramEditor->deleteBlockFromBadge(block);
         }
         button->release();

@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "editor/KDProgramEditor.h"
+#include "editor/KDProjectDocument.h"
 #include "editor/KDRunnerEvents.h"
 #include "editor/KDRunnerReport.h"
 #include "editor/KodaraScene.h"
@@ -317,8 +318,8 @@ int KDHeadlessRunner::runSession(Session& session) {
     if (running) {
         // The coding screen is shown once (the scene enters, "~onLoad" handlers start) before run is pressed.
         engine::HeadlessDirector::stepFrames(1);
-        if (editor->resetInstancesOnStop) editor->stopPrograms();
-        if (!editor->runPrograms(editor->tapBlockToPlay == 0)) report.recordLogLine("kodara-run: run refused");
+        if (editor->document().attributes().resetInstancesOnStop) editor->stopPrograms();
+        if (!editor->runPrograms(editor->document().attributes().tapBlockToPlay == 0)) report.recordLogLine("kodara-run: run refused");
         // Sounds and notes are ready before the first frame, so "~onStart" always starts in it.
         engine::Scheduler* scheduler = director->getScheduler();
         const auto deadline = std::chrono::steady_clock::now() + kPreloadTimeout;

@@ -7,6 +7,7 @@
 
 #include "foundation/KDAppContext.h"
 #include "editor/KDProgramEditorHost.h"
+#include "editor/KDProjectDocument.h"
 #include "editor/KodaraScene.h"
 #include "foundation/KDFileUtils.h"
 #include "foundation/KDJson.h"
@@ -44,16 +45,16 @@ void logUsage(const KDProjectRef& record, const char* action, const int64_t* ela
 
 }  // namespace
 
-KDProgramEditor::KDProgramEditor() : host(std::make_unique<KDProgramEditorHost>(this)), alive(std::make_shared<bool>(true)) {}
+KDProgramEditor::KDProgramEditor()
+    : _document(std::make_unique<KDProjectDocument>(*this)),
+      host(std::make_unique<KDProgramEditorHost>(this)),
+      alive(std::make_shared<bool>(true)) {}
 
 KDProgramEditor::~KDProgramEditor() {
     *alive = false;
     KDInstance::leaveAll();
     for (KDInstance* copy : snapshotCopies) copy->release();
     snapshotCopies.clear();
-    if (libraryCharacter) libraryCharacter->release();
-    if (backgroundCharacter) backgroundCharacter->release();
-    libraryCharacter = backgroundCharacter = nullptr;
     releasePendingOpen();
     for (auto& [id, project] : projectRefs) project->release();
     projectRefs.clear();
@@ -69,10 +70,10 @@ KDProgramEditor::~KDProgramEditor() {
     if (currentProgramEditor == this) currentProgramEditor = nullptr;
     KDListenerManager::getInstance()->clear();
     KDTimerManager::getInstance()->reset();
-    if (!projectRef) return;   // init failed before the record was kept
+    KDProjectRef* record = _document->projectRef();
+    if (!record) return;   // init failed before the record was kept
     int64_t elapsed = currentTimeSeconds() - openTime;
-    logUsage(*projectRef, "close_project", &elapsed);
-    projectRef->release();
+    logUsage(*record, "close_project", &elapsed);
 }
 
 KDProgramEditor* KDProgramEditor::create(KDProjectRef* project) {
@@ -89,32 +90,15 @@ KDProgramEditor* KDProgramEditor::createWithFolder(const std::string& projectDir
         delete editor;
         return nullptr;
     }
-    editor->projectRef = project ? project : KDProjectRef::create(0);
-    editor->projectRef->retain();
-    editor->lock = editor->projectRef->lock;
-    editor->disableAllowRemix = editor->projectRef->disableAllowRemix;
-    editor->disableShare = editor->projectRef->disableShare;
-    editor->initPaths(projectDirectory);
-    int32_t kind = editor->contentKind();
-    editor->canScrap = kind == Settings::SAMPLE || kind == Settings::COLLABORATION;
+    editor->_document->open(project, projectDirectory);
+    if (!projectDirectory.empty()) editor->setProjectDirectory(projectDirectory);
     editor->openTime = currentTimeSeconds();
     editor->autorelease();
-    logUsage(*editor->projectRef, "open_project", nullptr);
+    logUsage(*editor->_document->projectRef(), "open_project", nullptr);
     currentProgramEditor = editor;
     editor->host->install();
     KDProcessor::closeEditorDialog = [editor] { editor->closeDialog(); };
     return editor;
-}
-
-void KDProgramEditor::initPaths(const std::string& directory) {
-    projectDirectory = directory;
-    if (directory.empty()) return;
-    projectJsonPath = KDAppContext::get().findProjectJsonPath(directory);
-    charactersDirectory = KDAppContext::getCharactersDirectory(directory);
-    backgroundsDirectory = KDAppContext::getBackgroundsDirectory(directory);
-    soundsDirectory = KDAppContext::getSoundsDirectory(directory);
-    KDInstance::mediaFolders = {directory, KDAppContext::getSaveDataDirectory(directory)};
-    setProjectDirectory(directory);
 }
 
 bool KDProgramEditor::loadProject(KodaraScene* codingScene, engine::Node* frame, engine::Node* content) {
@@ -133,80 +117,39 @@ bool KDProgramEditor::loadProject(KodaraScene* codingScene, engine::Node* frame,
     stage->setPosition(engine::Vec2(0, (size.height - KDStage::kHeight) / 2));
     addChild(stage);
 
-    KDLog("loadProject=%s", projectJsonPath.c_str());
-    if (projectJsonPath.empty() || !KDFileUtils::isFileExist(projectJsonPath)) return failLoad("project not found");
-    KDFileUtils::removeStaleTemporaryFiles(projectJsonPath);   // of a save killed before its rename
-    std::string text;
-    if (!KDFileUtils::readFile(projectJsonPath, text)) return failLoad("project is unreadable");
-    if (text.empty()) return failLoad("project is empty");
-    nlohmann::json document = parseJson(text);
-    if (!document.is_object()) return failLoad("project is null");
-    // The raw document keeps the numbers and flags of members the editor does not produce as they were.
-    nlohmann::json raw = nlohmann::json::parse(text, nullptr, false);
-    loadedDocument = std::make_unique<nlohmann::json>(raw.is_object() ? std::move(raw) : document);
-
-    // The attributes are read even without characters: the writer puts back what they say (the libraries),
-    // so a second save gives the same bytes.
-    auto attributes = document.find("attributes");
-    readProjectAttributes(attributes == document.end() ? nlohmann::json() : *attributes);
-    fillEmptyShowBlocks();
-    auto characters = document.find("characters");
-    if (characters == document.end() || !characters->is_array()) {
-        KDLog("project has no character");
-    } else {
-        if (!libraryCharacter) {
-            libraryCharacter = KDCharacter::createFromIncludes({"default"}, projectDirectory + "/include/");
-            libraryCharacter->retain();
-        }
-        if (libraryCharacter->definitions.empty()) return failLoad("project has no library");
-        readDocument(document);
-    }
-    if (!watermark.empty()) stage->setInfoText(watermark);
-    if (resetInstancesOnStop) snapshotInstances();
-    if (contentKind() == Settings::SCHOOL) {
-        if (KDProjectManager* store = KDProjectManager::current()) {
-            store->ensureProjectBackup(projectRef);
-        }
-    }
-    characterList.loadBackup(KDAppContext::get().findBackupJsonPath(projectDirectory));
+    if (!_document->read(stage)) return false;
+    if (_document->attributes().resetInstancesOnStop) snapshotInstances();
     createChrome();
     createSpriteChrome();
     connectBlockArea();
     followPaletteWidth();
     scheduleUpdate();
-    onProjectLoaded();
-    loadError.clear();
+    _document->markLoaded();
+    fillProjectRefs();
+    startEvent("~onLoad");
+    _document->clearLoadError();
     return true;
 }
 
-void KDProgramEditor::readDocument(const nlohmann::json& document) {
-    static const nlohmann::json absent;
-    auto entry = [&](const char* key) -> const nlohmann::json& {
-        auto found = document.find(key);
-        return found == document.end() ? absent : *found;
-    };
-    readMovies(entry("movies"));
-    readBackground(entry("background"));
-    readCharacters(entry("characters"));
-}
+const std::string& KDProgramEditor::getLoadError() const { return _document->loadError(); }
 
-bool KDProgramEditor::failLoad(const char* reason) {
-    KDLog("%s", reason);
-    loadError = reason;
-    if (scene) scene->checkShareUpdate(false, keepReviewStatus);
-    return false;
-}
+bool KDProgramEditor::saveProject() { return _document->saveProject(); }
 
-int32_t KDProgramEditor::contentKind() const {
-    return projectRef->content ? projectRef->content->type : Settings::MINE;
-}
+std::string KDProgramEditor::writeProjectJson() { return _document->writeProjectJson(); }
 
-KDCharacter* KDProgramEditor::findCharacter(int32_t id) const {
-    for (KDCharacter* character : characterList.allCharacters) {
-        if (character->getId() == id) return character;
-    }
-    return nullptr;
-}
+const std::vector<KDCharacter*>& KDProgramEditor::getCharacters() const { return _document->characters(); }
+
+KDCharacter* KDProgramEditor::findCharacter(int32_t id) const { return _document->findCharacter(id); }
+
+KDProjectRef* KDProgramEditor::getProjectRef() const { return _document->projectRef(); }
+
+const std::string& KDProgramEditor::getProjectDirectory() const { return _document->directory(); }
+
+const std::string& KDProgramEditor::getProjectJsonPath() const { return _document->jsonPath(); }
+
+bool KDProgramEditor::isTapBlockToPlay() const { return _document->isTapBlockToPlay(); }
+
+int32_t KDProgramEditor::cameraPermission() const { return _document->attributes().cameraEnabled; }
 
 int64_t KDProgramEditor::framesForSeconds(float seconds) {
     return static_cast<int64_t>(std::llround(KDTimerManager::getInstance()->getFps() * seconds));

@@ -53,6 +53,7 @@ class KDInstance;
 class KDNotePicker;
 class KDPoseImage;
 class KDProgramEditorHost;
+class KDProjectDocument;
 class KDProcessor;
 class KDProjectManager;
 class KDProjectRef;
@@ -83,33 +84,28 @@ public:
     // then, with the reason in getLoadError. The editor takes the content layer's size and becomes its
     // child; null layers give a stage-sized editor without a parent.
     bool loadProject(KodaraScene* scene, engine::Node* frameLayer, engine::Node* contentLayer);
-    // "project not found", "project is unreadable", "project is empty", "project is null" (not a JSON
-    // object), "project has no library" (no library file gives the blocks); "" after a successful load.
-    const std::string& getLoadError() const { return loadError; }
+    // Why the last load failed ("" after a successful load; KDProjectDocument::read names the reasons).
+    const std::string& getLoadError() const;
 
-    // ---- the project document
-    // The readers of the document's four members; each skips a value of the wrong type. The attributes
-    // also build the library character from "default" and the named libraries.
-    void readProjectAttributes(const nlohmann::json& attributes);
-    void readMovies(const nlohmann::json& movies);
-    void readBackground(const nlohmann::json& background);
-    void readCharacters(const nlohmann::json& characters);
-    // The stage's character with its backdrop instance (one reference for the caller).
-    static KDCharacter* createBackgroundCharacter(KDStage* stage, const nlohmann::json& background,
-                                                  KDCharacter* library, const std::string& projectDirectory);
-    // The whole document as compact text; members of the loaded document that the editor does not
-    // produce are kept. For a local project, project references first take their records' shared ids.
-    std::string writeProjectJson();
-    // Writes the document when it changed since the last write or load; true when something was stored.
-    // A write updates the record (star, lock, no longer unsaved) and hands it to the current user's
-    // project store; a locked project only hands over its record when it became locked.
+    // ---- the parts
+    KDProjectDocument& document() const { return *_document; }
+
+    // ---- what callers ask of the project most
     bool saveProject();
+    std::string writeProjectJson();
+    // Every character of the project, the stage's first, in document order.
+    const std::vector<KDCharacter*>& getCharacters() const;
+    // The character with the id among getCharacters, or null.
+    KDCharacter* findCharacter(int32_t id) const;
+    KDProjectRef* getProjectRef() const;   // never null
+    const std::string& getProjectDirectory() const;
+    const std::string& getProjectJsonPath() const;   // where saving writes
+    // Whether tap handlers end with the follow-up message (the attribute "tapBlockToPlay" is not 0).
+    bool isTapBlockToPlay() const;
+
     // The label that names a project of `projectRefs` in questions and messages: its id and its name in
     // the application language ("" for an id not in the table).
     std::string projectLabel(int32_t projectId);
-    // The last step of loading: the change-detection baseline, the project references and the "~onLoad"
-    // event.
-    void onProjectLoaded();
     // `projectRefs` anew: the other projects of the open one's list in the user's store (lessons left
     // out) and, while signed in with sharing allowed, the liked works.
     void fillProjectRefs();
@@ -267,19 +263,7 @@ public:
 
     // ---- what the project holds
     KDStage* getStage() const { return stage; }   // null before loadProject
-    KDCharacter* getBackgroundCharacter() const { return backgroundCharacter; }   // the stage's character
-    KDCharacter* getLibraryCharacter() const { return libraryCharacter; }         // the library blocks
-    // Every character of the project, the stage's first, in document order.
-    const std::vector<KDCharacter*>& getCharacters() const { return characterList.allCharacters; }
-    // The character with the id among getCharacters, or null.
-    KDCharacter* findCharacter(int32_t id) const;
-    KDProjectRef* getProjectRef() const { return projectRef; }   // never null
-    // The content kind of the record's catalogue entry (Settings::ContentKind), MINE without one.
-    int32_t contentKind() const;
-    const std::string& getProjectDirectory() const { return projectDirectory; }
-    const std::string& getProjectJsonPath() const { return projectJsonPath; }   // where saving writes
-    // Whether tap handlers end with the follow-up message (the attribute "tapBlockToPlay" is not 0).
-    bool isTapBlockToPlay() const { return tapBlockToPlay != 0; }
+    KodaraScene* getScene() const { return scene; }
     // Frames of the frames-per-second estimate for the seconds, rounded.
     static int64_t framesForSeconds(float seconds);
     // The layers given to loadProject; dialogs of the coding screen open in the frame layer.
@@ -287,7 +271,7 @@ public:
     engine::Node* getFrameLayer() override;
     // The program helper's failure alerts open in the editor; its camera follows "cameraEnabled".
     KDDialogHelper* dialogHost() override { return this; }
-    int32_t cameraPermission() const override { return cameraEnabled; }
+    int32_t cameraPermission() const override;
 
     // What a run asks of the synthesizer: started and stopped with the run, preparing its samples,
     // rendering notes and loading drums on the preload worker (marked "worker"). `runServices` starts as
@@ -353,12 +337,6 @@ public:
     void showChooserForEditing();
     void toggleEditorColor();
     void clearPrograms(KDCharacter* sprite);
-    // The blocks of the user's lesson level (the parental-control level when set) and user level.
-    static std::vector<std::string> allowedBlockIdsForUser();
-    // A project opened without allowed blocks (none, or an empty list) gets those of the user.
-    void fillEmptyShowBlocks();
-    // Whether the allowed blocks include one of sounds and one of poses.
-    void noteShowBlocksAssets();
     // The palettes and the sprite list in the chrome, the header buttons' taps, the stage beside the
     // closed code panel.
     void createSpriteChrome();
@@ -557,59 +535,22 @@ public:
 
     // ---- state (attributes of the document and the editor's own)
     RunMode runMode = Idle;
-    int32_t topZ = 1;
-    KDProjectRef* projectRef = nullptr;   // retained; the open project's record
     uint32_t pausedScriptId = 0;   // the script stopped at a break point, 0 when none
-    std::string contentColor;   // the colour of the lesson's entry in the content catalogue ("" none)
     std::map<int32_t, KDProjectRef*> projectRefs;   // retained; the projects this one may open, by id
     KDProjectRef* pendingOpenProject = nullptr;   // retained; the project a waiting script asked to open
     KDProcessor* pendingOpenScript = nullptr;     // retained; that script
-    std::string projectDirectory;
-    std::string projectJsonPath;
-    std::string charactersDirectory, backgroundsDirectory, soundsDirectory;
-    bool noThumbnailUpdate = false;
-    bool resetInstancesOnStop = false;
-    int32_t tapBlockToPlay = 0;
-    int32_t cameraEnabled = -1;
-    int32_t recorderEnabled = -1;
-    int32_t gridSize = 0;
-    int32_t star = 0;
-    bool lock = false;
-    int32_t maxInstances = 100;
-    std::string hiddenMessagePrefix = ".";
-    bool isLesson = false;
     KodaraScene* scene = nullptr;
     KDStage* stage = nullptr;                  // a child node
     engine::Node* frameLayer = nullptr;
     engine::Node* contentLayer = nullptr;
-    KDCharacterList characterList;
     KDCharacterPickerLayer* characterPicker = nullptr;   // a child of the side column
     KDBlockPickerLayer* palette = nullptr;               // children of the code panel
     KDBlockPickerLayer* chooser = nullptr;
     KDBlock* pressedTemplate = nullptr;                  // the palette template under the touch
-    std::vector<std::string> includes;
-    std::vector<std::string> movies;
-    KDCharacter* libraryCharacter = nullptr;      // retained
-    KDCharacter* backgroundCharacter = nullptr;   // retained
     KDCharacter* currentCharacter = nullptr;
     std::vector<KDInstance*> snapshotCopies;      // retained
-    std::unique_ptr<nlohmann::json> showBlocks;   // the "showblocks" array, when the document had one
-    bool showBlocksHasSound = false;
-    bool showBlocksHasPose = false;
-    uint64_t lastSavedHash = 0;
-    uint64_t loadedHash = 0;
-    bool canScrap = false;
-    bool scrapped = false;
-    bool needsShare = false;
-    bool keepReviewStatus = true;
-    bool disableAllowRemix = false;
-    bool disableShare = false;
-    bool hasTeacherEdited = false;
     bool leaving = false;           // the coding screen is being left: no fresh snapshot after a put-back
     int64_t openTime = 0;
-    int32_t compatMode = 0;
-    std::string description;
-    std::string watermark;
     std::function<void()> preloadCompletion;
     int64_t framesSinceSave = 0;
     int64_t hintIdleFrames = 0;
@@ -658,18 +599,11 @@ private:
     // The open request's dialog in the primary slot; it holds the request until it closes.
     void showOpenDialog(const std::string& title, const std::string& message, const std::vector<std::string>& labels,
                         KDProjectRef* project, KDProcessor* script, bool confirming);
-    void initPaths(const std::string& directory);
-    bool failLoad(const char* reason);
-    void readDocument(const nlohmann::json& document);
-    nlohmann::json writeAttributes();
-    // References to projects of `projectRefs` in value blocks take the records' current shared ids.
-    void refreshProjectReferences();
     void putSnapshotsBack();
     void settleInstancesAfterStop();
 
-    std::unique_ptr<nlohmann::json> loadedDocument;   // members kept for the writer
+    std::unique_ptr<KDProjectDocument> _document;
     std::unique_ptr<KDProgramEditorHost> host;
-    std::string loadError;
     std::shared_ptr<bool> alive;   // cleared by the destructor; the preload step checks it
 };
 

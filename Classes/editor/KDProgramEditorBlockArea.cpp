@@ -11,6 +11,7 @@
 #include "editor/KDBlockBadgeHandler.h"
 #include "editor/KDBlockPickerLayer.h"
 #include "editor/KDProgramEditor.h"
+#include "editor/KDProjectDocument.h"
 #include "editor/KodaraScene.h"
 #include "engine/2d/Node.h"
 #include "engine/actions/CallFunc.h"
@@ -168,7 +169,7 @@ void KDProgramEditor::onScrollingLayerScrolled(KDScrollingLayer* layer) {
 }
 
 bool KDProgramEditor::onScrollingLayerTouchBegan(KDScrollingLayer* layer, engine::Touch* touch) {
-    if (lock || draggedBlock || !touch || !blockArea || !dragLayer || !currentCharacter) return false;
+    if (_document->attributes().lock || draggedBlock || !touch || !blockArea || !dragLayer || !currentCharacter) return false;
     const Vec2 point = dragLayer->convertToNodeSpace(touch->getLocation());
     touchStartPoint = lastTouchPoint = touchMaxPoint = touchMinPoint = point;
     tapCandidate = false;
@@ -299,8 +300,8 @@ bool KDProgramEditor::onScrollingLayerTouchEnded(KDScrollingLayer* layer, engine
     }
     if (!deleted && draggedBlock) {
         const bool free = !dragged->prev && !dragged->parent && currentCharacter->programs.count(dragged);
-        if (tapBlockToPlay != 0 && tapCandidate && free) {
-            if (tapBlockToPlay == 2) {
+        if (_document->attributes().tapBlockToPlay != 0 && tapCandidate && free) {
+            if (_document->attributes().tapBlockToPlay == 2) {
                 if (dragged->definitionId == "~onStart" && runMode == Idle) {
                     playEffect("se/execute.m4a");
                     runPrograms(false);
@@ -610,7 +611,7 @@ void KDProgramEditor::addPartAfterPlus(KDBlock* plus) {
 }
 
 void KDProgramEditor::deleteBlockFromBadge(KDBlock* block) {
-    if (!block || lock) return;
+    if (!block || _document->attributes().lock) return;
     playEffect("se/cancel.m4a");
     if (deleteDefinitionPart(block)) return;
     // Only parts shown in the block area are removed here; the badge of an own block of the palette

@@ -3,6 +3,7 @@
 // add a sprite, the header buttons' taps and the sprite menu's entries, a sprite dropped on the stage,
 // and fitting the stage beside the code panel.
 #include "editor/KDProgramEditor.h"
+#include "editor/KDProjectDocument.h"
 
 #include <algorithm>
 #include <cmath>
@@ -89,7 +90,7 @@ bool inTeacherMode() {
 void KDProgramEditor::createCharacterPicker() {
     if (characterPicker) return;
     const engine::Size size = getContentSize();
-    characterPicker = KDCharacterPickerLayer::create(characterList, engine::Size(80, size.height), frameLayer,
+    characterPicker = KDCharacterPickerLayer::create(_document->characterList(), engine::Size(80, size.height), frameLayer,
                                                      contentLayer ? contentLayer : this, 15);
     if (!characterPicker) return;
     characterPicker->delegate = this;
@@ -118,7 +119,7 @@ void KDProgramEditor::createPalettes(engine::Node* parent, float height) {
     palette = KDBlockPickerLayer::create(this, engine::Size(264, height), false);
     if (!palette) return;
     parent->addChild(palette, 101);
-    if (showBlocks) palette->setAllowedIds(*showBlocks);
+    if (const nlohmann::json* shown = _document->showBlocks()) palette->setAllowedIds(*shown);
     palette->onGroupSelected = [this](KDBlock::Group group) {
         if (!chooser) return;
         chooser->selectedGroup = KDBlockPickerLayer::tabGroup(group);
@@ -131,7 +132,7 @@ void KDProgramEditor::createPalettes(engine::Node* parent, float height) {
     chooser->setPosition(289, 0);
     chooser->setVisible(false);
     parent->addChild(chooser, 101);
-    if (showBlocks) chooser->setAllowedIds(*showBlocks);
+    if (const nlohmann::json* shown = _document->showBlocks()) chooser->setAllowedIds(*shown);
     chooser->onGroupSelected = [this](KDBlock::Group group) {
         if (palette) palette->selectedGroup = KDBlockPickerLayer::tabGroup(group);
         chooser->rebuild(true);
@@ -167,7 +168,7 @@ void KDProgramEditor::setCurrentCharacter(KDCharacter* character, bool force) {
     if (!character) return;
     setButtonEnabled(pictureButton, canUsePictures(character));
     setButtonEnabled(soundButton, canUseSounds(character));
-    setButtonEnabled(settingsButton, !lock);
+    setButtonEnabled(settingsButton, !_document->attributes().lock);
 }
 
 // ---- the code panel sliding over the stage
@@ -189,7 +190,7 @@ void KDProgramEditor::onCharacterTapped(KDCharacter* character) {
 }
 
 void KDProgramEditor::openCodePanel(float duration) {
-    KDCharacter* selected = characterList.selected;
+    KDCharacter* selected = _document->characterList().selected;
     if (!selected) {
         KDLog("No character selected");
         return;
@@ -217,7 +218,7 @@ void KDProgramEditor::openCodePanel(float duration) {
 void KDProgramEditor::showCodePanel(float duration) {
     if (!codePanel || !currentCharacter) return;
     showCharacterCode(currentCharacter);
-    if (palette && ((scrapped && star <= 0) || lock)) palette->setVisibleWidth(0);
+    if (palette && ((_document->attributes().scrapped && _document->attributes().star <= 0) || _document->attributes().lock)) palette->setVisibleWidth(0);
     if (titlePanel) titlePanel->setVisible(false);
     viewState = CodePanelMoving;
     codePanel->stopAllActionsByTag(kPanelSlideTag);
@@ -232,7 +233,7 @@ void KDProgramEditor::onCodePanelShown() {
     if (blockArea) onScrollingLayerScrolled(blockArea);
     if (runMode == Idle && blockArea) {
         fitStage(blockArea->getContentSize());
-    } else if (runMode == FullRun && tapBlockToPlay == 0) {
+    } else if (runMode == FullRun && _document->attributes().tapBlockToPlay == 0) {
         fitStageToEditor();
     } else if (codePanel) {
         fitStage(codePanel->getContentSize());
@@ -251,7 +252,7 @@ bool KDProgramEditor::isPaletteList(const KDScrollingLayer* layer) const {
 
 bool KDProgramEditor::onPaletteTouchBegan(engine::Touch* touch) {
     pressedTemplate = nullptr;
-    if (!palette || !touch || lock || draggedBlock || !palette->containsTouch(touch)) return false;
+    if (!palette || !touch || _document->attributes().lock || draggedBlock || !palette->containsTouch(touch)) return false;
     KDScrollingLayer* list = palette->getBlockList();
     pressedTemplate = KDBlock::findBlockAt(palette->candidates, list->container->convertTouchToNodeSpace(touch), true);
     // A New template is not dragged: the one of a kind of definition opens the definition dialog.
@@ -293,34 +294,34 @@ bool KDProgramEditor::onPaletteTouchMoved(engine::Touch* touch) {
 }
 
 bool KDProgramEditor::canUsePictures(KDCharacter* character) const {
-    if (lock || runMode != Idle) return false;
+    if (_document->attributes().lock || runMode != Idle) return false;
     if (userLevel() != KDUserLevel::Student) return true;
     if (!character) return false;
     if (character->poses.size() > 1 && !character->manualPose) return false;
-    if (cameraEnabled > 0) return true;
-    if (cameraEnabled == 0) return false;
-    return showBlocksHasPose || showListHasLibraryBlock(character, libraryCharacter, [](const KDBlock* definition) {
+    if (_document->attributes().cameraEnabled > 0) return true;
+    if (_document->attributes().cameraEnabled == 0) return false;
+    return _document->showBlocksHasPose() || showListHasLibraryBlock(character, _document->libraryCharacter(), [](const KDBlock* definition) {
                return containsPose(definition->definitionId);
            });
 }
 
 bool KDProgramEditor::canUseSounds(KDCharacter* character) const {
-    if (lock || runMode != Idle || !character) return false;
+    if (_document->attributes().lock || runMode != Idle || !character) return false;
     if (userLevel() != KDUserLevel::Student) return true;
-    if (recorderEnabled >= 0) return recorderEnabled != 0;
-    return showBlocksHasSound || showListHasLibraryBlock(character, libraryCharacter, [](const KDBlock* definition) {
+    if (_document->attributes().recorderEnabled >= 0) return _document->attributes().recorderEnabled != 0;
+    return _document->showBlocksHasSound() || showListHasLibraryBlock(character, _document->libraryCharacter(), [](const KDBlock* definition) {
                return definition->group == 5 && definition->definitionId.find("Sound") != std::string::npos;
            });
 }
 
 bool KDProgramEditor::canAddSprite() const {
-    return !lock && cameraEnabled != 2 && (userLevel() != KDUserLevel::Student || cameraEnabled > 0);
+    return !_document->attributes().lock && _document->attributes().cameraEnabled != 2 && (userLevel() != KDUserLevel::Student || _document->attributes().cameraEnabled > 0);
 }
 
 // ---- the sprite header
 
 void KDProgramEditor::onPictureTapped() {
-    setCurrentCharacter(characterList.selected, false);
+    setCurrentCharacter(_document->characterList().selected, false);
     KDCharacter* sprite = currentCharacter;
     if (!sprite || !canUsePictures(sprite)) return;
     KDLog("edit_character=%d(%s)", sprite->getId(), sprite->getName().c_str());
@@ -328,7 +329,7 @@ void KDProgramEditor::onPictureTapped() {
 }
 
 void KDProgramEditor::onSoundTapped() {
-    setCurrentCharacter(characterList.selected, false);
+    setCurrentCharacter(_document->characterList().selected, false);
     KDCharacter* sprite = currentCharacter;
     if (!sprite || !canUseSounds(sprite)) return;
     KDLog("edit_sound=%d(%s)", sprite->getId(), sprite->getName().c_str());
@@ -339,7 +340,7 @@ void KDProgramEditor::openSoundEditor(KDCharacter* sprite) {
     if (!sprite) return;
     sprite->retain();
     std::shared_ptr<KDCharacter> edited(sprite, [](KDCharacter* held) { held->release(); });
-    const std::string folder = soundsDirectory;
+    const std::string folder = _document->soundsDirectory();
     runAction(engine::Sequence::create(engine::DelayTime::create(kEditorOpenDelay),
                                        engine::CallFunc::create([edited, folder] {
                                            engine::Scene* scene =
@@ -372,8 +373,8 @@ std::vector<KDMenuItem> KDProgramEditor::spriteMenuItems(KDCharacter* sprite) co
         {"Sweep sprite", kMenuSweepSprite, false, !sprite->isStage && movable},
         {"Copy sprite", kMenuCopySprite, false, !sprite->isStage && addShown},
         {"Delete sprite", kMenuDeleteSprite, true, !sprite->isStage && addShown},
-        {"Save to album", kMenuSaveToAlbum, false, (!projectRef->disableShare || aboveStudent) && hasFreePose},
-        {"Restore programs", kMenuRestorePrograms, true, characterList.findBackup(sprite->getId()) != nullptr},
+        {"Save to album", kMenuSaveToAlbum, false, (!_document->projectRef()->disableShare || aboveStudent) && hasFreePose},
+        {"Restore programs", kMenuRestorePrograms, true, _document->characterList().findBackup(sprite->getId()) != nullptr},
         {"Align programs", kMenuAlignPrograms, false, hasVisibleProgram},
         {"Sprite Settings", kMenuSpriteSettings, false, aboveStudent},
         {"Edit show blocks", kMenuEditShowBlocks, true, aboveStudent},
@@ -391,7 +392,7 @@ std::vector<KDMenuItem> KDProgramEditor::spriteMenuItems(KDCharacter* sprite) co
 void KDProgramEditor::onSpriteMenuTapped() {
     KDCharacter* sprite = currentCharacter;
     if (!sprite || !characterPicker) return;
-    characterList.pressedCharacter = sprite;
+    _document->characterList().pressedCharacter = sprite;
     KDLog("show_char_menu=%d(%s)", sprite->getId(), sprite->getName().c_str());
     std::vector<KDMenuItem> items = spriteMenuItems(sprite);
     characterPicker->selectCharacter(sprite);
@@ -409,7 +410,7 @@ bool KDProgramEditor::isChooserVisible() const { return chooser && chooser->isVi
 void KDProgramEditor::onShowBlocksApplyMenu(engine::Ref* sender) {
     KDDialogBox* dialog = nullptr;
     {
-        std::lock_guard<std::mutex> lock(openDialogsMutex);
+        std::lock_guard<std::mutex> guard(openDialogsMutex);
         if (!openDialogs.empty()) dialog = openDialogs.back();
     }
     // Closing takes the dialog out of the list under the same lock.
@@ -430,15 +431,14 @@ void KDProgramEditor::onShowBlocksApplyMenu(engine::Ref* sender) {
         nlohmann::json ids = nlohmann::json::array();
         for (KDBlock* shown : chooser->showList) ids.push_back(shown->definitionId);
         if (ids.empty()) {
-            for (const std::string& id : allowedBlockIdsForUser()) ids.push_back(id);
+            for (const std::string& id : KDProjectDocument::allowedBlockIdsForUser()) ids.push_back(id);
         }
-        showBlocks = std::make_unique<nlohmann::json>(ids);
-        noteShowBlocksAssets();
+        _document->setShowBlocks(ids);
         chooser->setAllowedIds(ids);
     } else {
         return;
     }
-    if (projectRef->originalProjectId > 0 && projectRef->isFromLesson()) projectRef->originalProjectId = projectRef->id;
+    if (_document->projectRef()->originalProjectId > 0 && _document->projectRef()->isFromLesson()) _document->projectRef()->originalProjectId = _document->projectRef()->id;
 }
 
 // ---- the sprite menu's actions on the screen
@@ -487,30 +487,6 @@ void KDProgramEditor::clearPrograms(KDCharacter* sprite) {
     onScrollingLayerScrolled(blockArea);
 }
 
-std::vector<std::string> KDProgramEditor::allowedBlockIdsForUser() {
-    const int32_t parental = Settings::getInstance()->parentalControl.level;
-    const int32_t skill = parental > 0 ? parental : KDModelContext::get().userLessonNo();
-    return Settings::availableBlockIds(skill, static_cast<int32_t>(userLevel()));
-}
-
-void KDProgramEditor::fillEmptyShowBlocks() {
-    if (showBlocks && !showBlocks->empty()) return;
-    showBlocks = std::make_unique<nlohmann::json>(allowedBlockIdsForUser());
-    noteShowBlocksAssets();
-}
-
-void KDProgramEditor::noteShowBlocksAssets() {
-    showBlocksHasSound = showBlocksHasPose = false;
-    if (!showBlocks || !showBlocks->is_array()) return;
-    for (const nlohmann::json& element : *showBlocks) {
-        if (showBlocksHasSound && showBlocksHasPose) break;
-        if (!element.is_string()) continue;
-        const std::string& id = element.get_ref<const std::string&>();
-        if (id.find("Sound") != std::string::npos) showBlocksHasSound = true;
-        if (containsPose(id)) showBlocksHasPose = true;
-    }
-}
-
 // ---- a sprite dragged out of the list
 
 void KDProgramEditor::onCharacterDropped(KDCharacter* character, const engine::Vec2& worldPoint) {
@@ -525,10 +501,10 @@ void KDProgramEditor::onCharacterDropped(KDCharacter* character, const engine::V
     }
     KDLog("add_instance=%d(%s)", character->getId(), character->getName().c_str());
     instance->setPosition(point);
-    topZ = std::max(1, topZ + 1);
-    instance->setZ(topZ);
-    if (gridSize > 0) {
-        const int32_t g = gridSize;
+    _document->setTopZ(std::max(1, _document->topZ() + 1));
+    instance->setZ(_document->topZ());
+    if (_document->attributes().gridSize > 0) {
+        const int32_t g = _document->attributes().gridSize;
         const auto x = static_cast<int32_t>(point.x);
         const auto y = static_cast<int32_t>(point.y);
         instance->setPosition(engine::Vec2(float(x - x % g + g / 2), float(y - y % g + g / 2)));

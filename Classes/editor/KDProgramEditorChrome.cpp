@@ -2,6 +2,7 @@
 // panel (asset tab bar, block area with its close button, pull tab, undo and redo buttons, grid lines and
 // scroll arrows, the code title), showing and leaving a sprite's code, and the code panel's places.
 #include "editor/KDProgramEditor.h"
+#include "editor/KDProjectDocument.h"
 
 #include <algorithm>
 #include <chrono>
@@ -122,20 +123,20 @@ void KDProgramEditor::createChrome() {
 void KDProgramEditor::createTitlePanel() {
     const Size size = getContentSize();
     const float nameWidth = size.width - 200 - 28;
-    engine::Label* name = createSizedLabel(projectRef->getName(), 14, Size::ZERO);
-    if (getLabelSize(name).width > nameWidth) name = fitLabelToWidth(projectRef->getName(), 14, nameWidth);
+    engine::Label* name = createSizedLabel(_document->projectRef()->getName(), 14, Size::ZERO);
+    if (getLabelSize(name).width > nameWidth) name = fitLabelToWidth(_document->projectRef()->getName(), 14, nameWidth);
     name->setColor(kDarkText);
     name->setAnchorPoint(Vec2::ANCHOR_TOP_LEFT);
     Size panelSize = getLabelSize(name) + Size(66, 38);
 
     engine::Node* box = nullptr;
     float visibleHeight = 0;
-    if (!description.empty()) {
-        engine::Label* text = createSizedLabel(description, 14, Size::ZERO);
+    if (!_document->attributes().description.empty()) {
+        engine::Label* text = createSizedLabel(_document->attributes().description, 14, Size::ZERO);
         Size boxSize = getLabelSize(text) + Size(30, 38);
         if (panelSize.width <= boxSize.width + 8) {
             if (boxSize.width >= size.width - 200) {
-                text = createSizedLabel(description, 14, Size(size.width - 200, 0));
+                text = createSizedLabel(_document->attributes().description, 14, Size(size.width - 200, 0));
                 boxSize = getLabelSize(text) + Size(30, 38);
             }
             panelSize.width = boxSize.width + 8;
@@ -367,7 +368,7 @@ void KDProgramEditor::createGridLines() {
             line->setColor(kDarkText);
             line->setOpacity(24);
             line->setAnchorPoint(Vec2(0, 1));
-            line->setVisible(gridSize > 0);
+            line->setVisible(_document->attributes().gridSize > 0);
             blockArea->container->addChild(line, 0, first + i);
         }
     }
@@ -562,7 +563,7 @@ void KDProgramEditor::closeCodePanel() {
     viewState = CodePanelClosed;
     applyPanelLayout();
     if (titlePanel) titlePanel->setVisible(runMode == Idle || runMode == SingleEvent);
-    if (runMode == FullRun && tapBlockToPlay == 0) {
+    if (runMode == FullRun && _document->attributes().tapBlockToPlay == 0) {
         fitStageToEditor();
     } else if (codePanel) {
         fitStage(codePanel->getContentSize());

@@ -11,6 +11,7 @@
 #include "editor/KDDefinitionBuilder.h"
 #include "editor/KDDefinitionDialog.h"
 #include "editor/KDProgramEditor.h"
+#include "editor/KDProjectDocument.h"
 #include "foundation/I18N.h"
 #include "foundation/KDLog.h"
 #include "foundation/KDRandom.h"
@@ -41,7 +42,7 @@ bool keepsBadge(const KDBlock* block) { return block->hideLevel == 0 || !KDModel
 void closeLastOpenDialog() {
     KDDialogBox* last = nullptr;
     {
-        std::lock_guard<std::mutex> lock(openDialogsMutex);
+        std::lock_guard<std::mutex> guard(openDialogsMutex);
         if (!openDialogs.empty()) last = openDialogs.back();
     }
     if (last) last->close(0);
@@ -159,7 +160,7 @@ bool KDProgramEditor::deleteDefinitionPart(KDBlock* part) {
 // ---- the definition menu of an own palette block
 
 void KDProgramEditor::openDefinitionMenu(KDBlock* definition) {
-    if (!definition || !frameLayer || lock || definitionDialog) return;
+    if (!definition || !frameLayer || _document->attributes().lock || definitionDialog) return;
     playEffect("se/cancel.m4a");
     const std::vector<KDMenuItem> items{{translate("Edit block"), kMenuText, kEditDefinitionTag, nullptr},
                                         {translate("Delete block"), kDeleteText, kDeleteDefinitionTag, nullptr}};

@@ -4,6 +4,7 @@
 // a script reaches a break point and is shown statement by statement, the pose editor comes back with changed images or a new sprite, a sprite's programs are aligned in one
 // column, and the brightness overlay of the program helper.
 #include "editor/KDProgramEditor.h"
+#include "editor/KDProjectDocument.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,6 +24,9 @@
 #include "foundation/I18N.h"
 #include "foundation/KDFileUtils.h"
 #include "foundation/KDLog.h"
+#include "foundation/KDReferenceText.h"
+#include "services/KDUser.h"
+#include "store/KDProjectDatabase.h"
 #include "foundation/KDTimeUtils.h"
 #include "runtime/KDTimerManager.h"
 #include "foundation/Settings.h"
@@ -57,6 +61,15 @@ std::shared_ptr<T> hold(T* object) {
     });
 }
 
+// The current user's project store for the record; null without an application object, a user or a
+// project (id 0: an editor opened on a bare folder).
+KDProjectManager* projectStore(const KDProjectRef& project) {
+    return project.id != 0 ? KDProjectManager::current() : nullptr;
+}
+
+// The settings' home tab whose content record the liked works belong to.
+constexpr int kLikedWorksTab = 2;
+
 bool showsBlockOfPoses(KDCharacter* sprite, KDCharacter* library) {
     if (!sprite || !library) return false;
     for (KDBlock* shown : sprite->showBlocks) {
@@ -71,6 +84,43 @@ bool showsBlockOfPoses(KDCharacter* sprite, KDCharacter* library) {
 }  // namespace
 
 // ---- opening another project
+
+std::string KDProgramEditor::projectLabel(int32_t projectId) {
+    auto known = projectRefs.find(projectId);
+    return projectRefLabel(projectId, known == projectRefs.end() ? std::string() : known->second->getName());
+}
+
+void KDProgramEditor::fillProjectRefs() {
+    for (auto& [id, project] : projectRefs) project->release();
+    projectRefs.clear();
+    KDProjectManager* store = projectStore(*_document->projectRef());
+    KDProjectDatabase* rows = store ? store->projectDatabase : nullptr;
+    if (!rows) return;
+    const int32_t openId = _document->projectRef()->id;
+    auto add = [this](KDProjectRef* project) {
+        if (!projectRefs.emplace(project->id, project).second) return;
+        project->retain();
+    };
+    rows->findProjectsInSelector(_document->projectRef()->getSelectorName(), [&](KDProjectDatabase::Project* row) {
+        if (row->id == openId || (row->id >= 10000300 && row->id <= 10000399)) return;
+        KDProjectRef* project = KDProjectRef::create(row->id, row->name);
+        project->originalProjectId = row->original_id;
+        project->sharedProjectId = row->shared_id;
+        project->setContent(_document->projectRef()->content);
+        add(project);
+    });
+    KDUser* user = KDAppContext::get().getCurrentUser();
+    const int32_t allowSharing = Settings::getInstance()->parentalControl.allow_sharing;
+    if (!user || !user->signedIn || !(allowSharing >= 0 ? allowSharing > 0 : user->allowSharing)) return;
+    rows->findLikedProjects([&](KDProjectDatabase::Project* row) {
+        if (row->id == openId) return;
+        KDProjectRef* project = KDProjectRef::create(row->id, row->name);
+        project->liked = true;
+        project->setContent(&Settings::getInstance()->homeTabs[kLikedWorksTab]);
+        add(project);
+    });
+}
+
 
 void KDProgramEditor::requestOpenProjectById(int32_t id, int32_t sharedProjectId, KDProcessor* script) {
     if (id == 0) return;
@@ -91,7 +141,7 @@ void KDProgramEditor::requestOpenProject(KDProjectRef* project, KDProcessor* scr
         return;
     }
     const int32_t target = project->id;
-    const int32_t current = projectRef ? projectRef->id : 0;
+    const int32_t current = _document->projectRef() ? _document->projectRef()->id : 0;
     if (currentTimeSeconds() - openTime <= 0) {
         // Within the editor's first second the program may have started with the project: ask first.
         showOpenDialog(translate("Open"), I18N::format(translate("Are you sure to open %s1?"), {projectLabel(target)}),
@@ -113,8 +163,8 @@ void KDProgramEditor::requestOpenProject(KDProjectRef* project, KDProcessor* scr
         showOpenFailed(project, script);
         return;
     }
-    const int32_t sharedCopy = projectRef ? projectRef->sharedProjectId : 0;
-    if (!needsShare || sharedCopy <= KDProjectRef::SHARED_ID_BASE) {
+    const int32_t sharedCopy = _document->projectRef() ? _document->projectRef()->sharedProjectId : 0;
+    if (!_document->needsShare() || sharedCopy <= KDProjectRef::SHARED_ID_BASE) {
         downloadAndOpen(manager, target, current, script);
     } else {
         shareThenOpen(manager, project, script);
@@ -149,14 +199,14 @@ void KDProgramEditor::downloadAndOpen(KDProjectManager* manager, int32_t target,
 }
 
 void KDProgramEditor::shareThenOpen(KDProjectManager* manager, KDProjectRef* project, KDProcessor* script) {
-    needsShare = false;
+    _document->setNeedsShare(false);
     showBusy(translate("Sharing"));
     setPendingOpen(project, script);
     std::shared_ptr<KDProjectRef> asked = hold(project);
     std::shared_ptr<KDProcessor> asking = hold(script);
     std::shared_ptr<bool> editorAlive = alive;
     const bool held = pendingOpenProject == project;
-    manager->shareProject(projectRef, true, [this, editorAlive, asked, asking, held](KDProjectManager::Result,
+    manager->shareProject(_document->projectRef(), true, [this, editorAlive, asked, asking, held](KDProjectManager::Result,
                                                                                      const std::string&, KDProjectRef*) {
         if (!*editorAlive) return;
         hideBusy();
@@ -276,7 +326,7 @@ KDProcessor* KDProgramEditor::breakScript() const {
 void KDProgramEditor::onCharacterImagesChanged(KDCharacter* sprite, KDPoseImage* image, bool quiet) {
     if (!sprite) return;
     if (image && !quiet) {
-        keepReviewStatus = false;
+        _document->dropReviewStatus();
         const int64_t now = currentTimeSeconds();
         sprite->updatedAt = static_cast<uint64_t>(now);
         image->updatedAt = now;
@@ -293,8 +343,8 @@ void KDProgramEditor::onCharacterImagesChanged(KDCharacter* sprite, KDPoseImage*
     // and goes with the pose editor that holds it.
     if (image) image->updateExists();
     if (image && image->exists()) {
-        characterList.addCharacter(sprite, true);
-        if (libraryCharacter) sprite->addIncludedBlocks(libraryCharacter);
+        _document->characterList().addCharacter(sprite, true);
+        if (_document->libraryCharacter()) sprite->addIncludedBlocks(_document->libraryCharacter());
     } else if (image) {
         image->removeFiles();
     }
@@ -304,24 +354,24 @@ void KDProgramEditor::onCharacterImagesChanged(KDCharacter* sprite, KDPoseImage*
 bool KDProgramEditor::canEditPoses(KDCharacter* sprite) const {
     const KDUserLevel level = KDModelContext::get().userLevel();
     const bool student = level == KDUserLevel::Student;
-    const bool mayUseCamera = !lock && cameraEnabled != 2 && (!student || cameraEnabled > 0);
+    const bool mayUseCamera = !_document->attributes().lock && _document->attributes().cameraEnabled != 2 && (!student || _document->attributes().cameraEnabled > 0);
     const bool allowed = mayUseCamera || level == KDUserLevel::Developer;
-    const bool posesShown = showBlocksHasPose || !student || showsBlockOfPoses(sprite, libraryCharacter);
+    const bool posesShown = _document->showBlocksHasPose() || !student || showsBlockOfPoses(sprite, _document->libraryCharacter());
     return allowed && posesShown;
 }
 
 void KDProgramEditor::addCharacter(KDCharacter* sprite) {
     if (!sprite) {
         hideCharacterPicker(0.2f);
-        int32_t id = characterList.nextSpriteId();
+        int32_t id = _document->characterList().nextSpriteId();
         KDLog("add_character=%d", id);
         sprite = KDCharacter::create(id, "");
         sprite->manualPose = true;
-        KDPoseImage* pose = KDPoseImage::createNew(charactersDirectory);
+        KDPoseImage* pose = KDPoseImage::createNew(_document->charactersDirectory());
         pose->canFlipX = true;
         sprite->addPose(pose);
     }
-    const std::string& directory = sprite->isStage ? backgroundsDirectory : charactersDirectory;
+    const std::string& directory = sprite->isStage ? _document->backgroundsDirectory() : _document->charactersDirectory();
     engine::Scene* editorScene = KDAppContext::get().createCharacterEditorScene(sprite, directory, canEditPoses(sprite));
     if (!editorScene) return;
     std::shared_ptr<engine::Scene> opening = hold(editorScene);
@@ -364,11 +414,11 @@ void KDProgramEditor::rearrangePrograms(KDCharacter* sprite) {
 }
 
 void KDProgramEditor::alignProgramsAndSelect(KDCharacter* sprite) {
-    const std::vector<KDCharacter*>& known = characterList.allCharacters;
+    const std::vector<KDCharacter*>& known = _document->characterList().allCharacters;
     if (!sprite || std::find(known.begin(), known.end(), sprite) == known.end()) return;
     rearrangePrograms(sprite);
     if (currentCharacter == sprite) return;
-    characterList.selectCharacter(sprite);
+    _document->characterList().selectCharacter(sprite);
     currentCharacter = sprite;
 }
 

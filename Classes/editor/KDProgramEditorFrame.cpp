@@ -3,6 +3,7 @@
 #include <map>
 
 #include "editor/KDProgramEditor.h"
+#include "editor/KDProjectDocument.h"
 #include "engine/2d/Node.h"
 #include "model/KDBlock.h"
 #include "model/KDCharacter.h"
@@ -35,7 +36,7 @@ void KDProgramEditor::tickRunHighlights() {
 
 bool KDProgramEditor::isIdleForAutosave() const {
     return runMode == Idle && !pressedTemplate && !draggedBlock && !touchedValueBlock &&
-           !(stage && stage->touchedInstance) && !resetInstancesOnStop;
+           !(stage && stage->touchedInstance) && !_document->attributes().resetInstancesOnStop;
 }
 
 bool KDProgramEditor::autosaveWhenIdle() {

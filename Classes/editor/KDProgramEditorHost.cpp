@@ -2,6 +2,7 @@
 
 #include "editor/KDNotePicker.h"
 #include "editor/KDProgramEditor.h"
+#include "editor/KDProjectDocument.h"
 #include "editor/KDStarDialog.h"
 #include "editor/KodaraScene.h"
 #include "engine/2d/Node.h"
@@ -34,19 +35,19 @@ void KDProgramEditorHost::uninstall() {
     if (&KDProgramHost::get() == this) KDProgramHost::install(nullptr);
 }
 
-int32_t KDProgramEditorHost::maxInstances() const { return _editor->maxInstances; }
+int32_t KDProgramEditorHost::maxInstances() const { return _editor->document().attributes().maxInstances; }
 
 int32_t KDProgramEditorHost::runMode() const { return _editor->runMode; }
 
-bool KDProgramEditorHost::isProjectLocked() const { return _editor->lock; }
+bool KDProgramEditorHost::isProjectLocked() const { return _editor->document().attributes().lock; }
 
 float KDProgramEditorHost::framesPerSecond() const { return KDTimerManager::getInstance()->getFps(); }
 
-int32_t KDProgramEditorHost::gridSize() const { return _editor->gridSize; }
+int32_t KDProgramEditorHost::gridSize() const { return _editor->document().attributes().gridSize; }
 
-int32_t KDProgramEditorHost::topZ() const { return _editor->topZ; }
+int32_t KDProgramEditorHost::topZ() const { return _editor->document().topZ(); }
 
-void KDProgramEditorHost::setTopZ(int32_t z) { _editor->topZ = z; }
+void KDProgramEditorHost::setTopZ(int32_t z) { _editor->document().setTopZ(z); }
 
 engine::Node* KDProgramEditorHost::dialogParent() const { return _editor->frameLayer; }
 
@@ -76,13 +77,13 @@ std::string KDProgramEditorHost::projectName(int32_t projectId) const {
     return known == _editor->projectRefs.end() ? std::string() : known->second->getName();
 }
 
-int32_t KDProgramEditorHost::star() const { return _editor->star; }
+int32_t KDProgramEditorHost::star() const { return _editor->document().attributes().star; }
 
-void KDProgramEditorHost::setStar(int32_t star) { _editor->star = star; }
+void KDProgramEditorHost::setStar(int32_t star) { _editor->document().attributes().star = star; }
 
 void KDProgramEditorHost::saveProject() { _editor->saveProject(); }
 
-int32_t KDProgramEditorHost::lessonNumber() const { return _editor->projectRef->lesson; }
+int32_t KDProgramEditorHost::lessonNumber() const { return _editor->getProjectRef()->lesson; }
 
 void KDProgramEditorHost::finishHints() { _editor->finishHints(); }
 
@@ -95,7 +96,7 @@ void KDProgramEditorHost::logStarEvent(int32_t star) {
     KDKpiManager* kpi = user ? user->getKpiManager() : nullptr;
     if (!kpi) return;
     kpi->logEvent({{"action", "set_star"},
-                   {"project_id", std::to_string(_editor->projectRef->id)},
+                   {"project_id", std::to_string(_editor->getProjectRef()->id)},
                    {"star", std::to_string(star)},
                    {"time_elapsed", std::to_string(currentTimeSeconds() - _editor->openTime)}});
 }
@@ -105,7 +106,7 @@ bool KDProgramEditorHost::isStarDialogShowing() const { return KDStarDialog::fin
 void KDProgramEditorHost::showStarDialog(int32_t star) {
     if (!_editor->frameLayer) return;
     KodaraScene* scene = _editor->scene;
-    KDStarDialog::show(_editor->frameLayer, _editor, star, _editor->contentColor, [scene] {
+    KDStarDialog::show(_editor->frameLayer, _editor, star, _editor->document().contentColor(), [scene] {
         if (!scene) return;
         if (!scene->stopButton) scene->createRunButtons();
         scene->stopButton->notifyTapped();
@@ -113,16 +114,16 @@ void KDProgramEditorHost::showStarDialog(int32_t star) {
 }
 
 std::string KDProgramEditorHost::projectTitle() const {
-    return _editor->projectRef->getName();
+    return _editor->getProjectRef()->getName();
 }
 
-int32_t KDProgramEditorHost::projectId() const { return _editor->projectRef->id; }
+int32_t KDProgramEditorHost::projectId() const { return _editor->getProjectRef()->id; }
 
-int32_t KDProgramEditorHost::sharedProjectId() const { return _editor->projectRef->sharedProjectId; }
+int32_t KDProgramEditorHost::sharedProjectId() const { return _editor->getProjectRef()->sharedProjectId; }
 
-int32_t KDProgramEditorHost::originalProjectId() const { return _editor->projectRef->originalProjectId; }
+int32_t KDProgramEditorHost::originalProjectId() const { return _editor->getProjectRef()->originalProjectId; }
 
-std::string KDProgramEditorHost::documentPath() const { return _editor->projectJsonPath; }
+std::string KDProgramEditorHost::documentPath() const { return _editor->getProjectJsonPath(); }
 
 void KDProgramEditorHost::openProject(int32_t id, int32_t sharedProjectId, KDProcessor* script) {
     _editor->requestOpenProjectById(id, sharedProjectId, script);
@@ -138,7 +139,7 @@ void KDProgramEditorHost::stopPrograms() {
 
 bool KDProgramEditorHost::onBreak(KDProcessor* script, KDBlock* block) { return _editor->onBreak(script, block); }
 
-bool KDProgramEditorHost::isScrapped() const { return _editor->scrapped; }
+bool KDProgramEditorHost::isScrapped() const { return _editor->document().attributes().scrapped; }
 
 engine::Node* KDProgramEditorHost::scene() const { return _editor->scene; }
 
@@ -146,9 +147,9 @@ engine::Node* KDProgramEditorHost::frameLayer() const { return _editor->frameLay
 
 bool KDProgramEditorHost::offersMovieHint() const {
     const KodaraScene* scene = _editor->scene;
-    if (!scene || !scene->hintButton || !scene->hintButton->isVisible() || _editor->movies.empty()) return false;
+    if (!scene || !scene->hintButton || !scene->hintButton->isVisible() || _editor->document().movies().empty()) return false;
     KDUser* user = KDAppContext::get().getCurrentUser();
-    return !user || user->getServerUserId(_editor->movies.front()).empty();
+    return !user || user->getServerUserId(_editor->document().movies().front()).empty();
 }
 
 engine::Node* KDProgramEditorHost::hintFrame() const { return _editor->hintFrame; }

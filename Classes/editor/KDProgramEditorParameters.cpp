@@ -10,6 +10,7 @@
 
 #include "editor/KDNotePicker.h"
 #include "editor/KDProgramEditor.h"
+#include "editor/KDProjectDocument.h"
 #include "engine/2d/Label.h"
 #include "engine/2d/Sprite.h"
 #include "engine/actions/CallFunc.h"
@@ -156,7 +157,7 @@ void KDProgramEditor::keyboardTextChanged(void* context, Label* target) {
     const std::string& text = target->getString();
     KDLog("TextChanged:%s", text.c_str());
     if (!text.empty() && !isWholeNumber(text)) {
-        keepReviewStatus = false;
+        _document->dropReviewStatus();
         if (currentCharacter) currentCharacter->updatedAt = static_cast<uint64_t>(currentTimeSeconds());
     }
     switch (block->type) {

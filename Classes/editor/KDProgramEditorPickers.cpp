@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "editor/KDProgramEditor.h"
+#include "editor/KDProjectDocument.h"
 #include "engine/2d/Label.h"
 #include "engine/2d/Sprite.h"
 #include "engine/platform/FileUtils.h"
@@ -118,7 +119,7 @@ bool KDProgramEditor::showMessagePicker(KDBlock* block) {
     std::vector<KDSelectBoxItem*> rows;
     for (const auto& [name, count] : KDListenerManager::getInstance()->getMessageNameCounts()) {
         if (count == 0) continue;
-        if (student && (startsWith(name, hiddenMessagePrefix) || startsWith(name, "@"))) continue;
+        if (student && (startsWith(name, _document->attributes().hiddenMessagePrefix) || startsWith(name, "@"))) continue;
         rows.push_back(KDSelectBoxItem::createWithText(name, name, 36, 12));
     }
     rows.push_back(KDSelectBoxItem::createWithText(kNewMessageValue, translate("New Message") + "...", 36, 12));
@@ -208,7 +209,7 @@ std::vector<KDBlock*> KDProgramEditor::variablePickerBlocks() const {
         if (definition->type != KDBlockType::VARIABLE || !definition->variable) continue;
         if (definition->hideLevel == 3 || definition->hideLevel > level) continue;
         if (student && definition->hideLevel > 0 &&
-            startsWith(definition->variable->getName(), hiddenMessagePrefix)) {
+            startsWith(definition->variable->getName(), _document->attributes().hiddenMessagePrefix)) {
             continue;
         }
         found.push_back(definition);

@@ -1,6 +1,7 @@
 // Running and stopping the programs of KDProgramEditor: the run modes, the start checks, the instance
 // resets and snapshots, the start and stop events and the sound preloading of a run.
 #include "editor/KDProgramEditor.h"
+#include "editor/KDProjectDocument.h"
 
 #include <algorithm>
 #include <cmath>
@@ -91,8 +92,8 @@ bool KDProgramEditor::canStartPrograms() {
         return false;
     }
     if (KDModelContext::get().userLevel() != KDUserLevel::Student) return true;
-    std::vector<KDCharacter*> sprites = characterList.items;
-    if (tapBlockToPlay == 1) {
+    std::vector<KDCharacter*> sprites = _document->characterList().items;
+    if (_document->attributes().tapBlockToPlay == 1) {
         int32_t visible = 0;
         for (KDCharacter* character : sprites) {
             for (KDBlock* program : character->programs) {
@@ -138,8 +139,8 @@ bool KDProgramEditor::runPrograms(bool hidePicker) {
     enterRunMode(FullRun);
     if (stage) stage->startTimeMs = currentTimeMillis();
     resetInstanceProperties(true);
-    if (!resetInstancesOnStop) snapshotInstances();
-    preloadSounds(characterList.allCharacters, [this] { startEvent("~onStart"); });
+    if (!_document->attributes().resetInstancesOnStop) snapshotInstances();
+    preloadSounds(_document->characterList().allCharacters, [this] { startEvent("~onStart"); });
     if (hidePicker) hideCharacterPicker(0);
     return true;
 }
@@ -152,7 +153,7 @@ void KDProgramEditor::tapToRun(KDBlock* program) {
     enterRunMode(TappedProgram);
     if (!currentCharacter || currentCharacter->noManualMove) {
         resetInstanceProperties(true);
-        if (!resetInstancesOnStop) snapshotInstances();
+        if (!_document->attributes().resetInstancesOnStop) snapshotInstances();
     }
     std::vector<KDCharacter*> sprites;
     if (currentCharacter) sprites.push_back(currentCharacter);
@@ -304,7 +305,7 @@ void KDProgramEditor::stopPrograms() {
     if (scene) scene->setRunning(false);
 
     bool student = KDModelContext::get().userIsStudent();
-    if (before == FullRun || (before == Idle && student && resetInstancesOnStop)) {
+    if (before == FullRun || (before == Idle && student && _document->attributes().resetInstancesOnStop)) {
         if (before == FullRun) resetInstanceProperties(false);
         putSnapshotsBack();
     }
@@ -319,7 +320,7 @@ void KDProgramEditor::stopPrograms() {
 }
 
 void KDProgramEditor::stopAllSounds() {
-    for (KDCharacter* character : characterList.allCharacters) {
+    for (KDCharacter* character : _document->characterList().allCharacters) {
         for (KDSound* sound : character->sounds) sound->stop();
     }
     if (runServices.stopAllSounds) runServices.stopAllSounds();
@@ -355,6 +356,6 @@ void KDProgramEditor::update(float dt) {
     ++framesSinceSave;
     tickRunHighlights();
     if (runMode == SingleEvent && KDProcessor::getLiveProcessors().empty()) stopPrograms();
-    if (lock) return;
+    if (_document->attributes().lock) return;
     if (!autosaveWhenIdle()) advanceLongPress();
 }

@@ -3,6 +3,7 @@
 // stage room; stopping brings them back. A full run without tap-to-run slides the sprite list away and
 // lets the stage fill the editor.
 #include "editor/KDProgramEditor.h"
+#include "editor/KDProjectDocument.h"
 
 #include "editor/KDBlockPickerLayer.h"
 #include "editor/KDCharacterPickerLayer.h"
@@ -21,7 +22,7 @@ constexpr uint8_t kRunningListOpacity = 128;
 }  // namespace
 
 void KDProgramEditor::showRunChrome(RunMode mode) {
-    const bool stageFillsEditor = mode == FullRun && tapBlockToPlay == 0;
+    const bool stageFillsEditor = mode == FullRun && _document->attributes().tapBlockToPlay == 0;
     if (stageFillsEditor) {
         if (characterPicker) {
             characterPicker->setEnabled(false);
@@ -80,12 +81,12 @@ void KDProgramEditor::showIdleChrome() {
     if (currentCharacter) {
         setButtonEnabled(pictureButton, canUsePictures(currentCharacter));
         setButtonEnabled(soundButton, canUseSounds(currentCharacter));
-        setButtonEnabled(settingsButton, !lock);
+        setButtonEnabled(settingsButton, !_document->attributes().lock);
     }
 }
 
 void KDProgramEditor::fitStageToView(RunMode mode) {
-    if (mode == FullRun && tapBlockToPlay == 0) {
+    if (mode == FullRun && _document->attributes().tapBlockToPlay == 0) {
         fitStageToEditor();
     } else if (viewState == CodePanelOpen && mode == Idle && blockArea) {
         fitStage(blockArea->getContentSize());

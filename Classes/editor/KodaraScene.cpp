@@ -6,6 +6,7 @@
 
 #include "foundation/KDAppContext.h"
 #include "editor/KDProgramEditor.h"
+#include "editor/KDProjectDocument.h"
 #include "engine/2d/Scene.h"
 #include "engine/actions/CallFunc.h"
 #include "engine/actions/DelayTime.h"
@@ -261,9 +262,9 @@ void KodaraScene::installRunButtons() {
 }
 
 void KodaraScene::installHeaderButtons() {
-    if (editor && editor->canScrap) installSeparateAndRestoreButtons();
+    if (editor && editor->document().attributes().canScrap) installSeparateAndRestoreButtons();
     installRunButtons();
-    if (project && editor && project->id <= kSharedIdBase && !editor->movies.empty()) {
+    if (project && editor && project->id <= kSharedIdBase && !editor->document().movies().empty()) {
         createHintButton();
         hintButton->setCallback([this](KDButton*) { onHintTapped(); });
     }
@@ -292,8 +293,8 @@ void KodaraScene::showHeaderForRun(bool running) {
 
 void KodaraScene::onRunTapped() {
     if (exitRequested || !editor) return;
-    if (editor->resetInstancesOnStop) editor->stopPrograms();
-    if (!editor->runPrograms(editor->tapBlockToPlay == 0)) return;
+    if (editor->document().attributes().resetInstancesOnStop) editor->stopPrograms();
+    if (!editor->runPrograms(editor->document().attributes().tapBlockToPlay == 0)) return;
     KDEditorContext::get().onHintEvent(kHintRunStep);
     showHeaderForRun(true);
 }
@@ -360,7 +361,7 @@ void KodaraScene::onContinueTapped() {
 
 void KodaraScene::onHintTapped() {
     if (!editor) return;
-    PlatformFunctions::showHints(editor->movies, &movieForwarder);
+    PlatformFunctions::showHints(editor->document().movies(), &movieForwarder);
     KDEditorContext::get().onHintEvent(kHintButtonStep);
 }
 
@@ -401,7 +402,7 @@ void KodaraScene::leaveEditor() {
     KDEditorContext::get().onHintEvent(kHintLeaveStep);
     if (editor->leaving) return;
     editor->leaving = true;
-    if (editor->resetInstancesOnStop || !KDProcessor::getLiveProcessors().empty()) editor->stopPrograms();
+    if (editor->document().attributes().resetInstancesOnStop || !KDProcessor::getLiveProcessors().empty()) editor->stopPrograms();
     editor->hideHint();
     editor->hintSteps.clear();
     if (editor->getFrameLayer()) {

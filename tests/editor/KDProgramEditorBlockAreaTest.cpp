@@ -317,7 +317,7 @@ TEST_F(KDProgramEditorBlockAreaTest, EachSpriteKeepsItsHistoryAndTheButtonsFollo
     EXPECT_EQ(undo->getContent()->getOpacity(), 60);
 
     // Another sprite has a history of its own; coming back finds Cat's as it was left.
-    KDCharacter* stageCharacter = editor->getBackgroundCharacter();
+    KDCharacter* stageCharacter = editor->document().backgroundCharacter();
     ASSERT_NE(stageCharacter, nullptr);
     editor->currentCharacter = stageCharacter;
     editor->updateUndoButtons();
@@ -367,7 +367,7 @@ protected:
     }
 
     void tapSprite(KDCharacter* character) {
-        editor->characterList.selected = character;
+        editor->document().characterList().selected = character;
         editor->onCharacterTapped(character);
         frame(40);
         if (editor->currentCharacter != character) {
@@ -465,7 +465,7 @@ TEST_F(KDProgramEditorChromeBlockAreaTest, SwitchingSpritesKeepsEachHistoryAndTh
     tap(editor->undoButton);
     ASSERT_EQ(tree(), before);
 
-    KDCharacter* stageCharacter = editor->getBackgroundCharacter();
+    KDCharacter* stageCharacter = editor->document().backgroundCharacter();
     ASSERT_NE(stageCharacter, nullptr);
     tapSprite(stageCharacter);
     ASSERT_EQ(editor->currentCharacter, stageCharacter);

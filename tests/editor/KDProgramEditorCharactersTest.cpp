@@ -136,10 +136,10 @@ TEST_F(KDProgramEditorCharactersTest, TheSpriteMenuOffersWhatTheSpriteTheProject
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         user.level = c.level;
-        editor->cameraEnabled = c.cameraEnabled;
+        editor->document().attributes().cameraEnabled = c.cameraEnabled;
         editor->characterPicker->setAddButtonVisible(editor->canAddSprite());
         Settings::getInstance()->teacherMode = c.teacherMode ? 1 : 0;
-        KDCharacter* target = c.backdrop ? editor->getBackgroundCharacter() : sprite();
+        KDCharacter* target = c.backdrop ? editor->document().backgroundCharacter() : sprite();
         ASSERT_NE(target, nullptr);
         target->noManualMove = c.noManualMove;
         for (KDPoseImage* pose : target->poses) pose->isProtected = c.posesProtected;
@@ -174,8 +174,8 @@ TEST_F(KDProgramEditorCharactersTest, TheSpriteMenuOpensWithOneOrTwoColumnsAndAc
     editor->setCurrentCharacter(sprite(), false);
     editor->onSpriteMenuTapped();
     ASSERT_FALSE(openDialogs.empty());
-    EXPECT_EQ(editor->characterList.pressedCharacter, sprite());
-    EXPECT_EQ(editor->characterList.selected, sprite());
+    EXPECT_EQ(editor->document().characterList().pressedCharacter, sprite());
+    EXPECT_EQ(editor->document().characterList().selected, sprite());
     // "Sweep sprite" removes the sprite's instances and forgets the sprite the menu acted on.
     ASSERT_NE(cat(), nullptr);
     engine::MenuItem* sweep = engine::MenuItem::create();
@@ -183,12 +183,12 @@ TEST_F(KDProgramEditorCharactersTest, TheSpriteMenuOpensWithOneOrTwoColumnsAndAc
     editor->characterPicker->onSpriteMenuItem(sweep);
     EXPECT_TRUE(openDialogs.empty());
     EXPECT_TRUE(sprite()->instances.empty());
-    EXPECT_EQ(editor->characterList.pressedCharacter, nullptr);
+    EXPECT_EQ(editor->document().characterList().pressedCharacter, nullptr);
 }
 
 // The menu's choice as the menu gives it: an item with the entry's tag, for the current sprite.
 void choose(KDProgramEditor* editor, KDCharacter* sprite, int tag) {
-    editor->characterList.pressedCharacter = sprite;
+    editor->document().characterList().pressedCharacter = sprite;
     engine::MenuItem* item = engine::MenuItem::create();
     item->setTag(tag);
     editor->characterPicker->onSpriteMenuItem(item);
@@ -200,12 +200,12 @@ TEST_F(KDProgramEditorCharactersTest, CopySpriteAddsACopyWithItsOwnFilesAndBlock
     KDCharacter* original = sprite();
     const std::string picture = original->poses.front()->getOwnImagePath();
     testing_support::writeFile(picture, "png");
-    KDSound* voice = KDSound::createNew(editor->soundsDirectory);
+    KDSound* voice = KDSound::createNew(editor->document().soundsDirectory());
     voice->setName("Meow");
     testing_support::writeFile(voice->getVoicePath(), "m4a");
     original->addSound(voice);
     choose(editor, original, KDProgramEditor::kMenuCopySprite);
-    const std::vector<KDCharacter*>& items = editor->characterList.items;
+    const std::vector<KDCharacter*>& items = editor->document().characterList().items;
     ASSERT_EQ(items.size(), 3u);   // the backdrop, the cat and its copy
     KDCharacter* copy = items.back();
     EXPECT_EQ(copy->getId(), 10000002);
@@ -225,7 +225,7 @@ TEST_F(KDProgramEditorCharactersTest, CopySpriteAddsACopyWithItsOwnFilesAndBlock
     for (KDBlock* program : copy->programs) {
         EXPECT_EQ(original->programs.count(program) != 0, program->included);   // only libraries' are shared
     }
-    EXPECT_EQ(editor->characterList.pressedCharacter, nullptr);
+    EXPECT_EQ(editor->document().characterList().pressedCharacter, nullptr);
 }
 
 TEST_F(KDProgramEditorCharactersTest, DeleteSpriteAsksAndOnlyYesTakesTheSpriteOut) {
@@ -234,17 +234,17 @@ TEST_F(KDProgramEditorCharactersTest, DeleteSpriteAsksAndOnlyYesTakesTheSpriteOu
     for (int answer : {1323, 1322}) {   // "No", then "Yes"
         choose(editor, sprite(), KDProgramEditor::kMenuDeleteSprite);
         ASSERT_EQ(openDialogs.size(), 1u);
-        EXPECT_EQ(editor->characterList.pressedCharacter, sprite());   // kept for the question
+        EXPECT_EQ(editor->document().characterList().pressedCharacter, sprite());   // kept for the question
         engine::MenuItem* item = nullptr;
         for (engine::Node* child : openDialogs.back()->menu->getChildren()) {
             if (child->getTag() == answer) item = dynamic_cast<engine::MenuItem*>(child);
         }
         ASSERT_NE(item, nullptr);
         item->activate();
-        EXPECT_EQ(editor->characterList.pressedCharacter, nullptr);
+        EXPECT_EQ(editor->document().characterList().pressedCharacter, nullptr);
     }
-    EXPECT_EQ(editor->characterList.items.size(), 1u);   // the backdrop
-    EXPECT_EQ(editor->characterList.removedCharacters.size(), 1u);
+    EXPECT_EQ(editor->document().characterList().items.size(), 1u);   // the backdrop
+    EXPECT_EQ(editor->document().characterList().removedCharacters.size(), 1u);
 }
 
 TEST_F(KDProgramEditorCharactersTest, ClearAndExportProgramsKeepToTheSpriteAndTheExportFolder) {
@@ -269,14 +269,14 @@ TEST_F(KDProgramEditorCharactersTest, AProjectWithoutAllowedBlocksGetsThoseOfThe
         SCOPED_TRACE(attributes);
         open(document("[]", attributes));
         ASSERT_TRUE(loaded);
-        ASSERT_NE(editor->showBlocks, nullptr);
-        EXPECT_EQ(editor->showBlocks->size(), Settings::availableBlockIds(0, 0).size());
-        EXPECT_TRUE(editor->showBlocksHasSound);   // the first lessons play sounds
-        EXPECT_FALSE(editor->showBlocksHasPose);
+        ASSERT_NE(editor->document().showBlocks(), nullptr);
+        EXPECT_EQ(editor->document().showBlocks()->size(), Settings::availableBlockIds(0, 0).size());
+        EXPECT_TRUE(editor->document().showBlocksHasSound());   // the first lessons play sounds
+        EXPECT_FALSE(editor->document().showBlocksHasPose());
     }
     open(document("[]", R"({"showblocks":["@nextPose"]})"));
-    ASSERT_EQ(editor->showBlocks->size(), 1u);
-    EXPECT_TRUE(editor->showBlocksHasPose);
+    ASSERT_EQ(editor->document().showBlocks()->size(), 1u);
+    EXPECT_TRUE(editor->document().showBlocksHasPose());
 }
 
 TEST_F(KDProgramEditorCharactersTest, ABlockPulledOutOfThePaletteIsTheChildsOwnNotTheLibrarys) {
@@ -310,7 +310,7 @@ TEST_F(KDProgramEditorCharactersTest, PicturesAndSoundsFollowTheLockTheRunTheLev
     open(document("[]"));
     ASSERT_TRUE(loaded);
     KDCharacter* cat = sprite();
-    editor->showBlocksHasSound = editor->showBlocksHasPose = false;   // no shown block of either
+    editor->document().setShowBlocks(nlohmann::json::array());   // no shown block of either kind
     struct Case {
         const char* name;
         KDUserLevel level;
@@ -332,19 +332,19 @@ TEST_F(KDProgramEditorCharactersTest, PicturesAndSoundsFollowTheLockTheRunTheLev
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         user.level = c.level;
-        editor->lock = c.lock;
+        editor->document().attributes().lock = c.lock;
         editor->runMode = c.mode;
-        editor->cameraEnabled = c.cameraEnabled;
-        editor->recorderEnabled = c.recorderEnabled;
+        editor->document().attributes().cameraEnabled = c.cameraEnabled;
+        editor->document().attributes().recorderEnabled = c.recorderEnabled;
         EXPECT_EQ(editor->canUsePictures(cat), c.pictures);
         EXPECT_EQ(editor->canUseSounds(cat), c.sounds);
     }
     editor->runMode = KDProgramEditor::Idle;
-    editor->lock = false;
+    editor->document().attributes().lock = false;
     user.level = KDUserLevel::Student;
-    editor->cameraEnabled = 1;
-    editor->showBlocksHasSound = true;
-    editor->recorderEnabled = -1;
+    editor->document().attributes().cameraEnabled = 1;
+    editor->document().setShowBlocks(nlohmann::json{"@playSound"});
+    editor->document().attributes().recorderEnabled = -1;
     EXPECT_TRUE(editor->canUseSounds(cat));   // the project's shown blocks play sounds
     cat->manualPose = false;
     cat->addPose(KDPoseImage::create(10000002, "", false));
@@ -364,7 +364,7 @@ TEST_F(KDProgramEditorCharactersTest, PictureAndSoundOpenTheirEditorsForTheSelec
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(screen->kind, "pose");
     EXPECT_EQ(screen->character, sprite());
-    EXPECT_EQ(screen->directory, editor->charactersDirectory);
+    EXPECT_EQ(screen->directory, editor->document().charactersDirectory());
     engine::Director::getInstance()->popScene();
     engine::HeadlessDirector::stepFrames(1);
 
@@ -376,11 +376,11 @@ TEST_F(KDProgramEditorCharactersTest, PictureAndSoundOpenTheirEditorsForTheSelec
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(screen->kind, "sound");
     EXPECT_EQ(screen->character, sprite());
-    EXPECT_EQ(screen->directory, editor->soundsDirectory);
+    EXPECT_EQ(screen->directory, editor->document().soundsDirectory());
     engine::Director::getInstance()->popScene();
     engine::HeadlessDirector::stepFrames(1);
 
-    editor->lock = true;
+    editor->document().attributes().lock = true;
     editor->onSoundTapped();
     editor->onPictureTapped();
     engine::HeadlessDirector::stepFrames(10);
@@ -445,7 +445,7 @@ TEST_F(KDProgramEditorCharactersTest, TheListEndsAboveTheBackButtonAndScrollsIts
 TEST_F(KDProgramEditorCharactersTest, ASpriteDroppedOnTheStageStandsInTheMiddleOfItsGridCell) {
     openWithChrome();
     KDStage* stage = editor->getStage();
-    editor->gridSize = 20;
+    editor->document().attributes().gridSize = 20;
     const size_t before = sprite()->instances.size();
     editor->onCharacterDropped(sprite(), stage->convertToWorldSpace(engine::Vec2(33.7f, 58.2f)));
     ASSERT_EQ(sprite()->instances.size(), before + 1);
@@ -524,7 +524,7 @@ TEST_F(KDSpriteSettingsTest, TheRowsFollowTheSpriteOrTheStageAndTheLevel) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         user.level = c.level;
-        KDDialogBox* dialog = openSettings(c.stage ? editor->getBackgroundCharacter() : sprite());
+        KDDialogBox* dialog = openSettings(c.stage ? editor->document().backgroundCharacter() : sprite());
         ASSERT_NE(dialog, nullptr);
         EXPECT_EQ(dialog->titleLabel->getString(), "Sprite Settings");
         float y = -30;   // the rows from the top, 60 apart, their fields' right edges at 500
@@ -544,7 +544,7 @@ TEST_F(KDSpriteSettingsTest, TheFieldsShowTheSpritesSettingsAndOkWritesThemBack)
     openWithChrome();
     KDCharacter* cat = sprite();
     choose(editor, cat, KDProgramEditor::kMenuCopySprite);
-    KDCharacter* dog = editor->characterList.items.back();
+    KDCharacter* dog = editor->document().characterList().items.back();
     dog->setName("Dog");
     cat->noManualMove = true;
     cat->enableCallCounts = true;
@@ -594,10 +594,10 @@ TEST_F(KDSpriteSettingsTest, TheFieldsShowTheSpritesSettingsAndOkWritesThemBack)
 TEST_F(KDSpriteSettingsTest, TheStagesGridSizeIsClampedAndOkLeavesTheSpriteOnlyRowsAlone) {
     user.level = KDUserLevel::Teacher;
     openWithChrome();
-    KDCharacter* backdrop = editor->getBackgroundCharacter();
+    KDCharacter* backdrop = editor->document().backgroundCharacter();
     backdrop->noManualMove = true;
     backdrop->noSpriteFrame = false;
-    editor->gridSize = 20;
+    editor->document().attributes().gridSize = 20;
     ASSERT_NE(openSettings(backdrop), nullptr);
     KDInputBox* grid = field(KDSpriteSettingsDialog::kGridSize);
     ASSERT_NE(grid, nullptr);
@@ -615,7 +615,7 @@ TEST_F(KDSpriteSettingsTest, TheStagesGridSizeIsClampedAndOkLeavesTheSpriteOnlyR
         EXPECT_EQ(grid->textLabel->getString(), c.shown);
     }
     pressOk();
-    EXPECT_EQ(editor->gridSize, 0);   // the emptied field
+    EXPECT_EQ(editor->document().attributes().gridSize, 0);   // the emptied field
     EXPECT_TRUE(backdrop->noManualMove);
     EXPECT_FALSE(backdrop->noSpriteFrame);
     EXPECT_FALSE(backdrop->invisibleOnPalet);

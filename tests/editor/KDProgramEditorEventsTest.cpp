@@ -367,7 +367,7 @@ TEST_F(KDProgramEditorAlignTest, YesToTheBlockLimitQuestionAlignsTheSpriteAndMak
         KDBlock* top = programOf("~onStart");
         EXPECT_EQ(top->position == engine::Vec2(20, -20), answer == 0);
         EXPECT_EQ(editor->currentCharacter == cat, answer == 0);
-        if (answer == 0) { EXPECT_EQ(editor->characterList.selected, cat); }
+        if (answer == 0) { EXPECT_EQ(editor->document().characterList().selected, cat); }
     }
 }
 
@@ -451,7 +451,7 @@ TEST_F(KDProgramEditorSpriteTest, ANewSpriteOpensThePoseEditorAndJoinsOnlyWithAS
         KDPoseImage* pose = sprite->poses[0];
         EXPECT_TRUE(pose->canFlipX);
         EXPECT_FALSE(pose->exists());
-        EXPECT_EQ(poseEditor()->getDirectory(), editor->charactersDirectory);
+        EXPECT_EQ(poseEditor()->getDirectory(), editor->document().charactersDirectory());
         EXPECT_EQ(editor->findCharacter(10000002), nullptr);   // not yet part of the project
 
         // The pose editor leaves a draft, and with a saved picture its image.
@@ -464,7 +464,7 @@ TEST_F(KDProgramEditorSpriteTest, ANewSpriteOpensThePoseEditorAndJoinsOnlyWithAS
         EXPECT_EQ(KDFileUtils::isDirectoryExist(pose->getFolder()), saved);
         EXPECT_EQ(fileText().find("10000002") != std::string::npos, saved);
         if (saved) {
-            EXPECT_FALSE(editor->keepReviewStatus);
+            EXPECT_FALSE(editor->document().keepsReviewStatus());
             EXPECT_GT(sprite->updatedAt, 0u);
             EXPECT_FALSE(sprite->allDefinitions().empty());   // the library's blocks
         }
@@ -481,7 +481,7 @@ TEST_F(KDProgramEditorSpriteTest, QuietChangesOfAKnownSpriteKeepTheReviewStatusA
     ASSERT_NE(instance, nullptr);
     instance->m_pose = nullptr;   // its pose was deleted
     editor->onCharacterImagesChanged(editor->findCharacter(10000001), nullptr, true);
-    EXPECT_TRUE(editor->keepReviewStatus);
+    EXPECT_TRUE(editor->document().keepsReviewStatus());
     EXPECT_EQ(instance->m_pose, editor->findCharacter(10000001)->poses[0]);
 }
 
@@ -505,9 +505,9 @@ TEST_F(KDProgramEditorSpriteTest, PoseEditingFollowsTheLevelTheLockTheCameraAndT
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.level) * 1000 + c.camera * 10 + c.lock);
         user.level = c.level;
-        editor->lock = c.lock;
-        editor->cameraEnabled = c.camera;
-        editor->showBlocksHasPose = c.poseBlocksShown;
+        editor->document().attributes().lock = c.lock;
+        editor->document().attributes().cameraEnabled = c.camera;
+        editor->document().setShowBlocks(c.poseBlocksShown ? nlohmann::json{"@nextPose"} : nlohmann::json::array());
         EXPECT_EQ(editor->canEditPoses(sprite), c.allowed);
     }
 }
@@ -634,10 +634,10 @@ TEST_F(KDProgramEditorServerOpenTest, AChangedProjectWithASharedCopyIsSharedBefo
     own->sharedProjectId = 30000009;
     KDFileUtils::createDirectory(localProjectFolder(20000004));
     testing_support::writeFile(localProjectFolder(20000004) + "/project.json", document("[]"));
-    editor->needsShare = true;
+    editor->document().setNeedsShare(true);
 
     openProject("@project:30000005");
-    EXPECT_FALSE(editor->needsShare);
+    EXPECT_FALSE(editor->document().needsShare());
     EXPECT_NE(editor->busyDialog, nullptr);   // "Sharing"
     EXPECT_TRUE(script->isWaiting());
     ASSERT_TRUE(stepFramesUntil([this] { return editor->primaryDialog != nullptr; }));

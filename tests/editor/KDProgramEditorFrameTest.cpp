@@ -127,9 +127,9 @@ TEST_F(KDProgramEditorFrameTest, NothingIsAutosavedWhileSomethingRunsOrIsHeldOrT
          [](KDProgramEditor* e) { e->pressedTemplate = nullptr; }},
         {"a sprite held on the stage", [this](KDProgramEditor* e) { e->getStage()->touchedInstance = cat(); },
          [](KDProgramEditor* e) { e->getStage()->touchedInstance = nullptr; }},
-        {"reset on stop", [](KDProgramEditor* e) { e->resetInstancesOnStop = true; },
-         [](KDProgramEditor* e) { e->resetInstancesOnStop = false; }},
-        {"a locked project", [](KDProgramEditor* e) { e->lock = true; }, [](KDProgramEditor* e) { e->lock = false; }},
+        {"reset on stop", [](KDProgramEditor* e) { e->document().attributes().resetInstancesOnStop = true; },
+         [](KDProgramEditor* e) { e->document().attributes().resetInstancesOnStop = false; }},
+        {"a locked project", [](KDProgramEditor* e) { e->document().attributes().lock = true; }, [](KDProgramEditor* e) { e->document().attributes().lock = false; }},
     };
     for (const Case& c : cases) {
         openAndEdit();

@@ -116,7 +116,7 @@ TEST_F(KDProgramEditorRunTest, StudentsMayNotStartOverTheLimitsOrWithoutVisibleB
         int64_t hintFrames = editor->hintIdleFrames;
         EXPECT_EQ(editor->runPrograms(false), c.starts);
         EXPECT_EQ(editor->runMode, c.starts ? KDProgramEditor::FullRun : KDProgramEditor::Idle);
-        if (!c.starts && editor->tapBlockToPlay == 1) { EXPECT_GT(editor->hintIdleFrames, hintFrames); }
+        if (!c.starts && editor->document().attributes().tapBlockToPlay == 1) { EXPECT_GT(editor->hintIdleFrames, hintFrames); }
         editor->stopPrograms();
     }
 }
@@ -208,7 +208,7 @@ TEST_F(KDProgramEditorRequestTest, AStarAwardShowsItsDialogOnTheFrameLayer) {
     ASSERT_TRUE(loaded);
     KDProcessor* script = KDProcessor::create();
     call(script, "@setStar", {KDValue::create()->setNumber(false, 2)});
-    EXPECT_EQ(editor->star, 2);
+    EXPECT_EQ(editor->document().attributes().star, 2);
     EXPECT_NE(KDStarDialog::find(editor->frameLayer), nullptr);
 }
 

@@ -1,6 +1,7 @@
 // The program editor starts the handlers of an event at once, on every listening instance, and while it
 // is open it answers what the model and the interpreter ask of an editor.
 #include "editor/KDProgramEditor.h"
+#include "editor/KDProjectDocument.h"
 
 #include <gtest/gtest.h>
 
@@ -52,7 +53,7 @@ TEST_F(KDProgramEditorContextTest, WhileOpenItAnswersTheModelAndTheInterpreter) 
 
     // A lesson's star is kept and saved.
     KDProgramHost::get().award(2);
-    EXPECT_EQ(editor->star, 2);
+    EXPECT_EQ(editor->document().attributes().star, 2);
     EXPECT_EQ(nlohmann::json::parse(fileText())["attributes"]["star"], "2");
 
     // The live-instance limit dialog: "Continue" goes on, "Stop" stops as the stop button does.
