@@ -1,5 +1,6 @@
 #include "editor/KDBlockBadgeHandler.h"
 
+#include "editor/KDBlockArea.h"
 #include "editor/KDProgramEditor.h"
 #include "editor/KDProjectDocument.h"
 #include "engine/base/Director.h"
@@ -14,13 +15,13 @@ KDBlockBadgeHandler* KDBlockBadgeHandler::getInstance() {
 
 void KDBlockBadgeHandler::onButtonTapped(KDButton* button) {
     if (!button || !currentProgramEditor || currentProgramEditor->document().attributes().lock) return;
-    currentProgramEditor->touchFrameCount = 0;
+    currentProgramEditor->blocks().cancelLongPress();
     button->retain();
     engine::Director::getInstance()->getScheduler()->performFunctionInCocosThread([button] {
         auto* block = static_cast<KDBlock*>(button->getUserData());
         // The badge may have left its block (destroyed view) or the editor may have gone meanwhile.
         if (block && button->getParent() && currentProgramEditor && !currentProgramEditor->document().attributes().lock) {
-            currentProgramEditor->deleteBlockFromBadge(block);
+            currentProgramEditor->blocks().deleteBlockFromBadge(block);
         }
         button->release();
     });

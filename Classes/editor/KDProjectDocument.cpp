@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "editor/KDOpenProjectRequests.h"
 #include "editor/KDProgramEditor.h"
 #include "editor/KodaraScene.h"
 #include "foundation/KDAppContext.h"
@@ -31,6 +32,7 @@ namespace {
 constexpr int32_t kFirstLocalProjectId = 20000001;
 constexpr int32_t kLastLocalProjectId = 29999999;
 constexpr int32_t kHighestZ = 2000000000;
+constexpr float kAutosaveSeconds = 10.0f;
 
 // The members of "attributes" that the writer produces or drops (the user settings); every other member
 // of the loaded document is written back as it was read.
@@ -322,8 +324,8 @@ void KDProjectDocument::refreshProjectReferences() {
             if (block->type != KDBlockType::VALUE || !block->value) continue;
             const std::string& text = block->value->getText();
             if (!isProjectRef(text)) continue;
-            auto known = _editor.projectRefs.find(parseProjectRef(text));
-            if (known != _editor.projectRefs.end()) block->value->setString(makeProjectRef(*known->second));
+            auto known = _editor.openRequests().projectRefs().find(parseProjectRef(text));
+            if (known != _editor.openRequests().projectRefs().end()) block->value->setString(makeProjectRef(*known->second));
         }
     }
 }
@@ -389,6 +391,13 @@ bool KDProjectDocument::saveProject() {
     if (KDProjectManager* store = projectStore(*_projectRef)) store->saveProjectRef(_projectRef, nullptr);
     _projectRef->neverSaved = false;
     _needsShare = true;
+    return true;
+}
+
+bool KDProjectDocument::autosaveWhenIdle(bool idle) {
+    if (!idle || _framesSinceSave < KDProgramEditor::framesForSeconds(kAutosaveSeconds)) return false;
+    _framesSinceSave = 0;
+    saveProject();
     return true;
 }
 

@@ -49,6 +49,13 @@ public:
     uint64_t lastSavedHash() const { return _lastSavedHash; }
     uint64_t loadedHash() const { return _loadedHash; }
 
+    // The autosave: frames are counted since the last one, and ten seconds after it an idle editor saves
+    // (the count restarts); false when nothing was saved.
+    void countFrame() { ++_framesSinceSave; }
+    int64_t framesSinceSave() const { return _framesSinceSave; }
+    void setFramesSinceSave(int64_t frames) { _framesSinceSave = frames; }
+    bool autosaveWhenIdle(bool idle);
+
     KDProjectAttributes& attributes() { return _attributes; }
     const KDProjectAttributes& attributes() const { return _attributes; }
     // Whether tap handlers end with the follow-up message (the attribute "tapBlockToPlay" is not 0).
@@ -132,6 +139,7 @@ private:
     int32_t _topZ = 1;
     std::unique_ptr<nlohmann::json> _loadedDocument;   // members kept for the writer
     std::string _loadError;
+    int64_t _framesSinceSave = 0;
     uint64_t _lastSavedHash = 0;
     uint64_t _loadedHash = 0;
     bool _needsShare = false;

@@ -5,9 +5,12 @@
 #include <map>
 #include <vector>
 
+#include "editor/KDBlockArea.h"
+#include "editor/KDEditorChrome.h"
 #include "editor/KDProgramEditor.h"
 #include "editor/KDProjectDocument.h"
 #include "editor/KDProjectThumbnail.h"
+#include "editor/KDUndoHistory.h"
 #include "editor/KodaraScene.h"
 #include "engine/2d/DrawNode.h"
 #include "engine/2d/RenderTexture.h"
@@ -38,7 +41,7 @@ engine::Rect worldBoundingBox(const engine::Node* node) {
 
 // The marks shown only while editing: the project's title panel and the sprites' frame outlines.
 void showEditingMarks(KDProgramEditor* editor, bool shown) {
-    if (editor->titlePanel) editor->titlePanel->setVisible(shown);
+    if (editor->chrome().titlePanel()) editor->chrome().titlePanel()->setVisible(shown);
     for (const auto& [handle, instance] : liveInstances) {
         if (instance->m_frameOutline) instance->m_frameOutline->setVisible(shown);
     }
@@ -50,7 +53,7 @@ void KodaraScene::finishLeaving(bool saved) {
     KDProgramEditor* leaving = editor;
     if (!leaving) return;
     // A visit whose changes the autosave already wrote still renews the picture.
-    if (!saved && !leaving->document().needsShare() && !leaving->hasUndoHistory()) {
+    if (!saved && !leaving->document().needsShare() && !leaving->blocks().undo().hasUndoHistory()) {
         if (leaving->getProjectRef()->neverSaved) {
             dropNeverSavedProject();
         } else {

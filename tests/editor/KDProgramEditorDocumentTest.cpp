@@ -9,7 +9,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "editor/KDOpenProjectRequests.h"
 #include "editor/KDProgramEditorFixture.h"
+#include "editor/KDProjectDocument.h"
+#include "editor/KDRunControl.h"
 #include "foundation/KDJson.h"
 #include "foundation/KDReferenceText.h"
 #include "model/KDPoseImage.h"
@@ -93,7 +96,7 @@ TEST_F(KDProgramEditorDocumentTest, AttributesFollowTheirReadAndWriteRules) {
     EXPECT_TRUE(editor->document().showBlocksHasPose());
     EXPECT_TRUE(editor->document().attributes().isLesson);
     EXPECT_EQ(editor->getProjectRef()->lesson, 4);
-    EXPECT_FALSE(editor->snapshotCopies.empty());   // a project reset on stop keeps the loaded stage
+    EXPECT_FALSE(editor->run().snapshots().empty());   // a project reset on stop keeps the loaded stage
 
     json attributes = writtenAttributes();
     EXPECT_EQ(attributes["star"], "3");
@@ -343,8 +346,7 @@ TEST_F(KDProgramEditorDocumentTest, ProjectReferencesOfALocalProjectTakeTheShare
         open(document(programs), KDProjectRef::create(id));
         KDProjectRef* known = KDProjectRef::create(20000007, "Dog");
         known->sharedProjectId = 555;
-        known->retain();
-        editor->projectRefs[known->id] = known;
+        editor->openRequests().addProjectRef(known);
         std::string text = editor->writeProjectJson();
         bool local = id == 20000001;
         EXPECT_EQ(text.find("\"@project:20000007:555\"") != std::string::npos, local);
@@ -356,10 +358,9 @@ TEST_F(KDProgramEditorDocumentTest, ProjectReferencesOfALocalProjectTakeTheShare
 TEST_F(KDProgramEditorDocumentTest, AProjectIsLabelledWithItsNameFromTheTable) {
     open(document("[]"));
     KDProjectRef* known = KDProjectRef::create(20000007, "Dog");
-    known->retain();
-    editor->projectRefs[known->id] = known;
-    EXPECT_EQ(editor->projectLabel(20000007), projectRefLabel(20000007, "Dog"));
-    EXPECT_EQ(editor->projectLabel(20000009), projectRefLabel(20000009, ""));
+    editor->openRequests().addProjectRef(known);
+    EXPECT_EQ(editor->openRequests().projectLabel(20000007), projectRefLabel(20000007, "Dog"));
+    EXPECT_EQ(editor->openRequests().projectLabel(20000009), projectRefLabel(20000009, ""));
 }
 
 TEST_F(KDProgramEditorDocumentTest, TheRecordGivesTheLockAndTheSharingFlags) {
@@ -482,11 +483,11 @@ TEST_F(KDProgramEditorUserTest, AfterLoadingTheProjectsOfItsListAndTheLikedOnesC
     openInStore(open, document("[]"));
     ASSERT_TRUE(loaded);
     std::vector<int32_t> ids;
-    for (const auto& entry : editor->projectRefs) ids.push_back(entry.first);
+    for (const auto& entry : editor->openRequests().projectRefs()) ids.push_back(entry.first);
     EXPECT_EQ(ids, (std::vector<int32_t>{20000004, 30000009}));   // not the open one, not a lesson
-    EXPECT_NE(editor->projectLabel(20000004).find("Dog project"), std::string::npos);
-    KDProjectRef* likedWork = editor->projectRefs.at(30000009);
-    KDProjectRef* sameList = editor->projectRefs.at(20000004);
+    EXPECT_NE(editor->openRequests().projectLabel(20000004).find("Dog project"), std::string::npos);
+    KDProjectRef* likedWork = editor->openRequests().projectRefs().at(30000009);
+    KDProjectRef* sameList = editor->openRequests().projectRefs().at(20000004);
     EXPECT_TRUE(likedWork->liked);
     EXPECT_EQ(likedWork->getSelectorName(), "favorites");
     EXPECT_FALSE(likedWork->collaboration);
