@@ -18,8 +18,6 @@
 #include "editor/KDEditorChrome.h"
 #include "editor/KDEditorPalettes.h"
 #include "editor/KDEditorSprites.h"
-#include "editor/KDHintTutorial.h"
-#include "editor/KDOpenProjectRequests.h"
 #include "editor/KDParameterEntry.h"
 #include "editor/KDRunControl.h"
 #include "editor/KDUndoHistory.h"

@@ -14,12 +14,8 @@
 #include "editor/KDBlockPickerLayer.h"
 #include "editor/KDCharacterPickerLayer.h"
 #include "editor/KDBlockArea.h"
-#include "editor/KDDefinitionEditor.h"
 #include "editor/KDEditorPalettes.h"
 #include "editor/KDEditorSprites.h"
-#include "editor/KDHintTutorial.h"
-#include "editor/KDOpenProjectRequests.h"
-#include "editor/KDParameterEntry.h"
 #include "editor/KDRunControl.h"
 #include "editor/KDUndoHistory.h"
 #include "editor/KDProgramEditor.h"
@@ -88,20 +84,6 @@ constexpr int kKeyboardShiftTag = 9801;
 
 KDUserLevel userLevel() { return KDModelContext::get().userLevel(); }
 
-// Whether a block of the sprite's show list has a library definition that passes the test.
-template <class Test>
-bool showListHasLibraryBlock(KDCharacter* sprite, KDCharacter* library, Test test) {
-    if (!sprite || !library) return false;
-    for (KDBlock* shown : sprite->showBlocks) {
-        KDBlock* definition = library->findDefinition(shown->definitionId);
-        if (definition && test(definition)) return true;
-    }
-    return false;
-}
-
-}  // namespace
-
-namespace {
 
 const engine::Color3B kDarkText(30, 40, 34);
 const engine::Color3B kAccentGreen(2, 182, 135);

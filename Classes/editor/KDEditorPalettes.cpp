@@ -14,13 +14,8 @@
 #include "editor/KDCharacterPickerLayer.h"
 #include "editor/KDNotePicker.h"
 #include "editor/KDBlockArea.h"
-#include "editor/KDDefinitionEditor.h"
 #include "editor/KDEditorChrome.h"
 #include "editor/KDEditorSprites.h"
-#include "editor/KDHintTutorial.h"
-#include "editor/KDOpenProjectRequests.h"
-#include "editor/KDParameterEntry.h"
-#include "editor/KDRunControl.h"
 #include "editor/KDUndoHistory.h"
 #include "editor/KDProgramEditor.h"
 #include "editor/KDProjectDocument.h"
@@ -67,15 +62,9 @@
 #include "ui/KDSelectBox.h"
 #include "ui/KDSoundEffects.h"
 
-KDEditorPalettes::KDEditorPalettes(KDProgramEditor& editor) : _editor(editor) {}
-
-using engine::Label;
 using engine::Node;
 using engine::Size;
 using engine::Vec2;
-using engine::extension::Control;
-using engine::extension::ControlColourPicker;
-using engine::extension::ControlPotentiometer;
 
 namespace {
 
@@ -86,24 +75,12 @@ const engine::Color3B kMenuText(30, 40, 34);
 
 KDUserLevel userLevel() { return KDModelContext::get().userLevel(); }
 
-// Whether a block of the sprite's show list has a library definition that passes the test.
-template <class Test>
-bool showListHasLibraryBlock(KDCharacter* sprite, KDCharacter* library, Test test) {
-    if (!sprite || !library) return false;
-    for (KDBlock* shown : sprite->showBlocks) {
-        KDBlock* definition = library->findDefinition(shown->definitionId);
-        if (definition && test(definition)) return true;
-    }
-    return false;
-}
-
-}  // namespace
-
-namespace {
 
 constexpr int kPaletteSlideTag = 2006;
 
 }  // namespace
+
+KDEditorPalettes::KDEditorPalettes(KDProgramEditor& editor) : _editor(editor) {}
 
 void KDEditorPalettes::createPalettes(engine::Node* parent, float height) {
     if (_palette || !parent) return;

@@ -2,17 +2,7 @@
 
 #include <map>
 
-#include "editor/KDBlockArea.h"
-#include "editor/KDDefinitionEditor.h"
-#include "editor/KDEditorChrome.h"
-#include "editor/KDEditorPalettes.h"
-#include "editor/KDEditorSprites.h"
-#include "editor/KDOpenProjectRequests.h"
-#include "editor/KDParameterEntry.h"
-#include "editor/KDRunControl.h"
-#include "editor/KDUndoHistory.h"
 #include "editor/KDProgramEditor.h"
-#include "editor/KDProjectDocument.h"
 #include "engine/2d/Node.h"
 #include "model/KDBlock.h"
 #include "model/KDCharacter.h"

@@ -5,15 +5,7 @@
 #include <memory>
 
 #include "editor/KDBlockPickerLayer.h"
-#include "editor/KDBlockArea.h"
-#include "editor/KDDefinitionEditor.h"
-#include "editor/KDEditorChrome.h"
-#include "editor/KDEditorPalettes.h"
-#include "editor/KDEditorSprites.h"
-#include "editor/KDHintTutorial.h"
-#include "editor/KDParameterEntry.h"
 #include "editor/KDRunControl.h"
-#include "editor/KDUndoHistory.h"
 #include "editor/KDProgramEditor.h"
 #include "editor/KDProgramEditorHost.h"
 #include "editor/KDProjectDocument.h"

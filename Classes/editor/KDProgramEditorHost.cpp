@@ -1,6 +1,5 @@
 #include "editor/KDProgramEditorHost.h"
 
-#include "editor/KDBlockArea.h"
 #include "editor/KDHintTutorial.h"
 #include "editor/KDBlockBadgeHandler.h"
 #include "editor/KDNotePicker.h"

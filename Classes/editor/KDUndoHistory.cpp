@@ -6,16 +6,9 @@
 #include <nlohmann/json.hpp>
 
 #include "editor/KDBlockArea.h"
-#include "editor/KDDefinitionEditor.h"
 #include "editor/KDEditorChrome.h"
-#include "editor/KDEditorPalettes.h"
 #include "editor/KDEditorSprites.h"
-#include "editor/KDHintTutorial.h"
-#include "editor/KDOpenProjectRequests.h"
-#include "editor/KDParameterEntry.h"
-#include "editor/KDRunControl.h"
 #include "editor/KDProgramEditor.h"
-#include "editor/KDProjectDocument.h"
 #include "engine/2d/Node.h"
 #include "foundation/KDLog.h"
 #include "foundation/KDValue.h"

@@ -63,15 +63,8 @@ protected:
         KDModelContext::install(&settings);
         open(document("[]"));
         ASSERT_TRUE(loaded);
-        KDScrollingLayer* area = KDScrollingLayer::create(700, 400);
-        area->setPosition(100, 0);
-        editor->addChild(area);
-        engine::Node* dragLayer = engine::Node::create();
-        editor->addChild(dragLayer);
-        editor->blocks().attach(area, dragLayer);
-        sprite = editor->findCharacter(10000001);
+        sprite = showCatInBlockArea();
         ASSERT_NE(sprite, nullptr);
-        editor->sprites().setCurrentCharacter(sprite, false);
     }
     void TearDown() override {
         if (editor && editor->definitions().dialog()) editor->definitions().dialog()->close(0);

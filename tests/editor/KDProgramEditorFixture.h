@@ -12,7 +12,6 @@
 #include "editor/KDBlockArea.h"
 #include "editor/KDEditorSprites.h"
 #include "editor/KDProgramEditor.h"
-#include "editor/KDProjectDocument.h"
 #include "editor/KDRunControl.h"
 #include "engine/2d/Node.h"
 #include "engine/base/AutoreleasePool.h"
