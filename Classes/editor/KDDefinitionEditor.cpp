@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "editor/KDBlockArea.h"
 #include "editor/KDBlockPickerLayer.h"
 #include "editor/KDDefinitionBuilder.h"
 #include "editor/KDDefinitionDialog.h"
-#include "editor/KDBlockArea.h"
 #include "editor/KDEditorChrome.h"
 #include "editor/KDEditorPalettes.h"
 #include "editor/KDEditorSprites.h"

@@ -10,16 +10,16 @@
 
 #include <nlohmann/json.hpp>
 
+#include "editor/KDBlockArea.h"
 #include "editor/KDBlockBadgeHandler.h"
 #include "editor/KDBlockPickerLayer.h"
 #include "editor/KDCharacterPickerLayer.h"
-#include "editor/KDBlockArea.h"
 #include "editor/KDEditorPalettes.h"
 #include "editor/KDEditorSprites.h"
-#include "editor/KDRunControl.h"
-#include "editor/KDUndoHistory.h"
 #include "editor/KDProgramEditor.h"
 #include "editor/KDProjectDocument.h"
+#include "editor/KDRunControl.h"
+#include "editor/KDUndoHistory.h"
 #include "editor/KodaraScene.h"
 #include "engine/2d/Label.h"
 #include "engine/2d/Layer.h"

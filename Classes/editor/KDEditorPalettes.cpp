@@ -10,15 +10,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include "editor/KDBlockArea.h"
 #include "editor/KDBlockPickerLayer.h"
 #include "editor/KDCharacterPickerLayer.h"
-#include "editor/KDNotePicker.h"
-#include "editor/KDBlockArea.h"
 #include "editor/KDEditorChrome.h"
 #include "editor/KDEditorSprites.h"
-#include "editor/KDUndoHistory.h"
+#include "editor/KDNotePicker.h"
 #include "editor/KDProgramEditor.h"
 #include "editor/KDProjectDocument.h"
+#include "editor/KDUndoHistory.h"
 #include "engine/2d/Label.h"
 #include "engine/2d/MenuItem.h"
 #include "engine/2d/ProgressTimer.h"

@@ -7,15 +7,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include "editor/KDBlockArea.h"
 #include "editor/KDBlockPickerLayer.h"
 #include "editor/KDCharacterPickerLayer.h"
-#include "editor/KDBlockArea.h"
 #include "editor/KDEditorChrome.h"
 #include "editor/KDEditorPalettes.h"
-#include "editor/KDRunControl.h"
 #include "editor/KDProgramEditor.h"
 #include "editor/KDProgramEditorHost.h"
 #include "editor/KDProjectDocument.h"
+#include "editor/KDRunControl.h"
 #include "editor/KodaraScene.h"
 #include "engine/2d/LayerColor.h"
 #include "engine/2d/MenuItem.h"

@@ -5,10 +5,10 @@
 #include <memory>
 
 #include "editor/KDBlockPickerLayer.h"
-#include "editor/KDRunControl.h"
 #include "editor/KDProgramEditor.h"
 #include "editor/KDProgramEditorHost.h"
 #include "editor/KDProjectDocument.h"
+#include "editor/KDRunControl.h"
 #include "editor/KodaraScene.h"
 #include "engine/2d/LayerColor.h"
 #include "engine/2d/Scene.h"

@@ -9,16 +9,16 @@
 
 #include <nlohmann/json.hpp>
 
-#include "editor/KDBlockPickerLayer.h"
-#include "editor/KDNotePicker.h"
 #include "editor/KDBlockArea.h"
+#include "editor/KDBlockPickerLayer.h"
 #include "editor/KDDefinitionEditor.h"
 #include "editor/KDEditorPalettes.h"
 #include "editor/KDEditorSprites.h"
+#include "editor/KDNotePicker.h"
 #include "editor/KDOpenProjectRequests.h"
-#include "editor/KDUndoHistory.h"
 #include "editor/KDProgramEditor.h"
 #include "editor/KDProjectDocument.h"
+#include "editor/KDUndoHistory.h"
 #include "engine/2d/Label.h"
 #include "engine/2d/ProgressTimer.h"
 #include "engine/2d/Sprite.h"

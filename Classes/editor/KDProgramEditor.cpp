@@ -5,6 +5,7 @@
 #include <map>
 
 #include "editor/KDBlockArea.h"
+#include "editor/KDBlockPickerLayer.h"
 #include "editor/KDDefinitionEditor.h"
 #include "editor/KDEditorChrome.h"
 #include "editor/KDEditorPalettes.h"
@@ -15,7 +16,6 @@
 #include "editor/KDProgramEditorHost.h"
 #include "editor/KDProjectDocument.h"
 #include "editor/KDRunControl.h"
-#include "editor/KDBlockPickerLayer.h"
 #include "editor/KodaraScene.h"
 #include "engine/2d/LayerColor.h"
 #include "foundation/KDAppContext.h"

@@ -7,18 +7,18 @@
 #include <set>
 #include <thread>
 
+#include "editor/KDBlockArea.h"
 #include "editor/KDBlockPickerLayer.h"
 #include "editor/KDCharacterPickerLayer.h"
-#include "editor/KDBlockArea.h"
 #include "editor/KDEditorChrome.h"
 #include "editor/KDEditorPalettes.h"
 #include "editor/KDEditorSprites.h"
 #include "editor/KDHintTutorial.h"
 #include "editor/KDOpenProjectRequests.h"
-#include "editor/KDUndoHistory.h"
 #include "editor/KDProgramEditor.h"
 #include "editor/KDProgramEditorHost.h"
 #include "editor/KDProjectDocument.h"
+#include "editor/KDUndoHistory.h"
 #include "editor/KodaraScene.h"
 #include "engine/2d/DrawNode.h"
 #include "engine/2d/LayerColor.h"
