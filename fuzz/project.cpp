@@ -2,6 +2,7 @@
 // the coding scene), written by the project writer, then loaded again from what was written: that load
 // succeeds, and writing again gives the same bytes.
 #include "editor/KDProgramEditor.h"
+#include "editor/KDRunControl.h"
 #include "editor/KodaraScene.h"
 #include "engine/2d/Scene.h"
 #include "engine/base/AutoreleasePool.h"
@@ -49,7 +50,7 @@ KodaraScene* codingScene() {
         KDBuiltinTable::registerBuiltins();
         KDInstancePropertyTable::registerProperties();
         KDBlockMeasurers::install();
-        KDProgramEditor::runServices = {};   // no sound preparation
+        KDRunControl::runServices = {};   // no sound preparation
         engine::Scene* scene = KodaraScene::createScene();
         fuzz_support::require(scene && currentKodaraScene);
         engine::Director::getInstance()->runWithScene(scene);
@@ -68,7 +69,7 @@ KDProgramEditor* open(KodaraScene* coding, const std::string& folder) {
 
 void close(KodaraScene* coding) {
     KDProcessor::releaseAll();
-    if (coding->editor) coding->editor->leaving = true;
+    if (coding->editor) coding->editor->run().beginLeaving();
     coding->setEditor(nullptr);
     KDListenerManager::getInstance()->clear();
     KDTimerManager::getInstance()->reset();

@@ -5,6 +5,7 @@
 
 #include "asseteditors/CharacterEditorLayer.h"
 #include "editor/KDCharacterPickerLayer.h"
+#include "editor/KDEditorSprites.h"
 #include "editor/KDProgramEditor.h"
 #include "engine/2d/Label.h"
 #include "engine/2d/Sprite.h"
@@ -268,8 +269,8 @@ void applySavedPose(KDCharacter* character, KDPoseImage* pose, bool keepTimestam
 
 void reportImagesChanged(KDCharacter* character, KDPoseImage* pose, bool keepTimestamp) {
     if (!currentProgramEditor || !character) return;
-    currentProgramEditor->onCharacterImagesChanged(character, pose, keepTimestamp);
-    if (currentProgramEditor->characterPicker) currentProgramEditor->characterPicker->refreshIcon(character);
+    currentProgramEditor->sprites().onCharacterImagesChanged(character, pose, keepTimestamp);
+    if (currentProgramEditor->sprites().characterPicker()) currentProgramEditor->sprites().characterPicker()->refreshIcon(character);
 }
 
 }  // namespace KDEditorTools

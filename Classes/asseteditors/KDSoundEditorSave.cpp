@@ -4,6 +4,7 @@
 #include "asseteditors/KDSoundEditor.h"
 #include "asseteditors/KDVoiceJson.h"
 #include "editor/KDProgramEditor.h"
+#include "editor/KDProjectDocument.h"
 #include "engine/2d/Node.h"
 #include "engine/base/Director.h"
 #include "foundation/I18N.h"
@@ -123,7 +124,7 @@ void KDSoundEditor::updateProject() {
         const int64_t now = currentTimeSeconds();
         if (character) character->updatedAt = static_cast<uint64_t>(now);
         sound->updatedAt = now;
-        if (editor) editor->keepReviewStatus = false;
+        if (editor) editor->document().dropReviewStatus();
     }
     if (!editor) return;
     editor->refreshBlocks();   // the sprite's sound blocks follow its sounds

@@ -274,8 +274,8 @@ void SoundEditorScene::showHelp() {
     std::vector<std::string> pages;
     for (const char* page : japanese ? japanesePages : otherPages) pages.push_back(std::string(customFolder) + page);
     KDAppContext& application = KDAppContext::get();
-    if (currentProgramEditor && currentProgramEditor->scene) {
-        if (auto* listener = dynamic_cast<KDMovieDelegate*>(currentProgramEditor->scene)) {
+    if (currentProgramEditor && currentProgramEditor->getScene()) {
+        if (auto* listener = dynamic_cast<KDMovieDelegate*>(currentProgramEditor->getScene())) {
             application.addMovieDelegate(listener);
         }
     }

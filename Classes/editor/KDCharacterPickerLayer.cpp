@@ -6,9 +6,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include "editor/KDBlockArea.h"
 #include "editor/KDCharacterList.h"
 #include "editor/KDCharacterPickerLayerDelegate.h"
+#include "editor/KDEditorChrome.h"
+#include "editor/KDEditorPalettes.h"
+#include "editor/KDEditorSprites.h"
 #include "editor/KDProgramEditor.h"
+#include "editor/KDRunControl.h"
 #include "editor/KDSpriteSettingsDialog.h"
 #include "engine/2d/Label.h"
 #include "engine/2d/LayerColor.h"
@@ -303,7 +308,7 @@ bool KDCharacterPickerLayer::onScrollingLayerTouchMoved(KDScrollingLayer*, engin
     }
     const engine::Vec2 point = container->convertTouchToNodeSpace(touch);
     const bool rightOfList = convertTouchToNodeSpace(touch).x > getContentSize().width;
-    const bool idle = !editor || editor->runMode == KDProgramEditor::Idle;
+    const bool idle = !editor || editor->run().mode() == KDRunControl::Idle;
     if (rightOfList && !draggedCharacter && pressed && idle && !pressed->isStage &&
         (!pressed->noManualMove || !KDModelContext::get().userIsStudent()) && !pressed->poses.empty() &&
         pressed->poses.front()) {
@@ -352,7 +357,7 @@ void KDCharacterPickerLayer::onScrollingLayerScrolled(KDScrollingLayer*) {
 }
 
 void KDCharacterPickerLayer::onButtonTapped(KDButton* button) {
-    if (button && button->getTag() == kAddButtonTag && currentProgramEditor) currentProgramEditor->addCharacter(nullptr);
+    if (button && button->getTag() == kAddButtonTag && currentProgramEditor) currentProgramEditor->sprites().addCharacter(nullptr);
 }
 
 // ---- the sprite menu's actions
@@ -366,63 +371,63 @@ void KDCharacterPickerLayer::onSpriteMenuItem(engine::Ref* sender) {
         const int32_t id = sprite->getId();
         const char* name = sprite->getName().c_str();
         switch (tag) {
-        case KDProgramEditor::kMenuEditName:
+        case KDEditorSprites::kMenuEditName:
             editor->showInputDialog(translate("Edit name"), translate("Choose a name for this sprite"),
                                     sprite->getName(), translate("Name"),
                                     [this](const std::string& text) {
                                         if (KDCharacter* named = characters.selected) named->setName(text);
-                                        if (currentProgramEditor) currentProgramEditor->updateCodeTitle();
+                                        if (currentProgramEditor) currentProgramEditor->chrome().updateCodeTitle();
                                     },
                                     kMaxTextLength);
             break;
-        case KDProgramEditor::kMenuSweepSprite:
+        case KDEditorSprites::kMenuSweepSprite:
             playEffect("se/put.m4a");
             KDLog("leave_character=%d(%s)", id, name);
             sprite->removeAllInstances();
             break;
-        case KDProgramEditor::kMenuCopySprite:
+        case KDEditorSprites::kMenuCopySprite:
             copySprite(sprite);
             break;
-        case KDProgramEditor::kMenuDeleteSprite:
+        case KDEditorSprites::kMenuDeleteSprite:
             askToConfirm(translate("Are you sure you want to delete this sprite?"),
                          &KDCharacterPickerLayer::onDeleteConfirmed);
             return;   // the confirmation acts on the sprite
-        case KDProgramEditor::kMenuSaveToAlbum:
+        case KDEditorSprites::kMenuSaveToAlbum:
             saveToAlbum(sprite);
             break;
-        case KDProgramEditor::kMenuRestorePrograms:
+        case KDEditorSprites::kMenuRestorePrograms:
             askToConfirm(translate("Are you sure?"), &KDCharacterPickerLayer::onRestoreConfirmed);
             return;
-        case KDProgramEditor::kMenuAlignPrograms:
+        case KDEditorSprites::kMenuAlignPrograms:
             playEffect("se/put.m4a");
             KDLog("rearrange_program=%d(%s)", id, name);
-            editor->rearrangePrograms(sprite);
+            editor->sprites().rearrangePrograms(sprite);
             break;
-        case KDProgramEditor::kMenuClearPrograms:
+        case KDEditorSprites::kMenuClearPrograms:
             playEffect("se/cancel.m4a");
             KDLog("clear_program=%d(%s)", id, name);
-            editor->clearPrograms(sprite);
+            editor->sprites().clearPrograms(sprite);
             break;
-        case KDProgramEditor::kMenuExportPrograms:
+        case KDEditorSprites::kMenuExportPrograms:
             exportPrograms(sprite);
             break;
-        case KDProgramEditor::kMenuSpriteSettings:
+        case KDEditorSprites::kMenuSpriteSettings:
             playEffect("se/put.m4a");
             queueSpriteSettings(sprite);
             break;
-        case KDProgramEditor::kMenuEditShowBlocks:
+        case KDEditorSprites::kMenuEditShowBlocks:
             playEffect("se/put.m4a");
-            editor->showChooserForEditing();
+            editor->palettes().showChooserForEditing();
             break;
-        case KDProgramEditor::kMenuChangeEditorColor:
-            editor->toggleEditorColor();
+        case KDEditorSprites::kMenuChangeEditorColor:
+            editor->blocks().toggleEditorColor();
             break;
-        case KDProgramEditor::kMenuEditTag:
+        case KDEditorSprites::kMenuEditTag:
             editor->showInputDialog(translate("Edit tag"), translate("Choose a tag for this sprite"), sprite->tag,
                                     translate("Tag"),
                                     [this](const std::string& text) {
                                         if (KDCharacter* tagged = characters.selected) tagged->tag = text;
-                                        if (currentProgramEditor) currentProgramEditor->updateCodeTitle();
+                                        if (currentProgramEditor) currentProgramEditor->chrome().updateCodeTitle();
                                     },
                                     kMaxTextLength);
             break;
@@ -473,7 +478,7 @@ KDCharacter* KDCharacterPickerLayer::takeConfirmedSprite(engine::Ref* sender) {
 void KDCharacterPickerLayer::onDeleteConfirmed(engine::Ref* sender) {
     KDCharacter* sprite = takeConfirmedSprite(sender);
     if (!sprite) return;
-    if (currentProgramEditor) currentProgramEditor->hideCharacterPicker(kSlideSeconds);
+    if (currentProgramEditor) currentProgramEditor->chrome().hideCharacterPicker(kSlideSeconds);
     KDLog("delete_character=%d(%s)", sprite->getId(), sprite->getName().c_str());
     sprite->retain();
     characters.removeCharacter(sprite);
@@ -488,10 +493,10 @@ void KDCharacterPickerLayer::onRestoreConfirmed(engine::Ref* sender) {
     const nlohmann::json* backup = characters.findBackup(sprite->getId());
     if (!backup) return;
     KDProgramEditor* editor = currentProgramEditor;
-    if (editor) editor->hideCharacterPicker(kSlideSeconds);
+    if (editor) editor->chrome().hideCharacterPicker(kSlideSeconds);
     KDLog("restore_character_program=%d(%s)", sprite->getId(), sprite->getName().c_str());
     // The programs shown go with the code panel; their views must not stay behind in the block area.
-    if (editor && editor->currentCharacter == sprite) {
+    if (editor && editor->currentCharacter() == sprite) {
         for (KDBlock* program : sprite->programs) {
             if (!program->included) program->destroyViewTree();
         }

@@ -17,6 +17,8 @@
 #include <nlohmann/json.hpp>
 
 #include "editor/KDProgramEditor.h"
+#include "editor/KDProjectDocument.h"
+#include "editor/KDRunControl.h"
 #include "editor/KDRunnerEvents.h"
 #include "editor/KDRunnerReport.h"
 #include "editor/KodaraScene.h"
@@ -32,14 +34,13 @@
 #include "engine/textures/Image.h"
 #include "foundation/KDFileUtils.h"
 #include "foundation/KDJson.h"
-#include "model/KDListenerManager.h"
 #include "foundation/KDLog.h"
 #include "foundation/KDObject.h"
 #include "foundation/KDRandom.h"
-#include "runtime/KDTimerManager.h"
 #include "foundation/Settings.h"
 #include "model/KDBlockMeasurers.h"
 #include "model/KDInstancePropertyTable.h"
+#include "model/KDListenerManager.h"
 #include "model/KDModelContext.h"
 #include "model/KDStage.h"
 #include "model/KDSynthesizerSettings.h"
@@ -47,6 +48,7 @@
 #include "runtime/KDBuiltinTable.h"
 #include "runtime/KDProcessor.h"
 #include "runtime/KDSynthesizer.h"
+#include "runtime/KDTimerManager.h"
 #include "ui/KDButton.h"
 #include "ui/KDDialogBox.h"
 #include "ui/KDInputBox.h"
@@ -179,7 +181,7 @@ bool writeStagePicture(KDStage* stage, engine::Scene* running, const std::string
 struct KDHeadlessRunner::Session {
     Session(const KDRunnerOptions& options, const std::string& resources)
         : scratch(makeScratchFolder()), user(options.userLevel, scratch + "/Documents/user"),
-          services(KDProgramEditor::runServices) {
+          services(KDRunControl::runServices) {
         if (scratch.empty()) return;
         engine::HeadlessDirector::setUp();
         engine::FileUtils* files = engine::FileUtils::getInstance();
@@ -205,7 +207,7 @@ struct KDHeadlessRunner::Session {
         KDListenerManager::getInstance()->clear();
         KDTimerManager::getInstance()->reset();
         KDSynthesizer::installHooks();
-        KDProgramEditor::runServices = KDProgramEditor::synthesizerServices();
+        KDRunControl::runServices = KDRunControl::synthesizerServices();
         engine::setLogSink([this](const std::string& line) { report.recordLogLine(line); });
         KDLog_SetEnabled(true);
         engine::audio::SimpleAudioEngine::setPlayObserver(
@@ -216,7 +218,7 @@ struct KDHeadlessRunner::Session {
     ~Session() {
         if (!ready) return;
         if (editor) {
-            editor->leaving = true;
+            editor->run().beginLeaving();
             editor->removeFromParent();
             editor->release();
         }
@@ -235,7 +237,7 @@ struct KDHeadlessRunner::Session {
         KDLog_SetEnabled(false);
         engine::setLogSink(nullptr);
         KDBlockMeasurers::uninstall();
-        KDProgramEditor::runServices = services;
+        KDRunControl::runServices = services;
         KDModelContext::install(nullptr);
         Settings::getInstance()->mockTime = mockTime;
         std::error_code ignored;
@@ -244,7 +246,7 @@ struct KDHeadlessRunner::Session {
 
     std::string scratch;
     RunnerUser user;
-    KDProgramEditor::RunServices services;   // put back afterwards
+    KDRunControl::RunServices services;   // put back afterwards
     int64_t mockTime = 0;
     std::string documents;   // the settings' documents folder, put back afterwards
     KDRunnerReport report;
@@ -317,15 +319,15 @@ int KDHeadlessRunner::runSession(Session& session) {
     if (running) {
         // The coding screen is shown once (the scene enters, "~onLoad" handlers start) before run is pressed.
         engine::HeadlessDirector::stepFrames(1);
-        if (editor->resetInstancesOnStop) editor->stopPrograms();
-        if (!editor->runPrograms(editor->tapBlockToPlay == 0)) report.recordLogLine("kodara-run: run refused");
+        if (editor->document().attributes().resetInstancesOnStop) editor->stopPrograms();
+        if (!editor->runPrograms(editor->document().attributes().tapBlockToPlay == 0)) report.recordLogLine("kodara-run: run refused");
         // Sounds and notes are ready before the first frame, so "~onStart" always starts in it.
         engine::Scheduler* scheduler = director->getScheduler();
         const auto deadline = std::chrono::steady_clock::now() + kPreloadTimeout;
-        while (editor->preloadCompletion && std::chrono::steady_clock::now() < deadline && !stopRequest) {
+        while (editor->run().isPreloading() && std::chrono::steady_clock::now() < deadline && !stopRequest) {
             if (!scheduler->performQueuedFunctions()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        if (editor->preloadCompletion) report.recordLogLine("kodara-run: sound preparation did not finish");
+        if (editor->run().isPreloading()) report.recordLogLine("kodara-run: sound preparation did not finish");
     }
 
     KDRunnerReport::Totals totals;
@@ -415,7 +417,7 @@ void KDHeadlessRunner::deliver(Session& session, const KDRunnerEvents::Event& ev
             return;
         case KDRunnerEvents::Type::Step:
         case KDRunnerEvents::Type::Continue:
-            if (!editor->breakScript()) {
+            if (!editor->run().breakScript()) {
                 session.report.recordLogLine("kodara-run: no script at a break point at frame " +
                                              std::to_string(event.frame));
                 return;

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "editor/KDProgramEditor.h"
+#include "editor/KDRunControl.h"
 #include "engine/2d/Label.h"
 #include "engine/2d/Sprite.h"
 #include "engine/base/Director.h"
@@ -253,7 +254,7 @@ void KDNotePicker::updateNoteLabel() {
 
 void KDNotePicker::preloadOctave(std::function<void()> onReady) {
     if (preloading) return;
-    const KDProgramEditor::RunServices& services = KDProgramEditor::runServices;
+    const KDRunControl::RunServices& services = KDRunControl::runServices;
     std::vector<int> missing;
     for (int n = baseNote; n <= baseNote + 12; ++n) {
         if (services.isNoteCached && !services.isNoteCached(defaultInstrument, float(n), NOTE_SECONDS)) {

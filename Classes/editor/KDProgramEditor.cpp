@@ -1,35 +1,48 @@
 #include "editor/KDProgramEditor.h"
 
+#include <algorithm>
 #include <cmath>
-#include <cstdlib>
+#include <map>
 
-#include <nlohmann/json.hpp>
-
-#include "foundation/KDAppContext.h"
+#include "editor/KDBlockArea.h"
+#include "editor/KDBlockPickerLayer.h"
+#include "editor/KDDefinitionEditor.h"
+#include "editor/KDEditorChrome.h"
+#include "editor/KDEditorPalettes.h"
+#include "editor/KDEditorSprites.h"
+#include "editor/KDHintTutorial.h"
+#include "editor/KDOpenProjectRequests.h"
+#include "editor/KDParameterEntry.h"
 #include "editor/KDProgramEditorHost.h"
+#include "editor/KDProjectDocument.h"
+#include "editor/KDRunControl.h"
 #include "editor/KodaraScene.h"
-#include "foundation/KDFileUtils.h"
-#include "foundation/KDJson.h"
-#include "model/KDListenerManager.h"
-#include "foundation/KDLog.h"
-#include "foundation/KDReferenceText.h"
+#include "engine/2d/LayerColor.h"
+#include "foundation/KDAppContext.h"
 #include "foundation/KDTimeUtils.h"
-#include "runtime/KDTimerManager.h"
+#include "model/KDBlock.h"
 #include "model/KDCharacter.h"
 #include "model/KDInstance.h"
+#include "model/KDListenerManager.h"
 #include "model/KDPoseImage.h"
 #include "model/KDSound.h"
 #include "model/KDStage.h"
 #include "runtime/KDProcessor.h"
 #include "runtime/KDSynthesizer.h"
+#include "runtime/KDTimerManager.h"
 #include "services/KDKpiManager.h"
 #include "services/KDUser.h"
-#include "store/KDProjectManager.h"
 #include "store/KDProjectRef.h"
+#include "ui/KDButton.h"
+#include "ui/KDScrollingLayer.h"
 
 KDProgramEditor* currentProgramEditor = nullptr;
 
 namespace {
+
+constexpr int kBrightnessTag = 2004;
+constexpr int kBrightnessZ = 2001;
+constexpr float kTabBarHeight = 60;
 
 void logUsage(const KDProjectRef& record, const char* action, const int64_t* elapsed) {
     KDUser* user = KDAppContext::get().getCurrentUser();
@@ -44,35 +57,41 @@ void logUsage(const KDProjectRef& record, const char* action, const int64_t* ela
 
 }  // namespace
 
-KDProgramEditor::KDProgramEditor() : host(std::make_unique<KDProgramEditorHost>(this)), alive(std::make_shared<bool>(true)) {}
+KDProgramEditor::KDProgramEditor()
+    : _document(std::make_unique<KDProjectDocument>(*this)),
+      _run(std::make_unique<KDRunControl>(*this)),
+      _blocks(std::make_unique<KDBlockArea>(*this)),
+      _parameters(std::make_unique<KDParameterEntry>(*this)),
+      _chrome(std::make_unique<KDEditorChrome>(*this)),
+      _palettes(std::make_unique<KDEditorPalettes>(*this)),
+      _sprites(std::make_unique<KDEditorSprites>(*this)),
+      _definitions(std::make_unique<KDDefinitionEditor>(*this)),
+      _openRequests(std::make_unique<KDOpenProjectRequests>(*this)),
+      _hints(std::make_unique<KDHintTutorial>()),
+      _host(std::make_unique<KDProgramEditorHost>(this)) {}
 
 KDProgramEditor::~KDProgramEditor() {
-    *alive = false;
+    // The parts' own state goes with them; what they left in the shared registries and the tree goes
+    // here first, in this order.
     KDInstance::leaveAll();
-    for (KDInstance* copy : snapshotCopies) copy->release();
-    snapshotCopies.clear();
-    if (libraryCharacter) libraryCharacter->release();
-    if (backgroundCharacter) backgroundCharacter->release();
-    libraryCharacter = backgroundCharacter = nullptr;
-    releasePendingOpen();
-    for (auto& [id, project] : projectRefs) project->release();
-    projectRefs.clear();
+    _run->dropSnapshots();
+    _openRequests->releasePendingOpen();
     KDSynthesizer::unloadAll();
-    leaveCharacterCode();
-    releaseDragState();
-    endParameterEntry();
+    _chrome->leaveCharacterCode();
+    _blocks->releaseDragState();
+    _parameters->endParameterEntry();
     removeAllChildren();
-    stage = nullptr;
-    host->uninstall();
+    _stage = nullptr;
+    _host->uninstall();
     if (KDProcessor::closeEditorDialog && currentProgramEditor == this) KDProcessor::closeEditorDialog = nullptr;
     KDInstance::mediaFolders.clear();
     if (currentProgramEditor == this) currentProgramEditor = nullptr;
     KDListenerManager::getInstance()->clear();
     KDTimerManager::getInstance()->reset();
-    if (!projectRef) return;   // init failed before the record was kept
-    int64_t elapsed = currentTimeSeconds() - openTime;
-    logUsage(*projectRef, "close_project", &elapsed);
-    projectRef->release();
+    KDProjectRef* record = _document->projectRef();
+    if (!record) return;   // init failed before the record was kept
+    int64_t elapsed = currentTimeSeconds() - _openRequests->openTime();
+    logUsage(*record, "close_project", &elapsed);
 }
 
 KDProgramEditor* KDProgramEditor::create(KDProjectRef* project) {
@@ -89,129 +108,129 @@ KDProgramEditor* KDProgramEditor::createWithFolder(const std::string& projectDir
         delete editor;
         return nullptr;
     }
-    editor->projectRef = project ? project : KDProjectRef::create(0);
-    editor->projectRef->retain();
-    editor->lock = editor->projectRef->lock;
-    editor->disableAllowRemix = editor->projectRef->disableAllowRemix;
-    editor->disableShare = editor->projectRef->disableShare;
-    editor->initPaths(projectDirectory);
-    int32_t kind = editor->contentKind();
-    editor->canScrap = kind == Settings::SAMPLE || kind == Settings::COLLABORATION;
-    editor->openTime = currentTimeSeconds();
+    editor->_document->open(project, projectDirectory);
+    if (!projectDirectory.empty()) editor->setProjectDirectory(projectDirectory);
+    editor->_openRequests->setOpenTime(currentTimeSeconds());
     editor->autorelease();
-    logUsage(*editor->projectRef, "open_project", nullptr);
+    logUsage(*editor->_document->projectRef(), "open_project", nullptr);
     currentProgramEditor = editor;
-    editor->host->install();
+    editor->_host->install();
     KDProcessor::closeEditorDialog = [editor] { editor->closeDialog(); };
     return editor;
 }
 
-void KDProgramEditor::initPaths(const std::string& directory) {
-    projectDirectory = directory;
-    if (directory.empty()) return;
-    projectJsonPath = KDAppContext::get().findProjectJsonPath(directory);
-    charactersDirectory = KDAppContext::getCharactersDirectory(directory);
-    backgroundsDirectory = KDAppContext::getBackgroundsDirectory(directory);
-    soundsDirectory = KDAppContext::getSoundsDirectory(directory);
-    KDInstance::mediaFolders = {directory, KDAppContext::getSaveDataDirectory(directory)};
-    setProjectDirectory(directory);
-}
-
 bool KDProgramEditor::loadProject(KodaraScene* codingScene, engine::Node* frame, engine::Node* content) {
-    scene = codingScene;
-    frameLayer = frame;
-    contentLayer = content;
+    _scene = codingScene;
+    _frameLayer = frame;
+    _contentLayer = content;
     engine::Size size = content ? content->getContentSize() : engine::Size(KDStage::kWidth, KDStage::kHeight);
     setContentSize(size);
     setAnchorPoint(engine::Vec2(0, 0));
     setPosition(engine::Vec2(0, 0));
     if (content) content->addChild(this);
 
-    stage = new KDStage(frameLayer);
-    stage->autorelease();
-    stage->setAnchorPoint(engine::Vec2(0, 0));
-    stage->setPosition(engine::Vec2(0, (size.height - KDStage::kHeight) / 2));
-    addChild(stage);
+    _stage = new KDStage(_frameLayer);
+    _stage->autorelease();
+    _stage->setAnchorPoint(engine::Vec2(0, 0));
+    _stage->setPosition(engine::Vec2(0, (size.height - KDStage::kHeight) / 2));
+    addChild(_stage);
 
-    KDLog("loadProject=%s", projectJsonPath.c_str());
-    if (projectJsonPath.empty() || !KDFileUtils::isFileExist(projectJsonPath)) return failLoad("project not found");
-    KDFileUtils::removeStaleTemporaryFiles(projectJsonPath);   // of a save killed before its rename
-    std::string text;
-    if (!KDFileUtils::readFile(projectJsonPath, text)) return failLoad("project is unreadable");
-    if (text.empty()) return failLoad("project is empty");
-    nlohmann::json document = parseJson(text);
-    if (!document.is_object()) return failLoad("project is null");
-    // The raw document keeps the numbers and flags of members the editor does not produce as they were.
-    nlohmann::json raw = nlohmann::json::parse(text, nullptr, false);
-    loadedDocument = std::make_unique<nlohmann::json>(raw.is_object() ? std::move(raw) : document);
-
-    // The attributes are read even without characters: the writer puts back what they say (the libraries),
-    // so a second save gives the same bytes.
-    auto attributes = document.find("attributes");
-    readProjectAttributes(attributes == document.end() ? nlohmann::json() : *attributes);
-    fillEmptyShowBlocks();
-    auto characters = document.find("characters");
-    if (characters == document.end() || !characters->is_array()) {
-        KDLog("project has no character");
-    } else {
-        if (!libraryCharacter) {
-            libraryCharacter = KDCharacter::createFromIncludes({"default"}, projectDirectory + "/include/");
-            libraryCharacter->retain();
-        }
-        if (libraryCharacter->definitions.empty()) return failLoad("project has no library");
-        readDocument(document);
-    }
-    if (!watermark.empty()) stage->setInfoText(watermark);
-    if (resetInstancesOnStop) snapshotInstances();
-    if (contentKind() == Settings::SCHOOL) {
-        if (KDProjectManager* store = KDProjectManager::current()) {
-            store->ensureProjectBackup(projectRef);
-        }
-    }
-    characterList.loadBackup(KDAppContext::get().findBackupJsonPath(projectDirectory));
-    createChrome();
+    if (!_document->read(_stage)) return false;
+    if (_document->attributes().resetInstancesOnStop) _run->snapshotInstances();
+    _chrome->createChrome();
     createSpriteChrome();
-    connectBlockArea();
-    followPaletteWidth();
+    _chrome->followPaletteWidth();
     scheduleUpdate();
-    onProjectLoaded();
-    loadError.clear();
+    _document->markLoaded();
+    _openRequests->fillProjectRefs();
+    _run->startEvent("~onLoad");
+    _document->clearLoadError();
     return true;
 }
 
-void KDProgramEditor::readDocument(const nlohmann::json& document) {
-    static const nlohmann::json absent;
-    auto entry = [&](const char* key) -> const nlohmann::json& {
-        auto found = document.find(key);
-        return found == document.end() ? absent : *found;
-    };
-    readMovies(entry("movies"));
-    readBackground(entry("background"));
-    readCharacters(entry("characters"));
+void KDProgramEditor::createSpriteChrome() {
+    _sprites->createCharacterPicker();
+    engine::Layer* codePanel = _chrome->codePanel();
+    if (codePanel) _palettes->createPalettes(codePanel, codePanel->getContentSize().height - kTabBarHeight);
+    if (KDBlockPickerLayer* palette = _palettes->palette()) palette->getBlockList()->delegate = _blocks.get();
+    _sprites->connectHeaderButtons();
+    if (codePanel) _chrome->fitStage(codePanel->getContentSize());
 }
 
-bool KDProgramEditor::failLoad(const char* reason) {
-    KDLog("%s", reason);
-    loadError = reason;
-    if (scene) scene->checkShareUpdate(false, keepReviewStatus);
-    return false;
-}
+const std::string& KDProgramEditor::getLoadError() const { return _document->loadError(); }
 
-int32_t KDProgramEditor::contentKind() const {
-    return projectRef->content ? projectRef->content->type : Settings::MINE;
-}
+bool KDProgramEditor::saveProject() { return _document->saveProject(); }
 
-KDCharacter* KDProgramEditor::findCharacter(int32_t id) const {
-    for (KDCharacter* character : characterList.allCharacters) {
-        if (character->getId() == id) return character;
-    }
-    return nullptr;
-}
+std::string KDProgramEditor::writeProjectJson() { return _document->writeProjectJson(); }
+
+const std::vector<KDCharacter*>& KDProgramEditor::getCharacters() const { return _document->characters(); }
+
+KDCharacter* KDProgramEditor::findCharacter(int32_t id) const { return _document->findCharacter(id); }
+
+KDCharacter* KDProgramEditor::currentCharacter() const { return _sprites->currentCharacter(); }
+
+KDProjectRef* KDProgramEditor::getProjectRef() const { return _document->projectRef(); }
+
+const std::string& KDProgramEditor::getProjectDirectory() const { return _document->directory(); }
+
+const std::string& KDProgramEditor::getProjectJsonPath() const { return _document->jsonPath(); }
+
+bool KDProgramEditor::isTapBlockToPlay() const { return _document->isTapBlockToPlay(); }
+
+bool KDProgramEditor::runPrograms(bool hidePicker) { return _run->runPrograms(hidePicker); }
+
+void KDProgramEditor::stopPrograms() { _run->stopPrograms(); }
+
+void KDProgramEditor::startEvent(const std::string& name) { _run->startEvent(name); }
+
+void KDProgramEditor::refreshBlocks() { _chrome->refreshBlocks(); }
+
+int32_t KDProgramEditor::cameraPermission() const { return _document->attributes().cameraEnabled; }
 
 int64_t KDProgramEditor::framesForSeconds(float seconds) {
     return static_cast<int64_t>(std::llround(KDTimerManager::getInstance()->getFps() * seconds));
 }
 
-engine::Node* KDProgramEditor::getContentLayer() { return contentLayer; }
+engine::Node* KDProgramEditor::getContentLayer() { return _contentLayer; }
 
-engine::Node* KDProgramEditor::getFrameLayer() { return frameLayer; }
+engine::Node* KDProgramEditor::getFrameLayer() { return _frameLayer; }
+
+// ---- the frame update
+
+void KDProgramEditor::tickRunHighlights() {
+    std::map<KDBlock*, int32_t>& ticks = runHighlightTicks();
+    if (ticks.empty()) return;
+    // A block's tick may add or remove entries: the copy is walked.
+    const std::map<KDBlock*, int32_t> highlighted = ticks;
+    for (const auto& [block, left] : highlighted) {
+        if (ticks.count(block)) block->updateRunHighlight(true);
+    }
+    for (auto entry = ticks.begin(); entry != ticks.end();) {
+        entry = entry->second == 0 ? ticks.erase(entry) : std::next(entry);
+    }
+}
+
+bool KDProgramEditor::isIdleForAutosave() const {
+    return _run->mode() == KDRunControl::Idle && !_palettes->pressedTemplate() && _blocks->isIdle() &&
+           !(_stage && _stage->touchedInstance) && !_document->attributes().resetInstancesOnStop;
+}
+
+void KDProgramEditor::update(float dt) {
+    engine::Layer::update(dt);
+    _document->countFrame();
+    tickRunHighlights();
+    if (_run->mode() == KDRunControl::SingleEvent && KDProcessor::getLiveProcessors().empty()) _run->stopPrograms();
+    if (_document->attributes().lock) return;
+    if (!_document->autosaveWhenIdle(isIdleForAutosave())) _blocks->advanceLongPress();
+}
+
+void KDProgramEditor::applyBrightness(float level) {
+    if (!_frameLayer) return;
+    if (engine::Node* overlay = _frameLayer->getChildByTag(kBrightnessTag)) overlay->removeFromParent();
+    if (!(level >= 0)) return;
+    const engine::Size& size = _frameLayer->getContentSize();
+    const auto alpha = static_cast<uint8_t>(std::floor((1 - std::min(level, 1.0f)) * 220));
+    engine::LayerColor* overlay = engine::LayerColor::create(engine::Color4B(0, 0, 0, alpha), size.width, size.height);
+    _frameLayer->addChild(overlay, kBrightnessZ, kBrightnessTag);
+    KDTimerManager::getInstance()->setFps(std::max(std::min(level * 50 + 10, 60.0f), 4.0f));
+}

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "editor/KDProgramEditor.h"
+#include "editor/KDProjectDocument.h"
 #include "engine/2d/Label.h"
 #include "engine/2d/Layer.h"
 #include "foundation/I18N.h"
@@ -113,7 +114,7 @@ KDDialogBox* KDSpriteSettingsDialog::show(engine::Node* parent, void* opener, KD
     };
     const Row rows[] = {
         {"Show to student", kShowToStudent, true, true, sprite->invisibleOnPalet ? no : yes, &settings->showToStudent},
-        {"Grid size", kGridSize, stage, false, std::to_string(editor->gridSize), &settings->gridSize},
+        {"Grid size", kGridSize, stage, false, std::to_string(editor->document().attributes().gridSize), &settings->gridSize},
         {"Enable dragging", kEnableDragging, !stage, true, sprite->noManualMove ? no : yes, &settings->enableDragging},
         {"Enable call counts", kEnableCallCounts, true, true, sprite->enableCallCounts ? yes : no,
          &settings->enableCallCounts},
@@ -178,7 +179,7 @@ void KDSpriteSettingsDialog::apply() {
     const std::string yes = translate("Yes");
     sprite->invisibleOnPalet = fieldText(showToStudent) == translate("No");
     if (showSpriteFrame) sprite->noSpriteFrame = fieldText(showSpriteFrame) != yes;
-    if (gridSize) editor->gridSize = static_cast<int32_t>(std::strtol(fieldText(gridSize).c_str(), nullptr, 10));
+    if (gridSize) editor->document().attributes().gridSize = static_cast<int32_t>(std::strtol(fieldText(gridSize).c_str(), nullptr, 10));
     if (enableDragging) sprite->noManualMove = fieldText(enableDragging) != yes;
     sprite->enableCallCounts = fieldText(enableCallCounts) == yes;
     if (pickableSprites) {

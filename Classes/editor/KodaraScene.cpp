@@ -4,35 +4,39 @@
 #include <set>
 #include <vector>
 
-#include "foundation/KDAppContext.h"
+#include "editor/KDEditorChrome.h"
+#include "editor/KDHintTutorial.h"
 #include "editor/KDProgramEditor.h"
+#include "editor/KDProjectDocument.h"
+#include "editor/KDRunControl.h"
 #include "engine/2d/Scene.h"
+#include "engine/2d/Sprite.h"
 #include "engine/actions/CallFunc.h"
 #include "engine/actions/DelayTime.h"
 #include "engine/actions/Sequence.h"
-#include "engine/2d/Sprite.h"
 #include "engine/base/Director.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "foundation/I18N.h"
+#include "foundation/KDAppContext.h"
 #include "foundation/KDLog.h"
-#include "foundation/Settings.h"
 #include "foundation/KDObject.h"
-#include "runtime/KDTimerManager.h"
 #include "foundation/KDValue.h"
+#include "foundation/Settings.h"
 #include "model/KDBlock.h"
-#include "model/KDInstance.h"
-#include "model/KDStage.h"
-#include "ui/KDButton.h"
-#include "platform/PlatformFunctions.h"
 #include "model/KDCharacter.h"
 #include "model/KDEditorContext.h"
+#include "model/KDInstance.h"
+#include "model/KDStage.h"
+#include "platform/PlatformFunctions.h"
 #include "runtime/KDProcessor.h"
 #include "runtime/KDProcessorStackState.h"
 #include "runtime/KDSynthesizer.h"
+#include "runtime/KDTimerManager.h"
 #include "services/KDUser.h"
 #include "store/KDProjectDatabase.h"
 #include "store/KDProjectManager.h"
 #include "store/KDProjectRef.h"
+#include "ui/KDButton.h"
 #include "ui/KDKeyboard.h"
 #include "ui/KDTouchOwner.h"
 
@@ -215,8 +219,8 @@ std::string KodaraScene::getSceneTitle() const {
     if (kind == Settings::QUEST_BASIC) title += translate("Basic") + "-";
     if (kind == Settings::QUEST_ADVANCED) title += translate("Advanced") + "-";
     title += project->getName();
-    if (editor && editor->viewState == KDProgramEditor::CodePanelOpen && editor->currentCharacter) {
-        title += "-" + editor->currentCharacter->getName();
+    if (editor && editor->chrome().viewState() == KDEditorChrome::CodePanelOpen && editor->currentCharacter()) {
+        title += "-" + editor->currentCharacter()->getName();
     }
     return title;
 }
@@ -224,7 +228,7 @@ std::string KodaraScene::getSceneTitle() const {
 void KodaraScene::goBack() { backRequested = true; }
 
 void KodaraScene::onUnlock() {
-    if (!editor || editor->runMode != KDProgramEditor::Idle || editor->viewState == KDProgramEditor::CodePanelOpen) {
+    if (!editor || editor->run().mode() != KDRunControl::Idle || editor->chrome().viewState() == KDEditorChrome::CodePanelOpen) {
         return;
     }
     KDLog("onUnlock");
@@ -241,7 +245,7 @@ void KodaraScene::relayout() {
         stepButton->setPosition(stepButton->basePosition);
         secondPlayButton->setPosition(secondPlayButton->basePosition);
     }
-    if (editor) editor->relayoutChrome(getContentLayer()->getContentSize());
+    if (editor) editor->chrome().relayoutChrome(getContentLayer()->getContentSize());
 }
 
 bool KodaraScene::openEditor() {
@@ -265,9 +269,9 @@ void KodaraScene::installRunButtons() {
 }
 
 void KodaraScene::installHeaderButtons() {
-    if (editor && editor->canScrap) installSeparateAndRestoreButtons();
+    if (editor && editor->document().attributes().canScrap) installSeparateAndRestoreButtons();
     installRunButtons();
-    if (project && editor && project->id <= kSharedIdBase && !editor->movies.empty()) {
+    if (project && editor && project->id <= kSharedIdBase && !editor->document().movies().empty()) {
         createHintButton();
         hintButton->setCallback([this](KDButton*) { onHintTapped(); });
     }
@@ -291,13 +295,13 @@ void KodaraScene::showHeaderForRun(bool running) {
     back->setPosition(shown ? back->basePosition : engine::Vec2(back->basePosition.x, HIDDEN_Y));
     back->setVisible(shown);
     if (scrapButton && buildButton) setScrapAndBuildButtonsVisible(shown);
-    if (editor) editor->placeCodeAreaContents();   // the undo and redo tools keep clear of the corner buttons
+    if (editor) editor->chrome().placeCodeAreaContents();   // the undo and redo tools keep clear of the corner buttons
 }
 
 void KodaraScene::onRunTapped() {
     if (exitRequested || !editor) return;
-    if (editor->resetInstancesOnStop) editor->stopPrograms();
-    if (!editor->runPrograms(editor->tapBlockToPlay == 0)) return;
+    if (editor->document().attributes().resetInstancesOnStop) editor->stopPrograms();
+    if (!editor->runPrograms(editor->document().attributes().tapBlockToPlay == 0)) return;
     KDEditorContext::get().onHintEvent(kHintRunStep);
     showHeaderForRun(true);
 }
@@ -305,7 +309,7 @@ void KodaraScene::onRunTapped() {
 void KodaraScene::onStopTapped() {
     if (exitRequested || !editor) return;
     KDStage* stage = editor->getStage();
-    if (editor->runMode == KDProgramEditor::Idle && stage) {
+    if (editor->run().mode() == KDRunControl::Idle && stage) {
         // Sprites and the stage compared in world coordinates; a sprite without a node by its stored box.
         const engine::Rect stageBox = worldBox(stage);
         const engine::Vec2 stageOrigin = stage->convertToWorldSpace(engine::Vec2(0, 0));
@@ -325,18 +329,18 @@ void KodaraScene::onStopTapped() {
     }
     editor->stopPrograms();
     editor->startEvent("~onStop");
-    if (stopButton && stopButton->touchId >= 0 && editor->hintHand) {
-        editor->hintHand->setPosition(engine::Vec2(-1000, -1000));
+    if (stopButton && stopButton->touchId >= 0 && editor->hints().hand()) {
+        editor->hints().hand()->setPosition(engine::Vec2(-1000, -1000));
     }
     showHeaderForRun(false);
 }
 
 void KodaraScene::onStepTapped() {
-    KDProcessor* script = editor ? editor->breakScript() : nullptr;
+    KDProcessor* script = editor ? editor->run().breakScript() : nullptr;
     if (!script) return;
-    if (editor->viewState == KDProgramEditor::CodePanelClosed) {
+    if (editor->chrome().viewState() == KDEditorChrome::CodePanelClosed) {
         script->stepMode = false;
-        editor->endBreak(script);
+        editor->run().endBreak(script);
         return;
     }
     if (script->lastStep != KDProcessor::Statement && script->lastStep != KDProcessor::ReturnedCommand) return;
@@ -356,15 +360,15 @@ void KodaraScene::onStepTapped() {
 }
 
 void KodaraScene::onContinueTapped() {
-    KDProcessor* script = editor ? editor->breakScript() : nullptr;
+    KDProcessor* script = editor ? editor->run().breakScript() : nullptr;
     if (!script) return;
     script->stepMode = false;
-    editor->endBreak(script);
+    editor->run().endBreak(script);
 }
 
 void KodaraScene::onHintTapped() {
     if (!editor) return;
-    PlatformFunctions::showHints(editor->movies, &movieForwarder);
+    PlatformFunctions::showHints(editor->document().movies(), &movieForwarder);
     KDEditorContext::get().onHintEvent(kHintButtonStep);
 }
 
@@ -388,30 +392,30 @@ void KodaraScene::stopScreenRecording(bool showBusyBox) {
 
 void KodaraScene::leaveEditor() {
     if (!editor) return;
-    if (editor->moviePlaying) {
+    if (editor->hints().isMoviePlaying()) {
         PlatformFunctions::closeHints();
         return;
     }
     if (KDKeyboard::hide(0.1f)) return;
-    if (editor->runMode != KDProgramEditor::Idle) {
+    if (editor->run().mode() != KDRunControl::Idle) {
         if (!stopButton) createRunButtons();
         stopButton->notifyTapped();
         return;
     }
-    if (editor->viewState == KDProgramEditor::CodePanelOpen) {
-        editor->hideCharacterPicker(0.2f);
+    if (editor->chrome().viewState() == KDEditorChrome::CodePanelOpen) {
+        editor->chrome().hideCharacterPicker(0.2f);
         return;
     }
     KDEditorContext::get().onHintEvent(kHintLeaveStep);
-    if (editor->leaving) return;
-    editor->leaving = true;
-    if (editor->resetInstancesOnStop || !KDProcessor::getLiveProcessors().empty()) editor->stopPrograms();
-    editor->hideHint();
-    editor->hintSteps.clear();
+    if (editor->run().isLeaving()) return;
+    editor->run().beginLeaving();
+    if (editor->document().attributes().resetInstancesOnStop || !KDProcessor::getLiveProcessors().empty()) editor->stopPrograms();
+    editor->hints().hideHint();
+    editor->hints().clearSteps();
     if (editor->getFrameLayer()) {
         if (engine::Node* covering = editor->getFrameLayer()->getChildByTag(kStarResultTag)) covering->removeFromParent();
     }
-    editor->closeCodePanel();
+    editor->chrome().closeCodePanel();
     removeDeletedSpriteFiles();
     finishLeaving(editor->saveProject());
 }
@@ -520,12 +524,10 @@ void KodaraScene::exitToHome() {
 
 void KodaraScene::onMoviesFinished() {
     if (!editor) return;
-    editor->moviePlaying = false;
-    if (editor->moviePlayed && editor->hintHand) editor->hintIdleFrames = KDProgramEditor::framesForSeconds(3.0f);
+    editor->hints().onMoviesFinished();
 }
 
 void KodaraScene::onMovieStarted(const std::string&) {
     if (!editor) return;
-    editor->moviePlaying = true;
-    editor->moviePlayed = true;
+    editor->hints().onMovieStarted();
 }

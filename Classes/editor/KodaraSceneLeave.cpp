@@ -5,8 +5,12 @@
 #include <map>
 #include <vector>
 
+#include "editor/KDBlockArea.h"
+#include "editor/KDEditorChrome.h"
 #include "editor/KDProgramEditor.h"
+#include "editor/KDProjectDocument.h"
 #include "editor/KDProjectThumbnail.h"
+#include "editor/KDUndoHistory.h"
 #include "editor/KodaraScene.h"
 #include "engine/2d/DrawNode.h"
 #include "engine/2d/RenderTexture.h"
@@ -37,7 +41,7 @@ engine::Rect worldBoundingBox(const engine::Node* node) {
 
 // The marks shown only while editing: the project's title panel and the sprites' frame outlines.
 void showEditingMarks(KDProgramEditor* editor, bool shown) {
-    if (editor->titlePanel) editor->titlePanel->setVisible(shown);
+    if (editor->chrome().titlePanel()) editor->chrome().titlePanel()->setVisible(shown);
     for (const auto& [handle, instance] : liveInstances) {
         if (instance->m_frameOutline) instance->m_frameOutline->setVisible(shown);
     }
@@ -49,17 +53,17 @@ void KodaraScene::finishLeaving(bool saved) {
     KDProgramEditor* leaving = editor;
     if (!leaving) return;
     // A visit whose changes the autosave already wrote still renews the picture.
-    if (!saved && !leaving->needsShare && !leaving->hasUndoHistory()) {
+    if (!saved && !leaving->document().needsShare() && !leaving->blocks().undo().hasUndoHistory()) {
         if (leaving->getProjectRef()->neverSaved) {
             dropNeverSavedProject();
         } else {
-            checkShareUpdate(false, leaving->keepReviewStatus);
+            checkShareUpdate(false, leaving->document().keepsReviewStatus());
         }
         return;
     }
     KDUser* user = KDAppContext::get().getCurrentUser();
-    if (leaving->noThumbnailUpdate && user && user->isStudent()) {
-        checkShareUpdate(leaving->needsShare, leaving->keepReviewStatus);
+    if (leaving->document().attributes().noThumbnailUpdate && user && user->isStudent()) {
+        checkShareUpdate(leaving->document().needsShare(), leaving->document().keepsReviewStatus());
         return;
     }
     captureThumbnailAndLeave();
@@ -67,7 +71,7 @@ void KodaraScene::finishLeaving(bool saved) {
 
 void KodaraScene::removeDeletedSpriteFiles() {
     if (!editor) return;
-    std::vector<KDCharacter*>& deleted = editor->characterList.removedCharacters;
+    std::vector<KDCharacter*>& deleted = editor->document().characterList().removedCharacters;
     for (KDCharacter* sprite : deleted) {
         KDLog("KodaraScene: the files of the deleted sprite %d are removed", sprite->getId());
         for (KDPoseImage* pose : sprite->poses) pose->removeFiles();
@@ -99,7 +103,7 @@ void KodaraScene::dropNeverSavedProject() {
 
 void KodaraScene::captureThumbnailAndLeave() {
     KDProgramEditor* leaving = editor;
-    auto leave = [this, leaving] { checkShareUpdate(leaving->needsShare, leaving->keepReviewStatus); };
+    auto leave = [this, leaving] { checkShareUpdate(leaving->document().needsShare(), leaving->document().keepsReviewStatus()); };
     const std::string path = KDAppContext::getThumbnailPath(leaving->getProjectDirectory());
     if (leaving->getProjectDirectory().empty() || captureCallback) {
         leave();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "editor/KDProgramEditor.h"
+#include "editor/KDProjectDocument.h"
 #include "engine/base/Director.h"
 #include "engine/base/Scheduler.h"
 #include "foundation/I18N.h"
@@ -167,7 +168,7 @@ void KodaraScene::scrapPrograms() {
         KDLog("%d pieces", count);
         total += count;
     }
-    editor->scrapped = true;
+    editor->document().attributes().scrapped = true;
     editor->saveProject();
     KDLog("TOTAL %d PIECES", total);
     showDialog(translate("Separate"), I18N::format(translate("The program is taken apart into %d1 pieces."), {total}),

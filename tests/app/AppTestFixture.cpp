@@ -1,10 +1,11 @@
 #include "app/AppTestFixture.h"
 
+#include "editor/KDProgramEditor.h"
+#include "editor/KDRunControl.h"
 #include "engine/2d/Scene.h"
 #include "engine/base/Director.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/GLViewOffscreen.h"
-#include "editor/KDProgramEditor.h"
 #include "engine/testing/HeadlessDirector.h"
 #include "foundation/I18N.h"
 #include "foundation/KDFileUtils.h"
@@ -61,7 +62,7 @@ void AppTest::TearDown() {
     Settings::setDocumentsDirectory("");
     I18N::I18nUtils::getInstance()->clear();
     setInterfaceLanguage(languageCodeEnglish);
-    if (_startedAsUser) KDProgramEditor::runServices = KDProgramEditor::synthesizerServices();
+    if (_startedAsUser) KDRunControl::runServices = KDRunControl::synthesizerServices();
     _startedAsUser = false;
 }
 
@@ -83,7 +84,7 @@ void AppTest::startAsUser(const std::string& name) {
     useDocuments(scratch);
     addUserFolder(name);
     app->setUsername(name);
-    KDProgramEditor::runServices = {};
+    KDRunControl::runServices = {};
     _startedAsUser = true;
     KDBuiltinTable::registerBuiltins();
     KDInstancePropertyTable::registerProperties();

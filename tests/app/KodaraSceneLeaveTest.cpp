@@ -2,6 +2,7 @@
 // without a change is deleted again and its id handed back; a changed work is saved and gets a
 // thumbnail of its stage, also when the autosave wrote the change; an unchanged older work stays as it
 // was; the files of sprites deleted during the visit go.
+#include "editor/KDProjectDocument.h"
 #include "editor/KodaraScene.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 
 #include "app/AppTestFixture.h"
 #include "editor/KDProgramEditor.h"
+#include "editor/KDProjectDocument.h"
 #include "engine/2d/LayerColor.h"
 #include "engine/2d/Scene.h"
 #include "engine/testing/HeadlessDirector.h"
@@ -188,7 +190,7 @@ TEST_F(KodaraSceneLeaveTest, TheFilesOfSpritesDeletedDuringTheVisitGoWhenItIsLef
 
     // As the sprite menu's Delete sprite does: the sprite leaves the list and the stage, its files stay
     // while the visit lasts.
-    coding->editor->characterList.removeCharacter(dog);
+    coding->editor->document().characterList().removeCharacter(dog);
     dog->removeAllInstances();
     engine::HeadlessDirector::stepFrames(1);
     EXPECT_TRUE(KDFileUtils::isFileExist(dogPose));

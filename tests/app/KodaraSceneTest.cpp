@@ -1,6 +1,8 @@
 // The coding scene over an application with a signed-in local user: its frame hooks run the open
 // project's scripts, and its scene requests (another project opened in place, leaving) are carried out
 // by the after-draw hook of the next frame.
+#include "editor/KDOpenProjectRequests.h"
+#include "editor/KDRunControl.h"
 #include "editor/KodaraScene.h"
 
 #include <gtest/gtest.h>
@@ -129,11 +131,11 @@ TEST_F(KodaraSceneTest, TheRunAndStopButtonsRunAndStopTheProject) {
     EXPECT_EQ(coding->playButton->getTag(), 1102);
     EXPECT_EQ(coding->stopButton->getTag(), 1103);
     coding->playButton->notifyTapped();
-    EXPECT_EQ(coding->editor->runMode, KDProgramEditor::FullRun);
+    EXPECT_EQ(coding->editor->run().mode(), KDRunControl::FullRun);
     step(2);
     EXPECT_EQ(counted(coding), "2");
     coding->stopButton->notifyTapped();
-    EXPECT_EQ(coding->editor->runMode, KDProgramEditor::Idle);
+    EXPECT_EQ(coding->editor->run().mode(), KDRunControl::Idle);
 
     // Stop while idle brings a sprite lying wholly outside the stage back and makes it opaque.
     KDInstance* counter = *sprite(coding)->instances.begin();
@@ -147,7 +149,7 @@ TEST_F(KodaraSceneTest, TheRunAndStopButtonsRunAndStopTheProject) {
     // Nothing runs once the scene is leaving.
     coding->exitRequested = true;
     coding->playButton->notifyTapped();
-    EXPECT_EQ(coding->editor->runMode, KDProgramEditor::Idle);
+    EXPECT_EQ(coding->editor->run().mode(), KDRunControl::Idle);
 }
 
 TEST_F(KodaraSceneTest, Screenshot) {
@@ -180,7 +182,7 @@ TEST_F(KodaraSceneTest, AnotherProjectOpensInPlaceAndRunsWhenAskedDuringARun) {
     EXPECT_EQ(coding->projectToOpen, 0);
     EXPECT_FALSE(coding->runAfterOpen);
     EXPECT_EQ(sprite(coding)->getName(), "Dog");
-    EXPECT_EQ(coding->editor->runMode, KDProgramEditor::FullRun);
+    EXPECT_EQ(coding->editor->run().mode(), KDRunControl::FullRun);
     step(2);
     EXPECT_EQ(counted(coding), "2");
 
@@ -188,7 +190,7 @@ TEST_F(KodaraSceneTest, AnotherProjectOpensInPlaceAndRunsWhenAskedDuringARun) {
     coding->projectToOpen = kFirst;
     step();
     EXPECT_EQ(coding->project->id, kFirst);
-    EXPECT_EQ(coding->editor->runMode, KDProgramEditor::Idle);
+    EXPECT_EQ(coding->editor->run().mode(), KDRunControl::Idle);
     EXPECT_FALSE(coding->exitRequested);
 }
 
@@ -196,13 +198,13 @@ TEST_F(KodaraSceneTest, AProgramThatOpensAnotherProjectStartsItAtTheNextFrame) {
     writeProject(kFirst, "Cat", "@project:20000002");
     KodaraScene* coding = open(kFirst);
     ASSERT_NE(coding, nullptr);
-    coding->editor->openTime -= 2;   // past the first second: no question first
+    coding->editor->openRequests().setOpenTime(coding->editor->openRequests().openTime() - 2);   // past the first second: no question first
     ASSERT_TRUE(coding->editor->runPrograms(true));
     step(2);   // the request comes in the second frame and is carried out at its end
     EXPECT_EQ(coding->project->id, kSecond);
     ASSERT_NE(coding->editor, nullptr);
     EXPECT_EQ(sprite(coding)->getName(), "Dog");
-    EXPECT_EQ(coding->editor->runMode, KDProgramEditor::FullRun);
+    EXPECT_EQ(coding->editor->run().mode(), KDRunControl::FullRun);
     step(2);
     EXPECT_EQ(counted(coding), "2");
     EXPECT_FALSE(coding->exitRequested);

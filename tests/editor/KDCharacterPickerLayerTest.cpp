@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "editor/KDCharacterPickerLayer.h"
+#include "editor/KDEditorSprites.h"
 #include "editor/KDProgramEditorFixture.h"
 #include "engine/2d/Sprite.h"
 #include "engine/textures/Texture2D.h"
@@ -28,8 +29,8 @@ int iconsTagged(engine::Node* container, int tag) {
 TEST_F(KDCharacterPickerLayerTest, ARefreshedIconShowsTheNewFirstPoseWhereTheOldOneStood) {
     open(document("[]"));
     ASSERT_TRUE(loaded);
-    editor->createCharacterPicker();
-    KDCharacterPickerLayer* list = editor->characterPicker;
+    editor->sprites().createCharacterPicker();
+    KDCharacterPickerLayer* list = editor->sprites().characterPicker();
     ASSERT_NE(list, nullptr);
     KDCharacter* cat = editor->findCharacter(10000001);
     ASSERT_NE(cat, nullptr);

@@ -11,12 +11,17 @@
 
 #include <nlohmann/json.hpp>
 
+#include "editor/KDBlockArea.h"
 #include "editor/KDBlockPickerLayer.h"
 #include "editor/KDDefinitionBuilder.h"
 #include "editor/KDDefinitionDialog.h"
+#include "editor/KDDefinitionEditor.h"
+#include "editor/KDEditorPalettes.h"
+#include "editor/KDEditorSprites.h"
+#include "editor/KDParameterEntry.h"
 #include "editor/KDProgramEditorFixture.h"
-#include "engine/2d/MenuItem.h"
 #include "engine/2d/Label.h"
+#include "engine/2d/MenuItem.h"
 #include "engine/2d/Node.h"
 #include "engine/events/Touch.h"
 #include "engine/platform/FileUtils.h"
@@ -58,25 +63,18 @@ protected:
         KDModelContext::install(&settings);
         open(document("[]"));
         ASSERT_TRUE(loaded);
-        editor->blockArea = KDScrollingLayer::create(700, 400);
-        editor->blockArea->setPosition(100, 0);
-        editor->blockArea->delegate = editor;
-        editor->addChild(editor->blockArea);
-        editor->dragLayer = engine::Node::create();
-        editor->addChild(editor->dragLayer);
-        sprite = editor->findCharacter(10000001);
+        sprite = showCatInBlockArea();
         ASSERT_NE(sprite, nullptr);
-        editor->currentCharacter = sprite;
     }
     void TearDown() override {
-        if (editor && editor->definitionDialog) editor->definitionDialog->close(0);
+        if (editor && editor->definitions().dialog()) editor->definitions().dialog()->close(0);
         KDKeyboard::hide(0);
         frame();
         KDModelContext::install(&user);
         KDProgramEditorFixture::TearDown();
     }
 
-    KDDefinitionDialog* controls() const { return KDDefinitionDialog::of(editor->definitionDialog); }
+    KDDefinitionDialog* controls() const { return KDDefinitionDialog::of(editor->definitions().dialog()); }
 
     // A finger taps the middle of the node.
     static void tapNode(engine::Node* node) {
@@ -87,7 +85,7 @@ protected:
     }
     // A touch in the dialog at the middle of the part.
     void touchPart(KDBlock* part) {
-        const Vec2 at = editor->definitionDialog->content->convertToWorldSpace(
+        const Vec2 at = editor->definitions().dialog()->content->convertToWorldSpace(
             part->position + Vec2(part->size.width / 2, -part->size.height / 2));
         engine::Touch touch;
         touch.setTouchInfo(1, at.x, at.y);
@@ -103,7 +101,7 @@ protected:
         frame();
     }
     engine::Node* option(int tag) const {
-        engine::Node* content = editor->definitionDialog->content;
+        engine::Node* content = editor->definitions().dialog()->content;
         for (int layer : {KDDefinitionDialog::OptionsTag, KDDefinitionDialog::AdvancedOptionsTag}) {
             if (engine::Node* holder = content->getChildByTag(layer)) {
                 if (engine::Node* found = holder->getChildByTag(tag)) return found;
@@ -112,7 +110,7 @@ protected:
         return nullptr;
     }
     size_t menuItems() const {
-        engine::Node* options = editor->definitionDialog->content->getChildByTag(KDDefinitionDialog::OptionsTag);
+        engine::Node* options = editor->definitions().dialog()->content->getChildByTag(KDDefinitionDialog::OptionsTag);
         engine::Node* menu = options ? options->getChildByTag(KDDefinitionDialog::MenuTag) : nullptr;
         return menu ? menu->getChildrenCount() : 0;
     }
@@ -126,7 +124,7 @@ protected:
 
     // A block made with the dialog: the parts of the tags, OK.
     KDBlock* makeBlock(KDBlockType kind, const std::vector<int>& parts) {
-        editor->newDefinition(kind);
+        editor->definitions().newDefinition(kind);
         KDDefinitionDialog* dialog = controls();
         if (!dialog) return nullptr;
         KDBlock* block = dialog->getBlock();
@@ -137,7 +135,7 @@ protected:
     }
     // A variable made with the dialog under the name; OK.
     KDBlock* makeVariable(const std::string& name) {
-        editor->newDefinition(KDBlockType::VARIABLE);
+        editor->definitions().newDefinition(KDBlockType::VARIABLE);
         if (!controls()) return nullptr;
         KDBlock* block = controls()->getBlock();
         block->retain();
@@ -160,20 +158,20 @@ protected:
     }
     // The palette with the sprite's templates, as the coding screen shows it.
     void showPalette() {
-        editor->createPalettes(editor, 400);
-        ASSERT_NE(editor->palette, nullptr);
-        editor->setCurrentCharacter(sprite, true);
+        editor->palettes().createPalettes(editor, 400);
+        ASSERT_NE(editor->palettes().palette(), nullptr);
+        editor->sprites().setCurrentCharacter(sprite, true);
         editor->refreshBlocks();
     }
     // A finger held on the palette's template of the definition for `frames` frames.
     void holdTemplate(KDBlock* definition, int frames) {
-        KDBlock* shown = editor->palette->findTemplate(definition->definitionId);
+        KDBlock* shown = editor->palettes().palette()->findTemplate(definition->definitionId);
         ASSERT_EQ(shown, definition);
-        KDScrollingLayer* list = editor->palette->getBlockList();
+        KDScrollingLayer* list = editor->palettes().palette()->getBlockList();
         const Vec2 at = list->container->convertToWorldSpace(shown->position + Vec2(8, -shown->size.height / 2));
         engine::Touch touch;
         touch.setTouchInfo(1, at.x, at.y);
-        editor->onScrollingLayerTouchBegan(list, &touch);
+        editor->blocks().onScrollingLayerTouchBegan(list, &touch);
             for (int i = 0; i < frames; ++i) editor->update(1.0f / 60);
     }
     // The item of the tag in the menu on top, activated.
@@ -227,10 +225,10 @@ TEST(KDDefinitionDialogLayout, SizesTitlesAndTheScopeRuleFollowTheKindAndTheUser
 }
 
 TEST_F(KDDefinitionDialogTest, AStudentMakesABlockWithTwoNamedArgumentsAndItsProgram) {
-    editor->newDefinition(KDBlockType::ACTION);
+    editor->definitions().newDefinition(KDBlockType::ACTION);
     ASSERT_NE(controls(), nullptr);
-    EXPECT_EQ(editor->definitionDialog->titleLabel->getString(), "Create block");
-    EXPECT_EQ(editor->definitionDialog->content->getContentSize(), engine::Size(550, 280));
+    EXPECT_EQ(editor->definitions().dialog()->titleLabel->getString(), "Create block");
+    EXPECT_EQ(editor->definitions().dialog()->content->getContentSize(), engine::Size(550, 280));
     EXPECT_EQ(menuItems(), 5u);
     EXPECT_EQ(option(KDDefinitionDialog::GroupTag), nullptr);   // no advanced options for a student
     KDBlock* block = controls()->getBlock();
@@ -241,7 +239,7 @@ TEST_F(KDDefinitionDialogTest, AStudentMakesABlockWithTwoNamedArgumentsAndItsPro
     ASSERT_EQ(partTexts(block).size(), 4u);
     KDBlock* instrument = block->inputs->getLast();
     EXPECT_TRUE(instrument->deletable);
-    EXPECT_TRUE(editor->deleteDefinitionPart(instrument));
+    EXPECT_TRUE(editor->definitions().deleteDefinitionPart(instrument));
     EXPECT_EQ(partTexts(block), (std::vector<std::string>{"Label", "Number", "Number"}));
 
     touchPart(block->inputs);
@@ -254,7 +252,7 @@ TEST_F(KDDefinitionDialogTest, AStudentMakesABlockWithTwoNamedArgumentsAndItsPro
     EXPECT_EQ(partTexts(block), (std::vector<std::string>{"jump", "x", "x"}));
 
     tapNode(option(KDDefinitionDialog::OkTag));
-    EXPECT_EQ(editor->definitionDialog, nullptr);
+    EXPECT_EQ(editor->definitions().dialog(), nullptr);
     EXPECT_EQ(sprite->findDefinition(block->definitionId), block);
     EXPECT_TRUE(block->deletable);             // its badge in the palette
     EXPECT_FALSE(block->inputs->next->deletable);
@@ -266,39 +264,39 @@ TEST_F(KDDefinitionDialogTest, AStudentMakesABlockWithTwoNamedArgumentsAndItsPro
     }
     EXPECT_EQ(names, (std::vector<std::string>{"jump", "x", "x(2)"}));
     EXPECT_TRUE(header->viewBuilt);   // shown in the block area
-    EXPECT_EQ(header->mainNode->getParent(), editor->blockArea->container);
+    EXPECT_EQ(header->mainNode->getParent(), editor->blocks().layer()->container);
 }
 
 TEST_F(KDDefinitionDialogTest, ClosingANewDialogLeavesNothingAndOneDialogIsOpenAtATime) {
     const size_t definitions = sprite->definitions.size();
     const size_t programs = sprite->programs.size();
-    editor->newDefinition(KDBlockType::FUNCTION);
-    ASSERT_NE(editor->definitionDialog, nullptr);
-    KDDialogBox* first = editor->definitionDialog;
+    editor->definitions().newDefinition(KDBlockType::FUNCTION);
+    ASSERT_NE(editor->definitions().dialog(), nullptr);
+    KDDialogBox* first = editor->definitions().dialog();
     controls()->addPart(1112);
-    editor->newDefinition(KDBlockType::VARIABLE);   // "Already editing": the first stays
-    EXPECT_EQ(editor->definitionDialog, first);
+    editor->definitions().newDefinition(KDBlockType::VARIABLE);   // "Already editing": the first stays
+    EXPECT_EQ(editor->definitions().dialog(), first);
     EXPECT_EQ(openDialogs.size(), 1u);
 
     tapNode(first->closeButton);
-    EXPECT_EQ(editor->definitionDialog, nullptr);
+    EXPECT_EQ(editor->definitions().dialog(), nullptr);
     EXPECT_EQ(sprite->definitions.size(), definitions);
     EXPECT_EQ(sprite->programs.size(), programs);
     frame();
-    editor->newDefinition(KDBlockType::VARIABLE);
-    EXPECT_NE(editor->definitionDialog, nullptr);
+    editor->definitions().newDefinition(KDBlockType::VARIABLE);
+    EXPECT_NE(editor->definitions().dialog(), nullptr);
 }
 
 TEST_F(KDDefinitionDialogTest, AVariableIsSharedByTheSpriteUnlessTheScopeMakesItLocal) {
-    editor->newDefinition(KDBlockType::VARIABLE);
+    editor->definitions().newDefinition(KDBlockType::VARIABLE);
     ASSERT_NE(controls(), nullptr);
-    EXPECT_EQ(editor->definitionDialog->content->getContentSize(), engine::Size(450, 200));
+    EXPECT_EQ(editor->definitions().dialog()->content->getContentSize(), engine::Size(450, 200));
     EXPECT_EQ(option(KDDefinitionDialog::ScopeTag), nullptr);   // a student without the setting
-    tapNode(editor->definitionDialog->closeButton);
+    tapNode(editor->definitions().dialog()->closeButton);
     frame();
 
     settings.flags.insert("makeLocalVariable");
-    editor->newDefinition(KDBlockType::VARIABLE);
+    editor->definitions().newDefinition(KDBlockType::VARIABLE);
     auto* scope = dynamic_cast<KDButton*>(option(KDDefinitionDialog::ScopeTag));
     ASSERT_NE(scope, nullptr);
     KDBlock* block = controls()->getBlock();
@@ -312,16 +310,16 @@ TEST_F(KDDefinitionDialogTest, AVariableIsSharedByTheSpriteUnlessTheScopeMakesIt
     EXPECT_TRUE(block->variable->isPersistent());
     tapNode(option(KDDefinitionDialog::OkTag));
     EXPECT_EQ(sprite->findVariableDefinition("steps", 0), block->variable);
-    EXPECT_EQ(editor->palette ? editor->palette->selectedGroup : 9, 9);
+    EXPECT_EQ(editor->palettes().palette() ? editor->palettes().palette()->selectedGroup : 9, 9);
 
     // A second variable of the same name is refused: no definition, and the dialog closes.
     frame();
     const size_t definitions = sprite->definitions.size();
-    editor->newDefinition(KDBlockType::VARIABLE);
+    editor->definitions().newDefinition(KDBlockType::VARIABLE);
     touchPart(controls()->getBlock());
     type("steps");
     tapNode(option(KDDefinitionDialog::OkTag));
-    EXPECT_EQ(editor->definitionDialog, nullptr);
+    EXPECT_EQ(editor->definitions().dialog(), nullptr);
     EXPECT_EQ(sprite->definitions.size(), definitions);
     EXPECT_EQ(takeAlert(), "steps already exists");
 }
@@ -344,7 +342,7 @@ TEST_F(KDDefinitionDialogTest, ARefusedVariableNameIsToldAndChangesNothing) {
         const size_t definitions = sprite->definitions.size();
         KDBlock* made = makeVariable(c.name);
         ASSERT_NE(made, nullptr);
-        EXPECT_EQ(editor->definitionDialog, nullptr) << c.name;
+        EXPECT_EQ(editor->definitions().dialog(), nullptr) << c.name;
         EXPECT_EQ(takeAlert(), c.message) << "[" << c.name << "]";
         EXPECT_EQ(sprite->definitions.size(), definitions + (*c.message ? 0 : 1)) << c.name;
         frame();
@@ -355,8 +353,8 @@ TEST_F(KDDefinitionDialogTest, ARefusedVariableNameIsToldAndChangesNothing) {
                           Case{"jumps", ""}, Case{"hops", ""}}) {
         const std::string before = jumps->variable->getDisplayName();
         jumps->updateSizeTree(true);
-        jumps->buildView(editor->blockArea->container);   // as the palette shows it
-        editor->openDefinitionDialog(jumps);
+        jumps->buildView(editor->blocks().layer()->container);   // as the palette shows it
+        editor->definitions().openDefinitionDialog(jumps);
         ASSERT_NE(controls(), nullptr);
         touchPart(jumps);
         type(c.name);
@@ -380,11 +378,11 @@ TEST_F(KDDefinitionDialogTest, ASlotKeyboardLeftOpenTypesNothingIntoItsSlotOnceT
         if (part->type == KDBlockType::VALUE) slot = part;
     }
     ASSERT_NE(slot, nullptr);
-    editor->openParameterEntry(slot);
+    editor->parameters().openParameterEntry(slot);
     ASSERT_NE(getCurrentKeyboard(), nullptr);
-    editor->newDefinition(KDBlockType::ACTION);
+    editor->definitions().newDefinition(KDBlockType::ACTION);
     ASSERT_NE(controls(), nullptr);
-    EXPECT_EQ(editor->keyboardBlock, nullptr);   // the slot's keyboard has closed
+    EXPECT_EQ(editor->parameters().keyboardBlock(), nullptr);   // the slot's keyboard has closed
     controls()->addPart(1110);
     touchPart(controls()->getBlock()->inputs);
     getCurrentKeyboard()->typeWindowText("hop");
@@ -411,31 +409,31 @@ TEST_F(KDDefinitionDialogTest, ALongPressOnAnOwnPaletteBlockEditsOrDeletesIt) {
     // Held shorter than a second: no menu.
     holdTemplate(hop, 20);
     EXPECT_TRUE(openDialogs.empty());
-    editor->onScrollingLayerTouchEnded(editor->palette->getBlockList(), nullptr);
+    editor->blocks().onScrollingLayerTouchEnded(editor->palettes().palette()->getBlockList(), nullptr);
 
     holdTemplate(hop, 90);
     ASSERT_EQ(openDialogs.size(), 1u);
-    EXPECT_EQ(editor->pressedTemplate, nullptr);
-    editor->onScrollingLayerTouchEnded(editor->palette->getBlockList(), nullptr);
+    EXPECT_EQ(editor->palettes().pressedTemplate(), nullptr);
+    editor->blocks().onScrollingLayerTouchEnded(editor->palettes().palette()->getBlockList(), nullptr);
     ASSERT_TRUE(chooseFromMenu(1204));   // "Edit block"
     ASSERT_NE(controls(), nullptr);
     EXPECT_EQ(controls()->getBlock(), hop);
-    EXPECT_EQ(editor->definitionDialog->titleLabel->getString(), "Edit block");
-    tapNode(editor->definitionDialog->closeButton);
+    EXPECT_EQ(editor->definitions().dialog()->titleLabel->getString(), "Edit block");
+    tapNode(editor->definitions().dialog()->closeButton);
     frame();
     EXPECT_EQ(sprite->findDefinition(hop->definitionId), hop);
 
     // Its badge opens the same menu; "Delete block" takes the block and its program away.
     ASSERT_NE(hop->deleteButton, nullptr);
     EXPECT_EQ(hop->deleteButton->getUserData(), hop);
-    editor->deleteBlockFromBadge(hop);   // what the badge's tap runs
+    editor->blocks().deleteBlockFromBadge(hop);   // what the badge's tap runs
     ASSERT_EQ(openDialogs.size(), 1u);
     ASSERT_TRUE(chooseFromMenu(1211));
     EXPECT_EQ(sprite->findDefinition(hop->definitionId), nullptr);
     EXPECT_EQ(sprite->findFunctionBody(hop->definitionId), nullptr);
     EXPECT_EQ(sprite->definitions.count(hop), 0u);
     EXPECT_EQ(sprite->showBlocks, std::vector<KDBlock*>{steps});
-    EXPECT_EQ(editor->palette->findTemplate(hop->definitionId), nullptr);
+    EXPECT_EQ(editor->palettes().palette()->findTemplate(hop->definitionId), nullptr);
     // The call stays as a call of an unknown block and is saved with its argument.
     EXPECT_EQ(sprite->programs.count(caller), 1u);
     ASSERT_NE(caller->next, nullptr);
@@ -444,7 +442,7 @@ TEST_F(KDDefinitionDialogTest, ALongPressOnAnOwnPaletteBlockEditsOrDeletesIt) {
 
     // A variable goes the same way.
     holdTemplate(steps, 90);
-    editor->onScrollingLayerTouchEnded(editor->palette->getBlockList(), nullptr);
+    editor->blocks().onScrollingLayerTouchEnded(editor->palettes().palette()->getBlockList(), nullptr);
     ASSERT_TRUE(chooseFromMenu(1211));
     EXPECT_EQ(sprite->findVariableDefinition("steps", 0), nullptr);
     EXPECT_TRUE(editor->saveProject());
@@ -454,14 +452,14 @@ TEST_F(KDDefinitionDialogTest, ALongPressOnAnOwnPaletteBlockEditsOrDeletesIt) {
 
 TEST_F(KDDefinitionDialogTest, ATeacherGetsEveryButtonAndTheAdvancedOptions) {
     settings.level = KDUserLevel::Teacher;
-    editor->newDefinition(KDBlockType::ACTION);
+    editor->definitions().newDefinition(KDBlockType::ACTION);
     ASSERT_NE(controls(), nullptr);
-    EXPECT_EQ(editor->definitionDialog->content->getContentSize(), engine::Size(550, 410));
+    EXPECT_EQ(editor->definitions().dialog()->content->getContentSize(), engine::Size(550, 410));
     // Taller than the window with its title bar: the panel is scaled down to stand inside it.
-    const engine::Rect panel = editor->definitionDialog->panel->getBoundingBox();
-    EXPECT_LT(editor->definitionDialog->panel->getScale(), 1.0f);
+    const engine::Rect panel = editor->definitions().dialog()->panel->getBoundingBox();
+    EXPECT_LT(editor->definitions().dialog()->panel->getScale(), 1.0f);
     EXPECT_GE(panel.getMinY(), 0);
-    EXPECT_LE(panel.getMaxY(), editor->frameLayer->getContentSize().height);
+    EXPECT_LE(panel.getMaxY(), editor->getFrameLayer()->getContentSize().height);
     EXPECT_EQ(menuItems(), 11u);
     KDBlock* block = controls()->getBlock();
     for (int tag : {KDDefinitionDialog::GroupTag, KDDefinitionDialog::LevelTag, KDDefinitionDialog::HasNextTag}) {
@@ -507,7 +505,7 @@ TEST_F(KDDefinitionDialogTest, ATeacherGetsEveryButtonAndTheAdvancedOptions) {
 }
 
 TEST_F(KDDefinitionDialogTest, AnEditedDefinitionKeepsItsBodyAndGoesBackToThePalette) {
-    editor->newDefinition(KDBlockType::ACTION);
+    editor->definitions().newDefinition(KDBlockType::ACTION);
     KDBlock* block = controls()->getBlock();
     block->retain();
     controls()->addPart(1110);
@@ -519,11 +517,11 @@ TEST_F(KDDefinitionDialogTest, AnEditedDefinitionKeepsItsBodyAndGoesBackToThePal
     frame();
 
     block->updateSizeTree(false);
-    block->buildView(editor->blockArea->container);   // as the palette shows it
-    editor->openDefinitionDialog(block);
+    block->buildView(editor->blocks().layer()->container);   // as the palette shows it
+    editor->definitions().openDefinitionDialog(block);
     ASSERT_NE(controls(), nullptr);
     EXPECT_FALSE(controls()->isNew());
-    EXPECT_EQ(editor->definitionDialog->titleLabel->getString(), "Edit block");
+    EXPECT_EQ(editor->definitions().dialog()->titleLabel->getString(), "Edit block");
     controls()->addPart(1111);
     tapNode(option(KDDefinitionDialog::OkTag));
     KDBlock* renewed = sprite->findFunctionBody(block->definitionId);
@@ -534,11 +532,11 @@ TEST_F(KDDefinitionDialogTest, AnEditedDefinitionKeepsItsBodyAndGoesBackToThePal
 
     // Edited again and closed without OK: the parts lose their badges and the block stays the sprite's.
     frame();
-    block->buildView(editor->blockArea->container);
-    editor->openDefinitionDialog(block);
+    block->buildView(editor->blocks().layer()->container);
+    editor->definitions().openDefinitionDialog(block);
     ASSERT_NE(controls(), nullptr);
     EXPECT_TRUE(block->inputs->deletable);
-    tapNode(editor->definitionDialog->closeButton);
+    tapNode(editor->definitions().dialog()->closeButton);
     EXPECT_FALSE(block->inputs->deletable);
     EXPECT_EQ(sprite->findDefinition(block->definitionId), block);
     block->release();

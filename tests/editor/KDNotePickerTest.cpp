@@ -2,6 +2,7 @@
 // the arrows move the octave and play the note again, a slide plays each key once, and the note names
 // come from "text/notes.json" (the number itself without it).
 #include "editor/KDNotePicker.h"
+#include "editor/KDRunControl.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +25,7 @@ class KDNotePickerTest : public KeyboardFixture {
 protected:
     void SetUp() override {
         KeyboardFixture::SetUp();
-        KDProgramEditor::runServices = {};   // every note counts as rendered
+        KDRunControl::runServices = {};   // every note counts as rendered
         KDNotePicker::forgetNoteNames();
         picker = KDNotePicker::create(engine::Size(700, 250), nullptr);
         ASSERT_NE(picker, nullptr);
@@ -35,7 +36,7 @@ protected:
     }
     void TearDown() override {
         KDNotePicker::forgetNoteNames();
-        KDProgramEditor::runServices = KDProgramEditor::synthesizerServices();
+        KDRunControl::runServices = KDRunControl::synthesizerServices();
         KeyboardFixture::TearDown();
     }
 

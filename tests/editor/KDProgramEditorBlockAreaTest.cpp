@@ -11,20 +11,25 @@
 
 #include <nlohmann/json.hpp>
 
-#include "foundation/KDRandom.h"
+#include "editor/KDBlockArea.h"
 #include "editor/KDBlockPickerLayer.h"
+#include "editor/KDEditorPalettes.h"
+#include "editor/KDEditorSprites.h"
 #include "editor/KDProgramEditorFixture.h"
+#include "editor/KDProjectDocument.h"
+#include "editor/KDUndoHistory.h"
 #include "engine/2d/Node.h"
 #include "engine/base/Director.h"
 #include "engine/events/Touch.h"
 #include "engine/testing/InputInjector.h"
+#include "foundation/KDRandom.h"
 #include "model/KDBlock.h"
 #include "model/KDCharacter.h"
 #include "model/UndoRecord.h"
 #include "ui/KDButton.h"
-#include "ui/KDTouchOwner.h"
 #include "ui/KDScrollingLayer.h"
 #include "ui/KDSelectBox.h"
+#include "ui/KDTouchOwner.h"
 
 using editor_test::KDProgramEditorFixture;
 using engine::Vec2;
@@ -75,7 +80,7 @@ protected:
         ASSERT_NE(sprite, nullptr);
     }
 
-    engine::Node* container() const { return editor->blockArea->container; }
+    engine::Node* container() const { return editor->blocks().layer()->container; }
 
     // The programs a user sees, as structure texts in sorted order.
     std::string tree() const {
@@ -105,14 +110,14 @@ protected:
         const Vec2 to = container()->convertToWorldSpace(corner + grip);
         engine::Touch touch;
         touch.setTouchInfo(1, from.x, from.y);
-        const bool taken = editor->onScrollingLayerTouchBegan(editor->blockArea, &touch);
+        const bool taken = editor->blocks().onScrollingLayerTouchBegan(editor->blocks().layer(), &touch);
         ASSERT_TRUE(taken);
         for (int step = 1; step <= 4; ++step) {
             const Vec2 at = from + (to - from) * (step / 4.0f);
             touch.setTouchInfo(1, at.x, at.y);
-            editor->onScrollingLayerTouchMoved(editor->blockArea, &touch);
+            editor->blocks().onScrollingLayerTouchMoved(editor->blocks().layer(), &touch);
         }
-        editor->onScrollingLayerTouchEnded(editor->blockArea, &touch);
+        editor->blocks().onScrollingLayerTouchEnded(editor->blocks().layer(), &touch);
     }
 
     static Vec2 bottomLeft(const KDBlock* block) { return block->position - Vec2(0, block->size.height); }
@@ -179,28 +184,28 @@ TEST_F(KDProgramEditorBlockAreaTest, DropsLeaveTheirTreeAndUndoAndRedoGiveBackTr
         SCOPED_TRACE(c.name);
         c.drop();
         EXPECT_EQ(tree(), c.tree);
-        EXPECT_EQ(editor->draggedBlock, nullptr);
-        EXPECT_EQ(editor->previewChain, nullptr);
+        EXPECT_EQ(editor->blocks().draggedBlock(), nullptr);
+        EXPECT_EQ(editor->blocks().previewChain(), nullptr);
         trees.push_back(tree());
         documents.push_back(editor->writeProjectJson());
     }
     EXPECT_EQ(sprite->undoPosition, static_cast<int32_t>(cases.size()) - 1);
     for (size_t i = cases.size(); i-- > 0;) {
         SCOPED_TRACE(std::string("undo ") + cases[i].name);
-        editor->replayUndoRecord(false);
+        editor->blocks().undo().replayUndoRecord(false);
         EXPECT_EQ(tree(), trees[i]);
         EXPECT_EQ(editor->writeProjectJson(), documents[i]);
     }
     EXPECT_EQ(sprite->undoPosition, -1);
-    editor->replayUndoRecord(false);   // nothing left to undo
+    editor->blocks().undo().replayUndoRecord(false);   // nothing left to undo
     EXPECT_EQ(tree(), trees[0]);
     for (size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(std::string("redo ") + cases[i].name);
-        editor->replayUndoRecord(true);
+        editor->blocks().undo().replayUndoRecord(true);
         EXPECT_EQ(tree(), trees[i + 1]);
         EXPECT_EQ(editor->writeProjectJson(), documents[i + 1]);
     }
-    editor->replayUndoRecord(true);   // nothing left to redo
+    editor->blocks().undo().replayUndoRecord(true);   // nothing left to redo
     EXPECT_EQ(tree(), trees.back());
 }
 
@@ -219,7 +224,7 @@ TEST_F(KDProgramEditorBlockAreaTest, ADefinitionsBodyIsNeitherAttachedNorDeleted
 
     // Something to redo before the refused drop.
     drag(program("@record"), Vec2(300, -360));
-    editor->replayUndoRecord(false);
+    editor->blocks().undo().replayUndoRecord(false);
     ASSERT_EQ(sprite->undoEnd, sprite->undoPosition + 2);
 
     // Over the palette the body goes and comes back at the next frame, where it stood; nothing to redo.
@@ -237,10 +242,10 @@ TEST_F(KDProgramEditorBlockAreaTest, AChainDroppedOverThePaletteIsDeletedAndUndo
     const std::string bytes = editor->writeProjectJson();
     drag(program("~onStart")->next, Vec2(-300, -40));
     EXPECT_EQ(tree(), "@record(r,); | @testMult{2,5,}; | hop();@record(h,); | ifelse(c,); | ~go();repeat(3,); | ~onStart();");
-    editor->replayUndoRecord(false);
+    editor->blocks().undo().replayUndoRecord(false);
     EXPECT_EQ(tree(), before);
     EXPECT_EQ(editor->writeProjectJson(), bytes);
-    editor->replayUndoRecord(true);
+    editor->blocks().undo().replayUndoRecord(true);
     EXPECT_EQ(tree(), "@record(r,); | @testMult{2,5,}; | hop();@record(h,); | ifelse(c,); | ~go();repeat(3,); | ~onStart();");
 }
 
@@ -250,9 +255,9 @@ TEST_F(KDProgramEditorBlockAreaTest, ATapPutsTheChainBackAndLeavesOneRecord) {
     const Vec2 at = container()->convertToWorldSpace(second->position + Vec2(2, -4));
     engine::Touch touch;
     touch.setTouchInfo(1, at.x, at.y);
-    ASSERT_TRUE(editor->onScrollingLayerTouchBegan(editor->blockArea, &touch));
-    EXPECT_TRUE(editor->tapCandidate);
-    editor->onScrollingLayerTouchEnded(editor->blockArea, &touch);
+    ASSERT_TRUE(editor->blocks().onScrollingLayerTouchBegan(editor->blocks().layer(), &touch));
+    EXPECT_TRUE(editor->blocks().isTapCandidate());
+    editor->blocks().onScrollingLayerTouchEnded(editor->blocks().layer(), &touch);
     EXPECT_EQ(editor->writeProjectJson(), bytes);
     EXPECT_EQ(sprite->undoPosition, 0);
     EXPECT_EQ(sprite->undoEnd, 1);
@@ -287,9 +292,9 @@ TEST_F(KDProgramEditorBlockAreaTest, ABadgeDeletesItsPartAndAPlusAddsOne) {
     const Vec2 onPlus = container()->convertToWorldSpace(plus->position + Vec2(2, -4));
     engine::Touch touch;
     touch.setTouchInfo(1, onPlus.x, onPlus.y);
-    EXPECT_FALSE(editor->onScrollingLayerTouchBegan(editor->blockArea, &touch));
-    EXPECT_EQ(editor->touchedValueBlock, plus);
-    editor->onScrollingLayerTouchEnded(editor->blockArea, &touch);
+    EXPECT_FALSE(editor->blocks().onScrollingLayerTouchBegan(editor->blocks().layer(), &touch));
+    EXPECT_EQ(editor->blocks().touchedValueBlock(), plus);
+    editor->blocks().onScrollingLayerTouchEnded(editor->blocks().layer(), &touch);
     EXPECT_EQ(tree(), "~onStart();@sendMessage(m,y,,);");
     KDBlock* added = send->inputs->getLast();
     EXPECT_TRUE(added->deletable);
@@ -299,40 +304,39 @@ TEST_F(KDProgramEditorBlockAreaTest, ABadgeDeletesItsPartAndAPlusAddsOne) {
 TEST_F(KDProgramEditorBlockAreaTest, EachSpriteKeepsItsHistoryAndTheButtonsFollowIt) {
     KDButton* undo = KDButton::create(engine::Node::create());
     KDButton* redo = KDButton::create(engine::Node::create());
-    editor->undoButton = undo;
-    editor->redoButton = redo;
+    editor->blocks().undo().connect(undo, redo);
     editor->addChild(undo);
     editor->addChild(redo);
-    editor->updateUndoButtons();
+    editor->blocks().undo().updateUndoButtons();
     EXPECT_FALSE(undo->enabled);
     EXPECT_FALSE(redo->enabled);
 
     drag(program("@record"), Vec2(300, -360));
     EXPECT_TRUE(undo->enabled);
     EXPECT_FALSE(redo->enabled);
-    editor->replayUndoRecord(false);
+    editor->blocks().undo().replayUndoRecord(false);
     EXPECT_FALSE(undo->enabled);
     EXPECT_TRUE(redo->enabled);
     EXPECT_EQ(redo->getContent()->getOpacity(), 255);
     EXPECT_EQ(undo->getContent()->getOpacity(), 60);
 
     // Another sprite has a history of its own; coming back finds Cat's as it was left.
-    KDCharacter* stageCharacter = editor->getBackgroundCharacter();
+    KDCharacter* stageCharacter = editor->document().backgroundCharacter();
     ASSERT_NE(stageCharacter, nullptr);
-    editor->currentCharacter = stageCharacter;
-    editor->updateUndoButtons();
+    editor->sprites().setCurrentCharacter(stageCharacter, false);
+    editor->blocks().undo().updateUndoButtons();
     EXPECT_FALSE(undo->enabled);
     EXPECT_FALSE(redo->enabled);
-    editor->replayUndoRecord(true);
+    editor->blocks().undo().replayUndoRecord(true);
     EXPECT_EQ(stageCharacter->undoPosition, -1);
-    editor->currentCharacter = sprite;
-    editor->updateUndoButtons();
+    editor->sprites().setCurrentCharacter(sprite, false);
+    editor->blocks().undo().updateUndoButtons();
     EXPECT_TRUE(redo->enabled);
-    editor->replayUndoRecord(true);
+    editor->blocks().undo().replayUndoRecord(true);
     EXPECT_EQ(sprite->undoPosition, 0);
 
     // A new edit after an undo drops the redo tail.
-    editor->replayUndoRecord(false);
+    editor->blocks().undo().replayUndoRecord(false);
     drag(program("ifelse"), Vec2(20, -360));
     EXPECT_FALSE(redo->enabled);
     EXPECT_EQ(sprite->undoEnd, 1);
@@ -357,7 +361,7 @@ protected:
         ASSERT_TRUE(loaded);
         sprite = editor->findCharacter(10000001);
         tapSprite(sprite);
-        ASSERT_EQ(editor->currentCharacter, sprite);
+        ASSERT_EQ(editor->currentCharacter(), sprite);
     }
 
     // A tap on the sprite in the list: the code panel slides out and in again with its code.
@@ -367,11 +371,11 @@ protected:
     }
 
     void tapSprite(KDCharacter* character) {
-        editor->characterList.selected = character;
-        editor->onCharacterTapped(character);
+        editor->document().characterList().selected = character;
+        editor->sprites().onCharacterTapped(character);
         frame(40);
-        if (editor->currentCharacter != character) {
-            editor->onCharacterTapped(character);
+        if (editor->currentCharacter() != character) {
+            editor->sprites().onCharacterTapped(character);
             frame(40);
         }
     }
@@ -379,8 +383,8 @@ protected:
     // The world point of a point of the area's container; it must lie in the shown part of the area.
     engine::Vec2 onScreen(const engine::Vec2& point) const {
         const Vec2 world = container()->convertToWorldSpace(point);
-        const Vec2 inArea = editor->blockArea->convertToNodeSpace(world);
-        const engine::Size& size = editor->blockArea->getContentSize();
+        const Vec2 inArea = editor->blocks().layer()->convertToNodeSpace(world);
+        const engine::Size& size = editor->blocks().layer()->getContentSize();
         EXPECT_TRUE(inArea.x > 0 && inArea.y > 0 && inArea.x < size.width && inArea.y < size.height)
             << "(" << point.x << ", " << point.y << ") is not shown";
         return world;
@@ -415,7 +419,7 @@ protected:
 };
 
 TEST_F(KDProgramEditorChromeBlockAreaTest, AFingerDropsIntoALoopUndoesRedoesAndDeletesWithABadge) {
-    EXPECT_EQ(editor->blockArea->delegate, editor);
+    EXPECT_EQ(editor->blocks().layer()->delegate, &editor->blocks());
     KDBlock* record = program("~onStart")->next->next;
     KDBlock* loop = program("~go")->next;
     const std::string before = tree();
@@ -426,13 +430,13 @@ TEST_F(KDProgramEditorChromeBlockAreaTest, AFingerDropsIntoALoopUndoesRedoesAndD
     const std::string inLoop = "~go();repeat(3,){@record(a,);}; | ~onStart();@sendMessage(m,x,);";
     EXPECT_EQ(tree(), inLoop);
     EXPECT_EQ(container()->getPosition(), view);   // the view stays where the finger found it
-    EXPECT_TRUE(editor->undoButton->enabled);
+    EXPECT_TRUE(editor->blocks().undo().undoButton()->enabled);
 
-    tap(editor->undoButton);
+    tap(editor->blocks().undo().undoButton());
     EXPECT_EQ(tree(), before);
     EXPECT_EQ(editor->writeProjectJson(), bytes);
-    EXPECT_TRUE(editor->redoButton->enabled);
-    tap(editor->redoButton);
+    EXPECT_TRUE(editor->blocks().undo().redoButton()->enabled);
+    tap(editor->blocks().undo().redoButton());
     EXPECT_EQ(tree(), inLoop);
 
     // The badge takes the touch for itself: the part goes, and nothing is picked up or recorded.
@@ -444,7 +448,7 @@ TEST_F(KDProgramEditorChromeBlockAreaTest, AFingerDropsIntoALoopUndoesRedoesAndD
     tap(extra->deleteButton);
     EXPECT_EQ(tree(), "~go();repeat(3,){@record(a,);}; | ~onStart();@sendMessage(m,);");
     EXPECT_EQ(sprite->undoPosition, position);
-    EXPECT_EQ(editor->draggedBlock, nullptr);
+    EXPECT_EQ(editor->blocks().draggedBlock(), nullptr);
 
     // Saved and opened again, the programs are the same tree.
     const std::string made = tree();
@@ -462,23 +466,23 @@ TEST_F(KDProgramEditorChromeBlockAreaTest, SwitchingSpritesKeepsEachHistoryAndTh
     fingerDrag(program("~onStart")->next->next, loop->position + Vec2(15, -loop->inputsSize.height));
     const std::string inLoop = tree();
     ASSERT_NE(inLoop, before);
-    tap(editor->undoButton);
+    tap(editor->blocks().undo().undoButton());
     ASSERT_EQ(tree(), before);
 
-    KDCharacter* stageCharacter = editor->getBackgroundCharacter();
+    KDCharacter* stageCharacter = editor->document().backgroundCharacter();
     ASSERT_NE(stageCharacter, nullptr);
     tapSprite(stageCharacter);
-    ASSERT_EQ(editor->currentCharacter, stageCharacter);
-    EXPECT_FALSE(editor->undoButton->enabled);
-    EXPECT_FALSE(editor->redoButton->enabled);
+    ASSERT_EQ(editor->currentCharacter(), stageCharacter);
+    EXPECT_FALSE(editor->blocks().undo().undoButton()->enabled);
+    EXPECT_FALSE(editor->blocks().undo().redoButton()->enabled);
 
     tapSprite(sprite);
-    ASSERT_EQ(editor->currentCharacter, sprite);
-    EXPECT_FALSE(editor->undoButton->enabled);
-    EXPECT_TRUE(editor->redoButton->enabled);
-    tap(editor->redoButton);
+    ASSERT_EQ(editor->currentCharacter(), sprite);
+    EXPECT_FALSE(editor->blocks().undo().undoButton()->enabled);
+    EXPECT_TRUE(editor->blocks().undo().redoButton()->enabled);
+    tap(editor->blocks().undo().redoButton());
     EXPECT_EQ(tree(), inLoop);
-    EXPECT_TRUE(editor->undoButton->enabled);
+    EXPECT_TRUE(editor->blocks().undo().undoButton()->enabled);
 }
 
 TEST(UndoRecord, ANewRecordIsClearedEvenInAReusedSlot) {
@@ -506,26 +510,26 @@ TEST_F(KDProgramEditorChromeBlockAreaTest, TheFirstTapOnASlotLeavesTheViewWhereI
 }
 
 TEST_F(KDProgramEditorChromeBlockAreaTest, TheBlockAreaFollowsThePaletteSlidingOutAndBack) {
-    ASSERT_NE(editor->palette, nullptr);
-    const float paletteX = editor->palette->getPositionX();
-    const float areaX = editor->blockArea->getPositionX();
-    const float areaWidth = editor->blockArea->getContentSize().width;
+    ASSERT_NE(editor->palettes().palette(), nullptr);
+    const float paletteX = editor->palettes().palette()->getPositionX();
+    const float areaX = editor->blocks().layer()->getPositionX();
+    const float areaWidth = editor->blocks().layer()->getContentSize().width;
 
-    editor->slidePalette(-editor->palette->getPaletteWidth(), 0.2f);
+    editor->palettes().slidePalette(-editor->palettes().palette()->getPaletteWidth(), 0.2f);
     frame(3);
-    EXPECT_LT(editor->palette->getPositionX(), paletteX);
-    EXPECT_GT(editor->palette->getPositionX(), -editor->palette->getPaletteWidth());
-    EXPECT_LT(editor->blockArea->getPositionX(), areaX);   // following, not waiting for the end
+    EXPECT_LT(editor->palettes().palette()->getPositionX(), paletteX);
+    EXPECT_GT(editor->palettes().palette()->getPositionX(), -editor->palettes().palette()->getPaletteWidth());
+    EXPECT_LT(editor->blocks().layer()->getPositionX(), areaX);   // following, not waiting for the end
     frame(30);
-    EXPECT_FLOAT_EQ(editor->palette->getPositionX(), -editor->palette->getPaletteWidth());
+    EXPECT_FLOAT_EQ(editor->palettes().palette()->getPositionX(), -editor->palettes().palette()->getPaletteWidth());
     // The area moves with the palette's edge and keeps its right edge.
-    const float moved = editor->palette->getPaletteWidth();
-    EXPECT_FLOAT_EQ(editor->blockArea->getPositionX(), areaX - moved);
-    EXPECT_FLOAT_EQ(editor->blockArea->getContentSize().width, areaWidth + moved);
+    const float moved = editor->palettes().palette()->getPaletteWidth();
+    EXPECT_FLOAT_EQ(editor->blocks().layer()->getPositionX(), areaX - moved);
+    EXPECT_FLOAT_EQ(editor->blocks().layer()->getContentSize().width, areaWidth + moved);
 
-    editor->slidePalette(paletteX, 0.2f);
+    editor->palettes().slidePalette(paletteX, 0.2f);
     frame(30);
-    EXPECT_FLOAT_EQ(editor->palette->getPositionX(), paletteX);
-    EXPECT_FLOAT_EQ(editor->blockArea->getPositionX(), areaX);
-    EXPECT_FLOAT_EQ(editor->blockArea->getContentSize().width, areaWidth);
+    EXPECT_FLOAT_EQ(editor->palettes().palette()->getPositionX(), paletteX);
+    EXPECT_FLOAT_EQ(editor->blocks().layer()->getPositionX(), areaX);
+    EXPECT_FLOAT_EQ(editor->blocks().layer()->getContentSize().width, areaWidth);
 }

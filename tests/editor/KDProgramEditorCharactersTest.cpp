@@ -7,10 +7,17 @@
 #include <string>
 #include <vector>
 
+#include "editor/KDBlockArea.h"
 #include "editor/KDBlockPickerLayer.h"
 #include "editor/KDCharacterPickerLayer.h"
+#include "editor/KDEditorChrome.h"
+#include "editor/KDEditorPalettes.h"
+#include "editor/KDEditorSprites.h"
 #include "editor/KDProgramEditorFixture.h"
+#include "editor/KDProjectDocument.h"
+#include "editor/KDRunControl.h"
 #include "editor/KDSpriteSettingsDialog.h"
+#include "engine/2d/Label.h"
 #include "engine/2d/MenuItem.h"
 #include "engine/2d/Scene.h"
 #include "engine/base/Director.h"
@@ -19,19 +26,18 @@
 #include "foundation/KDAppContext.h"
 #include "foundation/KDFileUtils.h"
 #include "foundation/Settings.h"
-#include "model/KDCharacter.h"
 #include "model/KDBlock.h"
+#include "model/KDCharacter.h"
 #include "model/KDInstance.h"
 #include "model/KDPoseImage.h"
 #include "model/KDSound.h"
 #include "model/KDStage.h"
 #include "ui/KDButton.h"
 #include "ui/KDDialogBox.h"
+#include "ui/KDInputBox.h"
 #include "ui/KDMenu.h"
 #include "ui/KDMenuItem.h"
-#include "ui/KDInputBox.h"
 #include "ui/KDSelectBox.h"
-#include "engine/2d/Label.h"
 
 namespace editor_test {
 namespace {
@@ -88,8 +94,8 @@ protected:
     void openWithChrome(const std::string& programs = "[]") {
         open(document(programs));
         ASSERT_TRUE(loaded);
-        editor->createCharacterPicker();
-        ASSERT_NE(editor->characterPicker, nullptr);
+        editor->sprites().createCharacterPicker();
+        ASSERT_NE(editor->sprites().characterPicker(), nullptr);
     }
     KDCharacter* sprite() const { return editor->findCharacter(10000001); }
     static AssetEditorStandIn* frontEditor() {
@@ -136,10 +142,10 @@ TEST_F(KDProgramEditorCharactersTest, TheSpriteMenuOffersWhatTheSpriteTheProject
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         user.level = c.level;
-        editor->cameraEnabled = c.cameraEnabled;
-        editor->characterPicker->setAddButtonVisible(editor->canAddSprite());
+        editor->document().attributes().cameraEnabled = c.cameraEnabled;
+        editor->sprites().characterPicker()->setAddButtonVisible(editor->sprites().canAddSprite());
         Settings::getInstance()->teacherMode = c.teacherMode ? 1 : 0;
-        KDCharacter* target = c.backdrop ? editor->getBackgroundCharacter() : sprite();
+        KDCharacter* target = c.backdrop ? editor->document().backgroundCharacter() : sprite();
         ASSERT_NE(target, nullptr);
         target->noManualMove = c.noManualMove;
         for (KDPoseImage* pose : target->poses) pose->isProtected = c.posesProtected;
@@ -147,7 +153,7 @@ TEST_F(KDProgramEditorCharactersTest, TheSpriteMenuOffersWhatTheSpriteTheProject
         if (c.backdrop) {   // the backdrop too has a visible program
             target->programs.insert(sprite()->programs.begin(), sprite()->programs.end());
         }
-        std::vector<KDMenuItem> items = editor->spriteMenuItems(target);
+        std::vector<KDMenuItem> items = editor->sprites().spriteMenuItems(target);
         target->programs = own;
         EXPECT_EQ(tagsOf(items), c.expected);
     }
@@ -158,7 +164,7 @@ TEST_F(KDProgramEditorCharactersTest, DestructiveAndTeacherEntriesAreRedAndAlign
     std::string hidden = program("~onStart", "");
     hidden.replace(hidden.find(R"("y":"0")"), 7, R"("y":"0","hideLevel":"2")");
     openWithChrome("[" + hidden + "]");
-    std::vector<KDMenuItem> items = editor->spriteMenuItems(sprite());
+    std::vector<KDMenuItem> items = editor->sprites().spriteMenuItems(sprite());
     for (const KDMenuItem& item : items) {
         const bool red = item.tag == 1133 || item.tag == 1121 || item.tag == 1146;
         EXPECT_EQ(item.color == engine::Color3B::RED, red) << item.tag;
@@ -169,29 +175,29 @@ TEST_F(KDProgramEditorCharactersTest, DestructiveAndTeacherEntriesAreRedAndAlign
 TEST_F(KDProgramEditorCharactersTest, TheSpriteMenuOpensWithOneOrTwoColumnsAndActsOnTheCurrentSprite) {
     user.level = KDUserLevel::Developer;
     openWithChrome();
-    editor->onSpriteMenuTapped();
+    editor->sprites().onSpriteMenuTapped();
     EXPECT_TRUE(openDialogs.empty());   // no current sprite, no menu
-    editor->setCurrentCharacter(sprite(), false);
-    editor->onSpriteMenuTapped();
+    editor->sprites().setCurrentCharacter(sprite(), false);
+    editor->sprites().onSpriteMenuTapped();
     ASSERT_FALSE(openDialogs.empty());
-    EXPECT_EQ(editor->characterList.pressedCharacter, sprite());
-    EXPECT_EQ(editor->characterList.selected, sprite());
+    EXPECT_EQ(editor->document().characterList().pressedCharacter, sprite());
+    EXPECT_EQ(editor->document().characterList().selected, sprite());
     // "Sweep sprite" removes the sprite's instances and forgets the sprite the menu acted on.
     ASSERT_NE(cat(), nullptr);
     engine::MenuItem* sweep = engine::MenuItem::create();
-    sweep->setTag(KDProgramEditor::kMenuSweepSprite);
-    editor->characterPicker->onSpriteMenuItem(sweep);
+    sweep->setTag(KDEditorSprites::kMenuSweepSprite);
+    editor->sprites().characterPicker()->onSpriteMenuItem(sweep);
     EXPECT_TRUE(openDialogs.empty());
     EXPECT_TRUE(sprite()->instances.empty());
-    EXPECT_EQ(editor->characterList.pressedCharacter, nullptr);
+    EXPECT_EQ(editor->document().characterList().pressedCharacter, nullptr);
 }
 
 // The menu's choice as the menu gives it: an item with the entry's tag, for the current sprite.
 void choose(KDProgramEditor* editor, KDCharacter* sprite, int tag) {
-    editor->characterList.pressedCharacter = sprite;
+    editor->document().characterList().pressedCharacter = sprite;
     engine::MenuItem* item = engine::MenuItem::create();
     item->setTag(tag);
-    editor->characterPicker->onSpriteMenuItem(item);
+    editor->sprites().characterPicker()->onSpriteMenuItem(item);
 }
 
 TEST_F(KDProgramEditorCharactersTest, CopySpriteAddsACopyWithItsOwnFilesAndBlocksBelowTheLast) {
@@ -200,18 +206,18 @@ TEST_F(KDProgramEditorCharactersTest, CopySpriteAddsACopyWithItsOwnFilesAndBlock
     KDCharacter* original = sprite();
     const std::string picture = original->poses.front()->getOwnImagePath();
     testing_support::writeFile(picture, "png");
-    KDSound* voice = KDSound::createNew(editor->soundsDirectory);
+    KDSound* voice = KDSound::createNew(editor->document().soundsDirectory());
     voice->setName("Meow");
     testing_support::writeFile(voice->getVoicePath(), "m4a");
     original->addSound(voice);
-    choose(editor, original, KDProgramEditor::kMenuCopySprite);
-    const std::vector<KDCharacter*>& items = editor->characterList.items;
+    choose(editor, original, KDEditorSprites::kMenuCopySprite);
+    const std::vector<KDCharacter*>& items = editor->document().characterList().items;
     ASSERT_EQ(items.size(), 3u);   // the backdrop, the cat and its copy
     KDCharacter* copy = items.back();
     EXPECT_EQ(copy->getId(), 10000002);
     EXPECT_EQ(copy->getName(), "Cat");   // a name of its own is kept
     EXPECT_EQ(copy->listPosition.y, original->listPosition.y - 80);
-    EXPECT_EQ(editor->characterPicker->addButton->getPositionY(), copy->listPosition.y - 80);
+    EXPECT_EQ(editor->sprites().characterPicker()->addButton->getPositionY(), copy->listPosition.y - 80);
     ASSERT_EQ(copy->poses.size(), 1u);
     EXPECT_NE(copy->poses.front()->getOwnImagePath(), picture);
     EXPECT_EQ(KDFileUtils::getStringFromFile(copy->poses.front()->getOwnImagePath()), "png");
@@ -225,26 +231,26 @@ TEST_F(KDProgramEditorCharactersTest, CopySpriteAddsACopyWithItsOwnFilesAndBlock
     for (KDBlock* program : copy->programs) {
         EXPECT_EQ(original->programs.count(program) != 0, program->included);   // only libraries' are shared
     }
-    EXPECT_EQ(editor->characterList.pressedCharacter, nullptr);
+    EXPECT_EQ(editor->document().characterList().pressedCharacter, nullptr);
 }
 
 TEST_F(KDProgramEditorCharactersTest, DeleteSpriteAsksAndOnlyYesTakesTheSpriteOut) {
     user.level = KDUserLevel::Developer;
     openWithChrome();
     for (int answer : {1323, 1322}) {   // "No", then "Yes"
-        choose(editor, sprite(), KDProgramEditor::kMenuDeleteSprite);
+        choose(editor, sprite(), KDEditorSprites::kMenuDeleteSprite);
         ASSERT_EQ(openDialogs.size(), 1u);
-        EXPECT_EQ(editor->characterList.pressedCharacter, sprite());   // kept for the question
+        EXPECT_EQ(editor->document().characterList().pressedCharacter, sprite());   // kept for the question
         engine::MenuItem* item = nullptr;
         for (engine::Node* child : openDialogs.back()->menu->getChildren()) {
             if (child->getTag() == answer) item = dynamic_cast<engine::MenuItem*>(child);
         }
         ASSERT_NE(item, nullptr);
         item->activate();
-        EXPECT_EQ(editor->characterList.pressedCharacter, nullptr);
+        EXPECT_EQ(editor->document().characterList().pressedCharacter, nullptr);
     }
-    EXPECT_EQ(editor->characterList.items.size(), 1u);   // the backdrop
-    EXPECT_EQ(editor->characterList.removedCharacters.size(), 1u);
+    EXPECT_EQ(editor->document().characterList().items.size(), 1u);   // the backdrop
+    EXPECT_EQ(editor->document().characterList().removedCharacters.size(), 1u);
 }
 
 TEST_F(KDProgramEditorCharactersTest, ClearAndExportProgramsKeepToTheSpriteAndTheExportFolder) {
@@ -252,13 +258,13 @@ TEST_F(KDProgramEditorCharactersTest, ClearAndExportProgramsKeepToTheSpriteAndTh
     openWithChrome("[" + program("~onStart", "") + "]");
     KDCharacter* cat = sprite();
     cat->setName("../../escape");
-    choose(editor, cat, KDProgramEditor::kMenuExportPrograms);
+    choose(editor, cat, KDEditorSprites::kMenuExportPrograms);
     const std::vector<std::string> exported = KDFileUtils::listDirectory(folder + "/export");
     ASSERT_EQ(exported.size(), 1u);
     EXPECT_EQ(exported.front().find('/'), std::string::npos);
     EXPECT_FALSE(KDFileUtils::isFileExist(folder + "/../../escape.json"));
 
-    choose(editor, cat, KDProgramEditor::kMenuClearPrograms);
+    choose(editor, cat, KDEditorSprites::kMenuClearPrograms);
     for (KDBlock* program : cat->programs) EXPECT_TRUE(program->included);
     ASSERT_NE(cat->editorGeometry, nullptr);
     EXPECT_EQ(cat->editorGeometry->scale, 1.0f);
@@ -269,106 +275,106 @@ TEST_F(KDProgramEditorCharactersTest, AProjectWithoutAllowedBlocksGetsThoseOfThe
         SCOPED_TRACE(attributes);
         open(document("[]", attributes));
         ASSERT_TRUE(loaded);
-        ASSERT_NE(editor->showBlocks, nullptr);
-        EXPECT_EQ(editor->showBlocks->size(), Settings::availableBlockIds(0, 0).size());
-        EXPECT_TRUE(editor->showBlocksHasSound);   // the first lessons play sounds
-        EXPECT_FALSE(editor->showBlocksHasPose);
+        ASSERT_NE(editor->document().showBlocks(), nullptr);
+        EXPECT_EQ(editor->document().showBlocks()->size(), Settings::availableBlockIds(0, 0).size());
+        EXPECT_TRUE(editor->document().showBlocksHasSound());   // the first lessons play sounds
+        EXPECT_FALSE(editor->document().showBlocksHasPose());
     }
     open(document("[]", R"({"showblocks":["@nextPose"]})"));
-    ASSERT_EQ(editor->showBlocks->size(), 1u);
-    EXPECT_TRUE(editor->showBlocksHasPose);
+    ASSERT_EQ(editor->document().showBlocks()->size(), 1u);
+    EXPECT_TRUE(editor->document().showBlocksHasPose());
 }
 
 TEST_F(KDProgramEditorCharactersTest, ABlockPulledOutOfThePaletteIsTheChildsOwnNotTheLibrarys) {
     user.level = KDUserLevel::Developer;   // every library template is listed
     open(document("[]"));
     ASSERT_TRUE(loaded);
-    editor->characterPicker->selectCharacter(sprite());
-    editor->openCodePanel(0);
+    editor->sprites().characterPicker()->selectCharacter(sprite());
+    editor->chrome().openCodePanel(0);
     engine::HeadlessDirector::stepFrames(2);
-    ASSERT_FALSE(editor->palette->shownBlocks.empty());
-    KDBlock* pulled = editor->palette->shownBlocks.front();
+    ASSERT_FALSE(editor->palettes().palette()->shownBlocks.empty());
+    KDBlock* pulled = editor->palettes().palette()->shownBlocks.front();
     ASSERT_TRUE(pulled->included);
     const engine::Vec2 from =
-        editor->palette->getBlockList()->container->convertToWorldSpace(pulled->position + engine::Vec2(4, -4));
+        editor->palettes().palette()->getBlockList()->container->convertToWorldSpace(pulled->position + engine::Vec2(4, -4));
     engine::Touch touch;
     touch.setTouchInfo(1, from.x, from.y);
-    editor->onPaletteTouchBegan(&touch);
+    editor->blocks().onPaletteTouchBegan(&touch);
     touch.setTouchInfo(1, from.x + 40, from.y);
-    ASSERT_TRUE(editor->onPaletteTouchMoved(&touch));
-    ASSERT_NE(editor->draggedBlock, nullptr);
-    KDBlock::walk(editor->draggedBlock, [](KDBlock* block) {
+    ASSERT_TRUE(editor->blocks().onPaletteTouchMoved(&touch));
+    ASSERT_NE(editor->blocks().draggedBlock(), nullptr);
+    KDBlock::walk(editor->blocks().draggedBlock(), [](KDBlock* block) {
         EXPECT_EQ(block->hideLevel, 0);
         EXPECT_FALSE(block->included);
         return false;
     });
     EXPECT_TRUE(pulled->included);   // the template stays the library's
-    editor->releaseDragState();
+    editor->blocks().releaseDragState();
 }
 
 TEST_F(KDProgramEditorCharactersTest, PicturesAndSoundsFollowTheLockTheRunTheLevelAndTheProject) {
     open(document("[]"));
     ASSERT_TRUE(loaded);
     KDCharacter* cat = sprite();
-    editor->showBlocksHasSound = editor->showBlocksHasPose = false;   // no shown block of either
+    editor->document().setShowBlocks(nlohmann::json::array());   // no shown block of either kind
     struct Case {
         const char* name;
         KDUserLevel level;
         bool lock;
-        KDProgramEditor::RunMode mode;
+        KDRunControl::RunMode mode;
         int32_t cameraEnabled, recorderEnabled;
         bool pictures, sounds;
     };
     const Case cases[] = {
-        {"a teacher", KDUserLevel::Teacher, false, KDProgramEditor::Idle, -1, -1, true, true},
-        {"a locked project", KDUserLevel::Teacher, true, KDProgramEditor::Idle, -1, -1, false, false},
-        {"while running", KDUserLevel::Developer, false, KDProgramEditor::FullRun, 1, 1, false, false},
-        {"a student without settings or shown blocks", KDUserLevel::Student, false, KDProgramEditor::Idle, -1, -1,
+        {"a teacher", KDUserLevel::Teacher, false, KDRunControl::Idle, -1, -1, true, true},
+        {"a locked project", KDUserLevel::Teacher, true, KDRunControl::Idle, -1, -1, false, false},
+        {"while running", KDUserLevel::Developer, false, KDRunControl::FullRun, 1, 1, false, false},
+        {"a student without settings or shown blocks", KDUserLevel::Student, false, KDRunControl::Idle, -1, -1,
          false, false},
-        {"a student with the camera off", KDUserLevel::Student, false, KDProgramEditor::Idle, 0, 1, false, true},
-        {"a student with the camera and the recorder", KDUserLevel::Student, false, KDProgramEditor::Idle, 1, 0,
+        {"a student with the camera off", KDUserLevel::Student, false, KDRunControl::Idle, 0, 1, false, true},
+        {"a student with the camera and the recorder", KDUserLevel::Student, false, KDRunControl::Idle, 1, 0,
          true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         user.level = c.level;
-        editor->lock = c.lock;
-        editor->runMode = c.mode;
-        editor->cameraEnabled = c.cameraEnabled;
-        editor->recorderEnabled = c.recorderEnabled;
-        EXPECT_EQ(editor->canUsePictures(cat), c.pictures);
-        EXPECT_EQ(editor->canUseSounds(cat), c.sounds);
+        editor->document().attributes().lock = c.lock;
+        editor->run().setMode(c.mode);
+        editor->document().attributes().cameraEnabled = c.cameraEnabled;
+        editor->document().attributes().recorderEnabled = c.recorderEnabled;
+        EXPECT_EQ(editor->sprites().canUsePictures(cat), c.pictures);
+        EXPECT_EQ(editor->sprites().canUseSounds(cat), c.sounds);
     }
-    editor->runMode = KDProgramEditor::Idle;
-    editor->lock = false;
+    editor->run().setMode(KDRunControl::Idle);
+    editor->document().attributes().lock = false;
     user.level = KDUserLevel::Student;
-    editor->cameraEnabled = 1;
-    editor->showBlocksHasSound = true;
-    editor->recorderEnabled = -1;
-    EXPECT_TRUE(editor->canUseSounds(cat));   // the project's shown blocks play sounds
+    editor->document().attributes().cameraEnabled = 1;
+    editor->document().setShowBlocks(nlohmann::json{"@playSound"});
+    editor->document().attributes().recorderEnabled = -1;
+    EXPECT_TRUE(editor->sprites().canUseSounds(cat));   // the project's shown blocks play sounds
     cat->manualPose = false;
     cat->addPose(KDPoseImage::create(10000002, "", false));
-    EXPECT_FALSE(editor->canUsePictures(cat));   // several poses chosen by the program
+    EXPECT_FALSE(editor->sprites().canUsePictures(cat));   // several poses chosen by the program
     cat->manualPose = true;
-    EXPECT_TRUE(editor->canUsePictures(cat));
+    EXPECT_TRUE(editor->sprites().canUsePictures(cat));
 }
 
 TEST_F(KDProgramEditorCharactersTest, PictureAndSoundOpenTheirEditorsForTheSelectedSprite) {
     user.level = KDUserLevel::Teacher;
     openWithChrome();
-    editor->characterPicker->selectCharacter(sprite());
-    editor->onPictureTapped();
-    EXPECT_EQ(editor->currentCharacter, sprite());
+    editor->sprites().characterPicker()->selectCharacter(sprite());
+    editor->sprites().onPictureTapped();
+    EXPECT_EQ(editor->currentCharacter(), sprite());
     engine::HeadlessDirector::stepFrames(10);
     AssetEditorStandIn* screen = frontEditor();
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(screen->kind, "pose");
     EXPECT_EQ(screen->character, sprite());
-    EXPECT_EQ(screen->directory, editor->charactersDirectory);
+    EXPECT_EQ(screen->directory, editor->document().charactersDirectory());
     engine::Director::getInstance()->popScene();
     engine::HeadlessDirector::stepFrames(1);
 
-    editor->onSoundTapped();
+    editor->sprites().onSoundTapped();
     engine::HeadlessDirector::stepFrames(2);
     EXPECT_EQ(frontEditor(), nullptr);   // 0.1 s later
     engine::HeadlessDirector::stepFrames(8);
@@ -376,13 +382,13 @@ TEST_F(KDProgramEditorCharactersTest, PictureAndSoundOpenTheirEditorsForTheSelec
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(screen->kind, "sound");
     EXPECT_EQ(screen->character, sprite());
-    EXPECT_EQ(screen->directory, editor->soundsDirectory);
+    EXPECT_EQ(screen->directory, editor->document().soundsDirectory());
     engine::Director::getInstance()->popScene();
     engine::HeadlessDirector::stepFrames(1);
 
-    editor->lock = true;
-    editor->onSoundTapped();
-    editor->onPictureTapped();
+    editor->document().attributes().lock = true;
+    editor->sprites().onSoundTapped();
+    editor->sprites().onPictureTapped();
     engine::HeadlessDirector::stepFrames(10);
     EXPECT_EQ(frontEditor(), nullptr);
 }
@@ -390,31 +396,31 @@ TEST_F(KDProgramEditorCharactersTest, PictureAndSoundOpenTheirEditorsForTheSelec
 TEST_F(KDProgramEditorCharactersTest, TheCurrentSpriteGivesThePalettesTheirTemplates) {
     user.level = KDUserLevel::Teacher;
     openWithChrome();
-    editor->createPalettes(editor, 300);
-    ASSERT_NE(editor->palette, nullptr);
-    ASSERT_NE(editor->chooser, nullptr);   // a teacher has the chooser
-    EXPECT_EQ(editor->palette->mode, 1);
-    editor->setCurrentCharacter(sprite(), false);
-    EXPECT_EQ(editor->palette->findTemplate("~onStart"), sprite()->findDefinition("~onStart"));
-    KDBlock* copy = editor->chooser->findTemplate("~onStart");
+    editor->palettes().createPalettes(editor, 300);
+    ASSERT_NE(editor->palettes().palette(), nullptr);
+    ASSERT_NE(editor->palettes().chooser(), nullptr);   // a teacher has the chooser
+    EXPECT_EQ(editor->palettes().palette()->mode, 1);
+    editor->sprites().setCurrentCharacter(sprite(), false);
+    EXPECT_EQ(editor->palettes().palette()->findTemplate("~onStart"), sprite()->findDefinition("~onStart"));
+    KDBlock* copy = editor->palettes().chooser()->findTemplate("~onStart");
     ASSERT_NE(copy, nullptr);
     EXPECT_NE(copy, sprite()->findDefinition("~onStart"));
-    editor->setCurrentCharacter(nullptr, false);
-    EXPECT_EQ(editor->palette->findTemplate("~onStart"), nullptr);
+    editor->sprites().setCurrentCharacter(nullptr, false);
+    EXPECT_EQ(editor->palettes().palette()->findTemplate("~onStart"), nullptr);
 }
 
 TEST_F(KDProgramEditorCharactersTest, TheStageStaysBesideTheOpenCodeWhenTheCodingScreenIsLaidOutAgain) {
     openWithChrome();
-    editor->characterPicker->selectCharacter(sprite());
-    editor->openCodePanel(0);
+    editor->sprites().characterPicker()->selectCharacter(sprite());
+    editor->chrome().openCodePanel(0);
     engine::HeadlessDirector::stepFrames(2);
-    ASSERT_EQ(editor->viewState, KDProgramEditor::CodePanelOpen);
+    ASSERT_EQ(editor->chrome().viewState(), KDEditorChrome::CodePanelOpen);
     KDStage* stage = editor->getStage();
     const float scale = stage->getScale();
     const engine::Vec2 beside = stage->getPosition();
     EXPECT_FLOAT_EQ(beside.y, (431 - 431 * scale) / 2);   // centred vertically beside the block area
     // Coming back from the pose or the sound editor lays the coding screen out again.
-    editor->relayoutChrome(editor->getContentSize());
+    editor->chrome().relayoutChrome(editor->getContentSize());
     EXPECT_FLOAT_EQ(stage->getScale(), scale);
     EXPECT_EQ(stage->getPosition(), beside);
 }
@@ -422,18 +428,18 @@ TEST_F(KDProgramEditorCharactersTest, TheStageStaysBesideTheOpenCodeWhenTheCodin
 TEST_F(KDProgramEditorCharactersTest, TheListEndsAboveTheBackButtonAndScrollsItsPlusIntoReach) {
     user.level = KDUserLevel::Developer;   // the "+" shows
     openWithChrome();
-    KDCharacterPickerLayer* list = editor->characterPicker;
+    KDCharacterPickerLayer* list = editor->sprites().characterPicker();
     ASSERT_TRUE(list->isAddButtonVisible());
     // The window has no room beside the frame: the back button stands at the foot of the side column.
     EXPECT_EQ(list->getPositionY(), 55);
     EXPECT_EQ(list->getContentSize().height, 431 - 55);
-    choose(editor, sprite(), KDProgramEditor::kMenuCopySprite);
+    choose(editor, sprite(), KDEditorSprites::kMenuCopySprite);
     EXPECT_FALSE(list->scrollsVertically);   // the backdrop, two sprites and the "+" fit
     // A lower window leaves the list shorter than its entries: it scrolls from then on.
-    editor->relayoutChrome(engine::Size(800, 400));
+    editor->chrome().relayoutChrome(engine::Size(800, 400));
     EXPECT_EQ(list->getContentSize().height, 400 - 55);
     EXPECT_TRUE(list->scrollsVertically);
-    for (int copies = 0; copies < 4; ++copies) choose(editor, sprite(), KDProgramEditor::kMenuCopySprite);
+    for (int copies = 0; copies < 4; ++copies) choose(editor, sprite(), KDEditorSprites::kMenuCopySprite);
     EXPECT_TRUE(list->scrollsVertically);
     // Scrolled to the end, the "+" stands wholly inside the list, above the back button.
     list->container->setPositionY(list->bottomLimit());
@@ -445,9 +451,9 @@ TEST_F(KDProgramEditorCharactersTest, TheListEndsAboveTheBackButtonAndScrollsIts
 TEST_F(KDProgramEditorCharactersTest, ASpriteDroppedOnTheStageStandsInTheMiddleOfItsGridCell) {
     openWithChrome();
     KDStage* stage = editor->getStage();
-    editor->gridSize = 20;
+    editor->document().attributes().gridSize = 20;
     const size_t before = sprite()->instances.size();
-    editor->onCharacterDropped(sprite(), stage->convertToWorldSpace(engine::Vec2(33.7f, 58.2f)));
+    editor->sprites().onCharacterDropped(sprite(), stage->convertToWorldSpace(engine::Vec2(33.7f, 58.2f)));
     ASSERT_EQ(sprite()->instances.size(), before + 1);
     KDInstance* added = nullptr;
     for (KDInstance* instance : sprite()->instances) {
@@ -457,7 +463,7 @@ TEST_F(KDProgramEditorCharactersTest, ASpriteDroppedOnTheStageStandsInTheMiddleO
     EXPECT_FLOAT_EQ(added->m_x, 30);
     EXPECT_FLOAT_EQ(added->m_y, 50);
 
-    editor->onCharacterDropped(sprite(), stage->convertToWorldSpace(engine::Vec2(-50, 20)));
+    editor->sprites().onCharacterDropped(sprite(), stage->convertToWorldSpace(engine::Vec2(-50, 20)));
     EXPECT_EQ(sprite()->instances.size(), before + 1);   // outside the stage: taken back
 }
 
@@ -481,7 +487,7 @@ protected:
     }
     // The menu's "Sprite Settings" for the character; the dialog opens a turn of the main loop later.
     KDDialogBox* openSettings(KDCharacter* character) {
-        choose(editor, character, KDProgramEditor::kMenuSpriteSettings);
+        choose(editor, character, KDEditorSprites::kMenuSpriteSettings);
         if (!openDialogs.empty()) return nullptr;   // the menu's choice closes first
         engine::HeadlessDirector::stepFrames(1);
         return openDialogs.empty() ? nullptr : openDialogs.back();
@@ -524,7 +530,7 @@ TEST_F(KDSpriteSettingsTest, TheRowsFollowTheSpriteOrTheStageAndTheLevel) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         user.level = c.level;
-        KDDialogBox* dialog = openSettings(c.stage ? editor->getBackgroundCharacter() : sprite());
+        KDDialogBox* dialog = openSettings(c.stage ? editor->document().backgroundCharacter() : sprite());
         ASSERT_NE(dialog, nullptr);
         EXPECT_EQ(dialog->titleLabel->getString(), "Sprite Settings");
         float y = -30;   // the rows from the top, 60 apart, their fields' right edges at 500
@@ -543,8 +549,8 @@ TEST_F(KDSpriteSettingsTest, TheFieldsShowTheSpritesSettingsAndOkWritesThemBack)
     user.level = KDUserLevel::Developer;
     openWithChrome();
     KDCharacter* cat = sprite();
-    choose(editor, cat, KDProgramEditor::kMenuCopySprite);
-    KDCharacter* dog = editor->characterList.items.back();
+    choose(editor, cat, KDEditorSprites::kMenuCopySprite);
+    KDCharacter* dog = editor->document().characterList().items.back();
     dog->setName("Dog");
     cat->noManualMove = true;
     cat->enableCallCounts = true;
@@ -594,10 +600,10 @@ TEST_F(KDSpriteSettingsTest, TheFieldsShowTheSpritesSettingsAndOkWritesThemBack)
 TEST_F(KDSpriteSettingsTest, TheStagesGridSizeIsClampedAndOkLeavesTheSpriteOnlyRowsAlone) {
     user.level = KDUserLevel::Teacher;
     openWithChrome();
-    KDCharacter* backdrop = editor->getBackgroundCharacter();
+    KDCharacter* backdrop = editor->document().backgroundCharacter();
     backdrop->noManualMove = true;
     backdrop->noSpriteFrame = false;
-    editor->gridSize = 20;
+    editor->document().attributes().gridSize = 20;
     ASSERT_NE(openSettings(backdrop), nullptr);
     KDInputBox* grid = field(KDSpriteSettingsDialog::kGridSize);
     ASSERT_NE(grid, nullptr);
@@ -615,7 +621,7 @@ TEST_F(KDSpriteSettingsTest, TheStagesGridSizeIsClampedAndOkLeavesTheSpriteOnlyR
         EXPECT_EQ(grid->textLabel->getString(), c.shown);
     }
     pressOk();
-    EXPECT_EQ(editor->gridSize, 0);   // the emptied field
+    EXPECT_EQ(editor->document().attributes().gridSize, 0);   // the emptied field
     EXPECT_TRUE(backdrop->noManualMove);
     EXPECT_FALSE(backdrop->noSpriteFrame);
     EXPECT_FALSE(backdrop->invisibleOnPalet);

@@ -9,7 +9,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "editor/KDOpenProjectRequests.h"
 #include "editor/KDProgramEditorFixture.h"
+#include "editor/KDProjectDocument.h"
+#include "editor/KDRunControl.h"
 #include "foundation/KDJson.h"
 #include "foundation/KDReferenceText.h"
 #include "model/KDPoseImage.h"
@@ -73,7 +76,7 @@ TEST_F(KDProgramEditorDocumentTest, ADocumentWithoutCharactersOpensEmptyAndIsNev
     open("{}");
     EXPECT_TRUE(loaded);
     EXPECT_TRUE(logged("project has no character"));
-    EXPECT_EQ(editor->getBackgroundCharacter(), nullptr);
+    EXPECT_EQ(editor->document().backgroundCharacter(), nullptr);
     EXPECT_FALSE(editor->saveProject());
     EXPECT_TRUE(logged("ignore saveProject for empty project"));
     EXPECT_EQ(fileText(), "{}");
@@ -85,15 +88,15 @@ TEST_F(KDProgramEditorDocumentTest, AttributesFollowTheirReadAndWriteRules) {
                         R"("gridSize":20,"resetInstancesOnStop":true,"scrapped":"0","lesson":"4","compatMode":"0",)"
                         R"("showblocks":["playSound","nextPose"],"description":"A cat","lock":"0"})"));
     ASSERT_TRUE(loaded);
-    EXPECT_EQ(editor->star, 3);
-    EXPECT_EQ(editor->includes, (std::vector<std::string>{"default", "lib"}));
-    EXPECT_EQ(editor->tapBlockToPlay, 2);
-    EXPECT_TRUE(editor->resetInstancesOnStop);
-    EXPECT_TRUE(editor->showBlocksHasSound);
-    EXPECT_TRUE(editor->showBlocksHasPose);
-    EXPECT_TRUE(editor->isLesson);
+    EXPECT_EQ(editor->document().attributes().star, 3);
+    EXPECT_EQ(editor->document().includes(), (std::vector<std::string>{"default", "lib"}));
+    EXPECT_EQ(editor->document().attributes().tapBlockToPlay, 2);
+    EXPECT_TRUE(editor->document().attributes().resetInstancesOnStop);
+    EXPECT_TRUE(editor->document().showBlocksHasSound());
+    EXPECT_TRUE(editor->document().showBlocksHasPose());
+    EXPECT_TRUE(editor->document().attributes().isLesson);
     EXPECT_EQ(editor->getProjectRef()->lesson, 4);
-    EXPECT_FALSE(editor->snapshotCopies.empty());   // a project reset on stop keeps the loaded stage
+    EXPECT_FALSE(editor->run().snapshots().empty());   // a project reset on stop keeps the loaded stage
 
     json attributes = writtenAttributes();
     EXPECT_EQ(attributes["star"], "3");
@@ -157,7 +160,7 @@ TEST_F(KDProgramEditorDocumentTest, ScrapAndNameFollowTheRecord) {
 TEST_F(KDProgramEditorDocumentTest, MoviesAreWrittenBackAsTheyWereRead) {
     open(R"({"attributes":{},"characters":[],"background":{"attributes":{"id":"1"}},)"
          R"("movies":["https://example.org/a.mp4","help/b.png",[]]})");
-    EXPECT_EQ(editor->movies, (std::vector<std::string>{"https://example.org/a.mp4", "custom/help/b.png"}));
+    EXPECT_EQ(editor->document().movies(), (std::vector<std::string>{"https://example.org/a.mp4", "custom/help/b.png"}));
     EXPECT_EQ(json::parse(editor->writeProjectJson())["movies"],
               json::parse(R"(["https://example.org/a.mp4","help/b.png"])"));
 }
@@ -189,7 +192,7 @@ TEST_F(KDProgramEditorDocumentTest, TheWrittenTextIsCompactSortedAndKeepsUnknown
     EXPECT_EQ(attributes["allowPeel"], true);
 
     // Saving, reopening and saving again gives the same bytes, programs and instances in creation order.
-    editor->star = 1;
+    editor->document().attributes().star = 1;
     ASSERT_TRUE(editor->saveProject());
     std::string first = fileText();
     EXPECT_EQ(first, editor->writeProjectJson());
@@ -222,20 +225,20 @@ TEST_F(KDProgramEditorDocumentTest, SavingWritesOnlyWhatChanged) {
     captureLog();
     open(document("[]"));
     std::string original = fileText();
-    EXPECT_EQ(editor->lastSavedHash, editor->loadedHash);
-    uint64_t loadedHash = editor->loadedHash;
+    EXPECT_EQ(editor->document().lastSavedHash(), editor->document().loadedHash());
+    uint64_t loadedHash = editor->document().loadedHash();
 
     EXPECT_FALSE(editor->saveProject());   // just opened: unchanged
     EXPECT_TRUE(logged("project.json is not changed"));
     EXPECT_EQ(fileText(), original);
 
-    editor->star = 2;
+    editor->document().attributes().star = 2;
     ASSERT_TRUE(editor->saveProject());
     std::string saved = fileText();
     EXPECT_EQ(saved, editor->writeProjectJson());
-    EXPECT_EQ(editor->lastSavedHash, fnv1a(saved));
-    EXPECT_EQ(editor->loadedHash, loadedHash);
-    EXPECT_TRUE(editor->needsShare);
+    EXPECT_EQ(editor->document().lastSavedHash(), fnv1a(saved));
+    EXPECT_EQ(editor->document().loadedHash(), loadedHash);
+    EXPECT_TRUE(editor->document().needsShare());
     EXPECT_EQ(editor->getProjectRef()->star, 2);
     EXPECT_FALSE(editor->saveProject());
 }
@@ -243,14 +246,14 @@ TEST_F(KDProgramEditorDocumentTest, SavingWritesOnlyWhatChanged) {
 TEST_F(KDProgramEditorDocumentTest, AFailedWriteKeepsTheGoodFileAndTheHash) {
     open(document("[]"));
     std::string original = fileText();
-    uint64_t hash = editor->lastSavedHash;
-    editor->star = 2;
+    uint64_t hash = editor->document().lastSavedHash();
+    editor->document().attributes().star = 2;
     // The document's folder cannot take the temporary file: a file stands where the folder was.
     std::filesystem::rename(folder, folder + "-moved");
     testing_support::writeFile(folder, "not a folder");
     EXPECT_FALSE(editor->saveProject());
-    EXPECT_EQ(editor->lastSavedHash, hash);
-    EXPECT_FALSE(editor->needsShare);
+    EXPECT_EQ(editor->document().lastSavedHash(), hash);
+    EXPECT_FALSE(editor->document().needsShare());
     std::filesystem::remove(folder);
     std::filesystem::rename(folder + "-moved", folder);
     EXPECT_EQ(fileText(), original);
@@ -274,7 +277,7 @@ TEST_F(KDProgramEditorDocumentTest, LoadingRemovesTheTemporaryFilesOfASaveThatWa
 TEST_F(KDProgramEditorDocumentTest, ALockedProjectIsNeverWritten) {
     open(document("[]", R"({"lock":"1"})"));
     std::string original = fileText();
-    editor->star = 3;
+    editor->document().attributes().star = 3;
     EXPECT_TRUE(editor->saveProject());   // the unlocked record becomes locked once
     EXPECT_TRUE(editor->getProjectRef()->lock);
     EXPECT_FALSE(editor->saveProject());
@@ -284,10 +287,10 @@ TEST_F(KDProgramEditorDocumentTest, ALockedProjectIsNeverWritten) {
 TEST_F(KDProgramEditorDocumentTest, ATeacherOpeningALocalProjectMarksItEdited) {
     user.level = KDUserLevel::Teacher;
     open(document("[]"), KDProjectRef::create(20000005));
-    EXPECT_TRUE(editor->hasTeacherEdited);
+    EXPECT_TRUE(editor->document().attributes().hasTeacherEdited);
     EXPECT_TRUE(editor->getProjectRef()->hasTeacherEdited);
     EXPECT_EQ(json::parse(fileText())["attributes"].count("hasTeacherEdited"), 0u);
-    editor->star = 1;
+    editor->document().attributes().star = 1;
     ASSERT_TRUE(editor->saveProject());
     EXPECT_EQ(json::parse(fileText())["attributes"]["hasTeacherEdited"], "1");
 }
@@ -298,14 +301,14 @@ TEST_F(KDProgramEditorDocumentTest, LoadingBuildsTheStageTheSpritesAndTheTopZ) {
          R"({"attributes":{"name":"no id"}},)"
          R"({"attributes":{"id":"10000004","name":"Owl","invisibleOnPalet":"1"}}]})");
     ASSERT_TRUE(loaded);
-    ASSERT_NE(editor->getBackgroundCharacter(), nullptr);
-    EXPECT_EQ(editor->getBackgroundCharacter()->getId(), 1);
+    ASSERT_NE(editor->document().backgroundCharacter(), nullptr);
+    EXPECT_EQ(editor->document().backgroundCharacter()->getId(), 1);
     EXPECT_NE(editor->getStage()->backdropInstance, nullptr);
     ASSERT_EQ(editor->getCharacters().size(), 3u);   // the element without an id is skipped
     // A student sees neither the sprite hidden from the list nor, with the camera setting unset, the backdrop.
-    EXPECT_EQ(editor->characterList.items, std::vector<KDCharacter*>{editor->findCharacter(10000002)});
+    EXPECT_EQ(editor->document().characterList().items, std::vector<KDCharacter*>{editor->findCharacter(10000002)});
     EXPECT_EQ(editor->findCharacter(10000002)->instances.size(), 2u);
-    EXPECT_EQ(editor->topZ, 6);
+    EXPECT_EQ(editor->document().topZ(), 6);
     EXPECT_EQ(currentProgramEditor, editor);
     EXPECT_EQ(KDInstance::mediaFolders.front(), folder);
     // A second project's new pose ids follow its own highest id, not the first project's.
@@ -328,7 +331,7 @@ TEST_F(KDProgramEditorDocumentTest, EverySavedInstanceLoadsAndSavesBeyondTheLive
     ASSERT_TRUE(loaded);
     EXPECT_NE(editor->getStage()->backdropInstance, nullptr);
     EXPECT_EQ(editor->findCharacter(10000002)->instances.size(), 150u);
-    editor->star = 2;
+    editor->document().attributes().star = 2;
     ASSERT_TRUE(editor->saveProject());
     EXPECT_EQ(json::parse(fileText())["characters"][0]["instances"].size(), 150u);
     reopen();
@@ -343,8 +346,7 @@ TEST_F(KDProgramEditorDocumentTest, ProjectReferencesOfALocalProjectTakeTheShare
         open(document(programs), KDProjectRef::create(id));
         KDProjectRef* known = KDProjectRef::create(20000007, "Dog");
         known->sharedProjectId = 555;
-        known->retain();
-        editor->projectRefs[known->id] = known;
+        editor->openRequests().addProjectRef(known);
         std::string text = editor->writeProjectJson();
         bool local = id == 20000001;
         EXPECT_EQ(text.find("\"@project:20000007:555\"") != std::string::npos, local);
@@ -356,10 +358,9 @@ TEST_F(KDProgramEditorDocumentTest, ProjectReferencesOfALocalProjectTakeTheShare
 TEST_F(KDProgramEditorDocumentTest, AProjectIsLabelledWithItsNameFromTheTable) {
     open(document("[]"));
     KDProjectRef* known = KDProjectRef::create(20000007, "Dog");
-    known->retain();
-    editor->projectRefs[known->id] = known;
-    EXPECT_EQ(editor->projectLabel(20000007), projectRefLabel(20000007, "Dog"));
-    EXPECT_EQ(editor->projectLabel(20000009), projectRefLabel(20000009, ""));
+    editor->openRequests().addProjectRef(known);
+    EXPECT_EQ(editor->openRequests().projectLabel(20000007), projectRefLabel(20000007, "Dog"));
+    EXPECT_EQ(editor->openRequests().projectLabel(20000009), projectRefLabel(20000009, ""));
 }
 
 TEST_F(KDProgramEditorDocumentTest, TheRecordGivesTheLockAndTheSharingFlags) {
@@ -370,10 +371,10 @@ TEST_F(KDProgramEditorDocumentTest, TheRecordGivesTheLockAndTheSharingFlags) {
     record->retain();
     open(document("[]"), record);
     EXPECT_EQ(editor->getProjectRef(), record);
-    EXPECT_TRUE(editor->lock);
-    EXPECT_TRUE(editor->disableAllowRemix);
-    EXPECT_TRUE(editor->disableShare);
-    editor->star = 2;
+    EXPECT_TRUE(editor->document().attributes().lock);
+    EXPECT_TRUE(editor->document().attributes().disableAllowRemix);
+    EXPECT_TRUE(editor->document().attributes().disableShare);
+    editor->document().attributes().star = 2;
     EXPECT_FALSE(editor->saveProject());   // locked and already locked in the record: nothing to store
     close();
     EXPECT_EQ(record->getReferenceCount(), 1u);   // the editor let go of its reference
@@ -425,7 +426,7 @@ TEST_F(KDProgramEditorUserTest, ASaveHandsTheRecordToTheUsersStore) {
     EXPECT_EQ(editor->getProjectDirectory(), app->getProjectDirectory(20000003, "projects"));
     EXPECT_EQ(store->projectDatabase->findProjectById(20000003).id, 0);   // opening stores nothing
 
-    editor->star = 2;
+    editor->document().attributes().star = 2;
     ASSERT_TRUE(editor->saveProject());
     EXPECT_FALSE(record->neverSaved);
     EXPECT_EQ(record->star, 2);
@@ -438,8 +439,8 @@ TEST_F(KDProgramEditorUserTest, ASaveHandsTheRecordToTheUsersStore) {
 
     // Locking in the editor stores the record once; the document stays as it was.
     std::string saved = fileTextAt(editor->getProjectJsonPath());
-    editor->lock = true;
-    editor->star = 3;
+    editor->document().attributes().lock = true;
+    editor->document().attributes().star = 3;
     ASSERT_TRUE(editor->saveProject());
     entry = json::parse(KDFileUtils::getStringFromFile(store->getListPath("projects")))["projects"][0];
     EXPECT_EQ(entry["lock"], "1");
@@ -449,7 +450,7 @@ TEST_F(KDProgramEditorUserTest, ASaveHandsTheRecordToTheUsersStore) {
     // An editor without a project (id 0) has nothing to store: the list's entries keep their own records.
     std::string list = fileTextAt(store->getListPath("projects"));
     openInStore(KDProjectRef::create(0), document("[]"));
-    editor->star = 1;
+    editor->document().attributes().star = 1;
     ASSERT_TRUE(editor->saveProject());
     EXPECT_EQ(fileTextAt(store->getListPath("projects")), list);
 }
@@ -482,11 +483,11 @@ TEST_F(KDProgramEditorUserTest, AfterLoadingTheProjectsOfItsListAndTheLikedOnesC
     openInStore(open, document("[]"));
     ASSERT_TRUE(loaded);
     std::vector<int32_t> ids;
-    for (const auto& entry : editor->projectRefs) ids.push_back(entry.first);
+    for (const auto& entry : editor->openRequests().projectRefs()) ids.push_back(entry.first);
     EXPECT_EQ(ids, (std::vector<int32_t>{20000004, 30000009}));   // not the open one, not a lesson
-    EXPECT_NE(editor->projectLabel(20000004).find("Dog project"), std::string::npos);
-    KDProjectRef* likedWork = editor->projectRefs.at(30000009);
-    KDProjectRef* sameList = editor->projectRefs.at(20000004);
+    EXPECT_NE(editor->openRequests().projectLabel(20000004).find("Dog project"), std::string::npos);
+    KDProjectRef* likedWork = editor->openRequests().projectRefs().at(30000009);
+    KDProjectRef* sameList = editor->openRequests().projectRefs().at(20000004);
     EXPECT_TRUE(likedWork->liked);
     EXPECT_EQ(likedWork->getSelectorName(), "favorites");
     EXPECT_FALSE(likedWork->collaboration);

@@ -10,16 +10,21 @@
 #include <string>
 #include <vector>
 
+#include "editor/KDEditorChrome.h"
+#include "editor/KDEditorSprites.h"
+#include "editor/KDOpenProjectRequests.h"
 #include "editor/KDProgramEditorFixture.h"
+#include "editor/KDProjectDocument.h"
+#include "editor/KDRunControl.h"
 #include "editor/KodaraScene.h"
 #include "engine/2d/Label.h"
 #include "engine/2d/Layer.h"
-#include "engine/2d/Scene.h"
 #include "engine/2d/LayerColor.h"
+#include "engine/2d/Scene.h"
 #include "engine/base/Director.h"
+#include "engine/testing/HeadlessDirector.h"
 #include "engine/testing/SceneCapture.h"
 #include "engine/textures/SpriteFrameCache.h"
-#include "engine/testing/HeadlessDirector.h"
 #include "foundation/KDFileUtils.h"
 #include "foundation/KDTimeUtils.h"
 #include "foundation/Settings.h"
@@ -72,7 +77,7 @@ protected:
         (*builtin)(script, "@openProject", arguments, script->getCurrentFrame());
     }
     // Within the editor's first second, or long after it.
-    void firstSecond(bool within) { editor->openTime = currentTimeSeconds() - (within ? 0 : 5); }
+    void firstSecond(bool within) { editor->openRequests().setOpenTime(currentTimeSeconds() - (within ? 0 : 5)); }
 
     // The buttons of the editor's dialog in their row order.
     std::vector<KDButton*> buttons() const {
@@ -122,12 +127,12 @@ protected:
         codingScene->retain();
         engine::Director::getInstance()->setOnBeforeDrawScene(nullptr);
         engine::Director::getInstance()->setOnAfterDrawScene(nullptr);
-        editor->scene = currentKodaraScene;
+        editor->setScene(currentKodaraScene);
         return currentKodaraScene;
     }
     void closeCodingScene() {
         if (!codingScene) return;
-        if (editor) editor->scene = nullptr;
+        if (editor) editor->setScene(nullptr);
         codingScene->release();
         codingScene = nullptr;
     }
@@ -142,32 +147,32 @@ TEST_F(KDProgramEditorEventsTest, WithinTheFirstSecondTheOpenQuestionComesFirstA
     captureLog();
     firstSecond(true);
     openProject("@project:20000002:30000005");
-    ASSERT_EQ(editor->projectRefs.count(20000002), 1u);
-    KDProjectRef* asked = editor->projectRefs[20000002];
+    ASSERT_EQ(editor->openRequests().projectRefs().count(20000002), 1u);
+    KDProjectRef* asked = editor->openRequests().projectRefs().at(20000002);
     EXPECT_EQ(asked->sharedProjectId, 30000005);
     EXPECT_EQ(dialogTitle(), "Open");
     EXPECT_NE(dialogMessage().find("Are you sure to open"), std::string::npos);
     ASSERT_EQ(buttons().size(), 2u);
     EXPECT_NE(editor->primaryDialog->stopButton, nullptr);
-    EXPECT_EQ(editor->pendingOpenProject, asked);
-    EXPECT_EQ(editor->pendingOpenScript, script);
+    EXPECT_EQ(editor->openRequests().pendingProject(), asked);
+    EXPECT_EQ(editor->openRequests().pendingScript(), script);
     EXPECT_TRUE(script->isWaiting());
 
     openProject("@project:20000003");   // a second request while the first waits
     EXPECT_TRUE(loggedText("skip open project"));
-    EXPECT_EQ(editor->pendingOpenProject, asked);
+    EXPECT_EQ(editor->openRequests().pendingProject(), asked);
 
     press(1);   // "No"
     EXPECT_EQ(editor->primaryDialog, nullptr);
-    EXPECT_EQ(editor->pendingOpenProject, nullptr);
-    EXPECT_EQ(editor->pendingOpenScript, nullptr);
+    EXPECT_EQ(editor->openRequests().pendingProject(), nullptr);
+    EXPECT_EQ(editor->openRequests().pendingScript(), nullptr);
     EXPECT_FALSE(script->isWaiting());
-    EXPECT_EQ(editor->projectRefs.count(20000002), 1u);   // the record stays known
+    EXPECT_EQ(editor->openRequests().projectRefs().count(20000002), 1u);   // the record stays known
 
-    size_t known = editor->projectRefs.size();
+    size_t known = editor->openRequests().projectRefs().size();
     openProject("@project:20000002:999");   // asks with the same record
-    EXPECT_EQ(editor->pendingOpenProject, asked);
-    EXPECT_EQ(editor->projectRefs.size(), known);
+    EXPECT_EQ(editor->openRequests().pendingProject(), asked);
+    EXPECT_EQ(editor->openRequests().projectRefs().size(), known);
     EXPECT_EQ(asked->sharedProjectId, 30000005);
 }
 
@@ -179,30 +184,30 @@ TEST_F(KDProgramEditorEventsTest, ALocalProjectIsRecordedOnTheCodingSceneAndRuns
 
     // "Yes" in the first second asks again as if a second had passed.
     firstSecond(true);
-    int64_t opened = editor->openTime;
+    int64_t opened = editor->openRequests().openTime();
     openProject("@project:20000002");
     ASSERT_EQ(dialogTitle(), "Open");
     EXPECT_EQ(coding->projectToOpen, 0);
     press(0);
-    EXPECT_EQ(editor->openTime, opened - 1);
+    EXPECT_EQ(editor->openRequests().openTime(), opened - 1);
     EXPECT_EQ(editor->primaryDialog, nullptr);
     EXPECT_EQ(coding->projectToOpen, 20000002);
     EXPECT_FALSE(coding->runAfterOpen);
-    EXPECT_EQ(editor->pendingOpenProject, nullptr);
+    EXPECT_EQ(editor->openRequests().pendingProject(), nullptr);
     EXPECT_FALSE(script->isWaiting());
 
     // After the first second no question; during a full run the new project runs once open.
-    for (KDProgramEditor::RunMode mode : {KDProgramEditor::Idle, KDProgramEditor::FullRun}) {
+    for (KDRunControl::RunMode mode : {KDRunControl::Idle, KDRunControl::FullRun}) {
         coding->projectToOpen = 0;
         firstSecond(false);
-        editor->runMode = mode;
+        editor->run().setMode(mode);
         openProject("@project:20000002");
         EXPECT_EQ(editor->primaryDialog, nullptr);
         EXPECT_EQ(coding->projectToOpen, 20000002);
-        EXPECT_EQ(coding->runAfterOpen, mode == KDProgramEditor::FullRun);
+        EXPECT_EQ(coding->runAfterOpen, mode == KDRunControl::FullRun);
         EXPECT_FALSE(script->isWaiting());
     }
-    editor->runMode = KDProgramEditor::Idle;
+    editor->run().setMode(KDRunControl::Idle);
 }
 
 TEST_F(KDProgramEditorEventsTest, WhatCannotBeOpenedShowsTheErrorDialogAndTheScriptWaitsForOK) {
@@ -218,10 +223,10 @@ TEST_F(KDProgramEditorEventsTest, WhatCannotBeOpenedShowsTheErrorDialogAndTheScr
         ASSERT_EQ(buttons().size(), 1u);
         EXPECT_NE(editor->primaryDialog->stopButton, nullptr);
         EXPECT_TRUE(script->isWaiting());
-        EXPECT_NE(editor->pendingOpenProject, nullptr);
+        EXPECT_NE(editor->openRequests().pendingProject(), nullptr);
         press(0);   // "OK"
         EXPECT_EQ(editor->primaryDialog, nullptr);
-        EXPECT_EQ(editor->pendingOpenProject, nullptr);
+        EXPECT_EQ(editor->openRequests().pendingProject(), nullptr);
         EXPECT_FALSE(script->isWaiting());
         EXPECT_EQ(coding->projectToOpen, 0);
     }
@@ -245,8 +250,8 @@ TEST_F(KDProgramEditorEventsTest, StoppingOrAnyClosingOfTheDialogReleasesTheRequ
         ASSERT_NE(editor->primaryDialog, nullptr);
         ASSERT_TRUE(script->isWaiting());
         c.release();
-        EXPECT_EQ(editor->pendingOpenProject, nullptr);
-        EXPECT_EQ(editor->pendingOpenScript, nullptr);
+        EXPECT_EQ(editor->openRequests().pendingProject(), nullptr);
+        EXPECT_EQ(editor->openRequests().pendingScript(), nullptr);
         EXPECT_FALSE(script->isWaiting());
         engine::HeadlessDirector::stepFrames(1);   // the stop button closes its dialog on the next turn
         EXPECT_EQ(editor->primaryDialog != nullptr, c.dialogStays);
@@ -260,7 +265,7 @@ TEST_F(KDProgramEditorEventsTest, ARequestWhileAnotherDialogShowsIsDroppedAndThe
     firstSecond(true);
     openProject("@project:20000002");
     EXPECT_TRUE(loggedText("ignore: title=Open"));
-    EXPECT_EQ(editor->pendingOpenProject, nullptr);
+    EXPECT_EQ(editor->openRequests().pendingProject(), nullptr);
     EXPECT_FALSE(script->isWaiting());
     EXPECT_EQ(dialogTitle(), "Busy");
 }
@@ -316,7 +321,7 @@ TEST_F(KDProgramEditorAlignTest, ProgramsStandInOneColumnTopFirstAndStudentsLeav
         ASSERT_TRUE(loaded);
         KDCharacter* cat = editor->findCharacter(10000001);
         engine::Vec2 hiddenBefore = programOf("~msg")->position;
-        editor->rearrangePrograms(cat);
+        editor->sprites().rearrangePrograms(cat);
 
         std::vector<KDBlock*> order{programOf("~onTap"), programOf("~onStart"), programOf("~go")};
         if (level != KDUserLevel::Student) order.insert(order.begin(), programOf("~msg"));
@@ -353,7 +358,7 @@ TEST_F(KDProgramEditorAlignTest, YesToTheBlockLimitQuestionAlignsTheSpriteAndMak
         open(limited);
         ASSERT_TRUE(loaded);
         KDCharacter* cat = editor->findCharacter(10000001);
-        editor->currentCharacter = nullptr;
+        editor->sprites().setCurrentCharacter(nullptr, false);
         EXPECT_FALSE(editor->runPrograms(false));
         ASSERT_NE(editor->primaryDialog, nullptr);
         std::vector<KDButton*> row;
@@ -366,8 +371,8 @@ TEST_F(KDProgramEditorAlignTest, YesToTheBlockLimitQuestionAlignsTheSpriteAndMak
         EXPECT_EQ(editor->primaryDialog, nullptr);
         KDBlock* top = programOf("~onStart");
         EXPECT_EQ(top->position == engine::Vec2(20, -20), answer == 0);
-        EXPECT_EQ(editor->currentCharacter == cat, answer == 0);
-        if (answer == 0) { EXPECT_EQ(editor->characterList.selected, cat); }
+        EXPECT_EQ(editor->currentCharacter() == cat, answer == 0);
+        if (answer == 0) { EXPECT_EQ(editor->document().characterList().selected, cat); }
     }
 }
 
@@ -423,7 +428,7 @@ protected:
     }
     // "+" in the sprite list: the pose editor of a new sprite opens 0.1 s later.
     KDCharacter* addNewSprite() {
-        editor->addCharacter(nullptr);
+        editor->sprites().addCharacter(nullptr);
         engine::HeadlessDirector::stepFrames(3);
         EXPECT_EQ(poseEditor(), nullptr);
         engine::HeadlessDirector::stepFrames(5);
@@ -439,11 +444,11 @@ TEST_F(KDProgramEditorSpriteTest, ANewSpriteOpensThePoseEditorAndJoinsOnlyWithAS
     ASSERT_TRUE(loaded);
     for (bool saved : {false, true}) {
         SCOPED_TRACE(saved);
-        editor->openCodePanel(0);
+        editor->chrome().openCodePanel(0);
         engine::HeadlessDirector::stepFrames(1);
-        ASSERT_EQ(editor->viewState, KDProgramEditor::CodePanelOpen);
+        ASSERT_EQ(editor->chrome().viewState(), KDEditorChrome::CodePanelOpen);
         KDCharacter* sprite = addNewSprite();
-        EXPECT_EQ(editor->viewState, KDProgramEditor::CodePanelMoving);   // sliding out for the stage
+        EXPECT_EQ(editor->chrome().viewState(), KDEditorChrome::CodePanelMoving);   // sliding out for the stage
         ASSERT_NE(sprite, nullptr);
         EXPECT_EQ(sprite->getId(), 10000002);
         EXPECT_TRUE(sprite->manualPose);
@@ -451,26 +456,26 @@ TEST_F(KDProgramEditorSpriteTest, ANewSpriteOpensThePoseEditorAndJoinsOnlyWithAS
         KDPoseImage* pose = sprite->poses[0];
         EXPECT_TRUE(pose->canFlipX);
         EXPECT_FALSE(pose->exists());
-        EXPECT_EQ(poseEditor()->getDirectory(), editor->charactersDirectory);
+        EXPECT_EQ(poseEditor()->getDirectory(), editor->document().charactersDirectory());
         EXPECT_EQ(editor->findCharacter(10000002), nullptr);   // not yet part of the project
 
         // The pose editor leaves a draft, and with a saved picture its image.
         KDFileUtils::createDirectory(pose->getFolder());
         testing_support::writeFile(pose->getEditedPath(), "draft");
         if (saved) testing_support::writeFile(pose->getOwnImagePath(), "picture");
-        editor->onCharacterImagesChanged(sprite, pose, false);
+        editor->sprites().onCharacterImagesChanged(sprite, pose, false);
 
         EXPECT_EQ(editor->findCharacter(10000002) == sprite, saved);
         EXPECT_EQ(KDFileUtils::isDirectoryExist(pose->getFolder()), saved);
         EXPECT_EQ(fileText().find("10000002") != std::string::npos, saved);
         if (saved) {
-            EXPECT_FALSE(editor->keepReviewStatus);
+            EXPECT_FALSE(editor->document().keepsReviewStatus());
             EXPECT_GT(sprite->updatedAt, 0u);
             EXPECT_FALSE(sprite->allDefinitions().empty());   // the library's blocks
         }
         engine::Director::getInstance()->popScene();   // the pose editor lets go of the sprite
         engine::HeadlessDirector::stepFrames(15);
-        EXPECT_EQ(editor->viewState, KDProgramEditor::CodePanelClosed);
+        EXPECT_EQ(editor->chrome().viewState(), KDEditorChrome::CodePanelClosed);
     }
 }
 
@@ -480,8 +485,8 @@ TEST_F(KDProgramEditorSpriteTest, QuietChangesOfAKnownSpriteKeepTheReviewStatusA
     KDInstance* instance = cat();
     ASSERT_NE(instance, nullptr);
     instance->m_pose = nullptr;   // its pose was deleted
-    editor->onCharacterImagesChanged(editor->findCharacter(10000001), nullptr, true);
-    EXPECT_TRUE(editor->keepReviewStatus);
+    editor->sprites().onCharacterImagesChanged(editor->findCharacter(10000001), nullptr, true);
+    EXPECT_TRUE(editor->document().keepsReviewStatus());
     EXPECT_EQ(instance->m_pose, editor->findCharacter(10000001)->poses[0]);
 }
 
@@ -505,10 +510,10 @@ TEST_F(KDProgramEditorSpriteTest, PoseEditingFollowsTheLevelTheLockTheCameraAndT
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.level) * 1000 + c.camera * 10 + c.lock);
         user.level = c.level;
-        editor->lock = c.lock;
-        editor->cameraEnabled = c.camera;
-        editor->showBlocksHasPose = c.poseBlocksShown;
-        EXPECT_EQ(editor->canEditPoses(sprite), c.allowed);
+        editor->document().attributes().lock = c.lock;
+        editor->document().attributes().cameraEnabled = c.camera;
+        editor->document().setShowBlocks(c.poseBlocksShown ? nlohmann::json{"@nextPose"} : nlohmann::json::array());
+        EXPECT_EQ(editor->sprites().canEditPoses(sprite), c.allowed);
     }
 }
 
@@ -524,15 +529,15 @@ TEST_F(KDProgramEditorEventsTest, BrightnessDimsTheScreenAndSlowsTheFrameRate) {
         SCOPED_TRACE(c.level);
         editor->applyBrightness(0.2f);   // an overlay that the next level replaces
         editor->applyBrightness(c.level);
-        auto* overlay = dynamic_cast<engine::LayerColor*>(editor->frameLayer->getChildByTag(2004));
+        auto* overlay = dynamic_cast<engine::LayerColor*>(editor->getFrameLayer()->getChildByTag(2004));
         int overlays = 0;
-        for (engine::Node* child : editor->frameLayer->getChildren()) overlays += child->getTag() == 2004;
+        for (engine::Node* child : editor->getFrameLayer()->getChildren()) overlays += child->getTag() == 2004;
         EXPECT_EQ(overlays, c.alpha < 0 ? 0 : 1);
         if (c.alpha >= 0) {
             ASSERT_NE(overlay, nullptr);
             EXPECT_EQ(overlay->getOpacity(), c.alpha);
             EXPECT_EQ(overlay->getLocalZOrder(), 2001);
-            EXPECT_EQ(overlay->getContentSize(), editor->frameLayer->getContentSize());
+            EXPECT_EQ(overlay->getContentSize(), editor->getFrameLayer()->getContentSize());
             EXPECT_FLOAT_EQ(KDTimerManager::getInstance()->getRequestedFps(), c.fps);
         }
         KDTimerManager::getInstance()->restoreFrameRate();
@@ -591,7 +596,7 @@ TEST_F(KDProgramEditorServerOpenTest, AWorkOnTheServerIsDownloadedWhileTheScript
     ASSERT_NE(store, nullptr);
     const size_t queries = store->queries.size();
     openProject("@project:30000005");
-    KDProjectRef* asked = editor->pendingOpenProject;
+    KDProjectRef* asked = editor->openRequests().pendingProject();
     ASSERT_NE(asked, nullptr);
     EXPECT_EQ(asked->id, 30000005);
     EXPECT_EQ(asked->getSelectorName(), "works");
@@ -621,7 +626,7 @@ TEST_F(KDProgramEditorServerOpenTest, AStopDuringTheDownloadOpensNothingAndShows
     engine::HeadlessDirector::stepFrames(5);
     EXPECT_EQ(editor->primaryDialog, nullptr);
     EXPECT_EQ(coding->projectToOpen, 0);
-    EXPECT_EQ(editor->pendingOpenProject, nullptr);
+    EXPECT_EQ(editor->openRequests().pendingProject(), nullptr);
 }
 
 TEST_F(KDProgramEditorServerOpenTest, AChangedProjectWithASharedCopyIsSharedBeforeTheWorkIsDownloaded) {
@@ -634,10 +639,10 @@ TEST_F(KDProgramEditorServerOpenTest, AChangedProjectWithASharedCopyIsSharedBefo
     own->sharedProjectId = 30000009;
     KDFileUtils::createDirectory(localProjectFolder(20000004));
     testing_support::writeFile(localProjectFolder(20000004) + "/project.json", document("[]"));
-    editor->needsShare = true;
+    editor->document().setNeedsShare(true);
 
     openProject("@project:30000005");
-    EXPECT_FALSE(editor->needsShare);
+    EXPECT_FALSE(editor->document().needsShare());
     EXPECT_NE(editor->busyDialog, nullptr);   // "Sharing"
     EXPECT_TRUE(script->isWaiting());
     ASSERT_TRUE(stepFramesUntil([this] { return editor->primaryDialog != nullptr; }));
@@ -673,15 +678,15 @@ TEST_F(KDProgramEditorServerOpenTest, TheDownloadedWorkIsRecordedOnTheCodingScen
                      api.url("/files/5.zip") + R"("}]})";
     worksList.contentType = "application/json";
 
-    editor->runMode = KDProgramEditor::FullRun;
+    editor->run().setMode(KDRunControl::FullRun);
     openProject("@project:30000005");
     ASSERT_TRUE(script->isWaiting());
     ASSERT_TRUE(stepFramesUntil([this] { return !script->isWaiting(); }));
-    editor->runMode = KDProgramEditor::Idle;
+    editor->run().setMode(KDRunControl::Idle);
     EXPECT_EQ(editor->primaryDialog, nullptr);
     EXPECT_EQ(coding->projectToOpen, 30000005);
     EXPECT_TRUE(coding->runAfterOpen);
-    EXPECT_EQ(editor->pendingOpenProject, nullptr);
+    EXPECT_EQ(editor->openRequests().pendingProject(), nullptr);
     EXPECT_TRUE(KDFileUtils::isFileExist(app->getProjectDirectory(30000005, "works") + "/project.json"));
     const std::vector<std::string> paths = askedPaths();
     EXPECT_NE(std::find(paths.begin(), paths.end(), "/files/5.zip"), paths.end());
@@ -690,7 +695,7 @@ TEST_F(KDProgramEditorServerOpenTest, TheDownloadedWorkIsRecordedOnTheCodingScen
 TEST_F(KDProgramEditorServerOpenTest, AWorkOnTheServerNamingALocalProjectMeansThatProjectsCopyOnTheServer) {
     editor->getProjectRef()->id = 30000009;
     openProject("@project:20000002");
-    KDProjectRef* asked = editor->pendingOpenProject;
+    KDProjectRef* asked = editor->openRequests().pendingProject();
     ASSERT_NE(asked, nullptr);
     EXPECT_EQ(asked->id, 20000002);
     EXPECT_EQ(asked->sharedProjectId, 30000009);

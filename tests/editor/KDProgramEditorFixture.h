@@ -7,7 +7,12 @@
 
 #include <string>
 
+#include <nlohmann/json.hpp>
+
+#include "editor/KDBlockArea.h"
+#include "editor/KDEditorSprites.h"
 #include "editor/KDProgramEditor.h"
+#include "editor/KDRunControl.h"
 #include "engine/2d/Node.h"
 #include "engine/base/AutoreleasePool.h"
 #include "engine/events/Touch.h"
@@ -43,13 +48,13 @@ protected:
             return nullptr;
         });
         documentPath = folder + "/project.json";
-        KDProgramEditor::runServices = {};   // no sound: everything counts as ready
+        KDRunControl::runServices = {};   // no sound: everything counts as ready
     }
 
     void TearDown() override {
-        KDProgramEditor::runServices = {};   // the hooks may capture the test's locals
+        KDRunControl::runServices = {};   // the hooks may capture the test's locals
         close();
-        KDProgramEditor::runServices = KDProgramEditor::synthesizerServices();
+        KDRunControl::runServices = KDRunControl::synthesizerServices();
         ScriptFixture::TearDown();
     }
 
@@ -90,20 +95,20 @@ protected:
     // Shows Cat's programs in a block area 700 x 400 at x 100 of the editor, whose left side stands for
     // the palette, with the drag layer over it; Cat becomes the current sprite (null when it is missing).
     KDCharacter* showCatInBlockArea() {
-        editor->blockArea = KDScrollingLayer::create(700, 400);
-        editor->blockArea->setPosition(100, 0);
-        editor->blockArea->delegate = editor;
-        editor->addChild(editor->blockArea);
-        editor->dragLayer = engine::Node::create();
-        editor->addChild(editor->dragLayer);
+        KDScrollingLayer* area = KDScrollingLayer::create(700, 400);
+        area->setPosition(100, 0);
+        editor->addChild(area);
+        engine::Node* dragLayer = engine::Node::create();
+        editor->addChild(dragLayer);
+        editor->blocks().attach(area, dragLayer);
         KDCharacter* sprite = editor->findCharacter(10000001);
         if (!sprite) return nullptr;
-        editor->currentCharacter = sprite;
+        editor->sprites().setCurrentCharacter(sprite, false);
         int32_t depth = 1;
         for (KDBlock* top : sprite->programs) {
             if (top->hideLevel > 0) continue;
             top->updateSizeTree(top->type == KDBlockType::FUNCTION);
-            top->showViewTree(editor->blockArea->container, true);
+            top->showViewTree(editor->blocks().layer()->container, true);
             depth = top->layout(depth);
         }
         sprite->layoutOrder = depth;
@@ -119,12 +124,12 @@ protected:
     }
     // A finger taps the middle of the block in the editor's block area.
     void tap(KDBlock* block) {
-        const engine::Vec2 at = editor->blockArea->container->convertToWorldSpace(
+        const engine::Vec2 at = editor->blocks().layer()->container->convertToWorldSpace(
             block->position + engine::Vec2(block->size.width / 2, -block->size.height / 2));
         engine::Touch touch;
         touch.setTouchInfo(1, at.x, at.y);
-        editor->onScrollingLayerTouchBegan(editor->blockArea, &touch);
-        editor->onScrollingLayerTouchEnded(editor->blockArea, &touch);
+        editor->blocks().onScrollingLayerTouchBegan(editor->blocks().layer(), &touch);
+        editor->blocks().onScrollingLayerTouchEnded(editor->blocks().layer(), &touch);
     }
 
     KDInstance* cat() const {

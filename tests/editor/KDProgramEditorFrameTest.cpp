@@ -8,7 +8,12 @@
 #include <functional>
 #include <string>
 
+#include "editor/KDBlockArea.h"
+#include "editor/KDEditorChrome.h"
+#include "editor/KDEditorPalettes.h"
 #include "editor/KDProgramEditorFixture.h"
+#include "editor/KDProjectDocument.h"
+#include "editor/KDRunControl.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/testing/HeadlessDirector.h"
 #include "engine/textures/SpriteFrameCache.h"
@@ -39,7 +44,7 @@ protected:
         ASSERT_TRUE(loaded);
         ASSERT_NE(cat(), nullptr);
         cat()->setPosition(engine::Vec2(321, 20));
-        editor->framesSinceSave = 0;
+        editor->document().setFramesSinceSave(0);
     }
     bool saved() const { return fileText().find("321") != std::string::npos; }
 };
@@ -53,7 +58,7 @@ TEST_F(KDProgramEditorFrameTest, ABlockThatRanStaysLitAndThenFadesBackToItsOwnCo
     ASSERT_TRUE(loaded);
     KDCharacter* sprite = editor->findCharacter(10000001);
     ASSERT_NE(sprite, nullptr);
-    editor->showCharacterCode(sprite);
+    editor->chrome().showCharacterCode(sprite);
     KDBlock* moved = nullptr;
     for (KDBlock* program : sprite->programs) {
         if (program->definitionId == "~onStart") moved = program->next;
@@ -105,7 +110,7 @@ TEST_F(KDProgramEditorFrameTest, IdleEditingIsSavedAfterTenSecondsThroughAFileRe
     for (const std::string& name : KDFileUtils::listDirectory(folder)) {
         EXPECT_EQ(name.find(".tmp-"), std::string::npos) << name;
     }
-    EXPECT_LT(editor->framesSinceSave, 2);
+    EXPECT_LT(editor->document().framesSinceSave(), 2);
 }
 
 TEST_F(KDProgramEditorFrameTest, NothingIsAutosavedWhileSomethingRunsOrIsHeldOrTheProjectIsLocked) {
@@ -117,19 +122,19 @@ TEST_F(KDProgramEditorFrameTest, NothingIsAutosavedWhileSomethingRunsOrIsHeldOrT
     KDBlock* held = KDBlock::create(KDBlockType::ACTION, KDBlock::Group(0));
     held->retain();
     const Case cases[] = {
-        {"a run", [](KDProgramEditor* e) { e->runMode = KDProgramEditor::FullRun; },
-         [](KDProgramEditor* e) { e->runMode = KDProgramEditor::Idle; }},
-        {"a dragged block", [held](KDProgramEditor* e) { e->draggedBlock = held; },
-         [](KDProgramEditor* e) { e->draggedBlock = nullptr; }},
-        {"a touched value block", [held](KDProgramEditor* e) { e->touchedValueBlock = held; },
-         [](KDProgramEditor* e) { e->touchedValueBlock = nullptr; }},
-        {"a pressed template", [held](KDProgramEditor* e) { e->pressedTemplate = held; },
-         [](KDProgramEditor* e) { e->pressedTemplate = nullptr; }},
+        {"a run", [](KDProgramEditor* e) { e->run().setMode(KDRunControl::FullRun); },
+         [](KDProgramEditor* e) { e->run().setMode(KDRunControl::Idle); }},
+        {"a dragged block", [held](KDProgramEditor* e) { e->blocks().setDraggedBlock(held); },
+         [](KDProgramEditor* e) { e->blocks().setDraggedBlock(nullptr); }},
+        {"a touched value block", [held](KDProgramEditor* e) { e->blocks().setTouchedValueBlock(held); },
+         [](KDProgramEditor* e) { e->blocks().setTouchedValueBlock(nullptr); }},
+        {"a pressed template", [held](KDProgramEditor* e) { e->palettes().setPressedTemplate(held); },
+         [](KDProgramEditor* e) { e->palettes().setPressedTemplate(nullptr); }},
         {"a sprite held on the stage", [this](KDProgramEditor* e) { e->getStage()->touchedInstance = cat(); },
          [](KDProgramEditor* e) { e->getStage()->touchedInstance = nullptr; }},
-        {"reset on stop", [](KDProgramEditor* e) { e->resetInstancesOnStop = true; },
-         [](KDProgramEditor* e) { e->resetInstancesOnStop = false; }},
-        {"a locked project", [](KDProgramEditor* e) { e->lock = true; }, [](KDProgramEditor* e) { e->lock = false; }},
+        {"reset on stop", [](KDProgramEditor* e) { e->document().attributes().resetInstancesOnStop = true; },
+         [](KDProgramEditor* e) { e->document().attributes().resetInstancesOnStop = false; }},
+        {"a locked project", [](KDProgramEditor* e) { e->document().attributes().lock = true; }, [](KDProgramEditor* e) { e->document().attributes().lock = false; }},
     };
     for (const Case& c : cases) {
         openAndEdit();

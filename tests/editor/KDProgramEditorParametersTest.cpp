@@ -10,8 +10,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "editor/KDBlockArea.h"
 #include "editor/KDNotePicker.h"
+#include "editor/KDParameterEntry.h"
 #include "editor/KDProgramEditorFixture.h"
+#include "editor/KDUndoHistory.h"
 #include "engine/2d/Label.h"
 #include "engine/2d/Node.h"
 #include "engine/events/Touch.h"
@@ -71,7 +74,7 @@ protected:
 
     void TearDown() override {
         closeKeyboard();
-        if (editor) editor->endParameterEntry();
+        if (editor) editor->parameters().endParameterEntry();
         frame();
         KDNotePicker::forgetNoteNames();
         KDProgramEditorFixture::TearDown();
@@ -122,7 +125,7 @@ protected:
     }
 
     nlohmann::json recordedValue() const {
-        const UndoRecord* record = editor->currentUndoRecord();
+        const UndoRecord* record = editor->blocks().undo().currentUndoRecord();
         return record ? record->dstValue : nlohmann::json();
     }
 
@@ -152,14 +155,14 @@ TEST_F(KDProgramEditorParametersTest, TypedTextGoesIntoTheSlotTheRecordAndTheDoc
         tap(part);
         KDKeyboard* keyboard = getCurrentKeyboard();
         ASSERT_NE(keyboard, nullptr);
-        EXPECT_EQ(keyboard->getDelegate(), editor);
+        EXPECT_EQ(keyboard->getDelegate(), &editor->parameters());
         EXPECT_EQ(keyboard->getType(), c.layout);
         while (keyboard->getCaretIndex() > 0) keyboard->deleteBackward();
         EXPECT_EQ(part->value->getText(), "");
         sprite->updatedAt = 0;
         if (!c.typed.empty()) keyboard->typeText(c.typed, static_cast<int>(utf8Length(c.typed)));
         closeKeyboard();
-        EXPECT_EQ(editor->keyboardBlock, nullptr);
+        EXPECT_EQ(editor->parameters().keyboardBlock(), nullptr);
         EXPECT_EQ(sprite->updatedAt != 0, c.marksTheSprite);
 
         EXPECT_EQ(part->value->getText(), c.typed);
@@ -169,7 +172,7 @@ TEST_F(KDProgramEditorParametersTest, TypedTextGoesIntoTheSlotTheRecordAndTheDoc
         EXPECT_EQ(savedArguments(c.call)[c.slot], c.typed);
     }
     // Undo gives the slot its previous text back.
-    editor->replayUndoRecord(false);
+    editor->blocks().undo().replayUndoRecord(false);
     EXPECT_EQ(slot("@say")->value->getText(), "");
 }
 
@@ -177,11 +180,11 @@ TEST_F(KDProgramEditorParametersTest, TheColourFieldsClampWhatIsTypedAndOkWrites
     KDBlock* part = slot("@setPenColor");
     ASSERT_NE(part, nullptr);
     tap(part);
-    ASSERT_NE(editor->colourPicker, nullptr);
-    EXPECT_EQ(editor->parameterBlock, part);
-    EXPECT_EQ(textOf(editor->colourFields[0]), "255");
-    EXPECT_EQ(textOf(editor->colourFields[1]), "0");
-    EXPECT_EQ(textOf(editor->colourFields[2]), "0");
+    ASSERT_NE(editor->parameters().colourPicker(), nullptr);
+    EXPECT_EQ(editor->parameters().parameterBlock(), part);
+    EXPECT_EQ(textOf(editor->parameters().colourField(0)), "255");
+    EXPECT_EQ(textOf(editor->parameters().colourField(1)), "0");
+    EXPECT_EQ(textOf(editor->parameters().colourField(2)), "0");
 
     struct Case {
         int field;
@@ -194,37 +197,37 @@ TEST_F(KDProgramEditorParametersTest, TheColourFieldsClampWhatIsTypedAndOkWrites
                           Case{1, "abc", "0", {0, 0, 255}}, Case{2, "7x", "7", {0, 0, 7}},
                           Case{0, "1000", "255", {255, 0, 7}}}) {
         SCOPED_TRACE(c.typed);
-        const std::string others[2] = {textOf(editor->colourFields[(c.field + 1) % 3]),
-                                       textOf(editor->colourFields[(c.field + 2) % 3])};
-        enter(editor->colourFields[c.field], c.typed);
+        const std::string others[2] = {textOf(editor->parameters().colourField((c.field + 1) % 3)),
+                                       textOf(editor->parameters().colourField((c.field + 2) % 3))};
+        enter(editor->parameters().colourField(c.field), c.typed);
         // Four digits are too many: a dialog says so (the field is clamped all the same), and its closing
         // brings the keyboard back.
         for (KDDialogBox* open : std::vector<KDDialogBox*>(openDialogs)) {
             if (open != editor->primaryDialog) open->close(0);
         }
         closeKeyboard();
-        EXPECT_EQ(textOf(editor->colourFields[c.field]), c.shown);
-        EXPECT_EQ(textOf(editor->colourFields[(c.field + 1) % 3]), others[0]);
-        EXPECT_EQ(textOf(editor->colourFields[(c.field + 2) % 3]), others[1]);
-        EXPECT_EQ(editor->colourPicker->getColor(), c.colour);
-        EXPECT_EQ(editor->colourSwatch->getColor(), c.colour);
+        EXPECT_EQ(textOf(editor->parameters().colourField(c.field)), c.shown);
+        EXPECT_EQ(textOf(editor->parameters().colourField((c.field + 1) % 3)), others[0]);
+        EXPECT_EQ(textOf(editor->parameters().colourField((c.field + 2) % 3)), others[1]);
+        EXPECT_EQ(editor->parameters().colourPicker()->getColor(), c.colour);
+        EXPECT_EQ(editor->parameters().colourSwatch()->getColor(), c.colour);
     }
 
     // The wheel moved by hand: the three fields follow it.
-    editor->colourPicker->setColor(engine::Color3B(10, 200, 30));
-    editor->colourPicker->sendActionsForControlEvents(engine::extension::Control::EventType::VALUE_CHANGED);
-    EXPECT_EQ(textOf(editor->colourFields[0]), "10");
-    EXPECT_EQ(textOf(editor->colourFields[1]), "200");
-    EXPECT_EQ(textOf(editor->colourFields[2]), "30");
+    editor->parameters().colourPicker()->setColor(engine::Color3B(10, 200, 30));
+    editor->parameters().colourPicker()->sendActionsForControlEvents(engine::extension::Control::EventType::VALUE_CHANGED);
+    EXPECT_EQ(textOf(editor->parameters().colourField(0)), "10");
+    EXPECT_EQ(textOf(editor->parameters().colourField(1)), "200");
+    EXPECT_EQ(textOf(editor->parameters().colourField(2)), "30");
 
     // A second dialog is refused while this one is open.
-    EXPECT_FALSE(editor->showAnglePicker(slot("setAngle")));
+    EXPECT_FALSE(editor->parameters().showAnglePicker(slot("setAngle")));
 
     // The OK button's own copy of the dialog's answer, as a tap runs it.
     KDDialogHelper::ButtonCallback ok = editor->primaryCallback;
     ok(0);
     EXPECT_EQ(editor->primaryDialog, nullptr);
-    EXPECT_EQ(editor->parameterBlock, nullptr);
+    EXPECT_EQ(editor->parameters().parameterBlock(), nullptr);
     EXPECT_EQ(part->value->getText(), "@color:0ac81e");
     EXPECT_EQ(recordedValue(), "@color:0ac81e");
     EXPECT_EQ(savedArguments("@setPenColor")[0], "@color:0ac81e");
@@ -236,10 +239,10 @@ TEST_F(KDProgramEditorParametersTest, TheAngleFieldTurnsTheDialAndOkStoresTheTex
     KDBlock* part = slot("setAngle");
     ASSERT_NE(part, nullptr);
     tap(part);
-    ASSERT_NE(editor->angleDial, nullptr);
-    EXPECT_TRUE(editor->angleDial->isCounterClockwise());
-    EXPECT_FLOAT_EQ(editor->angleDial->getValue(), 90);
-    EXPECT_EQ(textOf(editor->angleField), "90");
+    ASSERT_NE(editor->parameters().angleDial(), nullptr);
+    EXPECT_TRUE(editor->parameters().angleDial()->isCounterClockwise());
+    EXPECT_FLOAT_EQ(editor->parameters().angleDial()->getValue(), 90);
+    EXPECT_EQ(textOf(editor->parameters().angleField()), "90");
 
     struct Case {
         const char* typed;
@@ -248,14 +251,14 @@ TEST_F(KDProgramEditorParametersTest, TheAngleFieldTurnsTheDialAndOkStoresTheTex
     for (const Case& c : {Case{"45.5", 45.5f}, Case{"400", 360}, Case{"-20", 0}, Case{"", 0}, Case{"abc", 0},
                           Case{"180", 180}}) {
         SCOPED_TRACE(c.typed);
-        enter(editor->angleField, c.typed);
-        EXPECT_FLOAT_EQ(editor->angleDial->getValue(), c.dial);
+        enter(editor->parameters().angleField(), c.typed);
+        EXPECT_FLOAT_EQ(editor->parameters().angleDial()->getValue(), c.dial);
     }
     // The dial turned by hand writes its whole degrees into the field; the same whole degrees leave it.
-    editor->angleDial->setValue(270.75f);
-    EXPECT_EQ(textOf(editor->angleField), "270");
-    enter(editor->angleField, "270.5");
-    EXPECT_EQ(textOf(editor->angleField), "270.5");
+    editor->parameters().angleDial()->setValue(270.75f);
+    EXPECT_EQ(textOf(editor->parameters().angleField()), "270");
+    enter(editor->parameters().angleField(), "270.5");
+    EXPECT_EQ(textOf(editor->parameters().angleField()), "270.5");
 
     KDDialogHelper::ButtonCallback ok = editor->primaryCallback;
     ok(0);
@@ -271,10 +274,10 @@ TEST_F(KDProgramEditorParametersTest, TheNoteFieldIsClampedByThePickerAndOkShows
     ASSERT_NE(part, nullptr);
     EXPECT_EQ(shownText(part), "C (60)");
     tap(part);
-    ASSERT_NE(editor->notePicker, nullptr);
+    ASSERT_NE(editor->parameters().notePicker(), nullptr);
     frame();   // the picker shows the block's note once the dialog stands
-    EXPECT_EQ(editor->notePicker->getNote(), 60);
-    EXPECT_EQ(textOf(editor->noteField), "60");
+    EXPECT_EQ(editor->parameters().notePicker()->getNote(), 60);
+    EXPECT_EQ(textOf(editor->parameters().noteField()), "60");
 
     struct Case {
         const char* typed;
@@ -283,17 +286,17 @@ TEST_F(KDProgramEditorParametersTest, TheNoteFieldIsClampedByThePickerAndOkShows
     for (const Case& c : {Case{"7", "12"}, Case{"200", "120"}, Case{"", "12"}, Case{"abc", "12"},
                           Case{"99999999999", "120"}, Case{"64", "64"}}) {
         SCOPED_TRACE(c.typed);
-        enter(editor->noteField, c.typed);
-        EXPECT_EQ(textOf(editor->noteField), c.shown);
-        EXPECT_EQ(std::to_string(editor->notePicker->getNote()), c.shown);
+        enter(editor->parameters().noteField(), c.typed);
+        EXPECT_EQ(textOf(editor->parameters().noteField()), c.shown);
+        EXPECT_EQ(std::to_string(editor->parameters().notePicker()->getNote()), c.shown);
     }
     // A key chosen on the picker goes into the field.
-    engine::Node* key = editor->notePicker->keyWithOffset(3);
+    engine::Node* key = editor->parameters().notePicker()->keyWithOffset(3);
     ASSERT_NE(key, nullptr);
     int played = 0;
-    editor->notePicker->playNote = [&played](int) { ++played; };
-    editor->notePicker->selectKey(key);
-    EXPECT_EQ(textOf(editor->noteField), "63");
+    editor->parameters().notePicker()->playNote = [&played](int) { ++played; };
+    editor->parameters().notePicker()->selectKey(key);
+    EXPECT_EQ(textOf(editor->parameters().noteField()), "63");
     EXPECT_EQ(played, 1);
 
     KDButton* ok = nullptr;
@@ -303,7 +306,7 @@ TEST_F(KDProgramEditorParametersTest, TheNoteFieldIsClampedByThePickerAndOkShows
     ASSERT_NE(ok, nullptr);
     ok->notifyTapped();
     EXPECT_EQ(editor->primaryDialog, nullptr);
-    EXPECT_EQ(editor->notePicker, nullptr);
+    EXPECT_EQ(editor->parameters().notePicker(), nullptr);
     EXPECT_EQ(part->value->getText(), "63");
     EXPECT_EQ(shownText(part), "D# (63)");
     EXPECT_EQ(recordedValue(), "63");
@@ -314,11 +317,11 @@ TEST_F(KDProgramEditorParametersTest, ClosingADialogWithoutOkChangesNothing) {
     KDBlock* part = slot("@playNoteAndWait");
     tap(part);
     ASSERT_NE(editor->primaryDialog, nullptr);
-    enter(editor->noteField, "72");
+    enter(editor->parameters().noteField(), "72");
     editor->primaryDialog->close(0);
     frame();
-    EXPECT_EQ(editor->notePicker, nullptr);
-    EXPECT_EQ(editor->parameterBlock, nullptr);
+    EXPECT_EQ(editor->parameters().notePicker(), nullptr);
+    EXPECT_EQ(editor->parameters().parameterBlock(), nullptr);
     EXPECT_EQ(part->value->getText(), "60");
     EXPECT_TRUE(recordedValue().is_null());
 }
@@ -331,11 +334,11 @@ TEST_F(KDProgramEditorParametersTest, ThePartAPlusAddsTakesATextOfSeveralLines) 
     KDBlock* plus = send->inputs;
     while (plus && plus->type != KDBlockType::ADD_VALUE) plus = plus->next;
     ASSERT_NE(plus, nullptr);
-    const engine::Vec2 onPlus = editor->blockArea->container->convertToWorldSpace(plus->position + engine::Vec2(2, -4));
+    const engine::Vec2 onPlus = editor->blocks().layer()->container->convertToWorldSpace(plus->position + engine::Vec2(2, -4));
     engine::Touch touch;
     touch.setTouchInfo(1, onPlus.x, onPlus.y);
-    editor->onScrollingLayerTouchBegan(editor->blockArea, &touch);
-    editor->onScrollingLayerTouchEnded(editor->blockArea, &touch);
+    editor->blocks().onScrollingLayerTouchBegan(editor->blocks().layer(), &touch);
+    editor->blocks().onScrollingLayerTouchEnded(editor->blocks().layer(), &touch);
     KDBlock* added = send->inputs->getLast();
     ASSERT_NE(added->value, nullptr);
     ASSERT_EQ(added->value->getInputType(), KDInputType::TEXTAREA);

@@ -12,12 +12,16 @@
 
 #include <nlohmann/json.hpp>
 
+#include "editor/KDBlockArea.h"
 #include "editor/KDNotePicker.h"
+#include "editor/KDOpenProjectRequests.h"
+#include "editor/KDParameterEntry.h"
 #include "editor/KDProgramEditorFixture.h"
+#include "editor/KDUndoHistory.h"
+#include "engine/2d/Label.h"
 #include "engine/events/Touch.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/textures/SpriteFrameCache.h"
-#include "engine/2d/Label.h"
 #include "foundation/KDInputType.h"
 #include "foundation/KDReferenceText.h"
 #include "foundation/KDValue.h"
@@ -96,7 +100,7 @@ protected:
 
     void TearDown() override {
         KDSelectBox::close();
-        if (editor) editor->endParameterEntry();
+        if (editor) editor->parameters().endParameterEntry();
         frame();
         KDModelContext::install(nullptr);
         KDProgramEditorFixture::TearDown();
@@ -157,8 +161,7 @@ bool has(const std::vector<std::string>& rows, const std::string& row) {
 
 TEST_F(KDProgramEditorPickersTest, EachSlotOffersTheRowsOfItsKind) {
     KDProjectRef* other = KDProjectRef::create(20000005, "Maze");
-    other->retain();
-    editor->projectRefs[other->id] = other;
+    editor->openRequests().addProjectRef(other);
     struct Case {
         const char* name;
         const char* call;
@@ -192,7 +195,7 @@ TEST_F(KDProgramEditorPickersTest, EachSlotOffersTheRowsOfItsKind) {
         ASSERT_NE(part, nullptr);
         tap(part);
         ASSERT_NE(currentSelectBox, nullptr);
-        EXPECT_EQ(currentSelectBox->parent, editor->contentLayer);
+        EXPECT_EQ(currentSelectBox->parent, editor->getContentLayer());
         EXPECT_EQ(currentSelectBox->anchor, part->mainNode);
         if (!c.rows.empty()) {
             EXPECT_EQ(rows(), c.rows);
@@ -262,7 +265,7 @@ TEST_F(KDProgramEditorPickersTest, AChosenRowGoesIntoTheBlockTheRecordAndTheDocu
         choose(c.chosen);
         EXPECT_EQ(currentSelectBox, nullptr);
         EXPECT_EQ(part->value->getJson(), c.stored);
-        const UndoRecord* record = editor->currentUndoRecord();
+        const UndoRecord* record = editor->blocks().undo().currentUndoRecord();
         ASSERT_NE(record, nullptr);
         EXPECT_EQ(record->dstValue, part->value->getJson());
         const nlohmann::json saved = savedCall(c.call);
@@ -270,9 +273,9 @@ TEST_F(KDProgramEditorPickersTest, AChosenRowGoesIntoTheBlockTheRecordAndTheDocu
         const nlohmann::json& arguments = saved["callArgs"];
         EXPECT_NE(std::find(arguments.begin(), arguments.end(), c.stored), arguments.end()) << arguments.dump();
         // Undo gives the slot its earlier value back.
-        editor->replayUndoRecord(false);
+        editor->blocks().undo().replayUndoRecord(false);
         EXPECT_EQ(part->value->getJson(), before);
-        editor->replayUndoRecord(true);
+        editor->blocks().undo().replayUndoRecord(true);
         EXPECT_EQ(part->value->getJson(), c.stored);
     }
 }
@@ -283,11 +286,11 @@ TEST_F(KDProgramEditorPickersTest, ARowOfTheWrongKindLeavesTheValue) {
         KDBlock* part = slot(call);
         ASSERT_NE(part, nullptr);
         tap(part);
-        editor->onParameterChosen(part, "@keycode:A");
+        editor->parameters().onParameterChosen(part, "@keycode:A");
         EXPECT_EQ(part->value->getText(), "");
         EXPECT_EQ(currentSelectBox, nullptr);
-        ASSERT_NE(editor->currentUndoRecord(), nullptr);
-        EXPECT_EQ(editor->currentUndoRecord()->dstValue, part->value->getJson());
+        ASSERT_NE(editor->blocks().undo().currentUndoRecord(), nullptr);
+        EXPECT_EQ(editor->blocks().undo().currentUndoRecord()->dstValue, part->value->getJson());
     }
 }
 
@@ -310,7 +313,7 @@ TEST_F(KDProgramEditorPickersTest, ChoosingAnotherMessageOrKeyRegistersTheHandle
     EXPECT_EQ(slot("~onMessage")->value->getText(), "goodbye");
     EXPECT_EQ(bus->findListeners(sprite, "hello").count(receiver), 0u);
     EXPECT_EQ(bus->findListeners(sprite, "goodbye").count(receiver), 1u);
-    EXPECT_EQ(editor->currentUndoRecord()->dstValue, slot("~onMessage")->value->getJson());
+    EXPECT_EQ(editor->blocks().undo().currentUndoRecord()->dstValue, slot("~onMessage")->value->getJson());
     EXPECT_EQ(savedCall("~onMessage")["callArgs"][0], "goodbye");
 
     tap(slot("~onMessage"));

@@ -6,12 +6,15 @@
 #include <future>
 #include <thread>
 
+#include "editor/KDHintTutorial.h"
 #include "editor/KDProgramEditorFixture.h"
+#include "editor/KDProjectDocument.h"
+#include "editor/KDRunControl.h"
 #include "editor/KDStarDialog.h"
-#include "store/KDProjectRef.h"
+#include "engine/2d/DrawNode.h"
 #include "engine/base/Director.h"
 #include "engine/base/Scheduler.h"
-#include "engine/2d/DrawNode.h"
+#include "store/KDProjectRef.h"
 
 using editor_test::KDProgramEditorFixture;
 
@@ -37,22 +40,22 @@ TEST_F(KDProgramEditorRunTest, AFullRunStartsTheProjectAndStopPutsTheStageBack) 
     before->setX(40);   // moved by hand after loading: the run's snapshot keeps this place
     before->setAngle(90);
     ASSERT_TRUE(editor->runPrograms(false));
-    EXPECT_EQ(editor->runMode, KDProgramEditor::FullRun);
+    EXPECT_EQ(editor->run().mode(), KDRunControl::FullRun);
     EXPECT_TRUE(editor->getStage()->running);
     EXPECT_FLOAT_EQ(cat()->m_angle, 0);   // run-time properties reset at the start
-    EXPECT_FALSE(editor->canStartPrograms());   // "Now playing"
+    EXPECT_FALSE(editor->run().canStartPrograms());   // "Now playing"
     frames(2);
     EXPECT_EQ(recorded, std::vector<std::string>{"ran"});
     EXPECT_FLOAT_EQ(cat()->m_x, 300);
 
     editor->stopPrograms();
     editor->startEvent("~onStop");
-    EXPECT_EQ(editor->runMode, KDProgramEditor::Idle);
+    EXPECT_EQ(editor->run().mode(), KDRunControl::Idle);
     EXPECT_FALSE(editor->getStage()->running);
     ASSERT_NE(cat(), nullptr);
     EXPECT_NE(cat(), before);   // the snapshot copy stands in its place
     EXPECT_FLOAT_EQ(cat()->m_x, 40);
-    EXPECT_EQ(editor->snapshotCopies.size(), 2u);   // a fresh snapshot of the restored stage
+    EXPECT_EQ(editor->run().snapshots().size(), 2u);   // a fresh snapshot of the restored stage
     frames(1);
     EXPECT_EQ(recorded, (std::vector<std::string>{"ran", "stopped"}));
 }
@@ -87,12 +90,12 @@ TEST_F(KDProgramEditorRunTest, StoppingWhileIdlePutsTheStageBackOnlyForAStudentW
 TEST_F(KDProgramEditorRunTest, ASingleEventRunsAloneAndEndsWithItsLastScript) {
     open(document("[" + program("~onTap", call("@testMoveTo", R"("5000")")) + "]"));
     KDInstance* tapped = cat();
-    EXPECT_FALSE(editor->startInstanceEvent("~go", tapped));   // nothing listens
-    ASSERT_TRUE(editor->startInstanceEvent("~onTap", tapped));
-    EXPECT_EQ(editor->runMode, KDProgramEditor::SingleEvent);
-    EXPECT_FALSE(editor->startInstanceEvent("~onTap", tapped));   // refused while it runs
+    EXPECT_FALSE(editor->run().startInstanceEvent("~go", tapped));   // nothing listens
+    ASSERT_TRUE(editor->run().startInstanceEvent("~onTap", tapped));
+    EXPECT_EQ(editor->run().mode(), KDRunControl::SingleEvent);
+    EXPECT_FALSE(editor->run().startInstanceEvent("~onTap", tapped));   // refused while it runs
     frames(3);   // the script ends; the frame update then stops the run
-    EXPECT_EQ(editor->runMode, KDProgramEditor::Idle);
+    EXPECT_EQ(editor->run().mode(), KDRunControl::Idle);
     EXPECT_EQ(cat(), tapped);   // nothing put back
     // Moved wholly off the stage, it was brought back so that a part of it shows.
     EXPECT_LT(cat()->m_x, KDStage::kWidth + 20);
@@ -113,17 +116,17 @@ TEST_F(KDProgramEditorRunTest, StudentsMayNotStartOverTheLimitsOrWithoutVisibleB
         SCOPED_TRACE(c.document);
         user.level = c.level;
         open(c.document);
-        int64_t hintFrames = editor->hintIdleFrames;
+        int64_t hintFrames = editor->hints().idleFrames();
         EXPECT_EQ(editor->runPrograms(false), c.starts);
-        EXPECT_EQ(editor->runMode, c.starts ? KDProgramEditor::FullRun : KDProgramEditor::Idle);
-        if (!c.starts && editor->tapBlockToPlay == 1) { EXPECT_GT(editor->hintIdleFrames, hintFrames); }
+        EXPECT_EQ(editor->run().mode(), c.starts ? KDRunControl::FullRun : KDRunControl::Idle);
+        if (!c.starts && editor->document().attributes().tapBlockToPlay == 1) { EXPECT_GT(editor->hints().idleFrames(), hintFrames); }
         editor->stopPrograms();
     }
 }
 
 TEST_F(KDProgramEditorRunTest, StoppingEndsScriptsInputPensAndServices) {
     std::vector<std::string> services;
-    KDProgramEditor::runServices.stopSynthesizer = [&services] { services.push_back("synthesizer"); };
+    KDRunControl::runServices.stopSynthesizer = [&services] { services.push_back("synthesizer"); };
     open(document("[" + program("~onStart", call("@sleep", R"("100")")) + "]"));
     ASSERT_TRUE(editor->runPrograms(false));
     frames(1);
@@ -153,10 +156,10 @@ TEST_F(KDProgramEditorRunTest, StoppingEndsScriptsInputPensAndServices) {
 TEST_F(KDProgramEditorRunTest, TheStartEventWaitsForThePreloadWorkerThatRendersTheMissingNotes) {
     std::promise<void> prepared;
     std::vector<std::pair<float, float>> rendered;   // written by the worker before it hands back
-    KDProgramEditor::runServices.isPrepared = [] { return false; };
-    KDProgramEditor::runServices.prepare = [&prepared] { prepared.set_value(); };
-    KDProgramEditor::runServices.isNoteCached = [](const std::string&, float, float seconds) { return seconds == 1.0f; };
-    KDProgramEditor::runServices.renderNote = [&rendered](const std::string& instrument, float pitch, float seconds) {
+    KDRunControl::runServices.isPrepared = [] { return false; };
+    KDRunControl::runServices.prepare = [&prepared] { prepared.set_value(); };
+    KDRunControl::runServices.isNoteCached = [](const std::string&, float, float seconds) { return seconds == 1.0f; };
+    KDRunControl::runServices.renderNote = [&rendered](const std::string& instrument, float pitch, float seconds) {
         if (instrument == "01-piano") rendered.emplace_back(pitch, seconds);
     };
     // Two beats at the tempos 120 (the default) and 60: one second is cached, two seconds are not.
@@ -166,10 +169,10 @@ TEST_F(KDProgramEditorRunTest, TheStartEventWaitsForThePreloadWorkerThatRendersT
     EXPECT_TRUE(KDProcessor::getLiveProcessors().empty());   // "~onStart" waits for the worker
     prepared.get_future().wait();
     engine::Scheduler* scheduler = engine::Director::getInstance()->getScheduler();
-    for (int i = 0; i < 5000000 && editor->preloadCompletion; ++i) {
+    for (int i = 0; i < 5000000 && editor->run().isPreloading(); ++i) {
         if (!scheduler->performQueuedFunctions()) std::this_thread::yield();
     }
-    ASSERT_FALSE(editor->preloadCompletion);
+    ASSERT_FALSE(editor->run().isPreloading());
     EXPECT_EQ(rendered, (std::vector<std::pair<float, float>>{{60.0f, 2.0f}}));
     runFrame();
     EXPECT_EQ(recorded, std::vector<std::string>{"ran"});
@@ -177,16 +180,16 @@ TEST_F(KDProgramEditorRunTest, TheStartEventWaitsForThePreloadWorkerThatRendersT
 
 TEST_F(KDProgramEditorRunTest, ARunTapOnAProgramRunsItOnTheCurrentSprite) {
     open(document("[" + program("~go", call("@record", R"("tapped")")) + "]"));
-    editor->currentCharacter = editor->findCharacter(10000001);
-    KDBlock* go = handlerOf(editor->currentCharacter, "~go");
+    editor->sprites().setCurrentCharacter(editor->findCharacter(10000001), false);
+    KDBlock* go = handlerOf(editor->currentCharacter(), "~go");
     ASSERT_NE(go, nullptr);
-    editor->tapToRun(go);
-    EXPECT_EQ(editor->runMode, KDProgramEditor::TappedProgram);
+    editor->run().tapToRun(go);
+    EXPECT_EQ(editor->run().mode(), KDRunControl::TappedProgram);
     frames(1);
     EXPECT_EQ(recorded, std::vector<std::string>{"tapped"});
     EXPECT_FALSE(editor->runPrograms(false));   // a tapped program ends only by stopping
     editor->stopPrograms();
-    EXPECT_EQ(editor->runMode, KDProgramEditor::Idle);
+    EXPECT_EQ(editor->run().mode(), KDRunControl::Idle);
 }
 
 }  // namespace
@@ -208,8 +211,8 @@ TEST_F(KDProgramEditorRequestTest, AStarAwardShowsItsDialogOnTheFrameLayer) {
     ASSERT_TRUE(loaded);
     KDProcessor* script = KDProcessor::create();
     call(script, "@setStar", {KDValue::create()->setNumber(false, 2)});
-    EXPECT_EQ(editor->star, 2);
-    EXPECT_NE(KDStarDialog::find(editor->frameLayer), nullptr);
+    EXPECT_EQ(editor->document().attributes().star, 2);
+    EXPECT_NE(KDStarDialog::find(editor->getFrameLayer()), nullptr);
 }
 
 }  // namespace

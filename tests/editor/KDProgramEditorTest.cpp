@@ -1,6 +1,9 @@
 // The program editor starts the handlers of an event at once, on every listening instance, and while it
 // is open it answers what the model and the interpreter ask of an editor.
+#include "editor/KDHintTutorial.h"
 #include "editor/KDProgramEditor.h"
+#include "editor/KDProjectDocument.h"
+#include "editor/KDRunControl.h"
 
 #include <gtest/gtest.h>
 
@@ -52,19 +55,19 @@ TEST_F(KDProgramEditorContextTest, WhileOpenItAnswersTheModelAndTheInterpreter) 
 
     // A lesson's star is kept and saved.
     KDProgramHost::get().award(2);
-    EXPECT_EQ(editor->star, 2);
+    EXPECT_EQ(editor->document().attributes().star, 2);
     EXPECT_EQ(nlohmann::json::parse(fileText())["attributes"]["star"], "2");
 
     // The live-instance limit dialog: "Continue" goes on, "Stop" stops as the stop button does.
     ASSERT_TRUE(editor->runPrograms(false));
-    EXPECT_EQ(context.runMode(), KDProgramEditor::FullRun);
+    EXPECT_EQ(context.runMode(), KDRunControl::FullRun);
     engine::Node* item = engine::Node::create();
     item->setTag(1102);
     context.onLimitDialogItem(item);
-    EXPECT_EQ(editor->runMode, KDProgramEditor::FullRun);
+    EXPECT_EQ(editor->run().mode(), KDRunControl::FullRun);
     item->setTag(1103);
     context.onLimitDialogItem(item);
-    EXPECT_EQ(editor->runMode, KDProgramEditor::Idle);
+    EXPECT_EQ(editor->run().mode(), KDRunControl::Idle);
     runFrame();
     EXPECT_EQ(recorded, std::vector<std::string>{"stopped"});
 
@@ -86,15 +89,15 @@ TEST_F(KDProgramEditorContextTest, TheTutorialQueuesItsStepsAndMakesItsHandOnce)
     (*tutorial)(nullptr, "@tutorial", arguments, nullptr);
     (*tutorial)(nullptr, "@tutorial", arguments, nullptr);
     EXPECT_EQ(scene->getChildrenCount(), children + 1);   // one hand for every call
-    ASSERT_NE(editor->hintHand, nullptr);
-    EXPECT_EQ(editor->hintHand->getParent(), scene);
-    EXPECT_EQ(editor->hintSteps, (std::set<int32_t>{2, 3, 4, 5}));
-    EXPECT_EQ(editor->hintStepTotal, 4);
-    EXPECT_EQ(editor->hintInstanceCount, 2);
+    ASSERT_NE(editor->hints().hand(), nullptr);
+    EXPECT_EQ(editor->hints().hand()->getParent(), scene);
+    EXPECT_EQ(editor->hints().steps(), (std::set<int32_t>{2, 3, 4, 5}));
+    EXPECT_EQ(editor->hints().stepTotal(), 4);
+    EXPECT_EQ(editor->hints().instanceCount(), 2);
     // A lesson's star ends the tutorial.
     KDProgramHost::get().finishHints();
-    EXPECT_TRUE(editor->hintSteps.empty());
-    EXPECT_EQ(editor->hintStepTotal, 0);
+    EXPECT_TRUE(editor->hints().steps().empty());
+    EXPECT_EQ(editor->hints().stepTotal(), 0);
 }
 
 TEST_F(KDProgramEditorContextTest, ACharacterIdNamesTheOpenProjectsSpriteAndNoOtherLiveOne) {

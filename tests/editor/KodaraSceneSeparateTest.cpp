@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "editor/KodaraSceneFixture.h"
+#include "editor/KDProjectDocument.h"
 #include "editor/KodaraScene.h"
 #include "engine/2d/Label.h"
 #include "engine/2d/Scene.h"
@@ -77,7 +78,7 @@ TEST_F(KodaraSceneSeparateTest, AnEventAndTwoStatementsGiveThreePiecesTheEventAl
     for (KDBlock* piece : {start, a, b}) EXPECT_TRUE(piece->hasPosition);
 
     EXPECT_EQ(dialogMessage(), "The program is taken apart into 4 pieces.");
-    EXPECT_TRUE(editor->scrapped);
+    EXPECT_TRUE(editor->document().attributes().scrapped);
     EXPECT_NE(fileText().find(R"("scrapped":"1")"), std::string::npos);
     EXPECT_NE(fileText().find(R"("call":"@record","callArgs":["a"])"), std::string::npos);
 
@@ -222,7 +223,7 @@ TEST_F(KodaraSceneSeparateStoreTest, NothingIsTakenApartWhenTheSnapshotCannotBeS
     EXPECT_EQ(dialogMessage(), "The program could not be saved for restoring, so it was not taken apart.");
     EXPECT_EQ(coding->busyDialog, nullptr);
     EXPECT_FALSE(coding->project->restorable);
-    EXPECT_FALSE(editor->scrapped);
+    EXPECT_FALSE(editor->document().attributes().scrapped);
     EXPECT_EQ(texts(editor->findCharacter(10000001)), std::vector<std::string>{"~onStart();@record(a,);@record(b,);"});
     EXPECT_EQ(KDFileUtils::getStringFromFile(app->getProjectDirectory(kWork, "projects") + "/project.json"), saved);
 }

@@ -8,10 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "editor/KDBlockArea.h"
 #include "editor/KDBlockPickerLayer.h"
 #include "editor/KDCharacterPickerLayer.h"
-#include "editor/KodaraSceneFixture.h"
+#include "editor/KDEditorChrome.h"
+#include "editor/KDEditorPalettes.h"
+#include "editor/KDEditorSprites.h"
+#include "editor/KDHintTutorial.h"
+#include "editor/KDRunControl.h"
+#include "editor/KDUndoHistory.h"
 #include "editor/KodaraScene.h"
+#include "editor/KodaraSceneFixture.h"
 #include "engine/2d/LayerColor.h"
 #include "engine/2d/Scene.h"
 #include "engine/2d/Sprite.h"
@@ -63,7 +70,7 @@ TEST_F(KodaraSceneTest, WhileProgramsRunOnlyTheRunControlsShowAndStopBringsTheHe
     ASSERT_TRUE(shown(coding->getBackButton()));
 
     coding->onRunTapped();
-    EXPECT_EQ(editor->runMode, KDProgramEditor::FullRun);
+    EXPECT_EQ(editor->run().mode(), KDRunControl::FullRun);
     EXPECT_FALSE(shown(coding->playButton));
     EXPECT_TRUE(shown(coding->stopButton));
     EXPECT_FALSE(shown(coding->stepButton));
@@ -73,7 +80,7 @@ TEST_F(KodaraSceneTest, WhileProgramsRunOnlyTheRunControlsShowAndStopBringsTheHe
     EXPECT_FALSE(coding->recordStartButton->enabled);
 
     coding->stopButton->notifyTapped();
-    EXPECT_EQ(editor->runMode, KDProgramEditor::Idle);
+    EXPECT_EQ(editor->run().mode(), KDRunControl::Idle);
     EXPECT_TRUE(shown(coding->playButton));
     EXPECT_FALSE(shown(coding->stopButton));
     EXPECT_TRUE(shown(coding->getBackButton()));
@@ -85,61 +92,61 @@ TEST_F(KodaraSceneTest, WhileProgramsRunOnlyTheRunControlsShowAndStopBringsTheHe
 
 TEST_F(KodaraSceneTest, AFullRunPutsTheEditingToolsAwayAndTheStageFillsTheEditorUntilStop) {
     openInScene(document("[" + program("~onStart", call("@sleep", R"("100")")) + "]"));
-    const float stageScale = editor->stage->getScale();
-    const engine::Vec2 stagePlace = editor->stage->getPosition();
+    const float stageScale = editor->getStage()->getScale();
+    const engine::Vec2 stagePlace = editor->getStage()->getPosition();
     ASSERT_LT(stageScale, 1.0f);   // beside the sprite column
 
     coding->onRunTapped();
-    EXPECT_EQ(editor->sideColumn->getPositionX(), -160);
-    EXPECT_EQ(editor->characterPicker->getPositionX(), -160);
-    EXPECT_FALSE(editor->characterPicker->isEnabled());
-    EXPECT_FALSE(editor->titlePanel->isVisible());
-    EXPECT_FALSE(editor->assetTabBar->isVisible());
-    EXPECT_EQ(editor->assetTabBar->getPositionX(), -1000);
-    EXPECT_FALSE(editor->palette->isVisible());
-    EXPECT_FALSE(editor->pullTab->isVisible());
-    EXPECT_FALSE(editor->blockArea->background->isVisible());
-    EXPECT_FLOAT_EQ(editor->stage->getScale(), 1.0f);   // an 800 x 431 stage in an 800 x 431 editor
-    EXPECT_EQ(editor->stage->getPosition(), engine::Vec2::ZERO);
+    EXPECT_EQ(editor->chrome().sideColumn()->getPositionX(), -160);
+    EXPECT_EQ(editor->sprites().characterPicker()->getPositionX(), -160);
+    EXPECT_FALSE(editor->sprites().characterPicker()->isEnabled());
+    EXPECT_FALSE(editor->chrome().titlePanel()->isVisible());
+    EXPECT_FALSE(editor->chrome().assetTabBar()->isVisible());
+    EXPECT_EQ(editor->chrome().assetTabBar()->getPositionX(), -1000);
+    EXPECT_FALSE(editor->palettes().palette()->isVisible());
+    EXPECT_FALSE(editor->chrome().pullTab()->isVisible());
+    EXPECT_FALSE(editor->blocks().layer()->background->isVisible());
+    EXPECT_FLOAT_EQ(editor->getStage()->getScale(), 1.0f);   // an 800 x 431 stage in an 800 x 431 editor
+    EXPECT_EQ(editor->getStage()->getPosition(), engine::Vec2::ZERO);
 
     coding->onStopTapped();
-    EXPECT_EQ(editor->sideColumn->getPositionX(), 0);
-    EXPECT_EQ(editor->characterPicker->getPositionX(), 0);
-    EXPECT_TRUE(editor->characterPicker->isEnabled());
-    EXPECT_TRUE(editor->titlePanel->isVisible());
-    EXPECT_TRUE(editor->assetTabBar->isVisible());
-    EXPECT_EQ(editor->assetTabBar->getPositionX(), 0);
-    EXPECT_TRUE(editor->palette->isVisible());
-    EXPECT_TRUE(editor->pullTab->isVisible());
-    EXPECT_TRUE(editor->blockArea->background->isVisible());
-    EXPECT_FLOAT_EQ(editor->stage->getScale(), stageScale);
-    EXPECT_EQ(editor->stage->getPosition(), stagePlace);
+    EXPECT_EQ(editor->chrome().sideColumn()->getPositionX(), 0);
+    EXPECT_EQ(editor->sprites().characterPicker()->getPositionX(), 0);
+    EXPECT_TRUE(editor->sprites().characterPicker()->isEnabled());
+    EXPECT_TRUE(editor->chrome().titlePanel()->isVisible());
+    EXPECT_TRUE(editor->chrome().assetTabBar()->isVisible());
+    EXPECT_EQ(editor->chrome().assetTabBar()->getPositionX(), 0);
+    EXPECT_TRUE(editor->palettes().palette()->isVisible());
+    EXPECT_TRUE(editor->chrome().pullTab()->isVisible());
+    EXPECT_TRUE(editor->blocks().layer()->background->isVisible());
+    EXPECT_FLOAT_EQ(editor->getStage()->getScale(), stageScale);
+    EXPECT_EQ(editor->getStage()->getPosition(), stagePlace);
 }
 
 TEST_F(KodaraSceneTest, ABreakPointOpensTheCodeAndStepAndContinueWalkTheScript) {
     openInScene(document("[" + program("~onStart", records({"a", "b", "c", "d"})) + "]"));
     KDBlock* b = startHandler()->next->next;
     breakAt(b);
-    ASSERT_EQ(editor->viewState, KDProgramEditor::CodePanelClosed);
+    ASSERT_EQ(editor->chrome().viewState(), KDEditorChrome::CodePanelClosed);
 
     coding->onRunTapped();
     for (int i = 0; i < 3; ++i) runFrame();
     EXPECT_EQ(recorded, std::vector<std::string>{"a"});
-    KDProcessor* script = editor->breakScript();
+    KDProcessor* script = editor->run().breakScript();
     ASSERT_NE(script, nullptr);
     EXPECT_TRUE(script->stepMode);
     EXPECT_TRUE(shown(coding->stepButton));
     EXPECT_TRUE(shown(coding->secondPlayButton));
     EXPECT_TRUE(shown(coding->stopButton));
-    EXPECT_EQ(editor->viewState, KDProgramEditor::CodePanelOpen);
-    EXPECT_EQ(editor->codePanel->getPositionX(), 0);
-    EXPECT_EQ(editor->currentCharacter, editor->findCharacter(10000001));
-    EXPECT_NE(editor->codeTitleLabel, nullptr);   // "The Code of "Cat"" heads the block area
-    EXPECT_FALSE(editor->undoButton->enabled);
+    EXPECT_EQ(editor->chrome().viewState(), KDEditorChrome::CodePanelOpen);
+    EXPECT_EQ(editor->chrome().codePanel()->getPositionX(), 0);
+    EXPECT_EQ(editor->currentCharacter(), editor->findCharacter(10000001));
+    EXPECT_NE(editor->chrome().codeTitleLabel(), nullptr);   // "The Code of "Cat"" heads the block area
+    EXPECT_FALSE(editor->blocks().undo().undoButton()->enabled);
     // The code lies over the stage, which still fills the editor and shows through it.
-    EXPECT_FALSE(editor->palette->isVisible());
-    EXPECT_FALSE(editor->blockArea->background->isVisible());
-    EXPECT_FLOAT_EQ(editor->stage->getScale(), 1.0f);
+    EXPECT_FALSE(editor->palettes().palette()->isVisible());
+    EXPECT_FALSE(editor->blocks().layer()->background->isVisible());
+    EXPECT_FLOAT_EQ(editor->getStage()->getScale(), 1.0f);
 
     coding->stepButton->notifyTapped();
     for (int i = 0; i < 3; ++i) runFrame();
@@ -149,7 +156,7 @@ TEST_F(KodaraSceneTest, ABreakPointOpensTheCodeAndStepAndContinueWalkTheScript) 
     EXPECT_EQ(recorded, (std::vector<std::string>{"a", "b", "c"}));
 
     coding->secondPlayButton->notifyTapped();
-    EXPECT_EQ(editor->breakScript(), nullptr);
+    EXPECT_EQ(editor->run().breakScript(), nullptr);
     EXPECT_FALSE(shown(coding->stepButton));
     EXPECT_FALSE(shown(coding->secondPlayButton));
     for (int i = 0; i < 3; ++i) runFrame();
@@ -161,10 +168,10 @@ TEST_F(KodaraSceneTest, StepWithTheCodeOutOfViewActsAsContinue) {
     breakAt(startHandler()->next->next);
     coding->onRunTapped();
     for (int i = 0; i < 3; ++i) runFrame();
-    ASSERT_NE(editor->breakScript(), nullptr);
-    editor->closeCodePanel();
+    ASSERT_NE(editor->run().breakScript(), nullptr);
+    editor->chrome().closeCodePanel();
     coding->stepButton->notifyTapped();
-    EXPECT_EQ(editor->breakScript(), nullptr);
+    EXPECT_EQ(editor->run().breakScript(), nullptr);
     for (int i = 0; i < 3; ++i) runFrame();
     EXPECT_EQ(recorded, (std::vector<std::string>{"a", "b", "c"}));
 }
@@ -179,7 +186,7 @@ TEST_F(KodaraSceneTest, StepAtTheLastStatementOfABranchThatEndsTheHandlerPassesT
     breakAt(branch->children);
     coding->onRunTapped();
     for (int i = 0; i < 3; ++i) runFrame();
-    KDProcessor* script = editor->breakScript();
+    KDProcessor* script = editor->run().breakScript();
     ASSERT_NE(script, nullptr);
     ASSERT_TRUE(recorded.empty());
     coding->onStepTapped();
@@ -192,9 +199,9 @@ TEST_F(KodaraSceneTest, StoppingAtABreakPointForgetsTheScriptAndHidesStepAndCont
     breakAt(startHandler()->next->next);
     coding->onRunTapped();
     for (int i = 0; i < 3; ++i) runFrame();
-    ASSERT_NE(editor->breakScript(), nullptr);
+    ASSERT_NE(editor->run().breakScript(), nullptr);
     coding->onStopTapped();
-    EXPECT_EQ(editor->breakScript(), nullptr);
+    EXPECT_EQ(editor->run().breakScript(), nullptr);
     EXPECT_FALSE(shown(coding->stepButton));
     EXPECT_FALSE(shown(coding->secondPlayButton));
     coding->onContinueTapped();   // nothing stands at a break point any more
@@ -203,40 +210,40 @@ TEST_F(KodaraSceneTest, StoppingAtABreakPointForgetsTheScriptAndHidesStepAndCont
 
 TEST_F(KodaraSceneTest, TheBlockAreaStartsAtThePalettesEdge) {
     openInScene(document("[" + program("~onStart", records({"a"})) + "]"));
-    const float panelWidth = editor->codePanel->getContentSize().width;
+    const float panelWidth = editor->chrome().codePanel()->getContentSize().width;
     // The pull tab narrows or widens the palette; a palette put away leaves the whole panel to the area.
     for (float width : {264.0f, 120.0f, 0.0f, 200.0f}) {
         SCOPED_TRACE(width);
-        editor->palette->setVisibleWidth(width);
-        EXPECT_EQ(editor->palette->getPaletteWidth(), width);
-        EXPECT_EQ(editor->blockArea->getPositionX(), width);
-        EXPECT_EQ(editor->blockArea->getContentSize().width, panelWidth - width);
-        EXPECT_EQ(editor->undoButton->getPositionX(), panelWidth - width - 80 - editor->toolButtonsInset());
+        editor->palettes().palette()->setVisibleWidth(width);
+        EXPECT_EQ(editor->palettes().palette()->getPaletteWidth(), width);
+        EXPECT_EQ(editor->blocks().layer()->getPositionX(), width);
+        EXPECT_EQ(editor->blocks().layer()->getContentSize().width, panelWidth - width);
+        EXPECT_EQ(editor->blocks().undo().undoButton()->getPositionX(), panelWidth - width - 80 - editor->chrome().toolButtonsInset());
     }
 
     // A break point shows the code over the whole panel; stopping brings the palette and its edge back.
-    editor->palette->setVisibleWidth(264);
+    editor->palettes().palette()->setVisibleWidth(264);
     breakAt(startHandler()->next);
     coding->onRunTapped();
     for (int i = 0; i < 3; ++i) runFrame();
-    ASSERT_NE(editor->breakScript(), nullptr);
-    EXPECT_EQ(editor->blockArea->getPositionX(), 0);
-    EXPECT_EQ(editor->blockArea->getContentSize().width, panelWidth);
+    ASSERT_NE(editor->run().breakScript(), nullptr);
+    EXPECT_EQ(editor->blocks().layer()->getPositionX(), 0);
+    EXPECT_EQ(editor->blocks().layer()->getContentSize().width, panelWidth);
     coding->onStopTapped();
-    const float edge = editor->palette->getPaletteWidth();
+    const float edge = editor->palettes().palette()->getPaletteWidth();
     EXPECT_GT(edge, 0);
-    EXPECT_EQ(editor->blockArea->getPositionX(), edge);
-    EXPECT_EQ(editor->blockArea->getContentSize().width, panelWidth - edge);
+    EXPECT_EQ(editor->blocks().layer()->getPositionX(), edge);
+    EXPECT_EQ(editor->blocks().layer()->getContentSize().width, panelWidth - edge);
 }
 
 TEST_F(KodaraSceneTest, HintEventsAndLeavingEndTheHintShowing) {
     openInScene(document("[]"));
     engine::Node* hand = engine::Node::create();
     coding->getFrameLayer()->addChild(hand);
-    editor->hintHand = hand;
+    editor->hints().setHand(hand);
     engine::Node* frame = engine::Node::create();
     coding->addChild(frame);
-    editor->hintFrame = frame;
+    editor->hints().setFrame(frame);
     // A hint as the tutorial shows it: the hand going round with a ghost, the red frame with its text.
     auto showHint = [hand, frame] {
         hand->setPosition(engine::Vec2(100, 100));
@@ -255,22 +262,24 @@ TEST_F(KodaraSceneTest, HintEventsAndLeavingEndTheHintShowing) {
         EXPECT_FALSE(frame->isVisible());
         EXPECT_EQ(frame->getChildByTag(2002), nullptr);
     };
-    editor->hintSteps = {3, 6};
+    editor->hints().clearSteps();
+    editor->hints().addStep(3);
+    editor->hints().addStep(6);
 
     showHint();
     KDEditorContext::get().onHintEvent(3);
     expectHidden("a pending step done");
-    EXPECT_EQ(editor->hintSteps, (std::set<int32_t>{6}));
+    EXPECT_EQ(editor->hints().steps(), (std::set<int32_t>{6}));
 
     showHint();
     KDEditorContext::get().onHintEvent(5);
     expectHidden("a step that is not pending");
-    EXPECT_EQ(editor->hintSteps, (std::set<int32_t>{6}));
+    EXPECT_EQ(editor->hints().steps(), (std::set<int32_t>{6}));
 
     showHint();
     coding->leaveEditor();
     expectHidden("leaving");
-    EXPECT_TRUE(editor->hintSteps.empty());
+    EXPECT_TRUE(editor->hints().steps().empty());
 }
 
 TEST_F(KodaraSceneTest, TheChromeFollowsTheContentSize) {
@@ -280,32 +289,32 @@ TEST_F(KodaraSceneTest, TheChromeFollowsTheContentSize) {
     };
     for (const Case& c : {Case{800, 431}, Case{800, 600}, Case{640, 480}}) {
         SCOPED_TRACE(std::to_string(int(c.width)) + "x" + std::to_string(int(c.height)));
-        editor->relayoutChrome(engine::Size(c.width, c.height));
-        EXPECT_EQ(editor->sideColumn->getContentSize().height, c.height);
-        EXPECT_EQ(editor->codePanel->getContentSize().width, c.width - 80);
-        const float paletteEdge = editor->palette->getPaletteWidth();
+        editor->chrome().relayoutChrome(engine::Size(c.width, c.height));
+        EXPECT_EQ(editor->chrome().sideColumn()->getContentSize().height, c.height);
+        EXPECT_EQ(editor->chrome().codePanel()->getContentSize().width, c.width - 80);
+        const float paletteEdge = editor->palettes().palette()->getPaletteWidth();
         EXPECT_GT(paletteEdge, 0);
-        EXPECT_EQ(editor->blockArea->getPositionX(), paletteEdge);
-        EXPECT_EQ(editor->blockArea->getContentSize().width, c.width - 80 - paletteEdge);
-        EXPECT_EQ(editor->blockArea->getContentSize().height, c.height);
-        EXPECT_EQ(editor->blockArea->getPositionY(), 0);
-        EXPECT_EQ(editor->closeButton->getPositionY(), c.height - 24);
-        EXPECT_EQ(editor->pullTab->getPositionY(), c.height / 2);
-        EXPECT_EQ(editor->assetTabBar->getPositionY(), c.height - 60);
-        EXPECT_EQ(editor->palette->getContentSize().height, c.height - 60);
+        EXPECT_EQ(editor->blocks().layer()->getPositionX(), paletteEdge);
+        EXPECT_EQ(editor->blocks().layer()->getContentSize().width, c.width - 80 - paletteEdge);
+        EXPECT_EQ(editor->blocks().layer()->getContentSize().height, c.height);
+        EXPECT_EQ(editor->blocks().layer()->getPositionY(), 0);
+        EXPECT_EQ(editor->chrome().closeButton()->getPositionY(), c.height - 24);
+        EXPECT_EQ(editor->chrome().pullTab()->getPositionY(), c.height / 2);
+        EXPECT_EQ(editor->chrome().assetTabBar()->getPositionY(), c.height - 60);
+        EXPECT_EQ(editor->palettes().palette()->getContentSize().height, c.height - 60);
         // The back button stands over the sprite list's foot: the window has no room beside the frame.
-        EXPECT_EQ(editor->characterPicker->getContentSize().height, c.height - 55);
-        EXPECT_EQ(editor->characterPicker->getPositionY(), 55);
+        EXPECT_EQ(editor->sprites().characterPicker()->getContentSize().height, c.height - 55);
+        EXPECT_EQ(editor->sprites().characterPicker()->getPositionY(), 55);
         // The stage fits beside the sprite column, its right edge on the window's, centred vertically.
         const float scale = std::min((c.width - 80) / 800, c.height / 431);
-        EXPECT_FLOAT_EQ(editor->stage->getScale(), scale);
-        EXPECT_FLOAT_EQ(editor->stage->getPositionX() + 800 * scale, c.width);
-        EXPECT_FLOAT_EQ(editor->stage->getPositionY(), (c.height - 431 * scale) / 2);
-        EXPECT_EQ(editor->codePanel->getPositionX(), -(c.width - 80 + 10));   // out of view
-        editor->openCodePanel();
-        editor->relayoutChrome(engine::Size(c.width, c.height));
-        EXPECT_EQ(editor->codePanel->getPositionX(), 0);
-        editor->closeCodePanel();
+        EXPECT_FLOAT_EQ(editor->getStage()->getScale(), scale);
+        EXPECT_FLOAT_EQ(editor->getStage()->getPositionX() + 800 * scale, c.width);
+        EXPECT_FLOAT_EQ(editor->getStage()->getPositionY(), (c.height - 431 * scale) / 2);
+        EXPECT_EQ(editor->chrome().codePanel()->getPositionX(), -(c.width - 80 + 10));   // out of view
+        editor->chrome().openCodePanel();
+        editor->chrome().relayoutChrome(engine::Size(c.width, c.height));
+        EXPECT_EQ(editor->chrome().codePanel()->getPositionX(), 0);
+        editor->chrome().closeCodePanel();
     }
 }
 
@@ -329,10 +338,10 @@ TEST_F(KodaraSceneTest, TheTitleNamesTheProgramTheQuestLevelTheProjectAndTheOpen
         EXPECT_EQ(coding->getSceneTitle(), c.title);
     }
     record->content = nullptr;
-    editor->showCharacterCode(editor->findCharacter(10000001));
-    editor->openCodePanel();
+    editor->chrome().showCharacterCode(editor->findCharacter(10000001));
+    editor->chrome().openCodePanel();
     EXPECT_EQ(coding->getSceneTitle(), kodara + "-Garden-Cat");
-    editor->hideCharacterPicker(0);
+    editor->chrome().hideCharacterPicker(0);
     EXPECT_EQ(coding->getSceneTitle(), kodara + "-Garden");
 }
 

@@ -1,16 +1,20 @@
-// Custom blocks and variables in the coding screen: a New template of the palette opens the definition
-// dialog on a fresh block; its OK makes the block a definition of the current sprite with the DEFINE
-// program that implements it; closing without OK drops a new block. A long press on an own block of the
-// palette (or its badge) offers to edit it again in the same dialog or to delete it with its program.
+#include "editor/KDDefinitionEditor.h"
+
 #include <algorithm>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "editor/KDBlockArea.h"
 #include "editor/KDBlockPickerLayer.h"
 #include "editor/KDDefinitionBuilder.h"
 #include "editor/KDDefinitionDialog.h"
+#include "editor/KDEditorChrome.h"
+#include "editor/KDEditorPalettes.h"
+#include "editor/KDEditorSprites.h"
+#include "editor/KDParameterEntry.h"
 #include "editor/KDProgramEditor.h"
+#include "editor/KDProjectDocument.h"
 #include "foundation/I18N.h"
 #include "foundation/KDLog.h"
 #include "foundation/KDRandom.h"
@@ -24,6 +28,9 @@
 #include "ui/KDMenuItem.h"
 #include "ui/KDScrollingLayer.h"
 #include "ui/KDSoundEffects.h"
+
+KDDefinitionEditor::KDDefinitionEditor(KDProgramEditor& editor) : _editor(editor) {}
+
 
 namespace {
 
@@ -41,7 +48,7 @@ bool keepsBadge(const KDBlock* block) { return block->hideLevel == 0 || !KDModel
 void closeLastOpenDialog() {
     KDDialogBox* last = nullptr;
     {
-        std::lock_guard<std::mutex> lock(openDialogsMutex);
+        std::lock_guard<std::mutex> guard(openDialogsMutex);
         if (!openDialogs.empty()) last = openDialogs.back();
     }
     if (last) last->close(0);
@@ -54,47 +61,51 @@ void dropPartBadges(KDBlock* block) {
 
 }  // namespace
 
-KDBlockType KDProgramEditor::definitionKindOf(const std::string& templateId) {
+
+KDBlockType KDDefinitionEditor::definitionKindOf(const std::string& templateId) {
     if (templateId == "defineAction") return KDBlockType::ACTION;
     if (templateId == "defineFunction") return KDBlockType::FUNCTION;
     if (templateId == "defineVariable") return KDBlockType::VARIABLE;
     return KDBlockType::NEW;
 }
 
-void KDProgramEditor::newDefinition(KDBlockType kind) {
+
+void KDDefinitionEditor::newDefinition(KDBlockType kind) {
     if (KDBlock* block = KDDefinitionBuilder::createDefinition(kind, currentTimeMillis())) openDefinitionDialog(block);
 }
 
-void KDProgramEditor::openDefinitionDialog(KDBlock* block) {
-    if (!block || !frameLayer) return;
-    if (definitionDialog) {
+
+void KDDefinitionEditor::openDefinitionDialog(KDBlock* block) {
+    if (!block || !_editor.getFrameLayer()) return;
+    if (_definitionDialog) {
         std::string editing;
-        if (auto* open = static_cast<KDBlock*>(definitionDialog->opener)) KDBlock::appendStructureText(editing, open, false);
+        if (auto* open = static_cast<KDBlock*>(_definitionDialog->opener)) KDBlock::appendStructureText(editing, open, false);
         KDLog("Already editing %s", editing.c_str());
         return;
     }
     // A slot's keyboard or picker still open would go on writing into the slot (and its undo record)
     // while the dialog's names are typed.
-    endParameterEntry();
+    _editor.parameters().endParameterEntry();
     KDDefinitionDialog::Callbacks callbacks;
     // The dialog stands in the frame layer, which may outlive this editor.
     callbacks.confirm = [this] {
-        if (currentProgramEditor == this) confirmDefinition();
+        if (currentProgramEditor == &_editor) confirmDefinition();
     };
     callbacks.closed = [this, block](bool isNew) {
-        if (currentProgramEditor == this) onDefinitionDialogClosed(block, isNew);
+        if (currentProgramEditor == &_editor) onDefinitionDialogClosed(block, isNew);
     };
-    if (KDDefinitionDialog* controls = KDDefinitionDialog::open(frameLayer, block, std::move(callbacks))) {
-        definitionDialog = controls->getDialog();
+    if (KDDefinitionDialog* controls = KDDefinitionDialog::open(_editor.getFrameLayer(), block, std::move(callbacks))) {
+        _definitionDialog = controls->getDialog();
     }
 }
 
-void KDProgramEditor::confirmDefinition() {
-    KDDefinitionDialog* controls = KDDefinitionDialog::of(definitionDialog);
+
+void KDDefinitionEditor::confirmDefinition() {
+    KDDefinitionDialog* controls = KDDefinitionDialog::of(_definitionDialog);
     KDBlock* block = controls ? controls->getBlock() : nullptr;
-    if (!block || !currentCharacter) return;
+    if (!block || !_editor.sprites().currentCharacter()) return;
     const KDDefinitionBuilder::VariableName name = block->type == KDBlockType::VARIABLE
-                                                       ? KDDefinitionBuilder::checkVariableName(currentCharacter, block)
+                                                       ? KDDefinitionBuilder::checkVariableName(_editor.sprites().currentCharacter(), block)
                                                        : KDDefinitionBuilder::VariableName::Accepted;
     const std::string refusedName = block->variable ? block->variable->getDisplayName() : std::string();
     // A refused rename leaves the variable as it was; its name was typed in place.
@@ -105,70 +116,74 @@ void KDProgramEditor::confirmDefinition() {
     dropPartBadges(block);
 
     engine::Vec2 place;
-    if (blockArea) {
-        const engine::Size area = blockArea->getContentSize();
-        place = blockArea->container->convertToNodeSpace(blockArea->convertToWorldSpace(engine::Vec2(area.width / 2, area.height / 2)));
+    if (_editor.blocks().layer()) {
+        const engine::Size area = _editor.blocks().layer()->getContentSize();
+        place = _editor.blocks().layer()->container->convertToNodeSpace(_editor.blocks().layer()->convertToWorldSpace(engine::Vec2(area.width / 2, area.height / 2)));
     }
     const int32_t dx = randomInt(30, 60);
     const int32_t dy = randomInt(30, 60);
     place += engine::Vec2(static_cast<float>(dx), static_cast<float>(dy));
-    const KDDefinitionBuilder::Commit commit = KDDefinitionBuilder::commit(currentCharacter, block, place);
+    const KDDefinitionBuilder::Commit commit = KDDefinitionBuilder::commit(_editor.sprites().currentCharacter(), block, place);
     if (commit.refused) KDLog("variable %s is refused", refusedName.c_str());
 
     const KDBlock::Group shown = block->group == kGroupVariable ? kGroupNew : block->group;
-    for (KDBlockPickerLayer* picker : {palette, chooser}) {
+    for (KDBlockPickerLayer* picker : {_editor.palettes().palette(), _editor.palettes().chooser()}) {
         if (picker) picker->selectedGroup = shown;
     }
-    refreshBlocks();
-    if (commit.header) currentCharacter->layoutOrder = commit.header->layout(currentCharacter->layoutOrder + 1);
-    updateBlockAreaBounds();
-    if (definitionDialog) definitionDialog->close(0);
+    _editor.chrome().refreshBlocks();
+    if (commit.header) _editor.sprites().currentCharacter()->layoutOrder = commit.header->layout(_editor.sprites().currentCharacter()->layoutOrder + 1);
+    _editor.blocks().updateBlockAreaBounds();
+    if (_definitionDialog) _definitionDialog->close(0);
     block->release();
     if (name != KDDefinitionBuilder::VariableName::Accepted) {
         showRefusedVariableName(name == KDDefinitionBuilder::VariableName::Taken, refusedName);
     }
 }
 
-void KDProgramEditor::showRefusedVariableName(bool taken, const std::string& text) {
+
+void KDDefinitionEditor::showRefusedVariableName(bool taken, const std::string& text) {
     const std::string message = taken ? I18N::format(translate("%s1 already exists"), {text})
                                     : translate("Choose a name for this variable");
-    showAlert(translate("Error"), message, [this](int) {
-        if (alertDialog) alertDialog->close(0);
+    _editor.showAlert(translate("Error"), message, [this](int) {
+        if (_editor.alertDialog) _editor.alertDialog->close(0);
     }, {translate("OK")});
 }
 
-void KDProgramEditor::onDefinitionDialogClosed(KDBlock* block, bool isNew) {
-    KDDefinitionDialog* controls = KDDefinitionDialog::of(definitionDialog);
+
+void KDDefinitionEditor::onDefinitionDialogClosed(KDBlock* block, bool isNew) {
+    KDDefinitionDialog* controls = KDDefinitionDialog::of(_definitionDialog);
     if (block && controls && controls->showsBlock()) {
         if (isNew) {
             block->destroyViewTree();
         } else {
             block->setDeletable(keepsBadge(block));
             dropPartBadges(block);
-            refreshBlocks();
+            _editor.chrome().refreshBlocks();
         }
     }
-    definitionDialog = nullptr;
+    _definitionDialog = nullptr;
 }
 
-bool KDProgramEditor::deleteDefinitionPart(KDBlock* part) {
-    KDDefinitionDialog* controls = KDDefinitionDialog::of(definitionDialog);
+
+bool KDDefinitionEditor::deleteDefinitionPart(KDBlock* part) {
+    KDDefinitionDialog* controls = KDDefinitionDialog::of(_definitionDialog);
     return controls && controls->deletePart(part);
 }
 
+
 // ---- the definition menu of an own palette block
 
-void KDProgramEditor::openDefinitionMenu(KDBlock* definition) {
-    if (!definition || !frameLayer || lock || definitionDialog) return;
+void KDDefinitionEditor::openDefinitionMenu(KDBlock* definition) {
+    if (!definition || !_editor.getFrameLayer() || _editor.document().attributes().lock || _definitionDialog) return;
     playEffect("se/cancel.m4a");
     const std::vector<KDMenuItem> items{{translate("Edit block"), kMenuText, kEditDefinitionTag, nullptr},
                                         {translate("Delete block"), kDeleteText, kDeleteDefinitionTag, nullptr}};
     // The definition is held while its menu is open: the sprite may let go of it meanwhile.
     definition->retain();
     KDDialogBox* menu = KDDialogBox::createMenu(
-        frameLayer, definition, "", "", items,
+        _editor.getFrameLayer(), definition, "", "", items,
         [this, definition](engine::Ref* sender) {
-            if (currentProgramEditor == this) onDefinitionMenuItem(sender, definition);
+            if (currentProgramEditor == &_editor) onDefinitionMenuItem(sender, definition);
         },
         1, engine::Size(300, 40));
     if (!menu) {
@@ -180,12 +195,13 @@ void KDProgramEditor::openDefinitionMenu(KDBlock* definition) {
     menu->onDestroyedOpen = letGo;
 }
 
-void KDProgramEditor::onDefinitionMenuItem(engine::Ref* sender, KDBlock* definition) {
+
+void KDDefinitionEditor::onDefinitionMenuItem(engine::Ref* sender, KDBlock* definition) {
     auto* item = dynamic_cast<engine::Node*>(sender);
     if (!item || !definition) return;
     definition->retain();
     closeLastOpenDialog();
-    const bool own = currentCharacter && currentCharacter->findDefinition(definition->definitionId) == definition;
+    const bool own = _editor.sprites().currentCharacter() && _editor.sprites().currentCharacter()->findDefinition(definition->definitionId) == definition;
     if (own && item->getTag() == kEditDefinitionTag) {
         playEffect("se/put.m4a");
         openDefinitionDialog(definition);
@@ -195,8 +211,9 @@ void KDProgramEditor::onDefinitionMenuItem(engine::Ref* sender, KDBlock* definit
     definition->release();
 }
 
-void KDProgramEditor::deleteDefinition(KDBlock* definition) {
-    KDCharacter* sprite = currentCharacter;
+
+void KDDefinitionEditor::deleteDefinition(KDBlock* definition) {
+    KDCharacter* sprite = _editor.sprites().currentCharacter();
     if (!definition || !sprite || sprite->findDefinition(definition->definitionId) != definition) return;
     playEffect("se/broken.m4a");
     definition->retain();
@@ -212,6 +229,6 @@ void KDProgramEditor::deleteDefinition(KDBlock* definition) {
     sprite->removeDefinition(definition);
     definition->destroyViewTree();
     definition->release();
-    refreshBlocks();
-    updateBlockAreaBounds();
+    _editor.chrome().refreshBlocks();
+    _editor.blocks().updateBlockAreaBounds();
 }

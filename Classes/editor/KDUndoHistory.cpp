@@ -1,14 +1,20 @@
-// Undo and redo of the coding screen: each sprite's history of moves and value changes, the records
-// handed out for new edits, their replay in either direction, and the state of the Undo and Redo buttons.
+#include "editor/KDUndoHistory.h"
+
+#include <map>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
+#include "editor/KDBlockArea.h"
+#include "editor/KDEditorChrome.h"
+#include "editor/KDEditorSprites.h"
 #include "editor/KDProgramEditor.h"
+#include "engine/2d/Node.h"
 #include "foundation/KDLog.h"
 #include "foundation/KDValue.h"
 #include "model/KDBlock.h"
 #include "model/KDCharacter.h"
+#include "model/KDStage.h"
 #include "model/UndoRecord.h"
 #include "ui/KDButton.h"
 
@@ -24,8 +30,33 @@ std::string describe(const KDBlock* block) { return block ? block->toStructureTe
 
 }  // namespace
 
-UndoRecord* KDProgramEditor::pushUndoRecord(bool redo) {
-    KDCharacter* sprite = currentCharacter;
+KDUndoHistory::KDUndoHistory(KDProgramEditor& editor) : _editor(editor) {}
+
+void KDUndoHistory::connect(KDButton* undo, KDButton* redo) {
+    _undoButton = undo;
+    _redoButton = redo;
+    if (undo) undo->setCallback([this](KDButton*) { replayUndoRecord(false); });
+    if (redo) redo->setCallback([this](KDButton*) { replayUndoRecord(true); });
+    updateUndoButtons();
+}
+
+void KDUndoHistory::undoForGood() {
+    KDCharacter* sprite = _editor.currentCharacter();
+    if (!sprite) return;
+    replayUndoRecord(false);
+    sprite->undoEnd = sprite->undoPosition + 1;
+    updateUndoButtons();
+}
+
+bool KDUndoHistory::hasUndoHistory() const {
+    for (const KDCharacter* character : _editor.getCharacters()) {
+        if (character->undoEnd > 0) return true;
+    }
+    return false;
+}
+
+UndoRecord* KDUndoHistory::pushUndoRecord(bool redo) {
+    KDCharacter* sprite = _editor.sprites().currentCharacter();
     if (!sprite) return nullptr;
     if (redo) {
         if (sprite->undoEnd <= sprite->undoPosition + 1) return nullptr;
@@ -42,16 +73,16 @@ UndoRecord* KDProgramEditor::pushUndoRecord(bool redo) {
     return &record;
 }
 
-UndoRecord* KDProgramEditor::currentUndoRecord() const {
-    KDCharacter* sprite = currentCharacter;
+UndoRecord* KDUndoHistory::currentUndoRecord() const {
+    KDCharacter* sprite = _editor.sprites().currentCharacter();
     if (!sprite || sprite->undoPosition < 0 || sprite->undoPosition >= static_cast<int32_t>(sprite->undoRecords.size())) {
         return nullptr;
     }
     return &sprite->undoRecords[static_cast<size_t>(sprite->undoPosition)];
 }
 
-void KDProgramEditor::replayUndoRecord(bool redo) {
-    KDCharacter* sprite = currentCharacter;
+void KDUndoHistory::replayUndoRecord(bool redo) {
+    KDCharacter* sprite = _editor.sprites().currentCharacter();
     if (!sprite) return;
     UndoRecord* record = redo ? pushUndoRecord(true) : currentUndoRecord();
     if (!record) {
@@ -67,18 +98,18 @@ void KDProgramEditor::replayUndoRecord(bool redo) {
               static_cast<int>(record->src), describe(source).c_str(), record->place,
               static_cast<int>(record->dstTop), describe(top).c_str(), static_cast<int>(record->dstEnd),
               describe(end).c_str(), static_cast<int>(record->dstOut), describe(out).c_str());
-        if (top && end && dragLayer) {
+        if (top && end && _editor.blocks().dragLayer()) {
             const engine::Vec2 from = record->fromPoint;
             const engine::Vec2 to = record->toPoint;
             const int32_t place = record->place;
-            touchStartPoint = lastTouchPoint = to;
-            if (pickUpBlocks(top, end, out) && draggedBlock) {
+            _editor.blocks().holdAt(to);
+            if (_editor.blocks().pickUpBlocks(top, end, out) && _editor.blocks().draggedBlock()) {
                 record = currentUndoRecord();
-                draggedBlock->moveTo(from);
+                _editor.blocks().draggedBlock()->moveTo(from);
                 record->toPoint = from;
-                if (source && place != KDBlock::PlaceNone) previewAttach(source, place);
-                dropDraggedBlock(draggedBlock);
-                deleteIfOverPalette(dragLayer->convertToWorldSpace(from));
+                if (source && place != KDBlock::PlaceNone) _editor.blocks().previewAttach(source, place);
+                _editor.blocks().dropDraggedBlock(_editor.blocks().draggedBlock());
+                _editor.blocks().deleteIfOverPalette(_editor.blocks().dragLayer()->convertToWorldSpace(from));
             }
         }
     } else if (!record->dstValue.is_null() && source && source->value) {
@@ -97,11 +128,11 @@ void KDProgramEditor::replayUndoRecord(bool redo) {
         sprite->undoPosition -= 1;
         updateUndoButtons();
     }
-    setDraggedBlock(nullptr);
+    _editor.blocks().setDraggedBlock(nullptr);
 }
 
-void KDProgramEditor::updateUndoButtons() {
-    KDCharacter* sprite = currentCharacter;
-    setButtonEnabled(undoButton, sprite && sprite->undoPosition >= 0);
-    setButtonEnabled(redoButton, sprite && sprite->undoEnd > sprite->undoPosition + 1);
+void KDUndoHistory::updateUndoButtons() {
+    KDCharacter* sprite = _editor.sprites().currentCharacter();
+    _editor.chrome().setButtonEnabled(_undoButton, sprite && sprite->undoPosition >= 0);
+    _editor.chrome().setButtonEnabled(_redoButton, sprite && sprite->undoEnd > sprite->undoPosition + 1);
 }
