@@ -175,6 +175,12 @@ void movingSpritesFrames(benchmark::State& state) {
     timeFrames(state, BenchProjects::movingSprites(int(state.range(0)), true), 120);
 }
 
+// The same sprites without the wait: every frame spends the scripts' whole budget and delivers the
+// contacts of sprites that keep running into each other.
+void bouncingSpritesFrames(benchmark::State& state) {
+    timeFrames(state, BenchProjects::movingSprites(int(state.range(0)), false), 120);
+}
+
 // Allocations per script step once the program runs in its steady state: everything a frame does
 // (steps, the end-of-frame release, the scene's visit) from frame 11 to 60 of a run of one script at a
 // fixed number of steps per frame, counted by the benchmark program's operator new.
@@ -274,6 +280,7 @@ BENCHMARK(listAppendsAndLookups)
 BENCHMARK(busyFrames)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 // Argument: sprites.
 BENCHMARK(movingSpritesFrames)->Arg(300)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(bouncingSpritesFrames)->Arg(300)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 // Argument: steps per frame.
 BENCHMARK(countingAllocations)->Arg(20000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(recursionAllocations)->Arg(20000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -129,8 +129,11 @@ engine::Rect worldBox(const engine::Node* node) {
 // screen (replaced while it was still fading in) takes its hooks with it.
 KodaraScene* hookedScene = nullptr;
 
+// While the hooks are in, the scene needs every frame: its step loop, its frame timers and the
+// editor's countdowns run by frames even when nothing on screen changes.
 void installFrameHooks(KodaraScene* scene) {
     engine::Director* director = engine::Director::getInstance();
+    if (!hookedScene) director->addFrameDemand();
     director->setOnBeforeDrawScene([] { touchOwner = nullptr; });
     director->setOnAfterDrawScene([scene] { scene->runtimeFrameHook(); });
     hookedScene = scene;
@@ -140,6 +143,7 @@ void removeFrameHooks() {
     engine::Director* director = engine::Director::getInstance();
     director->setOnBeforeDrawScene(nullptr);
     director->setOnAfterDrawScene(nullptr);
+    if (hookedScene) director->removeFrameDemand();
     hookedScene = nullptr;
 }
 

@@ -23,9 +23,14 @@ namespace {
 
 bool registered = false;
 
-std::unordered_map<std::string, KDBuiltinTable::Builtin>& table() {
-    static std::unordered_map<std::string, KDBuiltinTable::Builtin> builtins;
+std::unordered_map<std::string, KDBuiltinTable::Operation>& table() {
+    static std::unordered_map<std::string, KDBuiltinTable::Operation> builtins;
     return builtins;
+}
+
+KDBuiltinTable::Operation operationOf(const KDBuiltinTable::Builtin& builtin) {
+    const auto* function = builtin.target<KDBuiltinTable::Function>();
+    return {builtin, function ? *function : nullptr};
 }
 
 // "@return" (value): ends the innermost user-defined block body, or the script at its bottom level,
@@ -99,16 +104,29 @@ const std::vector<const std::map<std::string, KDBuiltinTable::Builtin>*>& groups
 
 }  // namespace
 
+// The operations that only read their arguments (and the two that set a variable through the
+// instance), the common ones of counting, arithmetic, comparison and list building.
+const char* const kReadingInPlace[] = {
+    "@setVariable", "@addToVariable", "@add", "@sub", "@mult", "@div", "@mod", "@and", "@or", "@not", "@eq",
+    "@ne", "@gt", "@lt", "@gte", "@lte", "@min", "@max", "@floor", "@ceil", "@sqrt", "@abs", "@log", "@log10",
+    "@pow", "@sin", "@cos", "@tan", "@atan2", "@cat", "@getValueForKey", "@pushBackArray", "@forward",
+    "@forwardN",
+};
+
 void KDBuiltinTable::registerBuiltins() {
     if (registered) return;
     registered = true;
     for (const std::string& name : names()) {
         auto implementation = implementations().find(name);
-        if (implementation != implementations().end()) table()[name] = implementation->second;
+        if (implementation != implementations().end()) table()[name] = operationOf(implementation->second);
         for (const auto* group : groups()) {
             auto operation = group->find(name);
-            if (operation != group->end()) table()[name] = operation->second;
+            if (operation != group->end()) table()[name] = operationOf(operation->second);
         }
+    }
+    for (const char* name : kReadingInPlace) {
+        auto found = table().find(name);
+        if (found != table().end()) found->second.readsInPlace = true;
     }
 }
 
@@ -116,7 +134,7 @@ bool KDBuiltinTable::isRegistered() { return registered; }
 
 const KDBuiltinTable::Builtin* KDBuiltinTable::find(const std::string& name) {
     auto it = table().find(name);
-    return it == table().end() ? nullptr : &it->second;
+    return it == table().end() ? nullptr : &it->second.builtin;
 }
 
 const KDBuiltinTable::Entry* KDBuiltinTable::findEntry(const std::string& name) {
@@ -137,6 +155,12 @@ const KDBuiltinTable::Entry* KDBuiltinTable::entryForBlock(const KDBlock* block,
     return entry;
 }
 
+bool KDBuiltinTable::readsInPlace(const KDBlock* block) {
+    if (!block || block->definitionId.empty() || block->definitionId[0] != '@') return false;
+    const Entry* entry = entryForBlock(block, false);
+    return entry && entry->second.readsInPlace;
+}
+
 bool KDBuiltinTable::dispatch(KDProcessor* script, KDProcessorStackState* frame, const KDBlock* owner,
                               const Entry& entry) {
     std::vector<KDValue*>& arguments = frame->arguments;
@@ -153,14 +177,16 @@ bool KDBuiltinTable::dispatch(KDProcessor* script, KDProcessorStackState* frame,
         for (KDValue* value : arguments) value->release();
         std::copy(ordered.begin(), ordered.end(), arguments.begin());
     }
-    KDValue* result = entry.second(script, entry.first, arguments, frame);
+    const Operation& operation = entry.second;
+    KDValue* result = operation.function ? operation.function(script, entry.first, arguments, frame)
+                                         : operation.builtin(script, entry.first, arguments, frame);
     frame->setResult(result);
     return frame->kind == KDProcessorStackState::ActionArguments;
 }
 
 size_t KDBuiltinTable::size() { return table().size(); }
 
-void KDBuiltinTable::add(const std::string& name, const Builtin& builtin) { table()[name] = builtin; }
+void KDBuiltinTable::add(const std::string& name, const Builtin& builtin) { table()[name] = operationOf(builtin); }
 
 const std::vector<std::string>& KDBuiltinTable::names() {
     static const std::vector<std::string> all = {

@@ -20,9 +20,21 @@ public:
     // built-in may change the list) and the current frame; a value (the dispatcher retains it) or null.
     using Builtin = std::function<KDValue*(KDProcessor* script, const std::string& name,
                                            std::vector<KDValue*>& arguments, KDProcessorStackState* frame)>;
+    // The same operation as a plain function: what every operation of the language is, so that a call
+    // goes straight to it.
+    using Function = KDValue* (*)(KDProcessor* script, const std::string& name, std::vector<KDValue*>& arguments,
+                                  KDProcessorStackState* frame);
+    struct Operation {
+        Builtin builtin;
+        Function function = nullptr;   // set when the operation is a plain function
+        // The operation only reads its arguments (or, for the variable it sets, writes through the
+        // instance as it would through a copy) and keeps none: an instance variable may reach it as
+        // itself instead of a copy of its content.
+        bool readsInPlace = false;
+    };
 
     // A name with its operation; entries stay where they are for the life of the program.
-    using Entry = std::unordered_map<std::string, Builtin>::value_type;
+    using Entry = std::unordered_map<std::string, Operation>::value_type;
 
     // Fills the table; later calls return at once.
     static void registerBuiltins();
@@ -38,6 +50,8 @@ public:
     // one argument, the operation called with the entry's name, and what it returns kept as the frame's
     // result. True when the frame is a statement's.
     static bool dispatch(KDProcessor* script, KDProcessorStackState* frame, const KDBlock* owner, const Entry& entry);
+    // Whether the operation that the block calls takes its arguments in place (see Operation).
+    static bool readsInPlace(const KDBlock* block);
     // Every name of the language in registration order (215), including those not built yet.
     static const std::vector<std::string>& names();
     static size_t size();

@@ -50,33 +50,42 @@ KDValue* cat(KDProcessor*, const std::string&, Arguments& arguments, Frame* fram
 using Binary = bool (*)(KDValue*, const KDValue*, const KDValue*);
 using Unary = bool (*)(KDValue*, const KDValue*);
 
-KDBuiltinTable::Builtin binary(Binary operation) {
-    return [operation](KDProcessor*, const std::string&, Arguments& arguments, Frame* frame) -> KDValue* {
-        KDValue* result = Args::empty(frame);
-        return operation(result, at(arguments, 0), at(arguments, 1)) ? result : nullptr;
-    };
+template <Binary operation>
+KDValue* binary(KDProcessor*, const std::string&, Arguments& arguments, Frame* frame) {
+    KDValue* result = Args::empty(frame);
+    return operation(result, at(arguments, 0), at(arguments, 1)) ? result : nullptr;
 }
 
-KDBuiltinTable::Builtin unary(Unary operation) {
-    return [operation](KDProcessor*, const std::string&, Arguments& arguments, Frame* frame) -> KDValue* {
-        KDValue* result = Args::empty(frame);
-        return operation(result, at(arguments, 0)) ? result : nullptr;
-    };
+template <Unary operation>
+KDValue* unary(KDProcessor*, const std::string&, Arguments& arguments, Frame* frame) {
+    KDValue* result = Args::empty(frame);
+    return operation(result, at(arguments, 0)) ? result : nullptr;
 }
+
+bool greater(double a, double b) { return a > b; }
+bool less(double a, double b) { return a < b; }
+bool greaterOrEqual(double a, double b) { return a >= b; }
+bool lessOrEqual(double a, double b) { return a <= b; }
+double smaller(double a, double b) { return b < a ? b : a; }
+double larger(double a, double b) { return b > a ? b : a; }
+int32_t bitsAnd(int32_t a, int32_t b) { return a & b; }
+int32_t bitsOr(int32_t a, int32_t b) { return a | b; }
+int32_t bitsXor(int32_t a, int32_t b) { return a ^ b; }
 
 // A comparison, minimum or maximum of the two numbers, read without a test of the numeric flag.
-template <typename Operation>
-KDBuiltinTable::Builtin numbers(Operation operation) {
-    return [operation](KDProcessor*, const std::string&, Arguments& arguments, Frame* frame) {
-        return operation(frame, Args::numberAt(arguments, 0), Args::numberAt(arguments, 1));
-    };
+template <bool (*test)(double, double)>
+KDValue* comparison(KDProcessor*, const std::string&, Arguments& arguments, Frame* frame) {
+    return Args::boolean(frame, test(Args::numberAt(arguments, 0), Args::numberAt(arguments, 1)));
 }
 
-template <typename Operation>
-KDBuiltinTable::Builtin bits(Operation operation) {
-    return [operation](KDProcessor*, const std::string&, Arguments& arguments, Frame* frame) {
-        return Args::number(frame, operation(integerAt(arguments, 0), integerAt(arguments, 1)));
-    };
+template <double (*pick)(double, double)>
+KDValue* either(KDProcessor*, const std::string&, Arguments& arguments, Frame* frame) {
+    return Args::number(frame, pick(Args::numberAt(arguments, 0), Args::numberAt(arguments, 1)));
+}
+
+template <int32_t (*operation)(int32_t, int32_t)>
+KDValue* bits(KDProcessor*, const std::string&, Arguments& arguments, Frame* frame) {
+    return Args::number(frame, operation(integerAt(arguments, 0), integerAt(arguments, 1)));
 }
 
 KDValue* equal(KDProcessor*, const std::string& name, Arguments& arguments, Frame* frame) {
@@ -126,38 +135,38 @@ KDValue* roundValue(KDProcessor*, const std::string&, Arguments& arguments, Fram
 const std::map<std::string, KDBuiltinTable::Builtin>& KDOperatorBuiltins::all() {
     static const std::map<std::string, KDBuiltinTable::Builtin> operations = {
         {"@cat", cat},
-        {"@add", binary(KDValue::add)},
-        {"@sub", binary(KDValue::subtract)},
-        {"@mult", binary(KDValue::multiply)},
-        {"@div", binary(KDValue::divide)},
-        {"@mod", binary(KDValue::modulo)},
+        {"@add", binary<KDValue::add>},
+        {"@sub", binary<KDValue::subtract>},
+        {"@mult", binary<KDValue::multiply>},
+        {"@div", binary<KDValue::divide>},
+        {"@mod", binary<KDValue::modulo>},
         {"@and", logicAnd},
         {"@or", logicOr},
         {"@eq", equal},
         {"@ne", equal},
-        {"@gt", numbers([](Frame* frame, double a, double b) { return Args::boolean(frame, a > b); })},
-        {"@lt", numbers([](Frame* frame, double a, double b) { return Args::boolean(frame, a < b); })},
-        {"@gte", numbers([](Frame* frame, double a, double b) { return Args::boolean(frame, a >= b); })},
-        {"@lte", numbers([](Frame* frame, double a, double b) { return Args::boolean(frame, a <= b); })},
-        {"@min", numbers([](Frame* frame, double a, double b) { return Args::number(frame, b < a ? b : a); })},
-        {"@max", numbers([](Frame* frame, double a, double b) { return Args::number(frame, b > a ? b : a); })},
+        {"@gt", comparison<greater>},
+        {"@lt", comparison<less>},
+        {"@gte", comparison<greaterOrEqual>},
+        {"@lte", comparison<lessOrEqual>},
+        {"@min", either<smaller>},
+        {"@max", either<larger>},
         {"@floor", floorOf},
         {"@ceil", ceilOf},
         {"@round", roundValue},
         {"@not", logicNot},
-        {"@bitwiseAnd", bits([](int32_t a, int32_t b) { return a & b; })},
+        {"@bitwiseAnd", bits<bitsAnd>},
         {"@bitwiseNot", bitwiseNot},
-        {"@bitwiseOr", bits([](int32_t a, int32_t b) { return a | b; })},
-        {"@bitwiseXor", bits([](int32_t a, int32_t b) { return a ^ b; })},
-        {"@sqrt", unary(KDValue::sqrt)},
-        {"@abs", unary(KDValue::abs)},
-        {"@log", unary(KDValue::log)},
-        {"@log10", unary(KDValue::log10)},
-        {"@pow", binary(KDValue::pow)},
-        {"@sin", unary(KDValue::sin)},
-        {"@cos", unary(KDValue::cos)},
-        {"@tan", unary(KDValue::tan)},
-        {"@atan2", binary(KDValue::atan2)},
+        {"@bitwiseOr", bits<bitsOr>},
+        {"@bitwiseXor", bits<bitsXor>},
+        {"@sqrt", unary<KDValue::sqrt>},
+        {"@abs", unary<KDValue::abs>},
+        {"@log", unary<KDValue::log>},
+        {"@log10", unary<KDValue::log10>},
+        {"@pow", binary<KDValue::pow>},
+        {"@sin", unary<KDValue::sin>},
+        {"@cos", unary<KDValue::cos>},
+        {"@tan", unary<KDValue::tan>},
+        {"@atan2", binary<KDValue::atan2>},
     };
     return operations;
 }

@@ -26,6 +26,8 @@
 namespace {
 
 uint32_t nextProcessorId = 1;
+// Popped frames a script keeps for its next pushes; deeper stacks take the rest from the pool.
+constexpr size_t kSpareFrames = 32;
 // Counts releaseAll calls: a script released by one no longer counts in the table built after it.
 uint32_t registryGeneration = 0;
 
@@ -62,6 +64,7 @@ std::function<void()> KDProcessor::closeEditorDialog;
 KDProcessor::KDProcessor() : _id(nextProcessorId++) {
     scopeChain.reserve(10);
     executionStack.reserve(100);
+    _spareFrames.reserve(kSpareFrames);
 }
 
 KDProcessor* KDProcessor::create() {
@@ -99,6 +102,8 @@ KDProcessor* KDProcessor::create(KDInstance* instance, KDBlock* handler,
 
 KDProcessor::~KDProcessor() {
     while (!executionStack.empty()) popFrame();
+    for (KDProcessorStackState* frame : _spareFrames) frame->release();
+    _spareFrames.clear();
     if (parent) parent->children.erase(this);
     for (KDProcessor* child : children) child->parent = nullptr;
     if (instance) {
@@ -155,7 +160,22 @@ void KDProcessor::popFrame() {
     // However an exclusive body is left (completed, returned from, or the script ended), the section
     // is left with it.
     if (frame->kind == KDProcessorStackState::ExclusiveBody) leaveExclusiveSection();
+    // A frame that someone else still holds (a built-in's call in progress) goes its own way.
+    if (frame->getReferenceCount() == 1 && _spareFrames.size() < kSpareFrames) {
+        frame->clear();
+        _spareFrames.push_back(frame);
+        return;
+    }
     frame->release();
+}
+
+KDProcessorStackState* KDProcessor::takeFrame(KDBlock* block, int32_t kind) {
+    const auto frameKind = static_cast<KDProcessorStackState::Kind>(kind);
+    if (_spareFrames.empty()) return KDProcessorStackState::take(this, block, frameKind);
+    KDProcessorStackState* frame = _spareFrames.back();
+    _spareFrames.pop_back();
+    frame->start(this, block, frameKind);
+    return frame;
 }
 
 void KDProcessor::countCall(KDBlock* block) {

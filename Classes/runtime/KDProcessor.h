@@ -154,6 +154,8 @@ protected:
 private:
     // Takes over the frame's one reference.
     void pushFrame(KDProcessorStackState* frame) { executionStack.push_back(frame); }
+    // A frame for a push: one this script popped before when it has one, else one from the pool.
+    KDProcessorStackState* takeFrame(KDBlock* block, int32_t kind);
     void countCall(KDBlock* block);
     void leaveExclusiveSection();
     void releaseExclusiveSection();
@@ -165,6 +167,8 @@ private:
     void addResponse(KDValue* value);
 
     static ScriptSet liveSet;
+    // Frames popped while nothing but the stack held them, cleared, kept for the next pushes.
+    std::vector<KDProcessorStackState*> _spareFrames;
 
     uint32_t _id;
     uint32_t _generation = 0;

@@ -21,17 +21,21 @@ KDProcessorStackState* KDProcessorStackState::obtain(KDProcessor* script, KDBloc
 
 KDProcessorStackState* KDProcessorStackState::take(KDProcessor* script, KDBlock* block, Kind kind) {
     KDProcessorStackState* frame = framePool().take();
-    frame->processor = script;
-    frame->block = block;
-    frame->kind = kind;
     frame->current = nullptr;
-    frame->index = 0;
-    frame->counter = 0;
     frame->result = nullptr;
-    frame->called = false;
-    frame->hideLevel = 0;
-    frame->setCurrentBlock(block);
+    frame->start(script, block, kind);
     return frame;
+}
+
+void KDProcessorStackState::start(KDProcessor* script, KDBlock* first, Kind frameKind) {
+    processor = script;
+    block = first;
+    kind = frameKind;
+    index = 0;
+    counter = 0;
+    called = false;
+    hideLevel = 0;
+    setCurrentBlock(first);
 }
 
 size_t KDProcessorStackState::pooledCount() { return framePool().idleCount(); }

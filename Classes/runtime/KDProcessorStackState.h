@@ -74,7 +74,11 @@ public:
 
 private:
     friend class KDObjectPool<KDProcessorStackState>;
+    // A script keeps the frames it popped for its next pushes (cleared, still its own).
+    friend class KDProcessor;
     KDProcessorStackState() = default;
     ~KDProcessorStackState() override;
     void clear();
+    // A cleared frame made ready to run the block list, as take makes a pooled one.
+    void start(KDProcessor* script, KDBlock* block, Kind kind);
 };

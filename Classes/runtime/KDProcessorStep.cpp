@@ -84,6 +84,12 @@ KDValue* emptyText() {
     return value;
 }
 
+// Labels, pictures and the "+" slot of a row: passed over, any number of them within one step.
+bool isPassedOver(const KDBlock* block) {
+    return block->type == KDBlockType::LABEL || block->type == KDBlockType::LABEL_IMG ||
+           block->type == KDBlockType::ADD_VALUE;
+}
+
 }  // namespace
 
 KDProcessor::StepResult KDProcessor::step() {
@@ -108,17 +114,21 @@ KDProcessor::StepResult KDProcessor::step() {
 }
 
 void KDProcessor::dispatch(Frame* frame) {
-    while (KDBlock* block = frame->current) {
+    if (KDBlock* first = frame->current; first && isPassedOver(first)) {
+        KDBlock* next = first->next;
+        while (next && isPassedOver(next)) next = next->next;
+        frame->setCurrentBlock(next);
+    }
+    if (KDBlock* block = frame->current) {
         switch (block->type) {
         case KDBlockType::LABEL:
         case KDBlockType::LABEL_IMG:
         case KDBlockType::ADD_VALUE:
-            frame->advance();
-            continue;
+            return;
         case KDBlockType::ACTION:
         case KDBlockType::FUNCTION: {
             Frame::Kind kind = block->type == KDBlockType::ACTION ? Frame::ActionArguments : Frame::FunctionArguments;
-            Frame* arguments = Frame::take(this, firstPart(block), kind);
+            Frame* arguments = takeFrame(firstPart(block), kind);
             arguments->index = countArgumentParts(block);
             pushFrame(arguments);
             return;
@@ -135,19 +145,19 @@ void KDProcessor::dispatch(Frame* frame) {
         case KDBlockType::LOOP:
             switch (block->subType) {
             case kLoopForever:
-                if (block->children) pushFrame(Frame::take(this, block->children, Frame::LoopBody));
+                if (block->children) pushFrame(takeFrame(block->children, Frame::LoopBody));
                 if (frame->counter == 0) countCall(block);
                 return;
             case kLoopWhile:
             case kLoopUntil:
             case kLoopCounted: {
-                Frame* condition = Frame::take(this, block->inputs, Frame::Condition);
+                Frame* condition = takeFrame(block->inputs, Frame::Condition);
                 condition->index = 1;
                 pushFrame(condition);
                 return;
             }
             case kLoopExclusive:
-                pushFrame(Frame::take(this, block->children, Frame::ExclusiveBody));
+                pushFrame(takeFrame(block->children, Frame::ExclusiveBody));
                 if (instance && !instance->enterExclusiveSection(this)) _waiting = true;
                 return;
             default:
@@ -155,7 +165,7 @@ void KDProcessor::dispatch(Frame* frame) {
             }
         case KDBlockType::IF:
         case KDBlockType::IFELSE: {
-            Frame* condition = Frame::take(this, block->inputs, Frame::Condition);
+            Frame* condition = takeFrame(block->inputs, Frame::Condition);
             condition->index = 1;
             pushFrame(condition);
             return;
@@ -194,6 +204,11 @@ void KDProcessor::resolveVariable(Frame* frame, KDBlock* block) {
         if (instance) {
             bool shared = false;
             KDVariable* own = instance->readVariable(variable, shared);
+            // An operation that only reads its arguments takes the variable itself: the copy would
+            // be the same for it.
+            if (!shared && (frame->kind == Frame::ActionArguments || frame->kind == Frame::FunctionArguments)) {
+                shared = KDBuiltinTable::readsInPlace(frame->getOwnerBlock());
+            }
             resolved = shared ? own : ownedCopy(own);
             copied = !shared;
         }
@@ -232,8 +247,8 @@ void KDProcessor::makeCall(Frame* frame, StepResult& result) {
         KDCharacter* character = instance ? instance->getCharacter() : nullptr;
         KDBlock* body = character ? character->findFunctionBody(name) : nullptr;
         if (body && body->next) {
-            Frame* bodyFrame = Frame::take(
-                this, body->next, frame->kind == Frame::ActionArguments ? Frame::ActionBody : Frame::FunctionBody);
+            Frame* bodyFrame = takeFrame(
+                body->next, frame->kind == Frame::ActionArguments ? Frame::ActionBody : Frame::FunctionBody);
             bodyFrame->hideLevel = body->hideLevel;
             scopeChain.push_back(bodyFrame);
             pushFrame(bodyFrame);
@@ -323,7 +338,7 @@ KDProcessor::StepResult KDProcessor::completeFrame(StepResult result) {
         if (!block) break;
         if (block->subType == kLoopCounted) {
             result = Statement;
-            if (--below->counter > 0 && block->children) pushFrame(Frame::take(this, block->children, Frame::LoopBody));
+            if (--below->counter > 0 && block->children) pushFrame(takeFrame(block->children, Frame::LoopBody));
             else leaveLoop(below);
         } else {
             ++below->counter;
@@ -338,7 +353,7 @@ KDProcessor::StepResult KDProcessor::completeFrame(StepResult result) {
                 int64_t passes = passCount(value);
                 if (passes >= 1 && block->children) {
                     below->counter = passes;
-                    pushFrame(Frame::take(this, block->children, Frame::LoopBody));
+                    pushFrame(takeFrame(block->children, Frame::LoopBody));
                 } else {
                     leaveLoop(below);
                 }
@@ -348,12 +363,12 @@ KDProcessor::StepResult KDProcessor::completeFrame(StepResult result) {
             else if (block->subType == kLoopUntil) run = !value->truthValue();
             else break;
             if (!run) leaveLoop(below);
-            else if (block->children) pushFrame(Frame::take(this, block->children, Frame::LoopBody));
+            else if (block->children) pushFrame(takeFrame(block->children, Frame::LoopBody));
         } else if (value->truthValue()) {
-            if (block->children) pushFrame(Frame::take(this, block->children, Frame::Branch));
+            if (block->children) pushFrame(takeFrame(block->children, Frame::Branch));
             else below->advance();
         } else if (block->type == KDBlockType::IFELSE && block->elses) {
-            pushFrame(Frame::take(this, block->elses, Frame::Branch));
+            pushFrame(takeFrame(block->elses, Frame::Branch));
         } else {
             below->advance();
         }

@@ -86,11 +86,12 @@ void KDScriptRunner::runFrame() {
     int64_t stepsSinceReading = 0;
     bool runnable = true;
     do {
+        if (runLoneScript(start, stepsSinceReading, runnable)) continue;
         ++_sweepsLastFrame;
         const int64_t before = _stepsLastFrame;
         runnable = sweep();
         stepsSinceReading += std::max<int64_t>(_stepsLastFrame - before, 1);
-    } while (runnable && (_stepBudget > 0 ? _stepsLastFrame < _stepBudget : budgetLeft(start, stepsSinceReading)));
+    } while (runnable && frameGoesOn(start, stepsSinceReading));
     const size_t pending = KDObject::pendingAutoreleaseCount();
     const double releaseStart = pending >= kTimedReleaseMinimum ? _clock() : 0;
     KDObject::drainAutoreleasePool();
@@ -100,6 +101,48 @@ void KDScriptRunner::runFrame() {
         const double perObject = (_clock() - releaseStart) / double(pending);
         _releaseMsPerObject = std::max(kReleaseMsPerObject, (_releaseMsPerObject + perObject) / 2);
     }
+}
+
+bool KDScriptRunner::frameGoesOn(double start, int64_t& stepsSinceReading) {
+    return _stepBudget > 0 ? _stepsLastFrame < _stepBudget : budgetLeft(start, stepsSinceReading);
+}
+
+namespace {
+
+// A script that the sweep would step as it is: running, not at a break point, its sprite on the stage.
+bool simplyRuns(const KDProcessor* script) {
+    const KDInstance* instance = script->instance;
+    return !script->stopped && !script->isWaiting() && !script->stepMode && instance && instance->m_sprite &&
+           instance->m_sprite->getParent();
+}
+
+}  // namespace
+
+bool KDScriptRunner::runLoneScript(double start, int64_t& stepsSinceReading, bool& runnable) {
+    const KDProcessor::ScriptSet& live = KDProcessor::getLiveProcessors();
+    if (live.size() != 1) return false;
+    KDProcessor* script = *live.begin();
+    if (!simplyRuns(script)) return false;
+    // Each pass is the sweep that steps only this script; the loop leaves where that sweep's caller
+    // would end the frame or a sweep of the general kind is needed.
+    script->retain();
+    for (;;) {
+        ++_sweepsLastFrame;
+        stepScript(script);
+        ++stepsSinceReading;
+        if (script->isWaiting() || live.size() != 1 || *live.begin() != script) {
+            // It waits, ended, or another script started: the general sweeps go on from here.
+            runnable = std::any_of(live.begin(), live.end(), [](const KDProcessor* s) { return !s->isWaiting(); });
+            break;
+        }
+        if (!frameGoesOn(start, stepsSinceReading)) {
+            runnable = false;   // the frame is over
+            break;
+        }
+        if (!simplyRuns(script)) break;
+    }
+    script->release();
+    return true;
 }
 
 bool KDScriptRunner::budgetLeft(double start, int64_t& stepsSinceReading) {

@@ -58,6 +58,12 @@ private:
     // Steps the script once, then finishes it when it stopped or moves it on when it does not wait.
     void stepScript(KDProcessor* script);
     bool budgetLeft(double start, int64_t& stepsSinceReading);
+    // Whether the frame may go on: the step budget, or the clock's.
+    bool frameGoesOn(double start, int64_t& stepsSinceReading);
+    // A lone live script that simply runs is stepped in a tight loop, each step counted as a sweep of its
+    // own, until it waits, stops or stands at a break point, the set of live scripts changes, or the
+    // frame's budget is spent; false when the loop did not apply (the sweeps take over).
+    bool runLoneScript(double start, int64_t& stepsSinceReading, bool& runnable);
 
     Clock _clock;
     std::vector<KDProcessor*> _runnable;   // the scripts of the current sweep

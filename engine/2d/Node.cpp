@@ -78,6 +78,8 @@ Node* Node::create() {
     return node;
 }
 
+uint64_t Node::s_treeRevision = 0;
+
 bool Node::init() { return true; }
 
 // ---- children ----
@@ -111,6 +113,7 @@ void Node::addChildHelper(Node* child, int localZOrder, int tag, const std::stri
     }
     child->_parent = this;
     _reorderChildDirty = true;
+    ++s_treeRevision;
     if (_cascadeOpacityEnabled) child->updateDisplayedOpacity(_displayedOpacity);
     if (_cascadeColorEnabled) child->updateDisplayedColor(_displayedColor);
     if (_running) {
@@ -183,6 +186,7 @@ void Node::detachChild(Node* child, size_t index, bool cleanup) {
     }
     _children.erase(_children.begin() + static_cast<std::ptrdiff_t>(index));
     child->_parent = nullptr;
+    ++s_treeRevision;
     if (_cascadeOpacityEnabled) child->updateDisplayedOpacity(255);
     if (_cascadeColorEnabled) child->updateDisplayedColor(Color3B::WHITE);
     child->release();
@@ -201,6 +205,7 @@ void Node::removeAllChildren() { removeAllChildrenWithCleanup(true); }
 void Node::removeAllChildrenWithCleanup(bool cleanup) {
     std::vector<Node*> children;
     children.swap(_children);
+    if (!children.empty()) ++s_treeRevision;
     for (Node* child : children) {
         if (_running) {
             child->onExitTransitionDidStart();
@@ -236,6 +241,7 @@ void Node::reorderChild(Node* child, int localZOrder) {
     child->_orderOfArrival = nextOrderOfArrival();
     child->_localZOrder = localZOrder;
     _reorderChildDirty = true;
+    ++s_treeRevision;
 }
 
 void Node::sortAllChildren() {

@@ -67,6 +67,9 @@ public:
     int getLocalZOrder() const { return _localZOrder; }
     virtual void reorderChild(Node* child, int localZOrder);
     virtual void sortAllChildren();
+    // Grows whenever a node anywhere gains or loses a child or a child's z order changes, so that an
+    // order derived from the tree (the dispatcher's draw order) knows when to renew itself.
+    static uint64_t getTreeRevision() { return s_treeRevision; }
 
     void setTag(int tag) { _tag = tag; }
     int getTag() const { return _tag; }
@@ -196,6 +199,7 @@ protected:
     int _localZOrder = 0;
     uint64_t _orderOfArrival = 0;
     bool _reorderChildDirty = false;
+    static uint64_t s_treeRevision;
     int _tag = INVALID_TAG;
     std::string _name;
     void* _userData = nullptr;

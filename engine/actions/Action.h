@@ -20,6 +20,9 @@ public:
     virtual void stop();
     virtual void step(float dt);
     virtual void update(float time);                      // time in 0..1
+    // The seconds for which the action's next steps leave its target as it is (a wait): 0 for an
+    // action that may change something in every step. A window with nothing else to do sleeps that long.
+    virtual double secondsUntilChange() const { return 0.0; }
 
     Node* getTarget() const { return _target; }
     void setTarget(Node* target) { _target = target; }

@@ -1,6 +1,7 @@
 #include "engine/actions/ActionManager.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "engine/actions/Action.h"
 
@@ -105,6 +106,27 @@ size_t ActionManager::getNumberOfRunningActionsInTarget(const Node* target) cons
     if (element == nullptr) return 0;
     return static_cast<size_t>(std::count_if(element->actions.begin(), element->actions.end(),
                                              [](const Action* a) { return a != nullptr; }));
+}
+
+bool ActionManager::hasRunningActions() const {
+    for (const auto& element : _elements) {
+        if (element->paused) continue;
+        for (const Action* action : element->actions) {
+            if (action) return true;
+        }
+    }
+    return false;
+}
+
+double ActionManager::secondsUntilChange() const {
+    double soonest = std::numeric_limits<double>::infinity();
+    for (const auto& element : _elements) {
+        if (element->paused) continue;
+        for (const Action* action : element->actions) {
+            if (action) soonest = std::min(soonest, action->secondsUntilChange());
+        }
+    }
+    return soonest;
 }
 
 void ActionManager::pauseTarget(Node* target) {

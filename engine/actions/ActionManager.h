@@ -30,6 +30,11 @@ public:
     void removeAllActionsByTag(int tag, Node* target);
     Action* getActionByTag(int tag, const Node* target) const;
     size_t getNumberOfRunningActionsInTarget(const Node* target) const;
+    // Whether any action of a target that is not paused is still to step.
+    bool hasRunningActions() const;
+    // The seconds for which every such action leaves its target as it is (Action::secondsUntilChange):
+    // 0 when one changes something in its next step, infinity without actions.
+    double secondsUntilChange() const;
 
     void pauseTarget(Node* target);
     void resumeTarget(Node* target);

@@ -1,6 +1,10 @@
 #include "engine/actions/DelayTime.h"
 
+#include <algorithm>
+
 namespace engine {
+
+double DelayTime::secondsUntilChange() const { return std::max(0.0, double(_duration) - _elapsed); }
 
 DelayTime* DelayTime::create(float duration) {
     auto* action = new DelayTime();

@@ -9,6 +9,7 @@ public:
     static DelayTime* create(float duration);
 
     void update(float time) override;
+    double secondsUntilChange() const override;
     DelayTime* clone() const override;
     DelayTime* reverse() const override;
 };

@@ -10,6 +10,7 @@ public:
     ~RepeatForever() override;
 
     ActionInterval* getInnerAction() const { return _inner; }
+    double secondsUntilChange() const override { return _inner ? _inner->secondsUntilChange() : 0.0; }
     bool isDone() const override { return false; }
     void startWithTarget(Node* target) override;
     void stop() override;

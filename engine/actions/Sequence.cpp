@@ -63,6 +63,12 @@ void Sequence::update(float time) {
     }
 }
 
+double Sequence::secondsUntilChange() const {
+    if (!_currentStarted || _current >= _actions.size()) return 0.0;
+    if (_actions[_current]->secondsUntilChange() <= 0.0) return 0.0;   // not a wait
+    return std::max(0.0, _ends[_current] - _elapsed);
+}
+
 Sequence* Sequence::clone() const {
     std::vector<FiniteTimeAction*> copies;
     for (FiniteTimeAction* action : _actions) copies.push_back(action->clone());

@@ -24,6 +24,8 @@ public:
     void startWithTarget(Node* target) override;
     void stop() override;
     void update(float time) override;
+    // While the running action is a wait: what is left of it.
+    double secondsUntilChange() const override;
     Sequence* clone() const override;
     Sequence* reverse() const override;   // null when one of the actions cannot be reversed
 

@@ -214,8 +214,25 @@ void Director::stepFrame(float dt) {
     AutoreleasePool::getInstance()->clear();
     std::vector<std::function<void()>> afterFrame;
     afterFrame.swap(_afterFrame);
+    _ranAfterFrame = !afterFrame.empty();
     for (auto& callback : afterFrame) callback();
     ++_totalFrames;
+}
+
+bool Director::isIdle() const {
+    if (_switchPending || _frameDemands > 0 || _ranAfterFrame || !_afterFrame.empty()) return false;
+    if (_scheduler->hasQueuedFunctions()) return false;
+    return secondsUntilWork() > double(_animationInterval);
+}
+
+double Director::secondsUntilWork() const {
+    return std::min(_scheduler->secondsToNextTimer(), _actionManager->secondsUntilChange());
+}
+
+void Director::elapseIdleTime(double seconds) {
+    if (!(seconds > 0.0)) return;
+    _scheduler->elapseTimers(seconds);
+    if (_actionManager->hasRunningActions()) _actionManager->update(float(seconds));
 }
 
 Size Director::getWinSize() const {

@@ -67,6 +67,23 @@ public:
     void setOpenGLView(GLView* view);
     GLView* getOpenGLView() const;
 
+    // Whether the next frame has nothing to do as far as the director knows: no scene switch, no
+    // after-frame callback (queued, or run by the last frame), no function waiting for the main thread,
+    // no demand for frames, and no timer due and no action changing anything within one interval. The
+    // window's loop then sleeps until an event or the next timer (Application::run).
+    bool isIdle() const;
+    // The seconds until a timer is due or a running action changes something (0: at once).
+    double secondsUntilWork() const;
+    // Time that passed while the loop slept: the timers and the running actions move on by it (none of
+    // them was to fire or change anything within it).
+    void elapseIdleTime(double seconds);
+    // Whoever needs every frame although nothing may move (a step loop of scripts, frame counters)
+    // adds a demand while it does, and removes it once.
+    void addFrameDemand() { ++_frameDemands; }
+    void removeFrameDemand() {
+        if (_frameDemands > 0) --_frameDemands;
+    }
+
     void stepFrame(float dt);      // one whole frame
     float getDeltaTime() const { return _deltaTime; }
     unsigned int getTotalFrames() const { return _totalFrames; }
@@ -100,6 +117,8 @@ private:
     std::function<void(Scene*)> _renderHook;
     std::function<void()> _presentHook;
     std::vector<std::function<void()>> _afterFrame;
+    bool _ranAfterFrame = false;
+    int _frameDemands = 0;
 };
 
 }  // namespace engine

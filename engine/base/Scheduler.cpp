@@ -1,6 +1,7 @@
 #include "engine/base/Scheduler.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace engine {
 
@@ -175,6 +176,34 @@ void Scheduler::performFunctionInCocosThread(std::function<void()> function) {
     if (!function) return;
     std::lock_guard<std::mutex> lock(_functionsMutex);
     _functionsToPerform.push_back(std::move(function));
+    if (_wakeHandler) _wakeHandler();
+}
+
+void Scheduler::setWakeHandler(std::function<void()> handler) {
+    std::lock_guard<std::mutex> lock(_functionsMutex);
+    _wakeHandler = std::move(handler);
+}
+
+bool Scheduler::hasQueuedFunctions() {
+    std::lock_guard<std::mutex> lock(_functionsMutex);
+    return !_functionsToPerform.empty();
+}
+
+double Scheduler::secondsToNextTimer() const {
+    double next = std::numeric_limits<double>::infinity();
+    for (const auto& timer : _timers) {
+        if (timer->cancelled || targetPaused(timer->target)) continue;
+        const double due = timer->useDelay ? timer->delay : timer->interval;
+        next = std::min(next, std::max(0.0, due - timer->elapsed));
+    }
+    return next;
+}
+
+void Scheduler::elapseTimers(double seconds) {
+    if (!(seconds > 0.0)) return;
+    for (auto& timer : _timers) {
+        if (!timer->cancelled && !targetPaused(timer->target)) timer->elapsed += seconds;
+    }
 }
 
 void Scheduler::removeAllFunctionsToBePerformedInCocosThread() {

@@ -61,6 +61,17 @@ public:
 
     void update(float dt);                                   // one pass; called by the director
 
+    // For a loop that sleeps while nothing is to do: the seconds until the next timer of a target that
+    // is not paused is due (0 for a timer of every pass, infinity without timers); whether functions
+    // wait for the next pass; and the time that passed without passes, given to the timers (none
+    // fires before the next pass).
+    double secondsToNextTimer() const;
+    bool hasQueuedFunctions();
+    void elapseTimers(double seconds);
+    // Called (on the posting thread) whenever performFunctionInCocosThread queues a function, so that a
+    // loop sleeping until an event wakes; the handler must be safe on any thread.
+    void setWakeHandler(std::function<void()> handler);
+
 private:
     struct Timer;
     struct UpdateEntry;
@@ -80,6 +91,7 @@ private:
 
     std::mutex _functionsMutex;
     std::vector<std::function<void()>> _functionsToPerform;
+    std::function<void()> _wakeHandler;   // guarded by _functionsMutex
 };
 
 }  // namespace engine

@@ -166,7 +166,20 @@ void EventDispatcher::setPausedForTarget(Node* target, bool recursive, bool paus
     }
 }
 
-std::vector<EventListener*> EventDispatcher::orderedListeners(const std::string& listenerID) const {
+const std::unordered_map<const Node*, int>& EventDispatcher::drawOrder() {
+    Node* root = Director::getInstance()->getRunningScene();
+    const uint64_t revision = Node::getTreeRevision();
+    if (root != _drawOrderRoot || revision != _drawOrderRevision || (root && _drawOrder.empty())) {
+        _drawOrder.clear();
+        if (root) numberInDrawOrder(root, _drawOrder);
+        _drawOrderRoot = root;
+        // Sorting children that were out of order moves nothing the revision does not already know.
+        _drawOrderRevision = Node::getTreeRevision();
+    }
+    return _drawOrder;
+}
+
+std::vector<EventListener*> EventDispatcher::orderedListeners(const std::string& listenerID) {
     std::vector<EventListener*> before, sceneGraph, after;
     for (EventListener* listener : _listeners) {
         if (listener->getListenerID() != listenerID) continue;
@@ -183,9 +196,7 @@ std::vector<EventListener*> EventDispatcher::orderedListeners(const std::string&
 
     std::vector<EventListener*> ordered = std::move(before);
     if (!sceneGraph.empty()) {
-        Node* root = Director::getInstance()->getRunningScene();
-        std::unordered_map<const Node*, int> drawOrder;
-        if (root) numberInDrawOrder(root, drawOrder);
+        const std::unordered_map<const Node*, int>& drawOrder = this->drawOrder();
         sceneGraph.erase(std::remove_if(sceneGraph.begin(), sceneGraph.end(),
                                         [&](const EventListener* l) { return drawOrder.count(l->_node) == 0; }),
                          sceneGraph.end());

@@ -2,10 +2,13 @@
 // listeners. Scene-graph listeners follow the running scene front to back (reverse draw order);
 // fixed-priority listeners with a negative priority come before them and positive ones after.
 // Listeners may be added or removed while an event is being delivered; changes apply to later events,
-// and a removed listener is never called again. Owned by the Director; main thread only.
+// and a removed listener is never called again. The draw order of the scene graph is kept from one
+// event to the next while the tree stands as it was (many contacts in a frame number it once). Owned by the Director; main thread only.
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/base/Ref.h"
@@ -47,7 +50,10 @@ public:
     bool isEnabled() const { return _enabled; }
 
 private:
-    std::vector<EventListener*> orderedListeners(const std::string& listenerID) const;
+    std::vector<EventListener*> orderedListeners(const std::string& listenerID);
+    // The running scene's nodes numbered in draw order, numbered afresh only when the scene or the
+    // tree (Node::getTreeRevision) changed since the last numbering.
+    const std::unordered_map<const Node*, int>& drawOrder();
     bool mayDeliver(const EventListener* listener) const;
     void dispatchTouchEvent(EventTouch* event);
     // Runs the listener's handler for the touch's phase; true when the listener holds the touch.
@@ -56,6 +62,9 @@ private:
     void detach(EventListener* listener);
 
     std::vector<EventListener*> _listeners;  // retained, in registration order
+    std::unordered_map<const Node*, int> _drawOrder;
+    const Node* _drawOrderRoot = nullptr;
+    uint64_t _drawOrderRevision = 0;
     bool _enabled = true;
 };
 

@@ -44,6 +44,8 @@ public:
     void handleKey(EventKeyboard::KeyCode keyCode, bool isPressed);
 
     size_t getActiveTouchCount() const { return _touches.size(); }
+    // A touch or the left button is down: a press is going on, which may be timed by frames.
+    bool isPressing() const { return !_touches.empty() || _leftButtonDown; }
 
 private:
     void dispatchMouse(EventMouse::MouseEventType type, EventMouse::MouseButton button, const Vec2& location);

@@ -18,6 +18,9 @@ Application* instance = nullptr;
 
 // Longest step the director is given after a stall, so actions do not jump far ahead.
 constexpr double MAX_FRAME_STEP = 0.25;
+// Frames in a row with nothing to do before the loop sleeps: a change made after one frame was drawn
+// (by the frame's last callbacks) shows in the next, which then is not idle.
+constexpr int IDLE_FRAMES_BEFORE_SLEEP = 2;
 
 Application::FrameClock systemClock() {
     return {[] {
@@ -50,6 +53,7 @@ int Application::run() {
     view->retain();
     Director* director = Director::getInstance();
     double last = _clock.now();
+    int idleFrames = 0;
     while (!view->windowShouldClose()) {
         double frameStart = _clock.now();
         if (director->isAnimating()) {
@@ -60,7 +64,21 @@ int Application::run() {
         }
         last = frameStart;
         double interval = director->getAnimationInterval();
-        _clock.waitFor(interval - (_clock.now() - frameStart));
+        const bool idle = director->isAnimating() && director->isIdle() && view->isIdle();
+        idleFrames = idle ? idleFrames + 1 : 0;
+        if (idleFrames < IDLE_FRAMES_BEFORE_SLEEP) {
+            _clock.waitFor(interval - (_clock.now() - frameStart));
+            continue;
+        }
+        // Nothing to draw, nothing moving: sleep until an event, the next timer or the end of the
+        // running actions' waits. The next frame is stepped as the one after this (actions it starts
+        // begin at their start); the time slept beyond one interval goes to the timers and the running
+        // actions, so they fire and move on when they are due.
+        const double due = std::max(interval, director->secondsUntilWork());
+        view->waitForEvents(due - (_clock.now() - frameStart), _clock.waitFor);
+        const double woke = _clock.now();
+        director->elapseIdleTime(woke - frameStart - interval);
+        last = woke - interval;
     }
     if (GLView::getCurrent() == view) GLView::setCurrent(nullptr);
     Director::destroyInstance();

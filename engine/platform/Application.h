@@ -3,7 +3,9 @@
 // window, makes it the current GLView and starts the first scene; false ends the program), then runs
 // frames until the view ends: each frame the director steps while its animation runs (the window's
 // events are still read while it is stopped, e.g. minimised), then the loop waits for the rest of the
-// director's animation interval. The window calls the background/foreground handlers when it is
+// director's animation interval. After two frames in a row in which nothing was to do (the director
+// idle, the view showing nothing new and taking no input) it draws nothing more and sleeps until an
+// event, a post for the main thread or the next timer. The window calls the background/foreground handlers when it is
 // minimised and restored. Main thread only.
 #pragma once
 #include <functional>

@@ -5,6 +5,7 @@
 #include "engine/2d/Scene.h"
 #include "engine/base/AffineTransform.h"
 #include "engine/base/Director.h"
+#include "engine/base/Scheduler.h"
 #include "engine/events/EventDispatcher.h"
 #include "engine/renderer/Renderer.h"
 
@@ -23,6 +24,7 @@ void GLView::setCurrent(GLView* view) {
     if (currentView) currentView->release();
     currentView = view;
     Director* director = Director::getInstance();
+    director->getScheduler()->setWakeHandler(view ? view->makeWakeHandler() : nullptr);
     if (view == nullptr) {
         director->setInputPoller(nullptr);
         director->setRenderHook(nullptr);
@@ -50,6 +52,12 @@ void GLView::render(Scene* scene) {
         return;
     }
     scene->visit(nullptr, AffineTransform::IDENTITY, 0);
+}
+
+bool GLView::isIdle() const { return _renderer && !_renderer->lastFrameDrawn(); }
+
+void GLView::waitForEvents(double seconds, const std::function<void(double)>& sleep) {
+    if (sleep && seconds > 0.0) sleep(seconds);
 }
 
 void GLView::setRenderer(std::unique_ptr<Renderer> renderer) {

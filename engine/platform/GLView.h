@@ -6,6 +6,7 @@
 // Subclasses: GLViewImpl (an SDL window) and GLViewOffscreen (tests). One view is current: the one
 // the director draws on (setCurrent). Main thread only.
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -42,6 +43,15 @@ public:
     virtual void setWindowTitle(const std::string& title) { _windowTitle = title; }
     const std::string& getWindowTitle() const { return _windowTitle; }
     void render(Scene* scene);                // draws one frame of the scene
+    // Whether the last frame showed nothing new and no input came or goes on (a view that cannot tell
+    // says no): with an idle director the loop may then sleep.
+    virtual bool isIdle() const;
+    // Sleeps at most `seconds` (infinity: without end) or until an event arrives; a view without
+    // events of its own sleeps with `sleep`.
+    virtual void waitForEvents(double seconds, const std::function<void(double)>& sleep);
+    // What ends such a wait early from any thread (the scheduler calls it when work is posted for the
+    // main thread); null when the view's waits cannot be ended.
+    virtual std::function<void()> makeWakeHandler() { return nullptr; }
     Renderer* getRenderer() const { return _renderer.get(); }   // null when the view cannot draw
 
     const Size& getFrameSize() const { return _frameSize; }

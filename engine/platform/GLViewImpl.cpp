@@ -2,6 +2,9 @@
 
 #include <SDL.h>
 
+#include <climits>
+#include <cmath>
+
 #include "engine/base/Log.h"
 #include "engine/platform/Application.h"
 #include "engine/renderer/Renderer.h"
@@ -62,6 +65,7 @@ bool GLViewImpl::initWithRect(const std::string& viewName, const Rect& rect, flo
         return false;
     }
     SDL_StartTextInput();
+    _wakeEventType = SDL_RegisterEvents(1);
     setFrameSize(rect.size.width, rect.size.height, false);
     setRenderer(std::make_unique<Renderer>(_sdlRenderer));
     return true;
@@ -73,16 +77,43 @@ void GLViewImpl::end() {
 }
 
 void GLViewImpl::pollEvents() {
+    _hadEvents = false;
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         if (event.type == SDL_QUIT) {
             end();
         } else if (event.type == SDL_WINDOWEVENT) {
             if (event.window.windowID == _windowId) handleWindowEvent(event);
-        } else {
-            _inputPump.handleEvent(event);
+            _hadEvents = true;
+        } else if (_wakeEventType != uint32_t(-1) && event.type == _wakeEventType) {
+            _wakeQueued->store(false);
+        } else if (_inputPump.handleEvent(event)) {
+            _hadEvents = true;
         }
     }
+}
+
+bool GLViewImpl::isIdle() const {
+    return GLView::isIdle() && !_hadEvents && !_minimised && !_inputPump.isPressing();
+}
+
+void GLViewImpl::waitForEvents(double seconds, const std::function<void(double)>&) {
+    if (!(seconds > 0.0)) return;
+    if (std::isinf(seconds) || seconds * 1000.0 >= double(INT_MAX)) {
+        SDL_WaitEvent(nullptr);
+    } else {
+        SDL_WaitEventTimeout(nullptr, int(std::ceil(seconds * 1000.0)));
+    }
+}
+
+std::function<void()> GLViewImpl::makeWakeHandler() {
+    if (_wakeEventType == uint32_t(-1)) return nullptr;
+    return [queued = _wakeQueued, type = _wakeEventType] {
+        if (queued->exchange(true)) return;
+        SDL_Event wake{};
+        wake.type = type;
+        if (SDL_PushEvent(&wake) < 0) queued->store(false);
+    };
 }
 
 void GLViewImpl::handleWindowEvent(const SDL_Event& event) {

@@ -4,6 +4,9 @@
 // tells the Application when the window is minimised and restored, and ends the view when the window
 // is closed. Created by the application at start-up and made current; main thread only.
 #pragma once
+#include <atomic>
+#include <cstdint>
+#include <memory>
 #include <memory>
 #include <string>
 
@@ -26,6 +29,11 @@ public:
     void pollEvents() override;
     void swapBuffers() override;
     void setWindowTitle(const std::string& title) override;
+    // Also no event in the last poll (besides wake-ups) and no press going on.
+    bool isIdle() const override;
+    // SDL_WaitEventTimeout: any window or input event, or a wake-up pushed by makeWakeHandler's handler.
+    void waitForEvents(double seconds, const std::function<void(double)>& sleep) override;
+    std::function<void()> makeWakeHandler() override;
 
     GLViewInputPump& getInputPump() { return _inputPump; }
     SDL_Window* getWindow() const { return _window; }
@@ -44,6 +52,10 @@ private:
     unsigned int _windowId = 0;
     bool _minimised = false;
     bool _sdlVideoStarted = false;
+    bool _hadEvents = false;
+    // Set while a wake-up event is queued and not yet polled: posts in between push no second one.
+    std::shared_ptr<std::atomic<bool>> _wakeQueued = std::make_shared<std::atomic<bool>>(false);
+    uint32_t _wakeEventType = 0;
     GLViewInputPump _inputPump;
 };
 

@@ -34,6 +34,7 @@ public:
     void setCompositionHandler(CompositionHandler handler) { _composition = std::move(handler); }
 
     InputRouter& getRouter() { return _router; }
+    bool isPressing() const { return _router.isPressing(); }
 
 private:
     int touchIdFor(int64_t deviceId, int64_t fingerId, bool allocate);

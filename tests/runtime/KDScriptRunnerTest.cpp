@@ -53,6 +53,23 @@ TEST_F(KDScriptRunnerTest, AScriptThatNeverWaitsRunsUntilTheBudgetIsSpent) {
     for (KDProcessor* script : KDProcessor::getLiveProcessors()) EXPECT_EQ(script->stepCount, 31u);
 }
 
+// A lone script runs in a tight loop of its own, which it leaves in the very step that starts another
+// script: from the next sweep on both take turns, exactly as sweeps over the two would have it.
+TEST_F(KDScriptRunnerTest, ALoneScriptSharesTheFrameFromTheStepThatStartsAnother) {
+    sprite("[" + program("~onStart", R"({"call":"@record","callArgs":["a"]},)"
+                                     R"({"call":"@sendMessage","callArgs":["~go"]},{"call":"forever"})") +
+           "," + program("~go", R"({"call":"forever","children":[{"call":"@record","callArgs":["b"]}]})") + "]");
+    post("~onStart");
+    clockStep = 1;
+    runFrame();
+    EXPECT_EQ(runner.getSweepsLastFrame(), 15);
+    ASSERT_EQ(KDProcessor::getLiveProcessors().size(), 2u);
+    // The header, the record and the send take six steps; the started script has the nine sweeps left.
+    std::vector<uint32_t> steps;
+    for (KDProcessor* script : KDProcessor::getLiveProcessors()) steps.push_back(script->stepCount);
+    EXPECT_EQ(steps, (std::vector<uint32_t>{15, 9}));
+}
+
 TEST_F(KDScriptRunnerTest, QueuedMessagesStartScriptsAtTheNextLoop) {
     KDCharacter* cat = sprite("[" + program("~go", R"({"call":"@record","callArgs":["$_Argument1"]})") + "]", 2);
     KDValue* five = KDValue::create();

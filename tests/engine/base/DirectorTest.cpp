@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "engine/2d/Scene.h"
 #include "engine/actions/CallFunc.h"
+#include "engine/actions/DelayTime.h"
+#include "engine/actions/Sequence.h"
 #include "engine/base/Scheduler.h"
 #include "engine/platform/GLViewOffscreen.h"
 #include "../testing/HeadlessTest.h"
@@ -194,4 +197,67 @@ TEST_F(DirectorTest, AutoreleasedObjectsAreReleasedAtTheEndOfTheFrame) {
     HeadlessDirector::stepFrames(1);
     EXPECT_NE(std::find(log.begin(), log.end(), "s:deleted"), log.end());
     (void)scene;
+}
+
+// What keeps the next frame from being idle: each kind of pending work alone, then taken away again.
+TEST_F(DirectorTest, TheNextFrameIsIdleOnlyWhenNothingIsPending) {
+    engine::Scene* scene = engine::Scene::create();
+    director()->runWithScene(scene);
+    HeadlessDirector::stepFrames(1);
+    engine::Scheduler* scheduler = director()->getScheduler();
+    int key = 0;
+    ASSERT_TRUE(director()->isIdle());
+
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        std::function<void()> undo;
+    };
+    engine::Node* mover = engine::Node::create();
+    scene->addChild(mover);
+    const Case cases[] = {
+        {"a running action", [&] { mover->runAction(engine::CallFunc::create([] {})); },
+         [&] { mover->stopAllActions(); }},
+        {"a demand for frames", [&] { director()->addFrameDemand(); }, [&] { director()->removeFrameDemand(); }},
+        {"a post for the main thread", [&] { scheduler->performFunctionInCocosThread([] {}); },
+         [&] { scheduler->performQueuedFunctions(); }},
+        {"a timer of every pass", [&] { scheduler->schedule([](float) {}, &key, 0.0f, false, "every"); },
+         [&] { scheduler->unschedule("every", &key); }},
+        {"a scene switch", [&] { director()->pushScene(engine::Scene::create()); },
+         [&] { HeadlessDirector::stepFrames(1); director()->popScene(); HeadlessDirector::stepFrames(1); }},
+    };
+    for (const Case& c : cases) {
+        c.make();
+        EXPECT_FALSE(director()->isIdle()) << c.what;
+        c.undo();
+        EXPECT_TRUE(director()->isIdle()) << c.what;
+    }
+    // A timer far ahead leaves the frames idle, one due within an interval does not.
+    scheduler->schedule([](float) {}, &key, 5.0f, false, "later");
+    EXPECT_TRUE(director()->isIdle());
+    EXPECT_NEAR(scheduler->secondsToNextTimer(), 5.0, 1e-6);
+    scheduler->elapseTimers(4.99);
+    EXPECT_FALSE(director()->isIdle());
+    int fired = 0;
+    scheduler->schedule([&fired](float) { ++fired; }, &key, 2.0f, false, "counted");
+    scheduler->elapseTimers(1.99);
+    EXPECT_EQ(fired, 0);   // time given to the timers fires nothing by itself
+    HeadlessDirector::stepFrames(1);
+    EXPECT_EQ(fired, 1);
+    scheduler->unscheduleAllForTarget(&key);
+
+    // A running wait leaves the frames idle until its end is near; the time slept moves it on.
+    int called = 0;
+    mover->runAction(engine::Sequence::create(engine::DelayTime::create(2.0f),
+                                              engine::CallFunc::create([&called] { ++called; }), nullptr));
+    HeadlessDirector::stepFrames(1);
+    EXPECT_TRUE(director()->isIdle());
+    const double left = director()->secondsUntilWork();
+    EXPECT_NEAR(left, 2.0, 1.0 / 60);   // the first step starts the wait's clock
+    director()->elapseIdleTime(left - 0.01);
+    EXPECT_FALSE(director()->isIdle());
+    EXPECT_EQ(called, 0);
+    HeadlessDirector::stepFrames(1);
+    EXPECT_EQ(called, 1);
+    EXPECT_TRUE(director()->isIdle());
 }

@@ -111,6 +111,40 @@ TEST_F(EventDispatcherTest, TouchesGoFrontToBackInDrawOrder) {
     EXPECT_EQ(log, (Log{"front:began", "behind:began", "later:began", "back:began", "scene:began"}));
 }
 
+// The draw order is kept between events: each change of the tree or of a z order between two touches
+// must still reach the next one (a kept order that missed a change would deliver the old order).
+TEST_F(EventDispatcherTest, TheKeptDrawOrderFollowsEveryChangeOfTheTree) {
+    Node* a = addNode("a", 0);
+    Node* b = addNode("b", 1);
+    addTouchRecorder(a, false, false);
+    addTouchRecorder(b, false, false);
+    auto touch = [&] {
+        log.clear();
+        input.touchBegan(1, Vec2(10, 10));
+        input.touchEnded(1, Vec2(10, 10));
+        std::vector<std::string> began;
+        for (const std::string& line : log) {
+            if (line.size() > 6 && line.compare(line.size() - 6, 6, ":began") == 0) began.push_back(line);
+        }
+        return began;
+    };
+    EXPECT_EQ(touch(), (Log{"b:began", "a:began"}));
+    a->setLocalZOrder(2);
+    EXPECT_EQ(touch(), (Log{"a:began", "b:began"}));
+    Node* c = addNode("c", 3);
+    addTouchRecorder(c, false, false);
+    EXPECT_EQ(touch(), (Log{"c:began", "a:began", "b:began"}));
+    a->retain();
+    a->removeFromParentAndCleanup(false);
+    b->addChild(a, 0);   // now drawn with b, above it
+    EXPECT_EQ(touch(), (Log{"c:began", "a:began", "b:began"}));
+    b->reorderChild(a, -1);   // behind its parent
+    EXPECT_EQ(touch(), (Log{"c:began", "b:began", "a:began"}));
+    a->release();
+    c->removeFromParent();
+    EXPECT_EQ(touch(), (Log{"b:began", "a:began"}));
+}
+
 TEST_F(EventDispatcherTest, TouchDispatchMatrix) {
     struct Case {
         const char* what;

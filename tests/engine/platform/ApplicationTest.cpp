@@ -2,9 +2,13 @@
 
 #include <SDL.h>
 
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "../testing/HeadlessTest.h"
+#include "engine/2d/LayerColor.h"
+#include "engine/2d/Scene.h"
 #include "engine/base/Scheduler.h"
 #include "engine/events/EventDispatcher.h"
 #include "engine/events/EventListenerCustom.h"
@@ -116,6 +120,51 @@ TEST_F(ApplicationTest, StoppedAnimationRunsNoFramesButKeepsTheLoopGoing) {
     EXPECT_EQ(fake.waits.size(), 4u);
 }
 
+// A still scene with a timer of one second: after two frames that show nothing new the loop sleeps
+// until the timer is due instead of stepping every interval, and the timer keeps its time.
+class StillApplication : public Application {
+public:
+    bool applicationDidFinishLaunching() override {
+        GLViewOffscreen* view = GLViewOffscreen::create(Size(80, 43));
+        if (view == nullptr) return false;
+        GLView::setCurrent(view);
+        Director* director = Director::getInstance();
+        director->setAnimationInterval(0.25f);
+        Scene* scene = Scene::create();
+        scene->addChild(LayerColor::create(Color4B(200, 40, 40, 255)));
+        director->getScheduler()->schedulePerFrame([this](float) { ++passes; }, this, 0, false);
+        director->getScheduler()->schedule(
+            [this, view](float) {
+                ticks.push_back(now());
+                if (ticks.size() == 3) view->end();
+            },
+            &ticks, 1.0f, false, "tick");
+        director->runWithScene(scene);
+        return true;
+    }
+    void applicationDidEnterBackground() override {}
+    void applicationWillEnterForeground() override {}
+
+    std::function<double()> now;
+    std::vector<double> ticks;
+    int passes = 0;
+};
+
+TEST_F(ApplicationTest, AStillWindowSleepsUntilItsNextTimer) {
+    StillApplication app;
+    FakeClock fake;
+    app.now = [&fake] { return fake.now; };
+    app.setFrameClock(fake.clock());
+    EXPECT_EQ(app.run(), 0);
+    ASSERT_EQ(app.ticks.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) EXPECT_NEAR(app.ticks[i], 101.0 + double(i), 1e-6);
+    // Three frames before the first sleep, then one per timer: not the twelve of three seconds.
+    EXPECT_EQ(app.passes, 6);
+    ASSERT_GE(fake.waits.size(), 4u);
+    EXPECT_NEAR(fake.waits[2], 0.5, 1e-6);
+    EXPECT_NEAR(fake.waits[3], 1.0, 1e-6);
+}
+
 // The SDL window under SDL's dummy video driver: window events pushed into SDL's queue.
 class GLViewImplTest : public ApplicationTest {
 protected:
@@ -176,4 +225,16 @@ TEST_F(GLViewImplTest, ClosingTheWindowEndsTheView) {
     SDL_PushEvent(&quit);
     view->pollEvents();
     EXPECT_TRUE(view->windowShouldClose());
+}
+
+// A post for the main thread ends the window's sleep: the loop does not sleep on past work a worker
+// handed over (the bound is far above any wake-up, far below the sleep asked for).
+TEST_F(GLViewImplTest, APostForTheMainThreadEndsTheWindowsSleep) {
+    GLView::setCurrent(view);
+    view->pollEvents();
+    std::thread([] { Director::getInstance()->getScheduler()->performFunctionInCocosThread([] {}); }).join();
+    const auto start = std::chrono::steady_clock::now();
+    view->waitForEvents(120.0, nullptr);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+    Director::getInstance()->getScheduler()->performQueuedFunctions();
 }
