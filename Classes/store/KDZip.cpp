@@ -1,6 +1,7 @@
 #include "store/KDZip.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include <deque>
 #include <filesystem>
 #include <system_error>
+#include <unordered_set>
 
 #include "foundation/KDFileUtils.h"
 #include "foundation/KDLog.h"
@@ -92,23 +94,162 @@ bool liesWithin(const fs::path& folder, const fs::path& path) {
     return true;
 }
 
-// Whether the target's folder, with every link on the way resolved, lies in the root (canonical).
-bool parentLiesWithin(const fs::path& root, const fs::path& target) {
-    std::error_code error;
-    fs::path existing = target.parent_path();
-    while (!existing.empty() && !fs::exists(fs::symlink_status(existing, error))) existing = existing.parent_path();
-    const fs::path resolved = fs::canonical(existing, error);
-    return !error && liesWithin(root, resolved);
+// Whether the name is a link in the folder.
+bool isLinkIn(int folder, const std::string& name) {
+    struct stat facts {};
+    return ::fstatat(folder, name.c_str(), &facts, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(facts.st_mode);
 }
 
-// Reads the current entry into a new file at the target; false (the partial file removed) on failure.
-bool saveEntry(unzFile archive, const std::string& target, uint64_t& written) {
+// The folders below a root (canonical), each opened by walking down from the root one component at a
+// time, so that a target costs one pass over its name however deep it is. Missing folders are made; a
+// link on the way is followed only when it resolves inside the root. The last folder opened stays open
+// for the next target, which is usually its neighbour in the archive or the tree.
+class FolderWalk {
+public:
+    explicit FolderWalk(fs::path root) : _root(std::move(root)) {
+        _rootFd = ::open(_root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    }
+    ~FolderWalk() {
+        if (_lastFd >= 0) ::close(_lastFd);
+        if (_rootFd >= 0) ::close(_rootFd);
+    }
+    FolderWalk(const FolderWalk&) = delete;
+    FolderWalk& operator=(const FolderWalk&) = delete;
+
+    // A descriptor of the folder (relative to the root, "" for the root), owned by the walk and valid
+    // until the next call; -1 when it cannot be made or would lie outside the root.
+    int open(const std::string& relative) {
+        if (relative.empty()) return _rootFd;
+        if (_lastFd >= 0 && relative == _last) return _lastFd;
+        if (_lastFd >= 0) ::close(_lastFd);
+        _last = relative;
+        _lastFd = walk(relative);
+        return _lastFd;
+    }
+
+private:
+    int walk(const std::string& relative) const {
+        if (_rootFd < 0) return -1;
+        int current = ::dup(_rootFd);
+        size_t start = 0;
+        while (current >= 0 && start < relative.size()) {
+            size_t end = relative.find('/', start);
+            if (end == std::string::npos) end = relative.size();
+            const std::string part = relative.substr(start, end - start);
+            start = end + 1;
+            if (part.empty() || part == ".") continue;
+            int next = ::openat(current, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (next < 0 && errno == ENOENT && (::mkdirat(current, part.c_str(), 0755) == 0 || errno == EEXIST)) {
+                next = ::openat(current, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            }
+            if (next < 0 && (errno == ENOTDIR || errno == ELOOP) && isLinkIn(current, part)) {
+                next = openLink(relative.substr(0, end));
+            }
+            const int reason = errno;
+            ::close(current);
+            current = next;
+            errno = reason;
+        }
+        return current;
+    }
+
+    // The folder a link below the root points to, when that lies inside the root.
+    int openLink(const std::string& link) const {
+        std::error_code error;
+        const fs::path resolved = fs::canonical(_root / link, error);
+        if (error || !liesWithin(_root, resolved)) {
+            errno = EXDEV;
+            return -1;
+        }
+        return ::open(resolved.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    }
+
+    fs::path _root;
+    int _rootFd = -1;
+    std::string _last;
+    int _lastFd = -1;
+};
+
+// The folder part of a relative path ("" for a name without "/") and its last component.
+void splitLast(const std::string& relative, std::string& folder, std::string& leaf) {
+    const size_t slash = relative.rfind('/');
+    folder = slash == std::string::npos ? std::string() : relative.substr(0, slash);
+    leaf = slash == std::string::npos ? relative : relative.substr(slash + 1);
+}
+
+// What becomes of an entry: its target relative to the destination, whether it is passed over (not
+// chosen, never written) and whether it is refused because it could leave the destination.
+struct EntryPlan {
+    std::string relative;
+    bool passedOver = false;
+    bool escapes = false;
+};
+
+EntryPlan planEntry(const std::string& name, const unz_file_info64& info, const std::vector<std::string>& prefixes,
+                    int strip) {
+    EntryPlan plan;
+    // A name the system could not open is refused before any work on it.
+    if (info.size_filename > PATH_MAX) {
+        plan.escapes = true;
+        return plan;
+    }
+    plan.relative = stripComponents(name, strip);
+    const std::string& relative = plan.relative;
+    plan.passedOver = name.find("__MACOSX") != std::string::npos || endsWith(name, ".zip") ||
+                      endsWith(name, ".time") || !passesPrefixes(name, prefixes) || relative.empty();
+    plan.escapes = name.empty() || name.size() != info.size_filename || isLinkEntry(info) || name.front() == '/' ||
+                   (!relative.empty() && relative.front() == '/') || relative.find('\\') != std::string::npos ||
+                   hasDrivePrefix(relative) || hasParentComponent(relative);
+    return plan;
+}
+
+// Reads the central directory before anything is written: false (logged) when the archive holds more
+// entries than KDZip::maxEntries, when the entries chosen for unpacking declare more than
+// KDZip::maxUnpackedBytes together (the reader never gives more than an entry declares), or when two
+// chosen files would land on one target.
+bool surveyArchive(unzFile archive, const std::string& archivePath, const std::vector<std::string>& prefixes,
+                   int strip, std::vector<char>& nameBuffer) {
+    unz_global_info64 global{};
+    if (unzGetGlobalInfo64(archive, &global) != UNZ_OK) return true;   // the walk reports what it meets
+    if (global.number_entry > KDZip::maxEntries) {
+        KDLog("refused: %s holds %llu entries, more than %llu", archivePath.c_str(),
+              static_cast<unsigned long long>(global.number_entry), static_cast<unsigned long long>(KDZip::maxEntries));
+        return false;
+    }
+    uint64_t declared = 0;
+    std::unordered_set<std::string> targets;
+    for (int status = unzGoToFirstFile(archive); status == UNZ_OK; status = unzGoToNextFile(archive)) {
+        unz_file_info64 info{};
+        if (unzGetCurrentFileInfo64(archive, &info, nameBuffer.data(), nameBuffer.size() - 1, nullptr, 0, nullptr,
+                                    0) != UNZ_OK) {
+            break;
+        }
+        const std::string name(nameBuffer.data());
+        const EntryPlan plan = planEntry(name, info, prefixes, strip);
+        if (plan.passedOver || plan.escapes) continue;
+        declared += info.uncompressed_size;
+        if (declared > KDZip::maxUnpackedBytes || declared < info.uncompressed_size) {
+            KDLog("refused: %s unpacks to more than %llu bytes", archivePath.c_str(),
+                  static_cast<unsigned long long>(KDZip::maxUnpackedBytes));
+            return false;
+        }
+        if (plan.relative.back() != '/' && !targets.insert(plan.relative).second) {
+            KDLog("refused: %s holds %s twice", archivePath.c_str(), name.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+// Reads the current entry into a new file of that name in the folder (the target names it in the log);
+// false (the partial file removed) on failure.
+bool saveEntry(unzFile archive, int folder, const std::string& leaf, const std::string& target, uint64_t& written) {
     int status = unzOpenCurrentFile(archive);
     if (status != UNZ_OK) {
         KDLog("Error %d saving to '%s'\n", status, target.c_str());
         return false;
     }
-    const int file = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    const int file = ::openat(folder, leaf.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
     bool saved = file >= 0;
     if (!saved) status = UNZ_ERRNO;
     std::vector<char> buffer(chunkBytes);
@@ -139,7 +280,7 @@ bool saveEntry(unzFile archive, const std::string& target, uint64_t& written) {
     }
     if (!saved) {
         KDLog("Error %d saving to '%s'\n", status, target.c_str());
-        if (file >= 0) ::unlink(target.c_str());
+        if (file >= 0) ::unlinkat(folder, leaf.c_str(), 0);
         return false;
     }
     written = bytes;
@@ -156,6 +297,7 @@ uint64_t unpack(const std::string& archivePath, const std::string& destination,
     unzFile archive = unzOpen64(archivePath.c_str());
     std::error_code error;
     fs::path root;
+    std::vector<char> nameBuffer(0xFFFF + 2);
     if (archive != nullptr) {
         fs::create_directories(destination, error);
         root = fs::canonical(destination, error);
@@ -166,14 +308,15 @@ uint64_t unpack(const std::string& archivePath, const std::string& destination,
     } else if (error) {
         KDLog("Error %d opening destination %s\n", error.value(), destination.c_str());
         complete = false;
-        unzClose(archive);
+    } else if (!surveyArchive(archive, archivePath, prefixes, strip, nameBuffer)) {
+        complete = false;
     } else {
+        FolderWalk folders(root);
         int status = unzGoToFirstFile(archive);
         if (status != UNZ_OK && status != UNZ_END_OF_LIST_OF_FILE) {
             KDLog("Error %d going to first entry in archive\n", status);
             complete = false;
         }
-        std::vector<char> nameBuffer(0xFFFF + 2);
         while (status == UNZ_OK) {
             unz_file_info64 info{};
             status = unzGetCurrentFileInfo64(archive, &info, nameBuffer.data(), nameBuffer.size() - 1, nullptr, 0,
@@ -184,33 +327,35 @@ uint64_t unpack(const std::string& archivePath, const std::string& destination,
                 break;
             }
             const std::string name(nameBuffer.data());
-            const std::string relative = stripComponents(name, strip);
-            const bool passedOver = name.find("__MACOSX") != std::string::npos || endsWith(name, ".zip") ||
-                                    endsWith(name, ".time") || !passesPrefixes(name, prefixes) || relative.empty();
-            const bool escapes = name.empty() || name.size() != info.size_filename || isLinkEntry(info) ||
-                                 name.front() == '/' || (!relative.empty() && relative.front() == '/') ||
-                                 relative.find('\\') != std::string::npos || hasDrivePrefix(relative) ||
-                                 hasParentComponent(relative);
-            const fs::path target = root / relative;
-            const bool refused = passedOver || escapes || !parentLiesWithin(root, target) ||
-                                 fs::is_symlink(fs::symlink_status(target, error));
-            if (refused && wholeOrNothing && !passedOver) {
+            const EntryPlan plan = planEntry(name, info, prefixes, strip);
+            const bool isFolder = !plan.relative.empty() && plan.relative.back() == '/';
+            std::string folderName;
+            std::string leaf;
+            if (isFolder) {
+                folderName = plan.relative.substr(0, plan.relative.size() - 1);
+            } else {
+                splitLast(plan.relative, folderName, leaf);
+            }
+            int folder = -1;
+            bool refused = plan.passedOver || plan.escapes;
+            if (!refused) {
+                folder = folders.open(folderName);
+                refused = (folder < 0 && errno == EXDEV) || (folder >= 0 && !isFolder && isLinkIn(folder, leaf));
+            }
+            const std::string target = (root / plan.relative).string();
+            if (refused && wholeOrNothing && !plan.passedOver) {
                 KDLog("refused: %s would leave %s", name.c_str(), destination.c_str());
                 complete = false;
                 break;
             } else if (refused) {
                 KDLog("skip: %s", name.c_str());
-            } else if (relative.back() == '/') {
-                fs::create_directories(target, error);
-                if (!fs::is_directory(target, error)) {
-                    KDLog("Error %d saving to '%s'\n", UNZ_ERRNO, target.c_str());
-                    complete = false;
-                    break;
-                }
-            } else {
+            } else if (folder < 0) {
+                KDLog("Error %d saving to '%s'\n", UNZ_ERRNO, target.c_str());
+                complete = false;
+                break;
+            } else if (!isFolder) {
                 uint64_t written = 0;
-                fs::create_directories(target.parent_path(), error);
-                if (!saveEntry(archive, target.string(), written)) {
+                if (!saveEntry(archive, folder, leaf, target, written)) {
                     complete = false;
                     break;
                 }
@@ -220,8 +365,8 @@ uint64_t unpack(const std::string& archivePath, const std::string& destination,
             status = unzGoToNextFile(archive);
             if (status != UNZ_OK && status != UNZ_END_OF_LIST_OF_FILE) complete = false;
         }
-        unzClose(archive);
     }
+    if (archive != nullptr) unzClose(archive);
     KDLog("unzip(%s,%s,%d) took %lldms, %lubytes", archivePath.c_str(), destination.c_str(), strip,
           millisecondsNow() - start, static_cast<unsigned long>(total));
     return total;
@@ -352,6 +497,7 @@ bool KDZip::moveTree(const std::string& from, const std::string& to,
     fs::create_directories(to, error);
     const fs::path root = fs::canonical(to, error);
     if (error) return false;
+    FolderWalk folders(root);
     bool moved = true;
     std::deque<std::string> queue{""};
     while (!queue.empty()) {
@@ -365,16 +511,19 @@ bool KDZip::moveTree(const std::string& from, const std::string& to,
                 continue;
             }
             const fs::path target = root / child;
-            if (!parentLiesWithin(root, target)) {
-                KDLog("KDZip::moveTree: %s would leave %s", child.c_str(), to.c_str());
+            const int folder = folders.open(relative);
+            if (folder < 0) {
+                if (errno == EXDEV) {
+                    KDLog("KDZip::moveTree: %s would leave %s", child.c_str(), to.c_str());
+                } else {
+                    KDLog("KDZip::moveTree: cannot place %s (%s)", target.c_str(), std::strerror(errno));
+                }
                 moved = false;
                 continue;
             }
             if (merge && merge(child, file, target.string())) continue;
-            fs::create_directories(target.parent_path(), error);
-            fs::rename(file, target, error);
-            if (error) {
-                KDLog("KDZip::moveTree: cannot place %s (%s)", target.c_str(), error.message().c_str());
+            if (::renameat(AT_FDCWD, file.c_str(), folder, name.c_str()) != 0) {
+                KDLog("KDZip::moveTree: cannot place %s (%s)", target.c_str(), std::strerror(errno));
                 moved = false;
             }
         }

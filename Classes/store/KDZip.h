@@ -1,8 +1,10 @@
 // KDZip: packs folders into zip archives and unpacks them again, over minizip. It decides which files
 // are packed and under which entry names, which entries are unpacked and where, and logs what it did.
 // An entry that could leave the destination (an absolute name, a ".." component, a backslash, a drive
-// prefix, a NUL, a symbolic link, a path through a link that points elsewhere) is never written; each
-// such skip is logged. Used by the project store's snapshots, exports, shares, downloads and content
+// prefix, a NUL, a symbolic link, a path through a link that points elsewhere, a name longer than the
+// system's path limit) is never written; each such skip is logged. Before anything is written, an
+// archive with too many entries, entries that would unpack to too many bytes, or two entries for one
+// file is refused whole. Used by the project store's snapshots, exports, shares, downloads and content
 // packages. No state; each call owns its reader or writer, so any thread may call it.
 #pragma once
 #include <cstdint>
@@ -12,6 +14,12 @@
 
 class KDZip {
 public:
+    // The bounds of an archive that is unpacked, well above the largest project the editors make (up to
+    // the sprite limit of sprites, each with poses and sounds at the editors' largest sizes) and a
+    // content package of many projects.
+    static constexpr uint64_t maxEntries = 20000;
+    static constexpr uint64_t maxUnpackedBytes = uint64_t(2) << 30;
+
     // Writes a new archive at the path (an old one is removed first) holding the items, paths relative
     // to the base folder: a file under its item text, a folder's files breadth-first under the item
     // text + "/" + their names below it. Deflate at level 9; files that isArchivableFile refuses are
@@ -23,6 +31,8 @@ public:
     // the prefix itself, or a name below it (the prefix "a/project12" admits "a/project12/x", never
     // "a/project123/x"). Entries in "__MACOSX", ".zip" and ".time" entries are skipped. The sum of the
     // sizes of the entries written; a failed entry stops the unpacking, keeping what was written before.
+    // An archive of more than maxEntries entries, whose chosen entries declare more than maxUnpackedBytes
+    // together, or in which two chosen files land on one target, unpacks nothing (0).
     static uint64_t unzip(const std::string& archivePath, const std::string& destination,
                           const std::vector<std::string>& prefixes, int strip);
 

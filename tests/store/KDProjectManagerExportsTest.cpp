@@ -232,6 +232,7 @@ TEST_F(ProjectExportsTest, ABadArchiveAddsNoProject) {
         {"drive", {{"project.json", "{}"}, {"C:escaped.txt", "x"}}, ""},
         {"link", {{"project.json", "{}"}, {"way", "..", true}, {"way/escaped.txt", "x"}}, ""},
         {"no document", {{"thumbnail.png", "picture"}}, ""},
+        {"a document twice", {{"project.json", "{}"}, {"project.json", R"({"attributes":{"name":"Other"}})"}}, ""},
         {"only Japanese in English", {{"project-ja.json", "{}"}}, ""},
     };
     for (const Case& c : cases) {

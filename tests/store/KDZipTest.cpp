@@ -290,6 +290,78 @@ TEST_F(KDZipTest, AStagedUnpackingPlacesEverythingWhenItSucceeded) {
                                                                           {"projects/project5/project.json", "new"}}));
 }
 
+TEST_F(KDZipTest, AnArchivePastItsBoundsOrWithAFileTwiceUnpacksNothing) {
+    const std::string malformed = testing_support::sourceDir() + "/tests/data/malformed/zip/";
+    struct Case {
+        const char* label;
+        std::function<void()> make;
+        int strip;
+        const char* logged;
+    };
+    const std::vector<Case> cases = {
+        {"entries that declare 3 GiB together",
+         [&] { fs::copy_file(malformed + "declares-3gib.zip", archive, fs::copy_options::overwrite_existing); }, 0,
+         "bytes"},
+        {"a file twice",
+         [&] { fs::copy_file(malformed + "same-name-twice.zip", archive, fs::copy_options::overwrite_existing); }, 0,
+         "twice"},
+        {"two files on one target once stripped",
+         [&] { ASSERT_TRUE(writeZip(archive, {{"a/list.json", "a"}, {"b/list.json", "b"}})); }, 1, "twice"},
+        {"one entry more than the bound",
+         [&] {
+             std::vector<ZipEntry> entries;
+             for (uint64_t i = 0; i <= KDZip::maxEntries; ++i) entries.push_back({"f/" + std::to_string(i), ""});
+             ASSERT_TRUE(writeZip(archive, entries));
+         },
+         0, "entries"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        c.make();
+        LogCapture log;
+        EXPECT_EQ(KDZip::unzip(archive, destination, {}, c.strip), 0u);
+        EXPECT_EQ(KDFileUtils::listDirectory(destination), std::vector<std::string>());   // nothing written
+        bool placed = false;
+        EXPECT_EQ(KDZip::unzipWhole(archive, destination, c.strip, [&placed](const std::string&) { return placed = true; }),
+                  0u);
+        EXPECT_FALSE(placed);
+        EXPECT_EQ(KDFileUtils::listDirectory(destination), std::vector<std::string>());
+        EXPECT_TRUE(log.contains("refused: ")) << c.logged;
+        EXPECT_TRUE(log.contains(c.logged));
+    }
+    // Within the bounds the same entries unpack: a file once per name.
+    ASSERT_TRUE(writeZip(archive, {{"a/list.json", "a"}, {"b/list.json", "b"}}));
+    EXPECT_EQ(KDZip::unzip(archive, destination, {}, 0), 2u);
+}
+
+TEST_F(KDZipTest, ANameLongerThanThePathLimitIsRefusedFirstAndADeepShorterOneUnpacks) {
+    std::string deep;
+    while (deep.size() < 60000) deep += "a/";   // far past the path limit, within what an entry name may hold
+    ASSERT_TRUE(writeZip(archive, {{deep + "x.txt", "x"}, {"good.txt", "good"}}));
+    {
+        LogCapture log;
+        KDZip::unzip(archive, destination, {}, 0);
+        EXPECT_EQ(readTree(destination), (std::map<std::string, std::string>{{"good.txt", "good"}}));
+        EXPECT_TRUE(log.contains("skip: a/a/a/"));
+        EXPECT_EQ(KDZip::unzipWhole(archive, destination, 0, [](const std::string&) { return true; }), 0u);
+        EXPECT_TRUE(log.contains("refused: a/a/a/"));
+    }
+
+    // A name just within the limit lands where it names, staged or not.
+    KDFileUtils::removePath(destination);
+    std::string folders;
+    while (folders.size() + 300 + destination.size() < 4000) folders += std::string(99, 'd') + "/";
+    ASSERT_TRUE(writeZip(archive, {{folders + "x.txt", "x"}, {folders + "y.txt", "y"}}));
+    EXPECT_EQ(KDZip::unzip(archive, destination, {}, 0), 2u);
+    EXPECT_EQ(KDFileUtils::getStringFromFile(destination + "/" + folders + "y.txt"), "y");
+    KDFileUtils::removePath(destination);
+    EXPECT_EQ(KDZip::unzipWhole(archive, destination, 0,
+                                [this](const std::string& staging) { return KDZip::moveTree(staging, destination, nullptr); }),
+              2u);
+    EXPECT_EQ(KDFileUtils::getStringFromFile(destination + "/" + folders + "x.txt"), "x");
+    EXPECT_EQ(strayFiles(), std::vector<std::string>());
+}
+
 TEST(KDZipFilter, ArchivesOnlyVisibleFilesThatAreNoArchivesOrStamps) {
     struct Case {
         const char* path;
