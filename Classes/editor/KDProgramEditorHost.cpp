@@ -2,6 +2,7 @@
 
 #include "editor/KDHintTutorial.h"
 #include "editor/KDBlockBadgeHandler.h"
+#include "editor/KDEditorChrome.h"
 #include "editor/KDNotePicker.h"
 #include "editor/KDOpenProjectRequests.h"
 #include "editor/KDProgramEditor.h"
@@ -142,6 +143,8 @@ void KDProgramEditorHost::stopPrograms() {
 }
 
 bool KDProgramEditorHost::onBreak(KDProcessor* script, KDBlock* block) { return _editor->run().onBreak(script, block); }
+
+int32_t KDProgramEditorHost::panelState() const { return _editor->chrome().viewState(); }
 
 bool KDProgramEditorHost::isScrapped() const { return _editor->document().attributes().scrapped; }
 

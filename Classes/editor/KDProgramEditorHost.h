@@ -79,6 +79,8 @@ public:
     void stopPrograms() override;
     // Stops the script at its break point unless another script is stopped at one ("onBreak is busy").
     bool onBreak(KDProcessor* script, KDBlock* block) override;
+    // Where the chrome's code panel stands: out of view, showing a sprite's code, or sliding.
+    int32_t panelState() const override;
     engine::Node* scene() const override;
     engine::Node* frameLayer() const override;
     bool offersMovieHint() const override;

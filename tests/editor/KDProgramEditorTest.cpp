@@ -1,5 +1,7 @@
 // The program editor starts the handlers of an event at once, on every listening instance, and while it
 // is open it answers what the model and the interpreter ask of an editor.
+#include "editor/KDCharacterPickerLayer.h"
+#include "editor/KDEditorChrome.h"
 #include "editor/KDHintTutorial.h"
 #include "editor/KDProgramEditor.h"
 #include "editor/KDProjectDocument.h"
@@ -12,6 +14,7 @@
 #include "editor/KDProgramEditorFixture.h"
 #include "engine/2d/Node.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/testing/HeadlessDirector.h"
 #include "engine/textures/SpriteFrameCache.h"
 #include "model/KDCharacter.h"
 #include "model/KDEditorContext.h"
@@ -76,6 +79,26 @@ TEST_F(KDProgramEditorContextTest, WhileOpenItAnswersTheModelAndTheInterpreter) 
     EXPECT_FALSE(KDProgramHost::get().hasEditor());
     EXPECT_EQ(currentProgramEditor, nullptr);
     EXPECT_TRUE(KDInstance::mediaFolders.empty());
+}
+
+TEST_F(KDProgramEditorContextTest, IsEditingAnswersOneOnlyWhileASpritesCodeShows) {
+    open(document("[]"));
+    ASSERT_TRUE(loaded);
+    const KDBuiltinTable::Builtin* isEditing = KDBuiltinTable::find("@isEditing");
+    ASSERT_NE(isEditing, nullptr);
+    auto answer = [isEditing] {
+        std::vector<KDValue*> none;
+        return (*isEditing)(nullptr, "@isEditing", none, nullptr)->getText();
+    };
+    EXPECT_EQ(answer(), "0");   // the sprite list shows
+    editor->sprites().characterPicker()->selectCharacter(editor->findCharacter(10000001));
+    editor->chrome().openCodePanel(0);
+    engine::HeadlessDirector::stepFrames(2);
+    ASSERT_EQ(editor->chrome().viewState(), KDEditorChrome::CodePanelOpen);
+    EXPECT_EQ(answer(), "1");
+    editor->chrome().hideCharacterPicker(0.5f);
+    ASSERT_EQ(editor->chrome().viewState(), KDEditorChrome::CodePanelMoving);
+    EXPECT_EQ(answer(), "0");   // sliding away
 }
 
 TEST_F(KDProgramEditorContextTest, TheTutorialQueuesItsStepsAndMakesItsHandOnce) {
