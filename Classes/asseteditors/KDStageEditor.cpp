@@ -12,6 +12,7 @@
 #include "foundation/KDLog.h"
 #include "foundation/KDTextUtils.h"
 #include "model/KDCharacter.h"
+#include "model/KDCustomResource.h"
 #include "model/KDImage.h"
 #include "model/KDModelContext.h"
 #include "model/KDPoseImage.h"
@@ -323,6 +324,13 @@ void KDStageEditor::showSettings() {
 }
 
 void KDStageEditor::applySettings(const std::string& qualityEntered, const std::string* resourceEntered) {
+    if (pose && resourceEntered && !resourceEntered->empty() && *resourceEntered != pose->getResourceName() &&
+        !customResourceExists(*resourceEntered)) {
+        KDLog("KDStageEditor: no resource %s", resourceEntered->c_str());
+        showDialog("", translate("There is no resource of that name."), [this](int) { closeDialog(); },
+                   {translate("OK")}, 400, 24, 20);
+        return;
+    }
     const float chosen = clampedQuality(qualityEntered);
     bool changed = chosen != quality;
     quality = chosen;

@@ -84,7 +84,8 @@ public:
     // Puts a picture file on the canvas, scaled down to fit 800 x 800 times the quality and centred; false
     // (with a log line) when it cannot be read, the picture shown before then stays.
     bool loadPicture(const std::string& path, bool autoLevel = false, bool dropCachedTexture = false);
-    // The "Pose Settings" dialog, and what its OK applies.
+    // The "Pose Settings" dialog, and what its OK applies. A resource name the application has no
+    // resource of changes nothing (neither the quality nor the pose's files) and a message says so.
     void showSettings();
     void applySettings(const std::string& qualityText, const std::string* resourceText);
 

@@ -30,6 +30,12 @@ bool acceptsResourceName(const char* owner, const std::string& name) {
     return false;
 }
 
+bool customResourceExists(const std::string& name) {
+    if (!isCustomResourceName(name)) return false;
+    const std::string path = KDFileUtils::resourcePath(customFolder + name);
+    return KDFileUtils::isFileExist(path) || KDFileUtils::isDirectoryExist(path);
+}
+
 std::string customResourceCachePath(const std::string& name) {
     if (name.empty()) return std::string();
     return PlatformFunctions::cachesDirectory() + customFolder + name;

@@ -11,6 +11,8 @@
 bool isCustomResourceName(const std::string& name);
 // An empty name (no resource) or one that stays below "custom/"; a refused name is logged for `owner`.
 bool acceptsResourceName(const char* owner, const std::string& name);
+// Whether the name stays below "custom/" and the application has a file or folder there.
+bool customResourceExists(const std::string& name);
 // The caches folder + "custom/" + name; "" for an empty name.
 std::string customResourceCachePath(const std::string& name);
 // The object in the file; an empty object when the file is missing, unreadable or holds no object.

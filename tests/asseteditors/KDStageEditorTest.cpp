@@ -374,3 +374,31 @@ TEST_F(KDStageEditorTest, TheSettingsClampTheQualityAndTheNextPictureFollowsIt) 
     EXPECT_FLOAT_EQ(shown->getCanvas()->container->getScale(), 0.32f);
     EXPECT_FLOAT_EQ(shown->getCanvas()->minScale, 0.15f);
 }
+
+TEST_F(KDStageEditorTest, AResourceNameWithoutAResourceChangesNothingAndSaysSo) {
+    KDPoseImage* backdrop = addBackdrop(800, 431);
+    addBackdrop(800, 431);
+    const std::string picture = KDFileUtils::getStringFromFile(backdrop->getOwnImagePath());
+    openStage();
+    KDStageEditor* shown = stageEditor();
+    ASSERT_NE(shown, nullptr);
+
+    const std::string missing = "sprites/no-such-picture.png";
+    shown->applySettings("2", &missing);
+    EXPECT_EQ(KDFileUtils::getStringFromFile(backdrop->getOwnImagePath()), picture);   // the picture stays
+    EXPECT_TRUE(backdrop->getResourceName().empty());
+    EXPECT_FALSE(KDFileUtils::isFileExist(backdrop->getJsonPath()));   // the bad name is not recorded
+    EXPECT_FLOAT_EQ(shown->getQuality(), 1.0f);
+    EXPECT_FALSE(shown->isModified());
+    EXPECT_NE(shown->primaryDialog, nullptr);   // the child is told
+    shown->closeDialog();
+
+    // A resource the application has replaces the picture.
+    const std::string logo = "sprites/logo-en.png";
+    shown->applySettings("1", &logo);
+    EXPECT_EQ(backdrop->getResourceName(), logo);
+    EXPECT_FALSE(KDFileUtils::isFileExist(backdrop->getOwnImagePath()));
+    EXPECT_TRUE(backdrop->exists());
+    EXPECT_TRUE(shown->isModified());
+    EXPECT_EQ(shown->primaryDialog, nullptr);
+}
