@@ -4,6 +4,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -357,10 +358,10 @@ int KDHeadlessRunner::runSession(Session& session) {
         }
     }
     if (_options.save && !KDFileUtils::writeStringAtomically(editor->getProjectJsonPath(), editor->writeProjectJson())) {
-        code = fail(kOutputFailed, "cannot save " + editor->getProjectJsonPath());
+        code = fail(kOutputFailed, "cannot save " + editor->getProjectJsonPath() + ": " + std::strerror(errno));
     }
     if (!_options.outFile.empty() && !KDFileUtils::writeStringAtomically(_options.outFile, _report + "\n")) {
-        code = fail(kOutputFailed, "cannot write the report " + _options.outFile);
+        code = fail(kOutputFailed, "cannot write the report " + _options.outFile + ": " + std::strerror(errno));
     }
     return code;
 }

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -71,7 +72,10 @@ bool KDFileUtils::writeFileAtomically(const std::string& path, const void* data,
 }
 
 bool KDFileUtils::writeStringAtomically(const std::string& path, const std::string& text) {
-    if (path.empty() || isDirectoryExist(path)) return false;
+    if (path.empty() || isDirectoryExist(path)) {
+        errno = path.empty() ? ENOENT : EISDIR;
+        return false;
+    }
     return engine::FileUtils::getInstance()->writeStringToFile(text, path);
 }
 

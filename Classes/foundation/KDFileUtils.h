@@ -19,7 +19,7 @@ public:
     static std::string getStringFromFile(const std::string& path);  // "" when unreadable
 
     // Writes the bytes to a temporary file beside the path, flushes it to disk and renames it over the
-    // path; on any failure the old file stays as it was.
+    // path; on any failure the old file stays as it was. writeStringAtomically leaves errno saying why.
     static bool writeFileAtomically(const std::string& path, const void* data, size_t size);
     static bool writeStringAtomically(const std::string& path, const std::string& text);
 

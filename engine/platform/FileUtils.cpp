@@ -219,19 +219,27 @@ bool FileUtils::writeAtomically(const void* bytes, size_t size, const std::strin
     temporary.push_back('\0');
     int fd = ::mkstemp(temporary.data());
     if (fd < 0) {
-        log("FileUtils: cannot write %s: %s", fullPath.c_str(), std::strerror(errno));
+        const int reason = errno;
+        log("FileUtils: cannot write %s: %s", fullPath.c_str(), std::strerror(reason));
+        errno = reason;
         return false;
     }
     struct stat existing {};
     mode_t mode = ::stat(fullPath.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : 0644;
     bool ok = ::fchmod(fd, mode) == 0 && writeAll(fd, bytes, size) && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
+    int reason = ok ? 0 : errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        reason = errno;
+    }
     if (ok && std::rename(temporary.data(), fullPath.c_str()) == 0) {
         syncFolder(folder);
         return true;
     }
-    log("FileUtils: cannot write %s: %s", fullPath.c_str(), std::strerror(errno));
+    if (ok) reason = errno;
+    log("FileUtils: cannot write %s: %s", fullPath.c_str(), std::strerror(reason));
     ::unlink(temporary.data());
+    errno = reason;
     return false;
 }
 

@@ -5,7 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -314,6 +319,27 @@ TEST_F(KDHeadlessRunnerTest, WithoutFramesNothingRunsAndSaveWritesTheWritersByte
     // The writer's bytes are a fixed point: saving them again changes nothing.
     ASSERT_EQ(run({folder, "--frames", "0", "--save"}), KDHeadlessRunner::kLoaded);
     EXPECT_EQ(readText(folder + "/project.json"), written);
+}
+
+TEST_F(KDHeadlessRunnerTest, ASaveThatCannotBeWrittenGivesTheSystemsReasonAndKeepsTheDocument) {
+    const std::string folder = project("trail");
+    const std::string original = readText(folder + "/project.json");
+    struct rlimit before {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    // From the first frame on no file may grow past 16 bytes, as on a disk that has filled up; the write
+    // then fails with an error instead of the signal.
+    void (*signalBefore)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    observer = [before](int64_t) {
+        struct rlimit small = before;
+        small.rlim_cur = 16;
+        setrlimit(RLIMIT_FSIZE, &small);
+    };
+    const int code = run({folder, "--frames", "1", "--save"});
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, signalBefore);
+    EXPECT_EQ(code, KDHeadlessRunner::kOutputFailed);
+    EXPECT_EQ(error_, "cannot save " + folder + "/project.json: " + std::strerror(EFBIG));
+    EXPECT_EQ(readText(folder + "/project.json"), original);
 }
 
 TEST_F(KDHeadlessRunnerTest, ScriptedTapsKeysAndAnswersReachThePrograms) {
