@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the fuzzing harnesses of fuzz/ (clang, libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer) in
-# build/fuzz and runs each for the given seconds (default 30), two at a time (KODARA_FUZZ_JOBS at a time when
-# set). With KODARA_FUZZ_BUILD set to a build folder configured with KODARA_FUZZ (tools/test.sh's), the
+# build/fuzz and runs each for the given seconds (default 30), two at a time. KODARA_FUZZ_JOBS, when set, is the
+# job limit of both: the build's compiler jobs and the harnesses run at a time (without it the build uses every
+# core). With KODARA_FUZZ_BUILD set to a build folder configured with KODARA_FUZZ (tools/test.sh's), the
 # harnesses of that build run instead. Each starts from its committed
 # seeds (fuzz/corpus/<name>) plus what earlier runs here found (<build>/corpus/<name>); an input that
 # crashes, leaks, hangs or takes too much memory is written to <build>/findings/<name>/ and fails the run.
@@ -18,7 +19,7 @@ if [ -z "$build" ]; then
       -DCMAKE_C_FLAGS_DEBUG="-g1 -O1" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
       -DKODARA_FUZZ=ON -DKODARA_TESTS=OFF >/dev/null
 fi
-cmake --build "$build" -j "$(nproc)" --target fuzzers
+cmake --build "$build" -j "${KODARA_FUZZ_JOBS:-$(nproc)}" --target fuzzers
 
 names=("$@")
 if [ ${#names[@]} -eq 0 ]; then
