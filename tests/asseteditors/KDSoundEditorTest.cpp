@@ -159,6 +159,7 @@ TEST_F(SoundEditorFixture, MarkersTrimTheSavedSoundAndReopenWhereTheyWere) {
     EXPECT_FALSE(editor->beginMarkerDrag(engine::Vec2(400, -125)));
 
     KDSound* sound = character->sounds.front();
+    editor->setName("the editor before the save");
     ASSERT_TRUE(editor->save());
     frames(2);
     EXPECT_NEAR(sound->startTime, 4.0, 1e-4);
@@ -169,10 +170,12 @@ TEST_F(SoundEditorFixture, MarkersTrimTheSavedSoundAndReopenWhereTheyWere) {
     EXPECT_TRUE(cache.decoded);
     EXPECT_EQ(cache.samples.size(), 500u);
 
-    // A new editor for the sound opens with the markers where they were, from the cache.
+    // A new editor for the sound opens with the markers where they were, from the cache. The old one is
+    // freed by then, so its address may be the new one's: the name given to the old one tells them apart.
     scene->getTabLayer()->layoutTabs();
     KDSoundEditor* reopened = editorOf(scene);
-    ASSERT_NE(reopened, editor);
+    ASSERT_NE(reopened, nullptr);
+    ASSERT_NE(reopened->getName(), "the editor before the save");
     ASSERT_TRUE(settle(reopened));
     EXPECT_NEAR(reopened->getStartTime(), 4.0, 0.02);
     EXPECT_NEAR(reopened->getEndTime(), 4.5, 0.02);
