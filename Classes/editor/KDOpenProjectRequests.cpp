@@ -35,6 +35,7 @@
 #include "store/KDProjectDatabase.h"
 #include "store/KDProjectManager.h"
 #include "store/KDProjectRef.h"
+#include "store/KDStoreServerSide.h"
 #include "ui/KDButton.h"
 #include "ui/KDDialogBox.h"
 #include "ui/KDScrollingLayer.h"
@@ -158,7 +159,7 @@ void KDOpenProjectRequests::requestOpenProject(KDProjectRef* project, KDProcesso
         return;
     }
     KDProjectManager* manager = KDProjectManager::current();
-    if (!manager || !KDProjectManager::hasSharingPermission()) {
+    if (!manager || !KDStoreServerSide::hasSharingPermission()) {
         showOpenFailed(project, script);
         return;
     }
@@ -185,7 +186,7 @@ void KDOpenProjectRequests::downloadAndOpen(KDProjectManager* manager, int32_t t
     std::shared_ptr<KDProcessor> asking = hold(script);
     std::shared_ptr<bool> editorAlive = _alive;
     const bool held = _pendingOpenProject == download;
-    manager->downloadProject(download, [this, editorAlive, asked, asking, held](KDProjectManager::Result result) {
+    manager->serverSide().downloadProject(download, [this, editorAlive, asked, asking, held](KDProjectManager::Result result) {
         // A request that a stop let go meanwhile is over: nothing opens and nothing is shown.
         if (!*editorAlive || (held && (_pendingOpenProject != asked.get() || _pendingOpenScript != asking.get()))) return;
         if (result == KDProjectManager::Success && _editor.getScene()) {
@@ -205,7 +206,7 @@ void KDOpenProjectRequests::shareThenOpen(KDProjectManager* manager, KDProjectRe
     std::shared_ptr<KDProcessor> asking = hold(script);
     std::shared_ptr<bool> editorAlive = _alive;
     const bool held = _pendingOpenProject == project;
-    manager->shareProject(_editor.document().projectRef(), true, [this, editorAlive, asked, asking, held](KDProjectManager::Result,
+    manager->serverSide().shareProject(_editor.document().projectRef(), true, [this, editorAlive, asked, asking, held](KDProjectManager::Result,
                                                                                      const std::string&, KDProjectRef*) {
         if (!*editorAlive) return;
         _editor.hideBusy();

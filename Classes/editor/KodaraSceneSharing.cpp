@@ -8,6 +8,7 @@
 #include "foundation/KDLog.h"
 #include "store/KDProjectManager.h"
 #include "store/KDProjectRef.h"
+#include "store/KDStoreServerSide.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ void KodaraScene::onLikeTapped() {
     KDProjectManager* manager = KDProjectManager::current();
     if (!manager || !showBusy(translate("Loading"))) return;
     retain();   // until the request reports back
-    manager->likeProject(project, [this](KDProjectManager::Result, const std::string&, KDProjectRef*) {
+    manager->serverSide().likeProject(project, [this](KDProjectManager::Result, const std::string&, KDProjectRef*) {
         hideBusy();
         if (project && likeButton) setLiked(project->liked);
         release();
@@ -34,7 +35,7 @@ void KodaraScene::onLikeTapped() {
 void KodaraScene::checkShareUpdate(bool saved, bool keepReviewStatus) {
     if (exitRequested) return;
     const bool sharedBefore = project && project->sharedProjectId != 0 && project->sharedProjectId != project->id;
-    if (saved && sharedBefore && KDProjectManager::hasSharingPermission() && project->reviewStatus != kReviewRejected &&
+    if (saved && sharedBefore && KDStoreServerSide::hasSharingPermission() && project->reviewStatus != kReviewRejected &&
         !project->disableShare) {
         showShareUpdateDialog(keepReviewStatus);
         return;
@@ -58,7 +59,7 @@ void KodaraScene::showShareUpdateDialog(bool keepReviewStatus) {
                 return;
             }
             showBusy(translate("Sharing"));
-            manager->shareProject(project, keepReviewStatus,
+            manager->serverSide().shareProject(project, keepReviewStatus,
                                   [this](KDProjectManager::Result result, const std::string&, KDProjectRef*) {
                                       if (result != KDProjectManager::Success) KDLog("share update failed=%d", result);
                                       hideBusy();

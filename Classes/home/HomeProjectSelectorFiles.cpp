@@ -21,6 +21,7 @@
 #include "services/KDUser.h"
 #include "store/KDProjectManager.h"
 #include "store/KDProjectRef.h"
+#include "store/KDStoreServerSide.h"
 #include "ui/KDButton.h"
 #include "ui/KDDialogBox.h"
 #include "ui/KDSoundEffects.h"
@@ -185,7 +186,7 @@ void HomeProjectSelector::restoreLastShared(KDProjectRef* project) {
         }
         project->release();
     };
-    projectManager->downloadProject(project, downloaded, true);
+    projectManager->serverSide().downloadProject(project, downloaded, true);
 }
 
 void HomeProjectSelector::showRevealDialog(KDProjectRef* project) {

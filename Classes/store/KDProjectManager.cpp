@@ -1,5 +1,8 @@
 #include "store/KDProjectManager.h"
 
+#include <algorithm>
+#include <iterator>
+#include <memory>
 #include <mutex>
 #include <utility>
 
@@ -14,16 +17,18 @@
 #include "foundation/KDJson.h"
 #include "foundation/KDLog.h"
 #include "foundation/KDNumberUtils.h"
-#include "services/KDHttpRequest.h"
 #include "services/KDUser.h"
 #include "store/KDProjectDatabase.h"
 #include "store/KDProjectRef.h"
 #include "store/KDProjectTaskQueue.h"
+#include "store/KDShareMeasures.h"
+#include "store/KDStoreServerSide.h"
 
 namespace {
 
 constexpr int32_t localProjectBase = 20000000;
 constexpr int32_t lastContentProjectId = 19999999;
+constexpr int32_t kLessonIdEnd = 20000000;
 
 // A list entry that names the project: an object whose "id" text reads as the id.
 bool entryHasId(const nlohmann::json& entry, int32_t id) {
@@ -47,6 +52,11 @@ nlohmann::json readProjectDocument(const std::string& path) {
     return document;
 }
 
+std::string readIfExists(const std::string& path, bool& exists) {
+    exists = !path.empty() && KDFileUtils::isFileExist(path);
+    return exists ? KDFileUtils::getStringFromFile(path) : std::string();
+}
+
 void setOrErase(nlohmann::json& entry, const char* key, bool keep, const std::string& value) {
     if (keep) {
         entry[key] = value;
@@ -57,14 +67,14 @@ void setOrErase(nlohmann::json& entry, const char* key, bool keep, const std::st
 
 }  // namespace
 
-KDProjectManager::KDProjectManager(const std::string& directory) : userDataDirectory(directory) {
+KDProjectManager::KDProjectManager(const std::string& directory)
+    : userDataDirectory(directory), server(std::make_unique<KDStoreServerSide>(*this, [this] { finishListFetch(); })) {
     if (!directory.empty()) projectDatabase = KDProjectDatabase::create(directory);
     copyContents();
     setSelector(projectsKind);
 }
 
 KDProjectManager::~KDProjectManager() {
-    for (KDHttpRequest* request : queuedRequests) request->release();
     cancelAll(Canceled);
     delete projectDatabase;
 }
@@ -93,6 +103,8 @@ void KDProjectManager::syncMissingSelectors() {
 }
 
 KDProjectManager* KDProjectManager::current() { return forUser(KDAppContext::get().getCurrentUser()); }
+
+KDStoreServerSide& KDProjectManager::serverSide() { return *server; }
 
 // ---- contents and the query stack
 
@@ -285,36 +297,13 @@ void KDProjectManager::setSearchProjectIds(const std::vector<int32_t>& ids) {
 // ---- completions and tasks
 
 void KDProjectManager::cancelAll(Result result) {
-    const std::string none;
     loadCallback.complete(result);
-    copyCallback.complete(result, none, nullptr);
+    copyCallback.complete(result, std::string(), nullptr);
     listCallback.complete(result, std::vector<KDProjectRef*>());
-    shareCallback.complete(result, none, nullptr);
-    unshareCallback.complete(result);
-    viewCallback.complete(result, none, nullptr);
-    likeCallback.complete(result, none, nullptr);
-    remixCallback.complete(result, none, nullptr);
-    analysisCallback.complete(result, none);
-    contestStatusCallback.complete(result, none);
-    contestSubmitCallback.complete(result, none);
-    contestCancelCallback.complete(result, none);
-    turnInCallback.complete(result, none);
-    reclaimCallback.complete(result, none);
+    server->cancelPending(result);
 }
 
 void KDProjectManager::completeLoad(Result result, uint64_t generation) { loadCallback.completeCall(generation, result); }
-
-void KDProjectManager::completeUnshare(Result result, uint64_t generation) {
-    unshareCallback.completeCall(generation, result);
-}
-
-void KDProjectManager::completeGetAnalysis(Result result, const std::string& text, uint64_t generation) {
-    analysisCallback.completeCall(generation, result, text);
-}
-
-void KDProjectManager::completeContestStatus(Result result, const std::string& text, uint64_t generation) {
-    contestStatusCallback.completeCall(generation, result, text);
-}
 
 bool KDProjectManager::restoreContent(std::function<void(Result)> callback) {
     const uint64_t generation = loadCallback.replace(std::move(callback), Canceled);
@@ -337,6 +326,11 @@ void KDProjectManager::startTask(std::function<void()> work, std::function<void(
         KDLog("KDProjectManager::startTask: the worker queue cannot run it; the task runs here");
         run();
     }
+}
+
+void KDProjectManager::finishListFetch() {
+    fetchState = 3;
+    postToMainThread([this] { parseProjectList(listCallback.generation()); });
 }
 
 void KDProjectManager::postToMainThread(std::function<void()> function) {
@@ -653,4 +647,40 @@ std::map<std::string, std::string> KDProjectManager::readProjectAttributes(int32
 
 std::string KDProjectManager::makeDefaultProjectName(int32_t id) {
     return translate("project") + std::to_string(id >= localProjectBase ? id - localProjectBase : id);
+}
+
+// ---- whether a remix is worth sharing
+
+double KDProjectManager::compareWithOriginal(KDProjectRef* project) {
+    if (!project) return 0.0;
+    const int32_t original = project->originalProjectId;
+    if (original <= 0 || (original >= kLessonIdEnd && original <= KDProjectRef::SHARED_ID_BASE)) return 1.0;
+
+    KDAppContext& app = KDAppContext::get();
+    const std::string folder = app.getProjectDirectory(project->id, currentQuery().selector);
+    if (folder.empty()) return 0.0;
+    // A lesson or content project lies where its row's list keeps it, a server work among the works.
+    std::string sourceSelector = "works";
+    if (original < kLessonIdEnd) {
+        sourceSelector = projectDatabase
+                             ? projectDatabase->findSelectorNameById(projectDatabase->findProjectById(original).selector_id)
+                             : std::string();
+    }
+    const std::string sourceFolder = app.getProjectDirectory(original, sourceSelector);
+
+    bool ownExists = false;
+    const std::string own = readIfExists(app.findProjectJsonPath(folder), ownExists);
+    bool sourceExists = false;
+    std::string source = sourceFolder.empty() ? std::string() : readIfExists(app.findProjectJsonPath(sourceFolder), sourceExists);
+    if (!sourceExists) source = readIfExists(KDAppContext::getOriginalJsonPath(folder), sourceExists);
+    if (!sourceExists) source = readIfExists(app.findBackupJsonPath(folder), sourceExists);
+    if (!ownExists || !sourceExists) return 0.0;
+
+    const std::vector<uint64_t> mine = KDShareMeasures::collectProgramFingerprints(own);
+    const std::vector<uint64_t> theirs = KDShareMeasures::collectProgramFingerprints(source);
+    if (mine.empty() || theirs.empty()) return mine.size() != theirs.size() ? 1.0 : 0.0;
+    std::vector<uint64_t> both;
+    std::set_union(mine.begin(), mine.end(), theirs.begin(), theirs.end(), std::back_inserter(both));
+    const size_t smaller = std::min(mine.size(), theirs.size());
+    return static_cast<double>(both.size()) / static_cast<double>(smaller) - 1.0;
 }

@@ -1,53 +1,39 @@
-// KDProjectManager: one user's store of projects: the content catalogue, the projects database, the
+// KDProjectManager: one user's local store of projects: the content catalogue, the projects database, the
 // query stack that says which list is being shown and on which page, the lists read from their files into
 // records (and cleaned of entries whose projects are gone), the rebuild of the own list from the folders,
 // the local ids, the records kept in step with their database rows and list entries, the content packages
-// installed from their archives, the tasks that copy, delete, install and remove projects, the shared
-// lists, thumbnails and project archives fetched from the API server, and the sign-in import of the own
-// list, and the works shared, viewed, liked, submitted to contests or downloaded by token. Made on first
-// use for a user object (forUser), which owns it.
+// installed from their archives, the tasks that copy, delete, snapshot, export, import, install and remove
+// projects, and the sign-in import of the own list. What the store asks of the API server (the shared lists,
+// downloads, sharing and the other works requests) is its server side (KDStoreServerSide), which the
+// manager owns. Made on first use for a user object (forUser), which owns it.
 // Main thread. The tasks run one after another on the store's serial worker queue (KDProjectTaskQueue);
 // each holds a reference to the manager until its finish has run on the main thread, reads only what was
 // resolved for it when it started (paths, databases, packages), makes its records held rather than
 // autoreleased, and finishes its completion on the main thread. List files are read and rewritten under
-// KDProjectDatabase::listFilesMutex, databases under their own locks. Server requests are queued and sent
-// on the main thread and their replies come back there; a manager destroyed meanwhile hears of none.
+// KDProjectDatabase::listFilesMutex, databases under their own locks.
 #pragma once
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
-
-#include <set>
 
 #include <nlohmann/json_fwd.hpp>
 
 #include "foundation/KDObject.h"
 #include "foundation/Settings.h"
-#include "services/KDHttpDelegate.h"
 #include "store/KDCompletion.h"
+#include "store/KDStoreResult.h"
 
-class KDHttpRequest;
-class KDHttpResponse;
 class KDProjectDatabase;
 class KDProjectRef;
+class KDStoreServerSide;
 class KDUser;
 
-class KDProjectManager : public KDObject, public KDHttpDelegate {
+class KDProjectManager : public KDObject, public KDStoreResult {
 public:
-    // The first argument of every completion.
-    enum Result : int32_t {
-        Success = 0,
-        Canceled = 1,
-        NotFound = 2,
-        NotSignedIn = 3,
-        InvalidParameters = 4,
-        ServerError = 5,
-        SizeTooLarge = 6,
-        Error = 7,
-    };
-
     // One element of the query stack: which list is shown, on which page, with which search.
     struct Query {
         uint32_t kind = 0;   // 0 home, 1 featured works, 2 liked works, 3 a project opened, 4 a search
@@ -65,7 +51,7 @@ public:
     // The manager of the user whose data lives in the folder (its "projects.db" is opened there; an
     // empty folder opens none), showing the user's own works.
     explicit KDProjectManager(const std::string& userDataDirectory = std::string());
-    // Completes every pending completion but pathCallback's as canceled.
+    // Completes every pending completion but pathCallback's as canceled (the server side's too).
     ~KDProjectManager() override;
     const char* getClassName() const override;
 
@@ -75,6 +61,8 @@ public:
     static KDProjectManager* forUser(KDUser* user);
     // The current user's manager; null when there is no current user.
     static KDProjectManager* current();
+    // The store's server side: the shared lists, downloads and works requests of this user's projects.
+    KDStoreServerSide& serverSide();
 
     // ---- contents and the query stack
     // Reads the settings' content catalogue again (its texts follow the interface language), then
@@ -133,8 +121,8 @@ public:
     // result of fetchProjectList, or true from the cache.
     bool loadProjects(ListCompletion callback, bool fromCache);
     // Brings the current content's list up to date: when nothing has to be done the parse is posted to the
-    // main thread (true); packages to install start the package task (false). A shared list asks the server
-    // for its page (state 0), then for the thumbnails that are newer than their copies (state 1), and is
+    // main thread (true); packages to install start the package task (false). For a shared list the server
+    // side asks for its page (state 0), then for the thumbnails that are newer than their copies (state 1), and is
     // parsed when the last reply was handled (false while requests are out); a user who is not signed in
     // gets the cached list. False without anything new while a package task runs or replies are awaited:
     // the end of that work serves the latest call.
@@ -144,19 +132,9 @@ public:
     std::vector<Settings::ContentPackage> packagesToInstall(const Settings::Content& content);
     // The current user's data folder + "/" + the package archive's name without ".zip" + ".version".
     static std::string versionFilePath(const Settings::ContentPackage& package);
-    // Reads the current content's list file into records for the list call of the generation: the query
-    // takes the file's paging, sort and search values; entries that are malformed, lack their folder, or
-    // are downloaded works outside a shared list leave the file (rewritten only then); hidden entries and
-    // works of blocked authors are not shown. Nothing for an older call. The completion gets Success with
-    // the records, Error with none when the file exists but does not parse (the file is left as it was).
-    void parseProjectList(uint64_t generation);
     // Starts the content restore task; a pending load completion is completed as canceled first. The
     // callback gets the task's result. Always true.
     bool restoreContent(std::function<void(Result)> callback);
-    // Whether a download of the file is needed for the change stamp: false when the stamp beside it
-    // (path + ".time") is at least as new (both read as 64-bit numbers); otherwise the stamp is staged in
-    // path + ".time.tmp" (written atomically) and true. An empty stamp on either side asks for a download.
-    static bool stageTimeStamp(const std::string& path, const std::string& stamp);
     // Whether the project has a snapshot file.
     bool hasSnapshot(int32_t id);
 
@@ -194,6 +172,11 @@ public:
     // the folder): Error then, else Success after the list is mirrored into the databases again and the
     // texture cache is emptied. A pending load completion is completed as canceled first. Always true.
     bool restoreSnapshot(KDProjectRef* project, std::function<void(Result)> callback);
+    // On the worker queue: the project's folder restored from its snapshot or packages, keeping the
+    // document and thumbnail at the paths given (a fresh download); a pending load completion is
+    // completed as canceled first, and the callback gets the result. Always true.
+    bool restoreDownloadedProjectTask(KDProjectRef* project, const std::string& documentPath,
+                                      const std::string& thumbnailPath, std::function<void(Result)> callback);
     // Makes every block of the palette visible again: every "hideLevel" and "invisibleOnPalet" at any
     // depth (in arrays of objects too) becomes "0", every "showblocks" an empty array.
     static void resetHideFlags(nlohmann::json& object);
@@ -211,18 +194,10 @@ public:
     // the list with the record, or Error with none when the archive is missing, empty, damaged, holds an
     // entry that would leave the folder or no project document: then no folder is left behind.
     bool importProject(const std::string& archivePath, CopyCompletion callback);
-    // A text as part of an export file name: no ".", spaces as "_", no characters a file name cannot
-    // hold or outside the Basic Multilingual Plane, at most 20 characters, cut between characters.
-    static std::string makeExportFileName(const std::string& text);
     // Both texts as export file name parts, joined by "_" unless the first one is empty.
     static std::string makeExportArchiveName(const std::string& first, const std::string& second);
 
     // ---- content packages (called by the tasks on the worker queue, or wherever no task runs)
-    // Unpacks the package archive (a path, or a resource name such as "custom/a.zip") into the current
-    // user's data folder, its "userdata/" becoming that folder. The archive is unpacked aside first and
-    // placed only when every entry was written; a list file that exists already is merged with the
-    // package's (as addProjectsJson merges). True when something was unpacked.
-    bool unzipProjects(const std::string& archivePath);
     // Installs the one project of the record from a package archive into the user data folder (the
     // current user's for ""): its list entry from the list files in the archive (the record's list, then
     // the lists of its content's packages), then its folder, which replaces the old folder only when the
@@ -233,85 +208,15 @@ public:
     // has no such list or entry, or the local list cannot be written.
     bool installListEntryFromArchive(const std::string& archivePath, const std::string& entryName,
                                      const std::string& kind, int32_t id);
-    // Merges the package's list file (in the user's data folder) into the named list: its entries replace
-    // the entries of catalogue ids and are appended when new, the user's own projects (ids from 20000000
-    // on) keep their entries, entries without an id leave, and a package lesson number goes into every
-    // merged entry. False, writing nothing, when the named list exists but does not parse or cannot be
-    // written.
-    bool addProjectsJson(const Settings::ContentPackage& package, const std::string& listName);
-
-    // ---- the files of a project that go into an archive
-    // Adds the decimal "id" of every record of the array that has both an "id" and a "resource" text.
-    static void collectResourceIds(const nlohmann::json& records, std::set<int32_t>& ids);
-    // The same for the character's "images" and "sounds".
-    static void collectCharacterResourceIds(const nlohmann::json& character, std::set<int32_t>& imageIds,
-                                            std::set<int32_t>& soundIds);
-    // The library images and sounds the document names: the stage's backdrops and sounds, every
-    // character's images and sounds. False (logged, the sets as they were) when the document is missing,
-    // empty, no object or has no "characters" array.
-    static bool collectProjectResourceIds(const std::string& documentPath, std::set<int32_t>& backdropIds,
-                                          std::set<int32_t>& imageIds, std::set<int32_t>& soundIds);
-    // Appends to `files` the paths, relative to the project folder (given without a trailing "/"), of what
-    // an archive of the project holds: the documents and thumbnail, then (unless documentsOnly) each
-    // backdrop once, the character images and the sounds whose ids are not in the sets, and the saved
-    // pictures and films. Library images and sounds without a local copy are copied from "custom/" first;
-    // a resource name that is not a plain relative name below it (no "..", leading "/", "\" or ":") is
-    // refused and logged, and the copy is not made.
-    static void copyProjectResources(const std::string& projectFolder, const std::set<int32_t>& backdropIds,
-                                     const std::set<int32_t>& imageIds, const std::set<int32_t>& soundIds,
-                                     std::vector<std::string>& files, bool documentsOnly);
 
     // ---- completions
-    // Completes every pending completion but pathCallback's with the result (empty texts, no records).
+    // Completes every pending completion but pathCallback's with the result (empty texts, no records):
+    // the manager's own, then the server side's.
     void cancelAll(Result result);
     // The completion of the call of the generation, when it is still pending.
     void completeLoad(Result result, uint64_t generation);
-    void completeUnshare(Result result, uint64_t generation);
-    void completeGetAnalysis(Result result, const std::string& text, uint64_t generation);
-    void completeContestStatus(Result result, const std::string& text, uint64_t generation);
 
-    // ---- the server's lists and downloads
-    // Request tags: what a reply is for.
-    enum RequestTag : int32_t {
-        ListPageTag = 2001,
-        ThumbnailTag = 2002,
-        ProjectArchiveTag = 2003,
-        AnalysisTag = 2004,
-        WorksListTag = 2005,
-        SecondWorksListTag = 2006,
-        ContestStatusTag = 2007,
-        ShareTag = 3001,
-        UnshareTag = 3002,
-        ViewTag = 3003,
-        LikeTag = 3004,
-        RemixCountTag = 3005,
-        ContestSubmitTag = 3006,
-        ContestCancelTag = 3007,
-        PresignedUploadTag = 3008,
-        TurnInTag = 3009,
-        ReclaimTag = 3010,
-    };
-    // Queues (does not send) the request of a page of the shared works, with the search given; its reply
-    // is written to the "works" list path + ".tmp". Every value taken from a text is encoded. False when
-    // the user is not signed in or the URL cannot be made.
-    bool createWorksRequest(std::vector<KDHttpRequest*>& pending, int32_t page, int32_t perPage,
-                            const std::string& title, const std::string& nickname, const std::string& reportToken,
-                            const std::vector<int32_t>& sharedIds, int32_t originalProjectId,
-                            const std::vector<std::string>& projectTokens, int32_t reviewStatus);
-    // What a works request asks for to find the record's work on the server: its project token when it
-    // has one, otherwise its server id (its own for a downloaded work, its shared copy's for an own work).
-    static void worksSearchFor(const KDProjectRef* project, std::vector<int32_t>& sharedIds,
-                               std::vector<std::string>& projectTokens);
-    // Queues (does not send) the archive download of the entry of the id in the list (every entry with a
-    // URL or a project token for a negative id), to "userdata.zip" in its folder. True when a request was
-    // queued, or at once when the archive on disk is as new as the entry and `force` is false.
-    bool downloadProjectFile(std::vector<KDHttpRequest*>& pending, int32_t id, const std::string& listName, bool force);
-    // Sends every queued request not sent yet, with the manager as the receiver of the replies.
-    void sendPendingRequests();
-    // Every reply to a request of the manager, on the main thread: a list page replaces the list file only
-    // when it is a list (the cached list stays otherwise), thumbnails and archives replace their files only
-    // when they arrived, with their stamps; then the load completion and, once nothing is pending, the parse.
-    void onHttpResponse(KDHttpResponse* response) override;
+    // ---- the sign-in import
     // After a sign-in, when the user has no own list yet: the own list's first package is installed and the
     // server's projects of the local id range are added with an empty document each; the local ids
     // continue above them. False when the list existed already or could not be made.
@@ -336,30 +241,12 @@ public:
     // The translated "Remix of %s1" with the name.
     static std::string makeRemixTitle(const std::string& name);
 
-    // ---- whether a project is worth sharing (over a document as parseJson reads it: scalars are texts)
-    // The top-level blocks of the sprite's programs that an event block ("~on...") starts and that
-    // something follows: none for a sprite hidden from the palette ("invisibleOnPalet" 1 or more), none
-    // of a hidden program ("hideLevel" 1 or more).
-    static int32_t countRunnablePrograms(const nlohmann::json& sprite);
-    // The operations used by the programs countRunnablePrograms counts, as collectBlockCalls names them.
-    static void collectProgramCalls(const nlohmann::json& sprite, std::set<std::string>& calls);
-    // The call of every block of the array and of their children: built-ins without their "@", other
-    // calls as they are; reserved calls ("~...") add nothing, their children do.
-    static void collectBlockCalls(const nlohmann::json& blocks, std::set<std::string>& calls);
-    // How much the project's programs differ from those of the project it was remixed from: 0 for the
-    // same programs, 1 when they share none and have equally many, more when the larger side has many
-    // of its own. 1 for a project of the user's own (no source, or a local one); 0 when a document to
-    // compare with cannot be found.
+    // ---- whether a remix is worth sharing
+    // How much the project's programs differ from those of the project it was remixed from
+    // (KDShareMeasures' fingerprints): 0 for the same programs, 1 when they share none and have equally
+    // many, more when the larger side has many of its own. 1 for a project of the user's own (no source,
+    // or a local one); 0 when a document to compare with cannot be found.
     double compareWithOriginal(KDProjectRef* project);
-    // The sorted fingerprints of the programs of the document's background and characters.
-    static std::vector<uint64_t> collectProgramFingerprints(const std::string& documentText);
-    // Appends the fingerprints of the sprite's programs that stand in the palette and start with a
-    // reserved block or take inputs; a sprite or program that carries a hiding attribute adds none.
-    static void fingerprintPrograms(const nlohmann::json& sprite, std::vector<uint64_t>& fingerprints);
-    // Removes, at any depth, every object member whose value is an empty array.
-    static void removeEmptyArrays(nlohmann::json& value);
-    // The 64-bit FNV-1a hash of the bytes.
-    static uint64_t hashFnv1a(const std::string& bytes);
 
     // ---- records, rows and list entries
     // The record of the id from the first database of the current selector that has its row, with its
@@ -413,95 +300,18 @@ public:
     // The translated "project" followed by the local number (the id less 20000000 for local ids).
     static std::string makeDefaultProjectName(int32_t id);
 
-    // ---- works on the API server: sharing, views, likes, contests, the classroom reclaim, downloads
-    using ShareCompletion = std::function<void(Result, const std::string&, KDProjectRef*)>;
-    using MessageCompletion = std::function<void(Result, const std::string&)>;
-    // The entrant of a contest submission; email and fullName are required.
-    struct ContestEntry {
-        std::string email;
-        std::string fullName;
-        std::string school;
-        std::string grade;
-        std::string responsibleName;
-        std::string division;
-    };
-    // Signed in, and the parental control's sharing value when it is set, else the user's own setting.
-    static bool hasSharingPermission();
-    // The bytes of the project's own files that a share archive holds (the library resources its
-    // documents name left out). Writes nothing.
-    int64_t prepareShareFiles(KDProjectRef* project);
-    // Packs the project and sends it to be shared; a large project goes in two steps when the server
-    // offers presigned uploads. A pending share completion is completed as canceled first. Every early
-    // failure completes at once and answers false.
-    bool shareProject(KDProjectRef* project, bool keepReviewStatus, ShareCompletion callback);
-    // The second step of a share, contest submission or turn-in whose first request (may be null) got the
-    // storage target in its reply: the full archive to the target's URL with its fields. A failure is
-    // finished through the operation of the first request (which undoes the first step). True when sent.
-    bool uploadPresignedPost(KDProjectRef* project, const nlohmann::json& presignedPost, KDHttpRequest* firstRequest);
-    // The only ways these operations complete: a failure after the server accepted the first step (the
-    // record is uploading) undoes that step first, then the caller hears of the failure once. The
-    // generation names the call whose completion is meant (0: whichever is pending).
-    void finishShare(Result result, const std::string& message, KDProjectRef* project, uint64_t generation = 0);
-    void finishContestSubmission(Result result, const std::string& message, KDProjectRef* project,
-                                 uint64_t generation = 0);
-    void finishTurnIn(Result result, const std::string& message, KDProjectRef* project, uint64_t generation = 0);
-    // Every operation below completes a pending completion of its family as canceled when a new call
-    // replaces it; the reply of the older call then completes nothing.
-    // Withdraws the shared copy.
-    bool unshareProject(KDProjectRef* project, std::function<void(Result)> callback);
-    // Counts a view of the work; a pending view completion is completed as canceled first.
-    bool viewProject(KDProjectRef* project, ShareCompletion callback);
-    // Likes a work that is not liked, unlikes a liked one; a pending like completion is completed as
-    // canceled first.
-    bool likeProject(KDProjectRef* project, ShareCompletion callback);
-    // Submits the project to the contest of the 13-character barcode, in two steps as a share does.
-    bool submitContest(KDProjectRef* project, const std::string& barcode, const ContestEntry& entry,
-                       MessageCompletion callback);
-    bool cancelContest(KDProjectRef* project, const std::string& barcode, MessageCompletion callback);
-    // Takes back a turned-in classroom assignment.
-    bool reclaimAssignment(KDProjectRef* project, MessageCompletion callback);
-    // Makes the work complete on disk: a shared work (or the shared copy of a local project) is
-    // downloaded when its archive is not current, through a works list of its id or token when forced or
-    // not listed; a project whose folder lacks its resources is restored around its document. A pending
-    // load completion is completed as canceled first. False when it completed at once with a failure.
-    bool downloadProject(KDProjectRef* project, std::function<void(Result)> callback, bool force);
-    // On the worker queue: the project's folder restored from its snapshot or packages, keeping the
-    // document and thumbnail at the paths given (a fresh download); a pending load completion is
-    // completed as canceled first, and the callback gets the result. Always true.
-    bool restoreDownloadedProjectTask(KDProjectRef* project, const std::string& documentPath,
-                                      const std::string& thumbnailPath, std::function<void(Result)> callback);
-    // The reply to a works request (tags 3001 to 3010): the record, its rows and its list entry updated on
-    // success, the second step started, the operation's completion called.
-    void handleJsonResponse(KDHttpResponse* response);
-    // The "works" list of a download by id or token has arrived: its archives are asked for and the
-    // record takes the work's id and flags. False when no archive download could be queued.
-    bool handleWorksListResponse(KDHttpResponse* response);
-
     std::map<std::string, Settings::Content> contents;
     KDProjectDatabase* projectDatabase = nullptr;   // owned; null when it cannot be opened
     std::vector<Query> queries;
     // 0 the next fetch starts afresh, 1 requests are pending, 2 packages are being installed, 3 the list
     // has been handed to the parse.
     uint32_t fetchState = 0;
-    // Requests queued or sent and not answered yet; each holds the manager's reference until it is sent.
-    std::vector<KDHttpRequest*> pendingRequests;
 
     // One pending completion per operation family.
     KDCompletion<Result> loadCallback;
     KDCompletion<Result, const std::string&> pathCallback;
     KDCompletion<Result, const std::vector<KDProjectRef*>&> listCallback;
     KDCompletion<Result, const std::string&, KDProjectRef*> copyCallback;
-    KDCompletion<Result, const std::string&, KDProjectRef*> shareCallback;
-    KDCompletion<Result> unshareCallback;
-    KDCompletion<Result, const std::string&, KDProjectRef*> viewCallback;
-    KDCompletion<Result, const std::string&, KDProjectRef*> likeCallback;
-    KDCompletion<Result, const std::string&, KDProjectRef*> remixCallback;
-    KDCompletion<Result, const std::string&> analysisCallback;
-    KDCompletion<Result, const std::string&> contestStatusCallback;
-    KDCompletion<Result, const std::string&> contestSubmitCallback;
-    KDCompletion<Result, const std::string&> contestCancelCallback;
-    KDCompletion<Result, const std::string&> turnInCallback;
-    KDCompletion<Result, const std::string&> reclaimCallback;
 
 private:
     // `contents` from the catalogue as the settings hold it now; a new manager starts with it.
@@ -561,48 +371,30 @@ private:
     // The document path of the project in the selector's folder; "" when the folder is unknown.
     std::string projectDocumentPath(int32_t id, const std::string& selector);
 
-    // The shared list's requests for the fetch state, sent; the parse posted when none was needed.
-    bool fetchSharedList(const Settings::Content& content);
-    // apiBaseUrl + "/api/v1", and "/apps/" + the signed-in user's app token when there is one.
-    static std::string apiPrefix();
-    // A GET request queued with the manager's reference.
-    KDHttpRequest* queueRequest(std::vector<KDHttpRequest*>& pending, const std::string& url, int32_t tag,
-                                const std::string& downloadPath);
-    // A list page brought to ".tmp" moved over its list file (the path becomes the list file's); false,
-    // leaving both, when it holds no list or cannot be moved. Other downloads are in place already.
-    bool installDownload(KDHttpRequest* request, std::string& path);
-    // When nothing is pending any more: the fetch is over and its parse posted.
-    void finishWhenIdle();
-    // Queued requests not sent yet, each holding one reference of the manager's.
-    std::set<KDHttpRequest*> queuedRequests;
+    // Reads the current content's list file into records for the list call of the generation: the query
+    // takes the file's paging, sort and search values; entries that are malformed, lack their folder, or
+    // are downloaded works outside a shared list leave the file (rewritten only then); hidden entries and
+    // works of blocked authors are not shown. Nothing for an older call. The completion gets Success with
+    // the records, Error with none when the file exists but does not parse (the file is left as it was).
+    void parseProjectList(uint64_t generation);
+    // The end of a list fetch: its parse posted for the latest list call.
+    void finishListFetch();
+    // Unpacks the package archive (a path, or a resource name such as "custom/a.zip") into the current
+    // user's data folder, its "userdata/" becoming that folder. The archive is unpacked aside first and
+    // placed only when every entry was written; a list file that exists already is merged with the
+    // package's (as addProjectsJson merges). True when something was unpacked.
+    bool unzipProjects(const std::string& archivePath);
+    // Merges the package's list file (in the user's data folder) into the named list: its entries replace
+    // the entries of catalogue ids and are appended when new, the user's own projects (ids from 20000000
+    // on) keep their entries, entries without an id leave, and a package lesson number goes into every
+    // merged entry. False, writing nothing, when the named list exists but does not parse or cannot be
+    // written.
+    bool addProjectsJson(const Settings::ContentPackage& package, const std::string& listName);
 
-    // ---- works on the API server
-    // Whether a project of the size goes in two steps (presigned uploads offered, and above 1 MiB or 0).
-    static bool usesPresignedUpload(int64_t size);
-    // Packs the project's documents and thumbnail, or every file it is made of, into the archive: NotFound
-    // when none was written, SizeTooLarge above the user's upload limit.
-    Result writeShareArchive(KDProjectRef* project, const std::string& archivePath, bool documentsOnly);
-    // A POST of the works API for the call of the generation, the record its user object, the reply ours.
-    void sendWorksRequest(KDHttpRequest* request, KDProjectRef* project, int32_t tag, uint64_t generation);
-    // Takes back the server's acceptance of a first step (share, contest submission of the barcode,
-    // turn-in); its answer changes nothing here and then runs `then`. False when it cannot be sent.
-    bool sendUndoRequest(int32_t tag, KDProjectRef* project, const std::string& barcode, std::function<void()> then);
-    // A failure while the record is uploading: the flag is cleared and the undo sent, `then` running once
-    // it was answered. False (nothing sent) for a success, a record not uploading or an undo not sent.
-    bool undoAcceptedStep(Result result, int32_t tag, KDProjectRef* project, const std::string& barcode,
-                          std::function<void()> then);
-    // The operation of the first request finished with the outcome of its second step.
-    void finishSecondStep(KDHttpRequest* firstRequest, Result result, const std::string& message, KDProjectRef* project);
-    // The accepted reply of the first request applied to the record, its rows and its list entry; with
-    // `mayUpload` a reply naming a storage target starts the second step instead (true then).
-    bool applyWorksReply(KDHttpRequest* request, KDProjectRef* project, const nlohmann::json& body, bool mayUpload);
-    // A works list of a download named no work to download: the list of review status 0 is asked for
-    // after the first one, and the load completes with NotFound after the second.
-    void askForWorkAgain(KDHttpRequest* request);
-    // Sends the requests queued and not sent yet with the record as their user object (and the tag, unless 0).
-    void sendQueuedFor(KDProjectRef* project, int32_t tag);
-    // The completion of the request's operation with the result.
-    void completeWorksRequest(KDHttpRequest* request, Result result, const std::string& message, KDProjectRef* project);
+    // A text as part of an export file name: no ".", spaces as "_", no characters a file name cannot
+    // hold or outside the Basic Multilingual Plane, at most 20 characters, cut between characters.
+    static std::string makeExportFileName(const std::string& text);
 
     std::string userDataDirectory;
+    std::unique_ptr<KDStoreServerSide> server;
 };

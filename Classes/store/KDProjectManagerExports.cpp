@@ -18,6 +18,7 @@
 #include "foundation/KDPathUtils.h"
 #include "foundation/KDTextUtils.h"
 #include "platform/PlatformFunctions.h"
+#include "store/KDProjectArchiveFiles.h"
 #include "store/KDProjectRef.h"
 #include "store/KDZip.h"
 
@@ -123,13 +124,13 @@ bool KDProjectManager::exportProject(KDProjectRef* project, const std::string& m
             const std::string document = KDAppContext::getProjectJsonPath(folder);
             std::set<int32_t> backdropIds, imageIds, soundIds;
             if (leaveLibraryOut) {
-                collectProjectResourceIds(document, backdropIds, imageIds, soundIds);
+                KDProjectArchiveFiles::collectProjectResourceIds(document, backdropIds, imageIds, soundIds);
                 if (languageDocument != document && KDFileUtils::isFileExist(languageDocument)) {
-                    collectProjectResourceIds(languageDocument, backdropIds, imageIds, soundIds);
+                    KDProjectArchiveFiles::collectProjectResourceIds(languageDocument, backdropIds, imageIds, soundIds);
                 }
             }
             std::vector<std::string> files;
-            copyProjectResources(folder, backdropIds, imageIds, soundIds, files, false);
+            KDProjectArchiveFiles::copyProjectResources(folder, backdropIds, imageIds, soundIds, files, false);
             const std::string partial = archive + ".tmp";
             if (KDZip::zip(partial, folder, files) && std::rename(partial.c_str(), archive.c_str()) == 0) {
                 *written = archive;

@@ -1,5 +1,5 @@
-// The project manager's list loads: the fetch of the local lists and their packages, the parse of a list
-// file into records, and the download stamps beside fetched files.
+// The project manager's list loads: the fetch of the local lists and their packages (a shared list's
+// requests are the server side's), and the parse of a list file into records.
 #include "store/KDProjectManager.h"
 
 #include <mutex>
@@ -18,6 +18,7 @@
 #include "services/KDUserBlockReportManager.h"
 #include "store/KDProjectDatabase.h"
 #include "store/KDProjectRef.h"
+#include "store/KDStoreServerSide.h"
 
 namespace {
 
@@ -65,9 +66,16 @@ bool KDProjectManager::loadProjects(ListCompletion callback, bool fromCache) {
 }
 
 bool KDProjectManager::fetchProjectList() {
-    if (fetchState == 2 || !pendingRequests.empty()) return false;
+    if (fetchState == 2 || !server->pendingRequests.empty()) return false;
     const Settings::Content& content = getContent("");
-    if (content.type == Settings::SHARED) return fetchSharedList(content);
+    if (content.type == Settings::SHARED) {
+        if (server->fetchSharedList(content, fetchState)) {
+            fetchState = 1;
+            return false;
+        }
+        finishListFetch();
+        return true;
+    }
     const uint64_t generation = listCallback.generation();
     const std::vector<Settings::ContentPackage> packages = packagesToInstall(content);
     if (packages.empty()) {
@@ -271,18 +279,4 @@ void KDProjectManager::parseProjectList(uint64_t generation) {
     const std::vector<KDProjectRef*> delivered = records;
     listCallback.completeCall(generation, Success, delivered);
     for (KDProjectRef* record : records) record->release();
-}
-
-bool KDProjectManager::stageTimeStamp(const std::string& path, const std::string& stamp) {
-    const std::string stampPath = path + ".time";
-    const std::string pendingPath = stampPath + ".tmp";
-    std::string stored;
-    if (KDFileUtils::readFile(stampPath, stored) && !stored.empty() && !stamp.empty() &&
-        toInt64(stamp) <= toInt64(stored)) {
-        return false;
-    }
-    const std::string folder = directoryOf(pendingPath);
-    if (!folder.empty()) KDFileUtils::createDirectory(folder);
-    KDFileUtils::writeStringAtomically(pendingPath, stamp);
-    return true;
 }

@@ -35,6 +35,7 @@
 #include "services/KDUser.h"
 #include "store/KDProjectManager.h"
 #include "store/KDProjectRef.h"
+#include "store/KDStoreServerSide.h"
 #include "store/ZipFixtures.h"
 #include "support/FakeHttpServer.h"
 #include "support/FakeServerConnection.h"
@@ -622,7 +623,7 @@ TEST_F(KDProgramEditorServerOpenTest, AStopDuringTheDownloadOpensNothingAndShows
     editor->stopPrograms();
     EXPECT_FALSE(script->isWaiting());
     KDProjectManager* store = KDProjectManager::current();
-    ASSERT_TRUE(stepFramesUntil([&] { return !api.requests().empty() && store->pendingRequests.empty(); }));
+    ASSERT_TRUE(stepFramesUntil([&] { return !api.requests().empty() && store->serverSide().pendingRequests.empty(); }));
     engine::HeadlessDirector::stepFrames(5);
     EXPECT_EQ(editor->primaryDialog, nullptr);
     EXPECT_EQ(coding->projectToOpen, 0);

@@ -19,6 +19,7 @@
 #include "services/KDUser.h"
 #include "services/KDUserBlockReportManager.h"
 #include "store/KDProjectRef.h"
+#include "store/KDStoreServerSide.h"
 
 namespace {
 
@@ -399,7 +400,7 @@ TEST_F(ProjectListsTest, AStampAsksForADownloadOnlyWhenItIsNewerAndStagesIt) {
     for (const Case& c : cases) {
         std::filesystem::remove_all(scratch + "/works");
         if (c.stored) write(file + ".time", c.stored);
-        EXPECT_EQ(KDProjectManager::stageTimeStamp(file, c.stamp), c.download) << (c.stored ? c.stored : "-") << " " << c.stamp;
+        EXPECT_EQ(KDStoreServerSide::stageTimeStamp(file, c.stamp), c.download) << (c.stored ? c.stored : "-") << " " << c.stamp;
         if (c.download) {
             EXPECT_EQ(read(file + ".time.tmp"), c.stamp);
         } else {

@@ -11,6 +11,7 @@
 #include "StoreFixture.h"
 #include "services/KDUser.h"
 #include "store/KDProjectRef.h"
+#include "store/KDStoreServerSide.h"
 #include "support/FileFixtures.h"
 #include "support/TestPaths.h"
 
@@ -624,17 +625,17 @@ void fillCompletions(KDProjectManager* manager, std::vector<std::string>& heard)
             noted(result);
         });
     manager->copyCallback.store(record("copy"));
-    manager->shareCallback.store(record("share"));
-    manager->unshareCallback.store(note("unshare"));
-    manager->viewCallback.store(record("view"));
-    manager->likeCallback.store(record("like"));
-    manager->remixCallback.store(record("remix"));
-    manager->analysisCallback.store(text("analysis"));
-    manager->contestStatusCallback.store(text("contestStatus"));
-    manager->contestSubmitCallback.store(text("contestSubmit"));
-    manager->contestCancelCallback.store(text("contestCancel"));
-    manager->turnInCallback.store(text("turnIn"));
-    manager->reclaimCallback.store(text("reclaim"));
+    manager->serverSide().shareCallback.store(record("share"));
+    manager->serverSide().unshareCallback.store(note("unshare"));
+    manager->serverSide().viewCallback.store(record("view"));
+    manager->serverSide().likeCallback.store(record("like"));
+    manager->serverSide().remixCallback.store(record("remix"));
+    manager->serverSide().analysisCallback.store(text("analysis"));
+    manager->serverSide().contestStatusCallback.store(text("contestStatus"));
+    manager->serverSide().contestSubmitCallback.store(text("contestSubmit"));
+    manager->serverSide().contestCancelCallback.store(text("contestCancel"));
+    manager->serverSide().turnInCallback.store(text("turnIn"));
+    manager->serverSide().reclaimCallback.store(text("reclaim"));
 }
 
 }  // namespace
@@ -661,25 +662,25 @@ TEST_F(ProjectManagerTest, CancelingAllCompletesEveryPendingCompletionButThePath
 
 TEST_F(ProjectManagerTest, CompletingACallReachesItsOwnCompletionOnly) {
     std::vector<std::string> heard;
-    const uint64_t older = manager->unshareCallback.store([&heard](KDProjectManager::Result) { heard.push_back("older"); });
-    const uint64_t newer = manager->unshareCallback.store([&heard](KDProjectManager::Result r) {
+    const uint64_t older = manager->serverSide().unshareCallback.store([&heard](KDProjectManager::Result) { heard.push_back("older"); });
+    const uint64_t newer = manager->serverSide().unshareCallback.store([&heard](KDProjectManager::Result r) {
         heard.push_back("newer " + std::to_string(r));
     });
-    manager->completeUnshare(KDProjectManager::Success, older);
+    manager->serverSide().completeUnshare(KDProjectManager::Success, older);
     EXPECT_TRUE(heard.empty());
-    manager->completeUnshare(KDProjectManager::ServerError, newer);
-    manager->completeUnshare(KDProjectManager::Success, newer);
+    manager->serverSide().completeUnshare(KDProjectManager::ServerError, newer);
+    manager->serverSide().completeUnshare(KDProjectManager::Success, newer);
     EXPECT_EQ(heard, (std::vector<std::string>{"newer 5"}));
 
     std::string body;
-    const uint64_t analysis = manager->analysisCallback.store(
+    const uint64_t analysis = manager->serverSide().analysisCallback.store(
         [&body](KDProjectManager::Result, const std::string& text) { body = text; });
-    manager->completeGetAnalysis(KDProjectManager::Success, "stale", analysis - 1);
-    manager->completeGetAnalysis(KDProjectManager::Success, "{}", analysis);
+    manager->serverSide().completeGetAnalysis(KDProjectManager::Success, "stale", analysis - 1);
+    manager->serverSide().completeGetAnalysis(KDProjectManager::Success, "{}", analysis);
     EXPECT_EQ(body, "{}");
-    const uint64_t status = manager->contestStatusCallback.store(
+    const uint64_t status = manager->serverSide().contestStatusCallback.store(
         [&body](KDProjectManager::Result, const std::string& text) { body = text; });
-    manager->completeContestStatus(KDProjectManager::ServerError, "down", status);
+    manager->serverSide().completeContestStatus(KDProjectManager::ServerError, "down", status);
     EXPECT_EQ(body, "down");
 }
 

@@ -22,6 +22,7 @@
 #include "StoreFixture.h"
 #include "foundation/KDPathUtils.h"
 #include "store/KDProjectRef.h"
+#include "store/KDStoreServerSide.h"
 
 namespace {
 
@@ -122,7 +123,7 @@ TEST_F(ListWriteSafetyTest, AWriteKilledBetweenItsTemporaryFileAndTheRenameLeave
          [this] { manager->loadProjects(nullptr, true); }, R"([{"id":"20000001","name":"Old"}])"},
         {"an attribute", document, R"({"attributes":{"star":"1"}})",
          [this] { manager->writeProjectAttribute(20000001, "star", "3"); }, R"({"attributes":{"star":"3"}})"},
-        {"a staged stamp", stamp + ".time.tmp", "5", [stamp] { KDProjectManager::stageTimeStamp(stamp, "7"); }, "7"},
+        {"a staged stamp", stamp + ".time.tmp", "5", [stamp] { KDStoreServerSide::stageTimeStamp(stamp, "7"); }, "7"},
     };
     for (const Case& c : cases) {
         write(c.path, c.before);

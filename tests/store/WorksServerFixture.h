@@ -19,6 +19,7 @@
 #include "store/KDProjectDatabase.h"
 #include "store/KDProjectManager.h"
 #include "store/KDProjectRef.h"
+#include "store/KDStoreServerSide.h"
 #include "StoreFixture.h"
 #include "ZipFixtures.h"
 #include "support/FakeHttpServer.h"
@@ -126,7 +127,7 @@ protected:
         return KDProjectDatabase::getProjectsArray(list).at(0);
     }
 
-    KDProjectManager::ShareCompletion recordInto(Outcome& outcome) {
+    KDStoreServerSide::ShareCompletion recordInto(Outcome& outcome) {
         return [&outcome](Result result, const std::string& message, KDProjectRef* record) {
             outcome.called = true;
             ++outcome.calls;
@@ -135,7 +136,7 @@ protected:
             outcome.record = record;
         };
     }
-    KDProjectManager::MessageCompletion messageInto(Outcome& outcome) {
+    KDStoreServerSide::MessageCompletion messageInto(Outcome& outcome) {
         return [&outcome](Result result, const std::string& message) {
             outcome.called = true;
             ++outcome.calls;

@@ -1,7 +1,4 @@
-// The project manager's list of the files that make up a project when it leaves the computer (shared,
-// submitted, exported): the documents, the backdrops, pose images and sounds, and the saved pictures and
-// films, with library images and sounds copied into the folder first unless the caller leaves them out.
-#include "store/KDProjectManager.h"
+#include "store/KDProjectArchiveFiles.h"
 
 #include <algorithm>
 #include <cctype>
@@ -42,7 +39,7 @@ std::string resourceNameIn(const std::string& jsonPath) {
 
 bool refusesResource(const std::string& name, const std::string& owner) {
     if (name.empty() || isPlainResourceName(name)) return false;
-    KDLog("KDProjectManager::copyProjectResources: %s names the resource %s outside the library; not copied",
+    KDLog("KDProjectArchiveFiles::copyProjectResources: %s names the resource %s outside the library; not copied",
           owner.c_str(), name.c_str());
     return true;
 }
@@ -56,7 +53,7 @@ void materialise(KDPoseImage* pose) {
 
 }  // namespace
 
-void KDProjectManager::collectResourceIds(const nlohmann::json& records, std::set<int32_t>& ids) {
+void KDProjectArchiveFiles::collectResourceIds(const nlohmann::json& records, std::set<int32_t>& ids) {
     if (!records.is_array()) return;
     for (const nlohmann::json& record : records) {
         if (!record.is_object()) continue;
@@ -68,7 +65,7 @@ void KDProjectManager::collectResourceIds(const nlohmann::json& records, std::se
     }
 }
 
-void KDProjectManager::collectCharacterResourceIds(const nlohmann::json& character, std::set<int32_t>& imageIds,
+void KDProjectArchiveFiles::collectCharacterResourceIds(const nlohmann::json& character, std::set<int32_t>& imageIds,
                                                    std::set<int32_t>& soundIds) {
     if (!character.is_object()) return;
     auto images = character.find("images");
@@ -77,7 +74,7 @@ void KDProjectManager::collectCharacterResourceIds(const nlohmann::json& charact
     if (sounds != character.end()) collectResourceIds(*sounds, soundIds);
 }
 
-bool KDProjectManager::collectProjectResourceIds(const std::string& documentPath, std::set<int32_t>& backdropIds,
+bool KDProjectArchiveFiles::collectProjectResourceIds(const std::string& documentPath, std::set<int32_t>& backdropIds,
                                                  std::set<int32_t>& imageIds, std::set<int32_t>& soundIds) {
     std::string text;
     if (!KDFileUtils::readFile(documentPath, text)) {
@@ -104,7 +101,7 @@ bool KDProjectManager::collectProjectResourceIds(const std::string& documentPath
     return true;
 }
 
-void KDProjectManager::copyProjectResources(const std::string& projectFolder, const std::set<int32_t>& backdropIds,
+void KDProjectArchiveFiles::copyProjectResources(const std::string& projectFolder, const std::set<int32_t>& backdropIds,
                                             const std::set<int32_t>& imageIds, const std::set<int32_t>& soundIds,
                                             std::vector<std::string>& files, bool documentsOnly) {
     files.push_back(KDAppContext::getProjectJsonPath("."));

@@ -1,7 +1,7 @@
-// The project manager's smaller requests about works: a view counted, a like toggled, a contest
+// The server side's smaller requests about works: a view counted, a like toggled, a contest
 // submission cancelled, a classroom turn-in reclaimed, and a work downloaded by its shared id or project
 // token (through a works list of that one work when its archive is not listed yet).
-#include "store/KDProjectManager.h"
+#include "store/KDStoreServerSide.h"
 
 #include <nlohmann/json.hpp>
 
@@ -32,7 +32,7 @@ std::string worksApi() { return Settings::getInstance()->apiBaseUrl + "/api/v1";
 
 }  // namespace
 
-bool KDProjectManager::viewProject(KDProjectRef* project, ShareCompletion callback) {
+bool KDStoreServerSide::viewProject(KDProjectRef* project, ShareCompletion callback) {
     if (!hasSharingPermission() || project == nullptr || project->id == 0) {
         if (callback) callback(hasSharingPermission() ? NotFound : NotSignedIn, std::string(), project);
         return false;
@@ -44,7 +44,7 @@ bool KDProjectManager::viewProject(KDProjectRef* project, ShareCompletion callba
     return true;
 }
 
-bool KDProjectManager::likeProject(KDProjectRef* project, ShareCompletion callback) {
+bool KDStoreServerSide::likeProject(KDProjectRef* project, ShareCompletion callback) {
     if (!hasSharingPermission() || project == nullptr) {
         if (callback) callback(project == nullptr && hasSharingPermission() ? InvalidParameters : NotSignedIn,
                                std::string(), project);
@@ -59,7 +59,7 @@ bool KDProjectManager::likeProject(KDProjectRef* project, ShareCompletion callba
     return true;
 }
 
-bool KDProjectManager::cancelContest(KDProjectRef* project, const std::string& barcode, MessageCompletion callback) {
+bool KDStoreServerSide::cancelContest(KDProjectRef* project, const std::string& barcode, MessageCompletion callback) {
     auto fail = [&callback](Result result, const std::string& message) {
         if (callback) callback(result, message);
         return false;
@@ -75,7 +75,7 @@ bool KDProjectManager::cancelContest(KDProjectRef* project, const std::string& b
     return true;
 }
 
-bool KDProjectManager::reclaimAssignment(KDProjectRef* project, MessageCompletion callback) {
+bool KDStoreServerSide::reclaimAssignment(KDProjectRef* project, MessageCompletion callback) {
     if (!isSignedIn() || project == nullptr || !project->isTurnedIn()) {
         if (callback) callback(NotSignedIn, std::string());
         return false;
@@ -88,16 +88,16 @@ bool KDProjectManager::reclaimAssignment(KDProjectRef* project, MessageCompletio
     return true;
 }
 
-void KDProjectManager::sendQueuedFor(KDProjectRef* project, int32_t tag) {
-    for (KDHttpRequest* request : queuedRequests) {
+void KDStoreServerSide::sendQueuedFor(KDProjectRef* project, int32_t tag) {
+    for (KDHttpRequest* request : _queuedRequests) {
         if (tag != 0) request->tag = tag;
         request->setUserObject(project);
     }
     sendPendingRequests();
 }
 
-bool KDProjectManager::downloadProject(KDProjectRef* project, std::function<void(Result)> callback, bool force) {
-    loadCallback.complete(Canceled);
+bool KDStoreServerSide::downloadProject(KDProjectRef* project, std::function<void(Result)> callback, bool force) {
+    _manager.loadCallback.complete(Canceled);
     if (project == nullptr) {
         if (callback) callback(NotFound);
         return false;
@@ -106,7 +106,8 @@ bool KDProjectManager::downloadProject(KDProjectRef* project, std::function<void
     int32_t id = project->id;
     bool shared = project->content != nullptr && project->content->type == Settings::SHARED;
     int32_t originalProjectId = project->originalProjectId;
-    if (isLocalProjectId(project->id) && (project->sharedProjectId != 0 || !project->projectToken.empty())) {
+    if (KDProjectManager::isLocalProjectId(project->id) &&
+        (project->sharedProjectId != 0 || !project->projectToken.empty())) {
         selector = worksKind;
         shared = true;
         id = project->sharedProjectId;
@@ -118,14 +119,14 @@ bool KDProjectManager::downloadProject(KDProjectRef* project, std::function<void
 
     if (shared) {
         if (!force) {
-            const size_t queued = queuedRequests.size();
+            const size_t queued = _queuedRequests.size();
             if (downloadProjectFile(pendingRequests, id, worksKind, false)) {
-                if (queuedRequests.size() == queued) {
+                if (_queuedRequests.size() == queued) {
                     // The archive on disk is as new as the list says.
                     if (callback) callback(Success);
                     return true;
                 }
-                loadCallback.replace(std::move(callback), Canceled);
+                _manager.loadCallback.replace(std::move(callback), Canceled);
                 sendQueuedFor(project, 0);
                 return true;
             }
@@ -136,17 +137,17 @@ bool KDProjectManager::downloadProject(KDProjectRef* project, std::function<void
         if (createWorksRequest(pendingRequests, 0, worksPerPage, "", "", "", ids, originalProjectId, tokens,
                                project->reviewStatus)) {
             if (KDUser* user = currentUser()) user->clearScrollPosition(worksKind);
-            Query& query = currentQuery();
+            KDProjectManager::Query& query = _manager.currentQuery();
             query.reviewIndex = 0;
             query.currentPage[0] = query.currentPage[1] = 1;
             query.totalPages[0] = query.totalPages[1] = 1;
             query.searchParameters.clear();
             if (!ids.empty()) {
-                setSearchProjectIds(ids);
+                _manager.setSearchProjectIds(ids);
             } else {
                 query.searchParameters["project_tokens"] = serializeJson(nlohmann::json(tokens));
             }
-            loadCallback.replace(std::move(callback), Canceled);
+            _manager.loadCallback.replace(std::move(callback), Canceled);
             sendQueuedFor(project, WorksListTag);
             return true;
         }
@@ -159,7 +160,8 @@ bool KDProjectManager::downloadProject(KDProjectRef* project, std::function<void
     // A shared work has no snapshot or package to be completed from, and the folder of a local
     // project's shared copy is not the record's own: only the record's own folder is restored.
     if (!shared && !KDFileUtils::isDirectoryExist(KDAppContext::getBackgroundsDirectory(folder))) {
-        return restoreDownloadedProjectTask(project, document, KDAppContext::getThumbnailPath(folder), std::move(callback));
+        return _manager.restoreDownloadedProjectTask(project, document, KDAppContext::getThumbnailPath(folder),
+                                                     std::move(callback));
     }
     if (callback) callback(Success);
     return true;

@@ -1,4 +1,4 @@
-#include "store/KDProjectManager.h"
+#include "store/KDShareMeasures.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 #include "StoreFixture.h"
 #include "foundation/KDJson.h"
 #include "store/KDProjectDatabase.h"
+#include "store/KDProjectManager.h"
 #include "store/KDProjectRef.h"
 
 namespace {
@@ -25,13 +26,13 @@ std::string spriteOf(const std::string& calls, const std::string& spriteAttribut
 
 std::set<std::string> callsOf(const std::string& spriteText) {
     std::set<std::string> calls;
-    KDProjectManager::collectProgramCalls(parseJson(spriteText), calls);
+    KDShareMeasures::collectProgramCalls(parseJson(spriteText), calls);
     return calls;
 }
 
 std::vector<uint64_t> fingerprintsOf(const std::string& spriteText) {
     std::vector<uint64_t> fingerprints;
-    KDProjectManager::fingerprintPrograms(parseJson(spriteText), fingerprints);
+    KDShareMeasures::fingerprintPrograms(parseJson(spriteText), fingerprints);
     return fingerprints;
 }
 
@@ -53,7 +54,7 @@ TEST(ProjectManagerMeasures, HashesTheBytesAsThePublishedFnv1a) {
     struct Case { const char* bytes; uint64_t hash; };
     for (const Case& c : {Case{"", 0xcbf29ce484222325ull}, Case{"a", 0xaf63dc4c8601ec8cull},
                           Case{"foobar", 0x85944171f73967e8ull}}) {
-        EXPECT_EQ(KDProjectManager::hashFnv1a(c.bytes), c.hash) << c.bytes;
+        EXPECT_EQ(KDShareMeasures::hashFnv1a(c.bytes), c.hash) << c.bytes;
     }
 }
 
@@ -83,7 +84,7 @@ TEST(ProjectManagerMeasures, CountsTheTopLevelBlocksOfProgramsThatAnEventStarts)
         {R"({"attributes":{},"programs":{"attributes":{},"program":[{"call":"~onStart"},{"call":"@a"}]}})", 0},
         {R"([{"attributes":{},"programs":[]}])", 0},
     };
-    for (const Case& c : cases) EXPECT_EQ(KDProjectManager::countRunnablePrograms(parseJson(c.sprite)), c.count) << c.sprite;
+    for (const Case& c : cases) EXPECT_EQ(KDShareMeasures::countRunnablePrograms(parseJson(c.sprite)), c.count) << c.sprite;
 }
 
 TEST(ProjectManagerMeasures, CollectsTheOperationsOfTheProgramsThatRun) {
@@ -103,8 +104,8 @@ TEST(ProjectManagerMeasures, CollectsTheOperationsOfTheProgramsThatRun) {
     for (const Case& c : cases) EXPECT_EQ(callsOf(c.sprite), c.calls) << c.sprite;
 
     std::set<std::string> calls = {"kept"};
-    KDProjectManager::collectBlockCalls(parseJson(R"([{"call":"@say"},{"call":"~onStart"}])"), calls);
-    KDProjectManager::collectBlockCalls(parseJson(R"({"call":"@forward"})"), calls);
+    KDShareMeasures::collectBlockCalls(parseJson(R"([{"call":"@say"},{"call":"~onStart"}])"), calls);
+    KDShareMeasures::collectBlockCalls(parseJson(R"({"call":"@forward"})"), calls);
     EXPECT_EQ(calls, (std::set<std::string>{"kept", "say"}));
 }
 
@@ -113,7 +114,7 @@ TEST(ProjectManagerMeasures, AFingerprintIsTheHashOfTheCompactProgramWithoutEmpt
         spriteOf(R"({"z":"1","call":"~onStart","children":[],"args":[{"list":[]},[]]},{"call":"@say"})"));
     ASSERT_EQ(fingerprints.size(), 1u);
     EXPECT_EQ(fingerprints[0],
-              KDProjectManager::hashFnv1a(R"([{"args":[{},[]],"call":"~onStart","z":"1"},{"call":"@say"}])"));
+              KDShareMeasures::hashFnv1a(R"([{"args":[{},[]],"call":"~onStart","z":"1"},{"call":"@say"}])"));
 }
 
 TEST(ProjectManagerMeasures, FingerprintsFollowWhatTheProgramDoesNotHowItIsWritten) {
@@ -140,7 +141,7 @@ TEST(ProjectManagerMeasures, FingerprintsFollowWhatTheProgramDoesNotHowItIsWritt
 TEST(ProjectManagerMeasures, RemovesEmptyArrayMembersAtAnyDepth) {
     nlohmann::json value = parseJson(
         R"({"a":[],"b":{"c":[],"d":[{"e":[],"f":"1"},[]]},"g":[[]],"h":"","i":{}})");
-    KDProjectManager::removeEmptyArrays(value);
+    KDShareMeasures::removeEmptyArrays(value);
     EXPECT_EQ(serializeJson(value), R"({"b":{"d":[{"f":"1"},[]]},"g":[[]],"h":"","i":{}})");
 }
 
@@ -170,7 +171,7 @@ TEST(ProjectManagerMeasures, CollectsTheSortedFingerprintsOfTheBackgroundAndEver
     const std::string b = spriteOf(R"({"call":"~onTap"},{"call":"@turn"})");
     const std::string c = spriteOf(R"({"call":"~onStart"},{"call":"@forward"})");
     const std::vector<uint64_t> fingerprints =
-        KDProjectManager::collectProgramFingerprints(R"({"background":)" + a + R"(,"characters":[)" + b + "," + c +
+        KDShareMeasures::collectProgramFingerprints(R"({"background":)" + a + R"(,"characters":[)" + b + "," + c +
                                                      R"(,"x",[]]})");
     std::vector<uint64_t> expected;
     for (const std::string& sprite : {a, b, c}) {
@@ -181,7 +182,7 @@ TEST(ProjectManagerMeasures, CollectsTheSortedFingerprintsOfTheBackgroundAndEver
     EXPECT_EQ(fingerprints, expected);
 
     for (const char* text : {"", "[1,2]", "{\"background\":", R"({"background":[],"characters":{}})"}) {
-        EXPECT_TRUE(KDProjectManager::collectProgramFingerprints(text).empty()) << text;
+        EXPECT_TRUE(KDShareMeasures::collectProgramFingerprints(text).empty()) << text;
     }
 }
 

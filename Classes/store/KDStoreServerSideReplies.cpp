@@ -1,8 +1,8 @@
-// The project manager's handling of the works API's replies: an accepted request updates the record,
+// The server side's handling of the works API's replies: an accepted request updates the record,
 // its database rows and its entry in the current list, a first step that names a storage target starts
 // the second step (whose record changes wait for the upload), and the operation's completion is called.
 // Also the works list of a download by id or token, whose archives are then asked for.
-#include "store/KDProjectManager.h"
+#include "store/KDStoreServerSide.h"
 
 #include <nlohmann/json.hpp>
 
@@ -45,7 +45,7 @@ void setSubmissionState(KDProjectRef* project, const char* state) {
 
 }  // namespace
 
-bool KDProjectManager::applyWorksReply(KDHttpRequest* request, KDProjectRef* project, const nlohmann::json& body,
+bool KDStoreServerSide::applyWorksReply(KDHttpRequest* request, KDProjectRef* project, const nlohmann::json& body,
                                        bool mayUpload) {
     const int32_t tag = request->tag;
     const nlohmann::json* presigned = mayUpload ? presignedPostOf(body) : nullptr;
@@ -64,14 +64,14 @@ bool KDProjectManager::applyWorksReply(KDHttpRequest* request, KDProjectRef* pro
             if (hasId) {
                 project->reviewStatus = 0;
                 project->sharedProjectId = sharedId;
-                updateDatabaseRow(project);
+                _manager.updateDatabaseRow(project);
             }
             break;
         }
         case UnshareTag:
             project->reviewStatus = 5;
             project->sharedProjectId = 0;
-            updateDatabaseRow(project);
+            _manager.updateDatabaseRow(project);
             break;
         case ViewTag:
             if (replyNumber(body, "view", number)) {
@@ -88,7 +88,7 @@ bool KDProjectManager::applyWorksReply(KDHttpRequest* request, KDProjectRef* pro
                 project->liked = *liked != "0";
                 KDLog("liked=%d", project->liked ? 1 : 0);
             }
-            updateDatabaseRow(project);
+            _manager.updateDatabaseRow(project);
             break;
         case RemixCountTag:
             if (replyNumber(body, "remix", number)) {
@@ -103,12 +103,12 @@ bool KDProjectManager::applyWorksReply(KDHttpRequest* request, KDProjectRef* pro
             }
             project->reviewStatus = 6;
             project->contestBarcode = request->userString;
-            updateDatabaseRow(project);
+            _manager.updateDatabaseRow(project);
             break;
         case ContestCancelTag:
             project->reviewStatus = 5;
             project->contestBarcode.clear();
-            updateDatabaseRow(project);
+            _manager.updateDatabaseRow(project);
             break;
         case TurnInTag:
             if (presigned) {
@@ -124,7 +124,7 @@ bool KDProjectManager::applyWorksReply(KDHttpRequest* request, KDProjectRef* pro
             return false;
     }
 
-    editListEntry(project->id, currentQuery().selector, [tag, project](nlohmann::json& entry) {
+    _manager.editListEntry(project->id, _manager.currentQuery().selector, [tag, project](nlohmann::json& entry) {
         entry.erase("dirty");
         switch (tag) {
             case ShareTag:
@@ -157,7 +157,7 @@ bool KDProjectManager::applyWorksReply(KDHttpRequest* request, KDProjectRef* pro
     return false;
 }
 
-void KDProjectManager::completeWorksRequest(KDHttpRequest* request, Result result, const std::string& message,
+void KDStoreServerSide::completeWorksRequest(KDHttpRequest* request, Result result, const std::string& message,
                                             KDProjectRef* project) {
     const uint64_t generation = request->callGeneration;
     auto call = [generation](auto& completion, auto... arguments) {
@@ -177,11 +177,11 @@ void KDProjectManager::completeWorksRequest(KDHttpRequest* request, Result resul
         case ContestCancelTag: call(contestCancelCallback, result, std::string()); break;
         case TurnInTag: finishTurnIn(result, std::string(), nullptr, generation); break;
         case ReclaimTag: call(reclaimCallback, result, std::string()); break;
-        default: cancelAll(result); break;
+        default: _manager.cancelAll(result); break;
     }
 }
 
-void KDProjectManager::handleJsonResponse(KDHttpResponse* response) {
+void KDStoreServerSide::handleJsonResponse(KDHttpResponse* response) {
     KDHttpRequest* request = response->request;
     auto* project = dynamic_cast<KDProjectRef*>(request->getUserObject());
     const int32_t status = response->status;
@@ -195,7 +195,7 @@ void KDProjectManager::handleJsonResponse(KDHttpResponse* response) {
         KDHttpRequest* first = request->getParentRequest();
         if (first == nullptr) {
             if (project) project->uploading = false;
-            cancelAll(result);
+            _manager.cancelAll(result);
             return;
         }
         if (result == Success && project) {
@@ -217,17 +217,18 @@ void KDProjectManager::handleJsonResponse(KDHttpResponse* response) {
     completeWorksRequest(request, result, message, project);
 }
 
-bool KDProjectManager::handleWorksListResponse(KDHttpResponse* response) {
+bool KDStoreServerSide::handleWorksListResponse(KDHttpResponse* response) {
     if (!downloadProjectFile(pendingRequests, -1, worksKind, true)) return false;
     sendPendingRequests();
-    syncListToDatabases(worksKind);
+    _manager.syncListToDatabases(worksKind);
 
     auto* project = dynamic_cast<KDProjectRef*>(response->request->getUserObject());
     if (project == nullptr) return true;
     nlohmann::json list;
     {
         std::lock_guard<std::recursive_mutex> lists(KDProjectDatabase::listFilesMutex());
-        if (KDProjectDatabase::readListFile(getListPath(worksKind), list) != KDProjectDatabase::ListFile::Read) return true;
+        const std::string path = _manager.getListPath(worksKind);
+        if (KDProjectDatabase::readListFile(path, list) != KDProjectDatabase::ListFile::Read) return true;
     }
     const nlohmann::json entries = KDProjectDatabase::getProjectsArray(list);
     if (entries.empty()) return true;

@@ -1,10 +1,11 @@
-// The project manager's requests to the API server: the shared lists and their thumbnails, project
-// archives, and the handling of every reply to them.
-#include "store/KDProjectManager.h"
+// The server side's lists and downloads: the shared lists and their thumbnails, project archives, the
+// download stamps beside them, and the handling of every reply to a GET.
+#include "store/KDStoreServerSide.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <mutex>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -75,14 +76,48 @@ std::string loggableUrl(const std::string& url, const std::string& projectToken)
 
 }  // namespace
 
-std::string KDProjectManager::apiPrefix() {
+KDStoreServerSide::KDStoreServerSide(KDProjectManager& manager, std::function<void()> listFetched)
+    : _manager(manager), _listFetched(std::move(listFetched)) {}
+
+KDStoreServerSide::~KDStoreServerSide() {
+    for (KDHttpRequest* request : _queuedRequests) request->release();
+}
+
+void KDStoreServerSide::cancelPending(Result result) {
+    const std::string none;
+    shareCallback.complete(result, none, nullptr);
+    unshareCallback.complete(result);
+    viewCallback.complete(result, none, nullptr);
+    likeCallback.complete(result, none, nullptr);
+    remixCallback.complete(result, none, nullptr);
+    analysisCallback.complete(result, none);
+    contestStatusCallback.complete(result, none);
+    contestSubmitCallback.complete(result, none);
+    contestCancelCallback.complete(result, none);
+    turnInCallback.complete(result, none);
+    reclaimCallback.complete(result, none);
+}
+
+void KDStoreServerSide::completeUnshare(Result result, uint64_t generation) {
+    unshareCallback.completeCall(generation, result);
+}
+
+void KDStoreServerSide::completeGetAnalysis(Result result, const std::string& text, uint64_t generation) {
+    analysisCallback.completeCall(generation, result, text);
+}
+
+void KDStoreServerSide::completeContestStatus(Result result, const std::string& text, uint64_t generation) {
+    contestStatusCallback.completeCall(generation, result, text);
+}
+
+std::string KDStoreServerSide::apiPrefix() {
     std::string prefix = Settings::getInstance()->apiBaseUrl + "/api/v1";
     KDUser* user = KDAppContext::get().getCurrentUser();
     if (user && !user->appToken.empty()) prefix += "/apps/" + urlEncodePathSegment(user->appToken);
     return prefix;
 }
 
-KDHttpRequest* KDProjectManager::queueRequest(std::vector<KDHttpRequest*>& pending, const std::string& url,
+KDHttpRequest* KDStoreServerSide::queueRequest(std::vector<KDHttpRequest*>& pending, const std::string& url,
                                               int32_t tag, const std::string& downloadPath) {
     KDHttpRequest* request = KDHttpRequest::create(KDHttpRequest::GET, url);
     request->tag = tag;
@@ -90,14 +125,14 @@ KDHttpRequest* KDProjectManager::queueRequest(std::vector<KDHttpRequest*>& pendi
     request->loggedUrl = loggableUrl(url, "");
     request->retain();
     pending.push_back(request);
-    queuedRequests.insert(request);
+    _queuedRequests.insert(request);
     return request;
 }
 
-void KDProjectManager::sendPendingRequests() {
+void KDStoreServerSide::sendPendingRequests() {
     // Each request is sent once: it leaves the queued set as it goes.
     std::set<KDHttpRequest*> queued;
-    queued.swap(queuedRequests);
+    queued.swap(_queuedRequests);
     for (KDHttpRequest* request : pendingRequests) {
         if (queued.erase(request) == 0) continue;
         KDLog("request(%s)", request->downloadPath.c_str());
@@ -105,16 +140,16 @@ void KDProjectManager::sendPendingRequests() {
         request->release();
     }
     // Queued into another set of pending requests: not the manager's to send.
-    for (KDHttpRequest* request : queued) queuedRequests.insert(request);
+    for (KDHttpRequest* request : queued) _queuedRequests.insert(request);
 }
 
-bool KDProjectManager::fetchSharedList(const Settings::Content& content) {
-    const Query& query = currentQuery();
+bool KDStoreServerSide::fetchSharedList(const Settings::Content& content, uint32_t fetchState) {
+    const KDProjectManager::Query& query = _manager.currentQuery();
     const int32_t set = query.reviewIndex;
     if (fetchState == 0 && content.name == worksKind) {
-        createWorksRequest(pendingRequests, query.currentPage[set], worksPerPage, getSearchTitle(), getSearchNickname(),
-                           getSearchReportToken(), getSearchProjectIds(), 0, getSearchProjectTokens(),
-                           set == 1 ? 0 : 3);
+        createWorksRequest(pendingRequests, query.currentPage[set], worksPerPage, _manager.getSearchTitle(),
+                           _manager.getSearchNickname(), _manager.getSearchReportToken(), _manager.getSearchProjectIds(),
+                           0, _manager.getSearchProjectTokens(), set == 1 ? 0 : 3);
     } else if (fetchState == 0 && signedIn()) {
         std::string url = Settings::getInstance()->apiBaseUrl + "/api/v1";
         KDUser* user = KDAppContext::get().getCurrentUser();
@@ -123,11 +158,12 @@ bool KDProjectManager::fetchSharedList(const Settings::Content& content) {
         }
         url += "/works/" + urlEncodePathSegment(content.name) + "?per_page=" + std::to_string(worksPerPage) +
                "&page=" + std::to_string(query.currentPage[set]);
-        queueRequest(pendingRequests, url, ListPageTag, getListPath(content.name) + ".tmp");
+        queueRequest(pendingRequests, url, ListPageTag, _manager.getListPath(content.name) + ".tmp");
     } else if (fetchState == 1 && signedIn()) {
         std::unique_lock<std::recursive_mutex> lists(KDProjectDatabase::listFilesMutex());
         nlohmann::json list;
-        if (KDProjectDatabase::readListFile(getListPath(content.name), list) == KDProjectDatabase::ListFile::Read) {
+        const std::string path = _manager.getListPath(content.name);
+        if (KDProjectDatabase::readListFile(path, list) == KDProjectDatabase::ListFile::Read) {
             const nlohmann::json entries = KDProjectDatabase::getProjectsArray(list);
             lists.unlock();
             for (const nlohmann::json& entry : entries) {
@@ -149,17 +185,12 @@ bool KDProjectManager::fetchSharedList(const Settings::Content& content) {
         }
     }
 
-    if (pendingRequests.empty()) {
-        fetchState = 3;
-        postToMainThread([this] { parseProjectList(listCallback.generation()); });
-        return true;
-    }
-    fetchState = 1;
+    if (pendingRequests.empty()) return false;
     sendPendingRequests();
-    return false;
+    return true;
 }
 
-bool KDProjectManager::createWorksRequest(std::vector<KDHttpRequest*>& pending, int32_t page, int32_t perPage,
+bool KDStoreServerSide::createWorksRequest(std::vector<KDHttpRequest*>& pending, int32_t page, int32_t perPage,
                                           const std::string& title, const std::string& nickname,
                                           const std::string& reportToken, const std::vector<int32_t>& sharedIds,
                                           int32_t originalProjectId, const std::vector<std::string>& projectTokens,
@@ -179,20 +210,21 @@ bool KDProjectManager::createWorksRequest(std::vector<KDHttpRequest*>& pending, 
         }
     }
     for (const std::string& token : projectTokens) url += "&project_tokens%5B%5D=" + urlEncode(token);
-    const std::string path = getListPath(worksKind);
+    const std::string path = _manager.getListPath(worksKind);
     if (path.empty()) return false;
     queueRequest(pending, url, ListPageTag, path + ".tmp");
     return true;
 }
 
-bool KDProjectManager::downloadProjectFile(std::vector<KDHttpRequest*>& pending, int32_t id,
+bool KDStoreServerSide::downloadProjectFile(std::vector<KDHttpRequest*>& pending, int32_t id,
                                            const std::string& listName, bool force) {
     if (!signedIn()) return false;
     const size_t before = pending.size();
     nlohmann::json list;
     {
         std::lock_guard<std::recursive_mutex> lists(KDProjectDatabase::listFilesMutex());
-        if (KDProjectDatabase::readListFile(getListPath(listName), list) != KDProjectDatabase::ListFile::Read) {
+        const std::string path = _manager.getListPath(listName);
+        if (KDProjectDatabase::readListFile(path, list) != KDProjectDatabase::ListFile::Read) {
             return false;
         }
     }
@@ -227,7 +259,7 @@ bool KDProjectManager::downloadProjectFile(std::vector<KDHttpRequest*>& pending,
     return pending.size() > before;
 }
 
-void KDProjectManager::onHttpResponse(KDHttpResponse* response) {
+void KDStoreServerSide::onHttpResponse(KDHttpResponse* response) {
     if (!response || !response->request) return;
     KDHttpRequest* request = response->request;
     const int32_t status = response->status;
@@ -280,15 +312,15 @@ void KDProjectManager::onHttpResponse(KDHttpResponse* response) {
     if (!good) {
         if (status == 304) {
             KDLog("Not Modified: path=%s", path.c_str());
-            loadCallback.complete(Success);
+            _manager.loadCallback.complete(Success);
         } else if (response->tooLarge) {
             // The file on disk, when there is one, is still the last good copy.
             if (endsWith(path, ".tmp")) KDFileUtils::removePath(path);
-            KDLog("KDProjectManager: the reply for %s is too large", path.c_str());
-            loadCallback.complete(SizeTooLarge);
+            KDLog("KDStoreServerSide: the reply for %s is too large", path.c_str());
+            _manager.loadCallback.complete(SizeTooLarge);
         } else {
             if (endsWith(path, ".tmp")) KDFileUtils::removePath(path);
-            loadCallback.complete(ServerError);
+            _manager.loadCallback.complete(ServerError);
         }
         finishWhenIdle();
         return;
@@ -296,13 +328,13 @@ void KDProjectManager::onHttpResponse(KDHttpResponse* response) {
 
     KDLog("HttpResponse: path=%s ext=%s", path.c_str(), fileExtensionOf(path).c_str());
     if (!installDownload(request, path)) {
-        loadCallback.complete(ServerError);
+        _manager.loadCallback.complete(ServerError);
         finishWhenIdle();
         return;
     }
     if (request->tag == ListPageTag) {
-        fetchProjectList();
-        syncListToDatabases("");
+        _manager.fetchProjectList();
+        _manager.syncListToDatabases("");
         return;
     }
     if (request->tag == WorksListTag || request->tag == SecondWorksListTag) {
@@ -316,7 +348,9 @@ void KDProjectManager::onHttpResponse(KDHttpResponse* response) {
     Result result = Success;
     if (request->tag == ThumbnailTag && request->number >= 1) {
         const int64_t bytes = static_cast<int64_t>(fileSizeOf(path));
-        for (KDProjectDatabase* database : getProjectDatabases("")) database->updateProjectKbytes(request->number, bytes);
+        for (KDProjectDatabase* database : _manager.getProjectDatabases("")) {
+            database->updateProjectKbytes(request->number, bytes);
+        }
     } else if (request->tag == ProjectArchiveTag) {
         const std::string folder = directoryOf(path);
         // Unpacked aside and put in place whole: a broken archive leaves the project as it was.
@@ -325,20 +359,20 @@ void KDProjectManager::onHttpResponse(KDHttpResponse* response) {
         });
         KDFileUtils::removePath(path);
         if (bytes == 0) {
-            KDLog("KDProjectManager: the archive of %d could not be unpacked", request->number);
+            KDLog("KDStoreServerSide: the archive of %d could not be unpacked", request->number);
             result = Error;
         } else if (request->number >= 1) {
             bytes += fileSizeOf(KDAppContext::getThumbnailPath(folder));
-            for (KDProjectDatabase* database : getProjectDatabases("")) {
+            for (KDProjectDatabase* database : _manager.getProjectDatabases("")) {
                 database->updateProjectKbytes(request->number, static_cast<int64_t>(bytes));
             }
         }
     }
-    loadCallback.complete(result);
+    _manager.loadCallback.complete(result);
     finishWhenIdle();
 }
 
-bool KDProjectManager::installDownload(KDHttpRequest* request, std::string& path) {
+bool KDStoreServerSide::installDownload(KDHttpRequest* request, std::string& path) {
     if (!endsWith(path, ".tmp")) return true;
     const std::string final = path.substr(0, path.size() - 4);
     std::lock_guard<std::recursive_mutex> lists(KDProjectDatabase::listFilesMutex());
@@ -347,26 +381,24 @@ bool KDProjectManager::installDownload(KDHttpRequest* request, std::string& path
         if (KDProjectDatabase::readListFile(path, list) != KDProjectDatabase::ListFile::Read ||
             !KDProjectDatabase::isListDocument(list)) {
             // The cached list stays in use; the page gets it from the parse.
-            KDLog("KDProjectManager: the list from %s is malformed; %s is kept", request->getLoggableUrl().c_str(),
+            KDLog("KDStoreServerSide: the list from %s is malformed; %s is kept", request->getLoggableUrl().c_str(),
                   final.c_str());
             return false;
         }
     }
     if (KDFileUtils::isFileExist(path) && !engine::FileUtils::getInstance()->renameFile(path, final)) {
-        KDLog("KDProjectManager: cannot move %s into place", path.c_str());
+        KDLog("KDStoreServerSide: cannot move %s into place", path.c_str());
         return false;
     }
     path = final;
     return true;
 }
 
-void KDProjectManager::finishWhenIdle() {
-    if (!pendingRequests.empty()) return;
-    fetchState = 3;
-    postToMainThread([this] { parseProjectList(listCallback.generation()); });
+void KDStoreServerSide::finishWhenIdle() {
+    if (pendingRequests.empty()) _listFetched();
 }
 
-void KDProjectManager::worksSearchFor(const KDProjectRef* project, std::vector<int32_t>& sharedIds,
+void KDStoreServerSide::worksSearchFor(const KDProjectRef* project, std::vector<int32_t>& sharedIds,
                                       std::vector<std::string>& projectTokens) {
     if (project->projectToken.empty()) {
         sharedIds.push_back(project->id > kSharedProjectIdBase ? project->id : project->sharedProjectId);
@@ -375,10 +407,10 @@ void KDProjectManager::worksSearchFor(const KDProjectRef* project, std::vector<i
     }
 }
 
-void KDProjectManager::askForWorkAgain(KDHttpRequest* request) {
+void KDStoreServerSide::askForWorkAgain(KDHttpRequest* request) {
     auto* project = dynamic_cast<KDProjectRef*>(request->getUserObject());
     if (request->tag == WorksListTag && project != nullptr) {
-        const bool sharedCopy = isLocalProjectId(project->id) &&
+        const bool sharedCopy = KDProjectManager::isLocalProjectId(project->id) &&
                                 (project->sharedProjectId != 0 || !project->projectToken.empty());
         std::vector<int32_t> ids;
         std::vector<std::string> tokens;
@@ -389,6 +421,20 @@ void KDProjectManager::askForWorkAgain(KDHttpRequest* request) {
         }
     }
     // Neither list names a work that can be downloaded.
-    loadCallback.complete(NotFound);
+    _manager.loadCallback.complete(NotFound);
     finishWhenIdle();
+}
+
+bool KDStoreServerSide::stageTimeStamp(const std::string& path, const std::string& stamp) {
+    const std::string stampPath = path + ".time";
+    const std::string pendingPath = stampPath + ".tmp";
+    std::string stored;
+    if (KDFileUtils::readFile(stampPath, stored) && !stored.empty() && !stamp.empty() &&
+        toInt64(stamp) <= toInt64(stored)) {
+        return false;
+    }
+    const std::string folder = directoryOf(pendingPath);
+    if (!folder.empty()) KDFileUtils::createDirectory(folder);
+    KDFileUtils::writeStringAtomically(pendingPath, stamp);
+    return true;
 }

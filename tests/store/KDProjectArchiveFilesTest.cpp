@@ -1,7 +1,7 @@
 // The files of a project that go into an archive: the documents, each backdrop once, the pose images and
 // sounds not left out by the id sets (library copies made on the way, names outside the library refused),
 // and the saved pictures and films.
-#include "store/KDProjectManager.h"
+#include "store/KDProjectArchiveFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +22,7 @@ protected:
                                      const std::set<int32_t>& images = {}, const std::set<int32_t>& sounds = {},
                                      bool documentsOnly = false) {
         std::vector<std::string> files;
-        KDProjectManager::copyProjectResources(folder, backdrops, images, sounds, files, documentsOnly);
+        KDProjectArchiveFiles::copyProjectResources(folder, backdrops, images, sounds, files, documentsOnly);
         return files;
     }
     static std::vector<std::string> sorted(std::vector<std::string> files) {
@@ -81,7 +81,7 @@ TEST_F(ProjectArchiveFilesTest, CollectsTheLibraryIdsTheDocumentNames) {
         R"({"background":{"images":[{"id":"2","resource":"sky.png"},{"id":"3"}],"sounds":[{"id":"4","resource":"a.m4a"}]},)"
         R"("characters":[{"images":[{"id":"5","resource":"k.png"},{"id":"6"}],"sounds":[{"id":"7","resource":"b.m4a"}]},"x"]})");
     std::set<int32_t> backdrops, images, sounds;
-    EXPECT_TRUE(KDProjectManager::collectProjectResourceIds(folder + "/project.json", backdrops, images, sounds));
+    EXPECT_TRUE(KDProjectArchiveFiles::collectProjectResourceIds(folder + "/project.json", backdrops, images, sounds));
     EXPECT_EQ(backdrops, std::set<int32_t>{2});
     EXPECT_EQ(images, std::set<int32_t>{5});
     EXPECT_EQ(sounds, (std::set<int32_t>{4, 7}));
@@ -95,7 +95,7 @@ TEST_F(ProjectArchiveFilesTest, CollectsTheLibraryIdsTheDocumentNames) {
         KDFileUtils::removePath(folder + "/project.json");
         if (c.text) write(folder + "/project.json", c.text);
         std::set<int32_t> untouched = {9};
-        EXPECT_FALSE(KDProjectManager::collectProjectResourceIds(folder + "/project.json", untouched, untouched, untouched))
+        EXPECT_FALSE(KDProjectArchiveFiles::collectProjectResourceIds(folder + "/project.json", untouched, untouched, untouched))
             << c.label;
         EXPECT_EQ(untouched, std::set<int32_t>{9}) << c.label;
     }

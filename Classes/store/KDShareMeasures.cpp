@@ -1,23 +1,13 @@
-// The measures by which the home screen judges whether a project is worth sharing: the blocks that run,
-// the operations used, and how far a remix has moved from its source, compared by fingerprints of the
-// programs.
-#include "store/KDProjectManager.h"
+#include "store/KDShareMeasures.h"
 
 #include <algorithm>
-#include <iterator>
 
 #include <nlohmann/json.hpp>
 
-#include "foundation/KDAppContext.h"
-#include "foundation/KDFileUtils.h"
 #include "foundation/KDJson.h"
 #include "foundation/KDNumberUtils.h"
-#include "store/KDProjectDatabase.h"
-#include "store/KDProjectRef.h"
 
 namespace {
-
-constexpr int32_t kLessonIdEnd = 20000000;
 
 const std::string* textMember(const nlohmann::json& object, const char* key) {
     if (!object.is_object()) return nullptr;
@@ -66,24 +56,20 @@ std::vector<const nlohmann::json*> runnablePrograms(const nlohmann::json& sprite
     return selected;
 }
 
-std::string readIfExists(const std::string& path, bool& exists) {
-    exists = !path.empty() && KDFileUtils::isFileExist(path);
-    return exists ? KDFileUtils::getStringFromFile(path) : std::string();
-}
 
 }  // namespace
 
-int32_t KDProjectManager::countRunnablePrograms(const nlohmann::json& sprite) {
+int32_t KDShareMeasures::countRunnablePrograms(const nlohmann::json& sprite) {
     int32_t count = 0;
     for (const nlohmann::json* blocks : runnablePrograms(sprite)) count += static_cast<int32_t>(blocks->size());
     return count;
 }
 
-void KDProjectManager::collectProgramCalls(const nlohmann::json& sprite, std::set<std::string>& calls) {
+void KDShareMeasures::collectProgramCalls(const nlohmann::json& sprite, std::set<std::string>& calls) {
     for (const nlohmann::json* blocks : runnablePrograms(sprite)) collectBlockCalls(*blocks, calls);
 }
 
-void KDProjectManager::collectBlockCalls(const nlohmann::json& blocks, std::set<std::string>& calls) {
+void KDShareMeasures::collectBlockCalls(const nlohmann::json& blocks, std::set<std::string>& calls) {
     if (!blocks.is_array()) return;
     for (const nlohmann::json& block : blocks) {
         if (!block.is_object()) continue;
@@ -98,7 +84,7 @@ void KDProjectManager::collectBlockCalls(const nlohmann::json& blocks, std::set<
     }
 }
 
-uint64_t KDProjectManager::hashFnv1a(const std::string& bytes) {
+uint64_t KDShareMeasures::hashFnv1a(const std::string& bytes) {
     uint64_t hash = 14695981039346656037ull;
     for (unsigned char byte : bytes) {
         hash ^= byte;
@@ -107,7 +93,7 @@ uint64_t KDProjectManager::hashFnv1a(const std::string& bytes) {
     return hash;
 }
 
-void KDProjectManager::removeEmptyArrays(nlohmann::json& value) {
+void KDShareMeasures::removeEmptyArrays(nlohmann::json& value) {
     if (value.is_array()) {
         for (nlohmann::json& element : value) removeEmptyArrays(element);
         return;
@@ -123,7 +109,7 @@ void KDProjectManager::removeEmptyArrays(nlohmann::json& value) {
     }
 }
 
-void KDProjectManager::fingerprintPrograms(const nlohmann::json& sprite, std::vector<uint64_t>& fingerprints) {
+void KDShareMeasures::fingerprintPrograms(const nlohmann::json& sprite, std::vector<uint64_t>& fingerprints) {
     if (!sprite.is_object()) return;
     const nlohmann::json* attributes = objectMember(sprite, "attributes");
     if (attributes && textMember(*attributes, "invisibleOnPalet")) return;
@@ -143,7 +129,7 @@ void KDProjectManager::fingerprintPrograms(const nlohmann::json& sprite, std::ve
     }
 }
 
-std::vector<uint64_t> KDProjectManager::collectProgramFingerprints(const std::string& documentText) {
+std::vector<uint64_t> KDShareMeasures::collectProgramFingerprints(const std::string& documentText) {
     std::vector<uint64_t> fingerprints;
     const nlohmann::json document = parseJson(documentText);
     if (!document.is_object()) return fingerprints;
@@ -155,38 +141,4 @@ std::vector<uint64_t> KDProjectManager::collectProgramFingerprints(const std::st
     }
     std::sort(fingerprints.begin(), fingerprints.end());
     return fingerprints;
-}
-
-double KDProjectManager::compareWithOriginal(KDProjectRef* project) {
-    if (!project) return 0.0;
-    const int32_t original = project->originalProjectId;
-    if (original <= 0 || (original >= kLessonIdEnd && original <= KDProjectRef::SHARED_ID_BASE)) return 1.0;
-
-    KDAppContext& app = KDAppContext::get();
-    const std::string folder = app.getProjectDirectory(project->id, currentQuery().selector);
-    if (folder.empty()) return 0.0;
-    // A lesson or content project lies where its row's list keeps it, a server work among the works.
-    std::string sourceSelector = "works";
-    if (original < kLessonIdEnd) {
-        sourceSelector = projectDatabase
-                             ? projectDatabase->findSelectorNameById(projectDatabase->findProjectById(original).selector_id)
-                             : std::string();
-    }
-    const std::string sourceFolder = app.getProjectDirectory(original, sourceSelector);
-
-    bool ownExists = false;
-    const std::string own = readIfExists(app.findProjectJsonPath(folder), ownExists);
-    bool sourceExists = false;
-    std::string source = sourceFolder.empty() ? std::string() : readIfExists(app.findProjectJsonPath(sourceFolder), sourceExists);
-    if (!sourceExists) source = readIfExists(KDAppContext::getOriginalJsonPath(folder), sourceExists);
-    if (!sourceExists) source = readIfExists(app.findBackupJsonPath(folder), sourceExists);
-    if (!ownExists || !sourceExists) return 0.0;
-
-    const std::vector<uint64_t> mine = collectProgramFingerprints(own);
-    const std::vector<uint64_t> theirs = collectProgramFingerprints(source);
-    if (mine.empty() || theirs.empty()) return mine.size() != theirs.size() ? 1.0 : 0.0;
-    std::vector<uint64_t> both;
-    std::set_union(mine.begin(), mine.end(), theirs.begin(), theirs.end(), std::back_inserter(both));
-    const size_t smaller = std::min(mine.size(), theirs.size());
-    return static_cast<double>(both.size()) / static_cast<double>(smaller) - 1.0;
 }

@@ -15,6 +15,7 @@
 #include "store/KDProjectDatabase.h"
 #include "store/KDProjectManager.h"
 #include "store/KDProjectRef.h"
+#include "store/KDStoreServerSide.h"
 #include "StoreFixture.h"
 #include "ZipFixtures.h"
 #include "platform/FrameStepping.h"
@@ -198,17 +199,17 @@ TEST_F(ProjectManagerRemoteTest, WorksRequestsEncodeEveryValueTheyTakeFromText) 
                                "&shared_project_ids%5B%5D=30000005&shared_project_ids%5B%5D=30000006"},
                           Case{{}, 0, {"t/1&x=2", "plain"}, "&project_tokens%5B%5D=t%2F1%26x%3D2&project_tokens%5B%5D=plain"}}) {
         std::vector<KDHttpRequest*> pending;
-        ASSERT_TRUE(manager->createWorksRequest(pending, 2, 15, "a b&c", "ni/ck", "r?t", c.ids, c.original, c.tokens, 0));
+        ASSERT_TRUE(manager->serverSide().createWorksRequest(pending, 2, 15, "a b&c", "ni/ck", "r?t", c.ids, c.original, c.tokens, 0));
         ASSERT_EQ(pending.size(), 1u);
         EXPECT_EQ(pending[0]->url, api.url("/api/v1/works?per_page=15&page=2&review_status=0&nickname=ni%2Fck"
                                            "&report_token=r%3Ft&title=a+b%26c") + c.query);
-        EXPECT_EQ(pending[0]->tag, KDProjectManager::ListPageTag);
+        EXPECT_EQ(pending[0]->tag, KDStoreServerSide::ListPageTag);
         EXPECT_EQ(pending[0]->downloadPath, app->getProjectListPath("works") + ".tmp");
         for (KDHttpRequest* request : pending) request->release();
     }
     user->signedIn = false;
     std::vector<KDHttpRequest*> none;
-    EXPECT_FALSE(manager->createWorksRequest(none, 1, 15, "", "", "", {}, 0, {}, 3));
+    EXPECT_FALSE(manager->serverSide().createWorksRequest(none, 1, 15, "", "", "", {}, 0, {}, 3));
     EXPECT_TRUE(none.empty());
 }
 
@@ -322,8 +323,8 @@ TEST_F(ProjectManagerRemoteTest, AnArchiveIsUnpackedAndOneThatCannotBeHadIsAsked
         result.loaded = true;
         result.loadResult = code;
     });
-    ASSERT_TRUE(manager->downloadProjectFile(manager->pendingRequests, 30000003, "works", false));
-    manager->sendPendingRequests();
+    ASSERT_TRUE(manager->serverSide().downloadProjectFile(manager->serverSide().pendingRequests, 30000003, "works", false));
+    manager->serverSide().sendPendingRequests();
     ASSERT_TRUE(testing_support::stepFramesUntil([&result] { return result.loaded; }, 0));
     EXPECT_EQ(result.loadResult, KDProjectManager::Success);
     EXPECT_EQ(read(folder + "/project.json"), R"({"characters":[]})");
@@ -339,27 +340,27 @@ TEST_F(ProjectManagerRemoteTest, AnArchiveIsUnpackedAndOneThatCannotBeHadIsAsked
     EXPECT_TRUE(other.requests()[0].headerValues("X-Cookiez").empty());
 
     // The archive is current now: nothing is asked. A forced one that fails twice keeps the project.
-    EXPECT_TRUE(manager->downloadProjectFile(manager->pendingRequests, 30000003, "works", false));
-    EXPECT_TRUE(manager->pendingRequests.empty());
+    EXPECT_TRUE(manager->serverSide().downloadProjectFile(manager->serverSide().pendingRequests, 30000003, "works", false));
+    EXPECT_TRUE(manager->serverSide().pendingRequests.empty());
     api.setReply("GET", "/api/v1/apps/app-secret/works/deliver/tok/3", {500, {}, "no"});
     result = Load();
     manager->loadCallback.store([&result](KDProjectManager::Result code) {
         result.loaded = true;
         result.loadResult = code;
     });
-    ASSERT_TRUE(manager->downloadProjectFile(manager->pendingRequests, 30000003, "works", true));
-    manager->sendPendingRequests();
-    ASSERT_TRUE(testing_support::stepFramesUntil([this] { return manager->pendingRequests.empty(); }, 0));
+    ASSERT_TRUE(manager->serverSide().downloadProjectFile(manager->serverSide().pendingRequests, 30000003, "works", true));
+    manager->serverSide().sendPendingRequests();
+    ASSERT_TRUE(testing_support::stepFramesUntil([this] { return manager->serverSide().pendingRequests.empty(); }, 0));
     EXPECT_EQ(result.loadResult, KDProjectManager::ServerError);
     EXPECT_EQ(read(folder + "/project.json"), R"({"characters":[]})");
     EXPECT_EQ(requestsTo(api, "/api/v1/apps/app-secret/works/deliver/tok/3").size(), 2u) << "one retry per download, no more";
 
     // Without a URL the token names the archive, one path segment.
     api.setReply("GET", "/api/v1/apps/app-secret/works/deliver/tok 4", {200, {}, zipBytes});
-    ASSERT_TRUE(manager->downloadProjectFile(manager->pendingRequests, 30000004, "works", false));
-    EXPECT_EQ(manager->pendingRequests.back()->url, api.url("/api/v1/apps/app-secret/works/deliver/tok%204"));
-    manager->sendPendingRequests();
-    ASSERT_TRUE(testing_support::stepFramesUntil([this] { return manager->pendingRequests.empty(); }, 0));
+    ASSERT_TRUE(manager->serverSide().downloadProjectFile(manager->serverSide().pendingRequests, 30000004, "works", false));
+    EXPECT_EQ(manager->serverSide().pendingRequests.back()->url, api.url("/api/v1/apps/app-secret/works/deliver/tok%204"));
+    manager->serverSide().sendPendingRequests();
+    ASSERT_TRUE(testing_support::stepFramesUntil([this] { return manager->serverSide().pendingRequests.empty(); }, 0));
     EXPECT_TRUE(KDFileUtils::isFileExist(app->getProjectDirectory(30000004, "works") + "/thumbnail.png"));
 }
 
@@ -399,11 +400,11 @@ TEST_F(ProjectManagerRemoteTest, RepliesWithoutAFileGoToTheCompletionOfTheirTag)
     api.setReplies("GET", "/analysis", {{200, {}, "stats"}, {304, {}, ""}, {500, {}, "down"}});
     api.setReplies("GET", "/contest", {{200, {}, "open"}, {304, {}, ""}});
     struct Case { int32_t tag; const char* path; KDProjectManager::Result result; const char* text; };
-    for (const Case& c : {Case{KDProjectManager::AnalysisTag, "/analysis", KDProjectManager::Success, "stats"},
-                          Case{KDProjectManager::AnalysisTag, "/analysis", KDProjectManager::Success, ""},
-                          Case{KDProjectManager::AnalysisTag, "/analysis", KDProjectManager::ServerError, "down"},
-                          Case{KDProjectManager::ContestStatusTag, "/contest", KDProjectManager::Success, "open"},
-                          Case{KDProjectManager::ContestStatusTag, "/contest", KDProjectManager::ServerError, ""}}) {
+    for (const Case& c : {Case{KDStoreServerSide::AnalysisTag, "/analysis", KDProjectManager::Success, "stats"},
+                          Case{KDStoreServerSide::AnalysisTag, "/analysis", KDProjectManager::Success, ""},
+                          Case{KDStoreServerSide::AnalysisTag, "/analysis", KDProjectManager::ServerError, "down"},
+                          Case{KDStoreServerSide::ContestStatusTag, "/contest", KDProjectManager::Success, "open"},
+                          Case{KDStoreServerSide::ContestStatusTag, "/contest", KDProjectManager::ServerError, ""}}) {
         SCOPED_TRACE(std::to_string(c.tag) + " " + c.text);
         bool called = false;
         KDProjectManager::Result result = KDProjectManager::Error;
@@ -413,15 +414,15 @@ TEST_F(ProjectManagerRemoteTest, RepliesWithoutAFileGoToTheCompletionOfTheirTag)
             result = code;
             text = body;
         };
-        (c.tag == KDProjectManager::AnalysisTag ? manager->analysisCallback : manager->contestStatusCallback).store(record);
+        (c.tag == KDStoreServerSide::AnalysisTag ? manager->serverSide().analysisCallback : manager->serverSide().contestStatusCallback).store(record);
         KDHttpRequest* request = KDHttpRequest::create(KDHttpRequest::GET, api.url(c.path));
         request->tag = c.tag;
-        manager->pendingRequests.push_back(request);
-        client->send(request, manager);
+        manager->serverSide().pendingRequests.push_back(request);
+        client->send(request, &manager->serverSide());
         ASSERT_TRUE(testing_support::stepFramesUntil([&called] { return called; }, 0));
         EXPECT_EQ(result, c.result);
         EXPECT_EQ(text, c.text);
-        EXPECT_TRUE(manager->pendingRequests.empty());
+        EXPECT_TRUE(manager->serverSide().pendingRequests.empty());
     }
 }
 

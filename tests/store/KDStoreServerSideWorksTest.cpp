@@ -11,6 +11,7 @@
 #include "services/KDHttpRequest.h"
 #include "store/KDProjectManager.h"
 #include "store/KDProjectRef.h"
+#include "store/KDStoreServerSide.h"
 #include "WorksServerFixture.h"
 
 using testing_support::FakeHttpServer;
@@ -24,8 +25,8 @@ constexpr const char* kDocumentOfWork = R"({"characters":[],"attributes":{"name"
 
 class ProjectManagerWorksTest : public store_test::WorksServerFixture {
 protected:
-    KDProjectManager::ContestEntry entry(const std::string& email = "kid@example.com") {
-        KDProjectManager::ContestEntry made;
+    KDStoreServerSide::ContestEntry entry(const std::string& email = "kid@example.com") {
+        KDStoreServerSide::ContestEntry made;
         made.email = email;
         made.fullName = "Kid";
         return made;
@@ -41,7 +42,7 @@ protected:
 
     Outcome download(KDProjectRef* record, bool force = false) {
         Outcome outcome;
-        manager->downloadProject(
+        manager->serverSide().downloadProject(
             record,
             [&outcome](Result result) {
                 outcome.called = true;
@@ -67,7 +68,7 @@ TEST_F(ProjectManagerWorksTest, ALikeTogglesAndTheRecordRowAndEntryFollowTheRepl
         record->liked = c.liked;
         api.setReply("POST", c.path, {200, {}, nlohmann::json{{"like", "7"}, {"liked", c.replyLiked}}.dump()});
         Outcome outcome;
-        ASSERT_TRUE(manager->likeProject(record, recordInto(outcome)));
+        ASSERT_TRUE(manager->serverSide().likeProject(record, recordInto(outcome)));
         waitFor(outcome);
         EXPECT_EQ(outcome.result, KDProjectManager::Success);
         ASSERT_EQ(api.requests().size(), 1u);
@@ -86,7 +87,7 @@ TEST_F(ProjectManagerWorksTest, AViewIsCountedAndARecordWithoutAnIdSendsNothing)
     KDProjectRef* record = ownProject();
     api.setReply("POST", "/api/v1/works/view/20000001", {200, {}, R"({"view":"12"})"});
     Outcome viewed;
-    ASSERT_TRUE(manager->viewProject(record, recordInto(viewed)));
+    ASSERT_TRUE(manager->serverSide().viewProject(record, recordInto(viewed)));
     waitFor(viewed);
     EXPECT_EQ(viewed.result, KDProjectManager::Success);
     EXPECT_EQ(record->view, 12);
@@ -95,11 +96,11 @@ TEST_F(ProjectManagerWorksTest, AViewIsCountedAndARecordWithoutAnIdSendsNothing)
     api.clearRequests();
     KDProjectRef* none = KDProjectRef::create(0);
     Outcome missing;
-    EXPECT_FALSE(manager->viewProject(none, recordInto(missing)));
+    EXPECT_FALSE(manager->serverSide().viewProject(none, recordInto(missing)));
     EXPECT_EQ(missing.result, KDProjectManager::NotFound);
     user->signedIn = false;
     Outcome signedOut;
-    EXPECT_FALSE(manager->viewProject(record, recordInto(signedOut)));
+    EXPECT_FALSE(manager->serverSide().viewProject(record, recordInto(signedOut)));
     EXPECT_EQ(signedOut.result, KDProjectManager::NotSignedIn);
     EXPECT_TRUE(api.requests().empty());
 }
@@ -112,17 +113,17 @@ TEST_F(ProjectManagerWorksTest, ANewCallCompletesTheCallItReplacesAsCanceledAndO
     using Start = std::function<bool(Outcome&)>;
     struct Case { const char* family; Start start; };
     const std::vector<Case> cases = {
-        {"share", [&](Outcome& o) { return manager->shareProject(record, false, recordInto(o)); }},
-        {"view", [&](Outcome& o) { return manager->viewProject(record, recordInto(o)); }},
-        {"like", [&](Outcome& o) { return manager->likeProject(record, recordInto(o)); }},
+        {"share", [&](Outcome& o) { return manager->serverSide().shareProject(record, false, recordInto(o)); }},
+        {"view", [&](Outcome& o) { return manager->serverSide().viewProject(record, recordInto(o)); }},
+        {"like", [&](Outcome& o) { return manager->serverSide().likeProject(record, recordInto(o)); }},
         {"unshare", [&](Outcome& o) {
-             return manager->unshareProject(record, [&o](Result r) { o.called = true; ++o.calls; o.result = r; });
+             return manager->serverSide().unshareProject(record, [&o](Result r) { o.called = true; ++o.calls; o.result = r; });
          }},
-        {"contest", [&](Outcome& o) { return manager->submitContest(record, "1234567890123", entry(), messageInto(o)); }},
-        {"cancel", [&](Outcome& o) { return manager->cancelContest(record, "1234567890123", messageInto(o)); }},
+        {"contest", [&](Outcome& o) { return manager->serverSide().submitContest(record, "1234567890123", entry(), messageInto(o)); }},
+        {"cancel", [&](Outcome& o) { return manager->serverSide().cancelContest(record, "1234567890123", messageInto(o)); }},
         {"reclaim", [&](Outcome& o) {
              record->submissionState = "TURNED_IN";
-             return manager->reclaimAssignment(record, messageInto(o));
+             return manager->serverSide().reclaimAssignment(record, messageInto(o));
          }},
     };
     for (const Case& c : cases) {
@@ -150,7 +151,7 @@ TEST_F(ProjectManagerWorksTest, AContestSubmissionChecksItsEntrantAndTheCancelTa
         SCOPED_TRACE(c.barcode);
         user->allowSharing = c.permitted;
         Outcome outcome;
-        EXPECT_FALSE(manager->submitContest(ownProject(), c.barcode, entry(c.email), messageInto(outcome)));
+        EXPECT_FALSE(manager->serverSide().submitContest(ownProject(), c.barcode, entry(c.email), messageInto(outcome)));
         EXPECT_EQ(outcome.result, c.result);
         EXPECT_EQ(outcome.message, c.message);
     }
@@ -164,11 +165,11 @@ TEST_F(ProjectManagerWorksTest, AContestSubmissionChecksItsEntrantAndTheCancelTa
     struct Case { const char* school; bool optional; };
     for (const Case& c : {Case{"", false}, Case{"North", true}}) {
         api.clearRequests();
-        KDProjectManager::ContestEntry entrant = entry();
+        KDStoreServerSide::ContestEntry entrant = entry();
         entrant.school = c.school;
         entrant.grade = entrant.responsibleName = entrant.division = c.school;
         Outcome submitted;
-        ASSERT_TRUE(manager->submitContest(record, "1234567890123", entrant, messageInto(submitted)));
+        ASSERT_TRUE(manager->serverSide().submitContest(record, "1234567890123", entrant, messageInto(submitted)));
         waitFor(submitted);
         EXPECT_EQ(submitted.result, KDProjectManager::Success);
         const FakeHttpServer::Request sent = api.requests().at(0);
@@ -186,7 +187,7 @@ TEST_F(ProjectManagerWorksTest, AContestSubmissionChecksItsEntrantAndTheCancelTa
     EXPECT_EQ(firstEntry()["review_status"], "6");
 
     Outcome cancelled;
-    ASSERT_TRUE(manager->cancelContest(record, "1234567890123", messageInto(cancelled)));
+    ASSERT_TRUE(manager->serverSide().cancelContest(record, "1234567890123", messageInto(cancelled)));
     waitFor(cancelled);
     EXPECT_EQ(cancelled.result, KDProjectManager::Success);
     EXPECT_EQ(api.requests().back().formPart("original_project_id")->content, "20000001");
@@ -209,7 +210,7 @@ TEST_F(ProjectManagerWorksTest, AContestSubmissionThatFailsChangesNothingAndIsCa
         const std::string before = stored(record);
         api.setReply("POST", path, c.reply);
         Outcome outcome;
-        ASSERT_TRUE(manager->submitContest(record, "1234567890123", entry(), messageInto(outcome)));
+        ASSERT_TRUE(manager->serverSide().submitContest(record, "1234567890123", entry(), messageInto(outcome)));
         waitFor(outcome);
         EXPECT_EQ(outcome.result, KDProjectManager::ServerError);
         EXPECT_EQ(outcome.message, "");
@@ -225,14 +226,14 @@ TEST_F(ProjectManagerWorksTest, OnlyATurnedInAssignmentIsReclaimed) {
     record->submissionId = "s1";
     record->submissionState = "CREATED";
     Outcome refused;
-    EXPECT_FALSE(manager->reclaimAssignment(record, messageInto(refused)));
+    EXPECT_FALSE(manager->serverSide().reclaimAssignment(record, messageInto(refused)));
     EXPECT_EQ(refused.result, KDProjectManager::NotSignedIn);
     EXPECT_TRUE(api.requests().empty());
 
     record->submissionState = "TURNED_IN";
     api.setReply("POST", "/api/v1/google_classroom_course_works/a/1/reclaim/s1", {200, {}, "{}"});
     Outcome reclaimed;
-    ASSERT_TRUE(manager->reclaimAssignment(record, messageInto(reclaimed)));
+    ASSERT_TRUE(manager->serverSide().reclaimAssignment(record, messageInto(reclaimed)));
     waitFor(reclaimed);
     EXPECT_EQ(reclaimed.result, KDProjectManager::Success);
     ASSERT_EQ(api.requests().size(), 1u);

@@ -1,8 +1,8 @@
-// The project manager's sharing: a project packed and sent to the works API, in one step or, for a large
+// The server side's sharing: a project packed and sent to the works API, in one step or, for a large
 // project when the server offers presigned uploads, as its documents first and the whole archive to the
 // storage URL the server named; a second step that fails takes the first one back on the server before
 // the caller hears of it. Also unsharing and the contest submission, which packs and sends the same way.
-#include "store/KDProjectManager.h"
+#include "store/KDStoreServerSide.h"
 
 #include <deque>
 #include <filesystem>
@@ -20,6 +20,7 @@
 #include "services/KDHttpClient.h"
 #include "services/KDHttpRequest.h"
 #include "services/KDUser.h"
+#include "store/KDProjectArchiveFiles.h"
 #include "store/KDProjectRef.h"
 #include "store/KDZip.h"
 
@@ -51,27 +52,27 @@ int64_t sizeOf(const std::string& path) {
 
 }  // namespace
 
-bool KDProjectManager::hasSharingPermission() {
+bool KDStoreServerSide::hasSharingPermission() {
     KDUser* user = currentUser();
     if (user == nullptr || !user->signedIn) return false;
     const int32_t allowed = Settings::getInstance()->parentalControl.allow_sharing;
     return allowed >= 0 ? allowed > 0 : user->allowSharing;
 }
 
-int64_t KDProjectManager::prepareShareFiles(KDProjectRef* project) {
+int64_t KDStoreServerSide::prepareShareFiles(KDProjectRef* project) {
     if (project == nullptr) return 0;
     const std::string folder = KDAppContext::get().getProjectDirectory(project->id, project->getSelectorName());
     if (folder.empty()) return 0;
     std::set<int32_t> backdropIds, imageIds, soundIds;
     const std::string document = KDAppContext::getProjectJsonPath(folder);
-    collectProjectResourceIds(document, backdropIds, imageIds, soundIds);
+    KDProjectArchiveFiles::collectProjectResourceIds(document, backdropIds, imageIds, soundIds);
     const std::string localized =
         KDAppContext::getLocalizedProjectJsonPath(folder, KDProjectRef::applicationLanguageCode());
     if (localized != document && KDFileUtils::isFileExist(localized)) {
-        collectProjectResourceIds(localized, backdropIds, imageIds, soundIds);
+        KDProjectArchiveFiles::collectProjectResourceIds(localized, backdropIds, imageIds, soundIds);
     }
     std::vector<std::string> files;
-    copyProjectResources(folder, backdropIds, imageIds, soundIds, files, false);
+    KDProjectArchiveFiles::copyProjectResources(folder, backdropIds, imageIds, soundIds, files, false);
 
     int64_t total = 0;
     for (const std::string& listed : files) {
@@ -89,25 +90,31 @@ int64_t KDProjectManager::prepareShareFiles(KDProjectRef* project) {
     return total;
 }
 
-bool KDProjectManager::usesPresignedUpload(int64_t size) {
+bool KDStoreServerSide::usesPresignedUpload(int64_t size) {
     KDUser* user = currentUser();
     return user != nullptr && user->presignedPost && Settings::getInstance()->presignedPost &&
            (size == 0 || size > oneStepLimitBytes);
 }
 
-KDProjectManager::Result KDProjectManager::writeShareArchive(KDProjectRef* project, const std::string& archivePath,
+KDStoreServerSide::Result KDStoreServerSide::writeShareArchive(KDProjectRef* project, const std::string& archivePath,
                                                              bool documentsOnly) {
     const std::string folder = KDAppContext::get().getProjectDirectory(project->id, project->getSelectorName());
     if (folder.empty() || archivePath.empty()) return NotFound;
     std::vector<std::string> files;
-    copyProjectResources(folder, {}, {}, {}, files, documentsOnly);
-    if (!KDZip::zip(archivePath, folder, files)) KDLog("KDProjectManager: the share archive is incomplete");
+    KDProjectArchiveFiles::copyProjectResources(folder, {}, {}, {}, files, documentsOnly);
+    const bool complete = KDZip::zip(archivePath, folder, files);
     if (!KDFileUtils::isFileExist(archivePath)) return NotFound;
+    if (!complete) {
+        // A work shared without some of its files would reach others broken: nothing is sent.
+        KDLog("KDStoreServerSide: the share archive is incomplete; it is not sent");
+        KDFileUtils::removePath(archivePath);
+        return Error;
+    }
     if (sizeOf(archivePath) > uploadLimitBytes()) return SizeTooLarge;
     return Success;
 }
 
-void KDProjectManager::sendWorksRequest(KDHttpRequest* request, KDProjectRef* project, int32_t tag,
+void KDStoreServerSide::sendWorksRequest(KDHttpRequest* request, KDProjectRef* project, int32_t tag,
                                         uint64_t generation) {
     request->tag = tag;
     request->callGeneration = generation;
@@ -115,7 +122,7 @@ void KDProjectManager::sendWorksRequest(KDHttpRequest* request, KDProjectRef* pr
     KDHttpClient::getInstance()->send(request, this);
 }
 
-bool KDProjectManager::shareProject(KDProjectRef* project, bool keepReviewStatus, ShareCompletion callback) {
+bool KDStoreServerSide::shareProject(KDProjectRef* project, bool keepReviewStatus, ShareCompletion callback) {
     auto fail = [&callback](Result result) {
         if (callback) callback(result, std::string(), nullptr);
         return false;
@@ -156,7 +163,7 @@ bool KDProjectManager::shareProject(KDProjectRef* project, bool keepReviewStatus
     return true;
 }
 
-bool KDProjectManager::uploadPresignedPost(KDProjectRef* project, const nlohmann::json& presignedPost,
+bool KDStoreServerSide::uploadPresignedPost(KDProjectRef* project, const nlohmann::json& presignedPost,
                                            KDHttpRequest* firstRequest) {
     if (project) project->uploading = true;
     auto fail = [this, project, firstRequest](Result result, const char* message) {
@@ -164,7 +171,7 @@ bool KDProjectManager::uploadPresignedPost(KDProjectRef* project, const nlohmann
         if (firstRequest == nullptr) {
             // Nothing names the operation, so nothing can be taken back: the record is no longer uploading.
             if (project) project->uploading = false;
-            cancelAll(result);
+            _manager.cancelAll(result);
             return false;
         }
         finishSecondStep(firstRequest, result, text, project);
@@ -184,7 +191,7 @@ bool KDProjectManager::uploadPresignedPost(KDProjectRef* project, const nlohmann
     if (url == nullptr || fields == nullptr) return fail(InvalidParameters, "Invalid parameters");
     const std::string target = url->get<std::string>();
     if (!KDHttpClient::isApiServerUrl(target) && !KDHttpClient::isSecureUrl(target)) {
-        KDLog("KDProjectManager: the storage URL of an upload is not https; nothing is sent");
+        KDLog("KDStoreServerSide: the storage URL of an upload is not https; nothing is sent");
         return fail(InvalidParameters, "Invalid parameters");
     }
     for (const auto& field : fields->items()) {
@@ -197,6 +204,7 @@ bool KDProjectManager::uploadPresignedPost(KDProjectRef* project, const nlohmann
     const Result packed = writeShareArchive(project, folder.empty() ? std::string() : folder + shareArchiveName, false);
     if (packed == NotFound) return fail(NotFound, "Not found");
     if (packed == SizeTooLarge) return fail(SizeTooLarge, "Size too large.");
+    if (packed != Success) return fail(packed, "Error");
 
     KDHttpRequest* request = KDHttpRequest::create(KDHttpRequest::POST, target);
     // The storage host is not the API server: neither the client's headers nor its token go there, and
@@ -212,7 +220,7 @@ bool KDProjectManager::uploadPresignedPost(KDProjectRef* project, const nlohmann
     return true;
 }
 
-bool KDProjectManager::sendUndoRequest(int32_t tag, KDProjectRef* project, const std::string& barcode,
+bool KDStoreServerSide::sendUndoRequest(int32_t tag, KDProjectRef* project, const std::string& barcode,
                                        std::function<void()> then) {
     if (!isSignedIn()) return false;
     const std::string base = Settings::getInstance()->apiBaseUrl + "/api/v1";
@@ -242,7 +250,7 @@ bool KDProjectManager::sendUndoRequest(int32_t tag, KDProjectRef* project, const
     return true;
 }
 
-bool KDProjectManager::undoAcceptedStep(Result result, int32_t tag, KDProjectRef* project, const std::string& barcode,
+bool KDStoreServerSide::undoAcceptedStep(Result result, int32_t tag, KDProjectRef* project, const std::string& barcode,
                                         std::function<void()> then) {
     if (result == Success || project == nullptr || !project->uploading) return false;
     project->uploading = false;
@@ -252,13 +260,13 @@ bool KDProjectManager::undoAcceptedStep(Result result, int32_t tag, KDProjectRef
         project->release();
     });
     if (!sent) {
-        KDLog("KDProjectManager: the accepted first step of request %d cannot be taken back", tag);
+        KDLog("KDStoreServerSide: the accepted first step of request %d cannot be taken back", tag);
         project->release();
     }
     return sent;
 }
 
-void KDProjectManager::finishSecondStep(KDHttpRequest* firstRequest, Result result, const std::string& message,
+void KDStoreServerSide::finishSecondStep(KDHttpRequest* firstRequest, Result result, const std::string& message,
                                         KDProjectRef* project) {
     const int32_t tag = firstRequest->tag;
     const uint64_t generation = firstRequest->callGeneration;
@@ -275,7 +283,7 @@ void KDProjectManager::finishSecondStep(KDHttpRequest* firstRequest, Result resu
     }
 }
 
-void KDProjectManager::finishShare(Result result, const std::string& message, KDProjectRef* project,
+void KDStoreServerSide::finishShare(Result result, const std::string& message, KDProjectRef* project,
                                    uint64_t generation) {
     if (undoAcceptedStep(result, ShareTag, project, std::string(),
                          [this, result, message, project, generation] { finishShare(result, message, project, generation); })) {
@@ -289,7 +297,7 @@ void KDProjectManager::finishShare(Result result, const std::string& message, KD
     }
 }
 
-void KDProjectManager::finishContestSubmission(Result result, const std::string& message, KDProjectRef* project,
+void KDStoreServerSide::finishContestSubmission(Result result, const std::string& message, KDProjectRef* project,
                                                uint64_t generation) {
     if (undoAcceptedStep(result, ContestSubmitTag, project, project ? project->contestBarcode : std::string(),
                          [this, result, message, project, generation] {
@@ -305,7 +313,7 @@ void KDProjectManager::finishContestSubmission(Result result, const std::string&
     }
 }
 
-void KDProjectManager::finishTurnIn(Result result, const std::string& message, KDProjectRef* project,
+void KDStoreServerSide::finishTurnIn(Result result, const std::string& message, KDProjectRef* project,
                                     uint64_t generation) {
     if (undoAcceptedStep(result, TurnInTag, project, std::string(),
                          [this, result, message, project, generation] { finishTurnIn(result, message, project, generation); })) {
@@ -319,7 +327,7 @@ void KDProjectManager::finishTurnIn(Result result, const std::string& message, K
     }
 }
 
-bool KDProjectManager::unshareProject(KDProjectRef* project, std::function<void(Result)> callback) {
+bool KDStoreServerSide::unshareProject(KDProjectRef* project, std::function<void(Result)> callback) {
     if (!isSignedIn() || project == nullptr) {
         if (callback) callback(project == nullptr && isSignedIn() ? InvalidParameters : NotSignedIn);
         return false;
@@ -331,7 +339,7 @@ bool KDProjectManager::unshareProject(KDProjectRef* project, std::function<void(
     return true;
 }
 
-bool KDProjectManager::submitContest(KDProjectRef* project, const std::string& barcode, const ContestEntry& entry,
+bool KDStoreServerSide::submitContest(KDProjectRef* project, const std::string& barcode, const ContestEntry& entry,
                                      MessageCompletion callback) {
     auto fail = [&callback](Result result, const std::string& message) {
         if (callback) callback(result, message);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "store/KDProjectDatabase.h"
 #include "store/KDProjectManager.h"
 #include "store/KDProjectRef.h"
+#include "store/KDStoreServerSide.h"
 #include "WorksServerFixture.h"
 #include "support/FakeHttpServer.h"
 #include "support/LogCapture.h"
@@ -37,13 +40,13 @@ TEST_F(ProjectManagerShareTest, SharingIsPermittedBySignInAndTheParentalValueBef
         user->signedIn = c.signedIn;
         user->allowSharing = c.own;
         Settings::getInstance()->parentalControl.allow_sharing = c.parental;
-        EXPECT_EQ(KDProjectManager::hasSharingPermission(), c.permitted)
+        EXPECT_EQ(KDStoreServerSide::hasSharingPermission(), c.permitted)
             << c.signedIn << " " << c.parental << " " << c.own;
     }
     // Without it nothing is packed or sent, and the caller hears at once.
     KDProjectRef* record = ownProject();
     Outcome outcome;
-    EXPECT_FALSE(manager->shareProject(record, false, recordInto(outcome)));
+    EXPECT_FALSE(manager->serverSide().shareProject(record, false, recordInto(outcome)));
     EXPECT_EQ(outcome.result, KDProjectManager::NotSignedIn);
     EXPECT_TRUE(api.requests().empty());
 }
@@ -61,11 +64,11 @@ TEST_F(ProjectManagerShareTest, AProjectUpToOneMebibyteGoesInOneStepAndALargerOn
         api.clearRequests();
         storage.clearRequests();
         KDProjectRef* record = ownProject(c.bytes);
-        ASSERT_EQ(manager->prepareShareFiles(record), c.bytes);
+        ASSERT_EQ(manager->serverSide().prepareShareFiles(record), c.bytes);
         user->presignedPost = c.offered;
 
         Outcome outcome;
-        ASSERT_TRUE(manager->shareProject(record, false, recordInto(outcome)));
+        ASSERT_TRUE(manager->serverSide().shareProject(record, false, recordInto(outcome)));
         waitFor(outcome);
         EXPECT_EQ(outcome.result, KDProjectManager::Success);
         EXPECT_EQ(outcome.record, record);
@@ -118,7 +121,7 @@ TEST_F(ProjectManagerShareTest, TheShareRequestNamesTheAppTheOriginAndTheWishes)
         record->projectToken = "old";
         Outcome outcome;
         LogCapture log;
-        ASSERT_TRUE(manager->shareProject(record, c.keep, recordInto(outcome)));
+        ASSERT_TRUE(manager->serverSide().shareProject(record, c.keep, recordInto(outcome)));
         waitFor(outcome);
         EXPECT_FALSE(log.contains("app%201") || log.contains("app 1")) << "the app token never reaches the log";
         EXPECT_EQ(outcome.result, KDProjectManager::Success);
@@ -151,7 +154,7 @@ TEST_F(ProjectManagerShareTest, AFailedFirstStepChangesNothingAndTakesNothingBac
         SCOPED_TRACE(c.reply.body);
         api.setReply("POST", "/api/v1/works/share/20000001", c.reply);
         Outcome outcome;
-        ASSERT_TRUE(manager->shareProject(record, false, recordInto(outcome)));
+        ASSERT_TRUE(manager->serverSide().shareProject(record, false, recordInto(outcome)));
         waitFor(outcome);
         EXPECT_EQ(outcome.result, c.result);
         EXPECT_EQ(outcome.message, c.message);
@@ -159,6 +162,42 @@ TEST_F(ProjectManagerShareTest, AFailedFirstStepChangesNothingAndTakesNothingBac
         EXPECT_EQ(stored(record), before);
     }
     EXPECT_TRUE(requestsTo(api, "/api/v1/works/unshare/20000001").empty());
+}
+
+TEST_F(ProjectManagerShareTest, AnArchiveThatCannotBePackedWholeIsNeverSentAndTheCallerHears) {
+    const std::string target = nlohmann::json{{"id", "30000050"},
+                                              {"presigned_post", {{"url", storage.url("/up")}, {"fields", {{"k", "v"}}}}}}
+                                   .dump();
+    api.setReply("POST", "/api/v1/works/share/20000001", {200, {}, target});
+    api.setReply("POST", "/api/v1/works/unshare/20000001", {200, {}, "{}"});
+    storage.setReply("POST", "/up", {204, {}, ""});
+    struct Case { const char* what; int64_t bytes; bool firstStepSent; };
+    for (const Case& c : {Case{"one step", 0, false}, Case{"the second of two steps", 2000000, true}}) {
+        SCOPED_TRACE(c.what);
+        api.clearRequests();
+        storage.clearRequests();
+        KDProjectRef* record = ownProject(c.bytes);
+        // A file of the work that exists but cannot be read: an archive without it would reach others broken.
+        const std::string folder = app->getProjectDirectory(record->id, "projects");
+        const std::string unreadable = folder + "/savedata/unreadable.png";
+        KDFileUtils::createDirectory(folder + "/savedata");
+        ::unlink(unreadable.c_str());
+        ASSERT_EQ(::symlink("/proc/self/mem", unreadable.c_str()), 0);
+        const std::string before = stored(record);
+        Outcome outcome;
+        EXPECT_EQ(manager->serverSide().shareProject(record, false, recordInto(outcome)), c.firstStepSent);
+        waitFor(outcome);
+        EXPECT_EQ(outcome.result, KDProjectManager::Error);
+        EXPECT_EQ(outcome.calls, 1);
+        EXPECT_TRUE(storage.requests().empty());
+        EXPECT_EQ(requestsTo(api, "/api/v1/works/share/20000001").size(), c.firstStepSent ? 1u : 0u);
+        EXPECT_EQ(requestsTo(api, "/api/v1/works/unshare/20000001").size(), c.firstStepSent ? 1u : 0u)
+            << "an accepted first step is withdrawn";
+        // The incomplete archive is not left behind (the first step's documents travelled whole).
+        const std::string incomplete = c.firstStepSent ? "presigned_post/userdata.zip" : "userdata.zip";
+        EXPECT_FALSE(KDFileUtils::isFileExist(PlatformFunctions::cachesDirectory() + incomplete));
+        EXPECT_EQ(stored(record), before);
+    }
 }
 
 TEST_F(ProjectManagerShareTest, AFailedSecondStepIsTakenBackBeforeTheCallerHearsAndChangesNothing) {
@@ -186,7 +225,7 @@ TEST_F(ProjectManagerShareTest, AFailedSecondStepIsTakenBackBeforeTheCallerHears
                      {200, {}, nlohmann::json{{"id", "30000050"}, {"presigned_post", c.target}}.dump()});
         api.setReply("POST", "/api/v1/works/unshare/20000001", c.undo);
         Outcome outcome;
-        ASSERT_TRUE(manager->shareProject(record, false, recordInto(outcome)));
+        ASSERT_TRUE(manager->serverSide().shareProject(record, false, recordInto(outcome)));
         waitFor(outcome);
         EXPECT_EQ(outcome.result, c.result);
         EXPECT_EQ(outcome.calls, 1);
@@ -197,7 +236,7 @@ TEST_F(ProjectManagerShareTest, AFailedSecondStepIsTakenBackBeforeTheCallerHears
         // The next share of the record that fails at once takes nothing back.
         api.setReply("POST", "/api/v1/works/share/20000001", {500, {}, ""});
         Outcome next;
-        manager->shareProject(record, false, recordInto(next));
+        manager->serverSide().shareProject(record, false, recordInto(next));
         waitFor(next);
         EXPECT_EQ(requestsTo(api, "/api/v1/works/unshare/20000001").size(), 1u);
     }
@@ -206,9 +245,9 @@ TEST_F(ProjectManagerShareTest, AFailedSecondStepIsTakenBackBeforeTheCallerHears
 TEST_F(ProjectManagerShareTest, AnUploadWithoutItsFirstRequestCompletesEveryPendingCall) {
     KDProjectRef* record = ownProject();
     Outcome shared, liked;
-    manager->shareCallback.store(recordInto(shared));
-    manager->likeCallback.store(recordInto(liked));
-    EXPECT_FALSE(manager->uploadPresignedPost(record, nlohmann::json::object(), nullptr));
+    manager->serverSide().shareCallback.store(recordInto(shared));
+    manager->serverSide().likeCallback.store(recordInto(liked));
+    EXPECT_FALSE(manager->serverSide().uploadPresignedPost(record, nlohmann::json::object(), nullptr));
     EXPECT_EQ(shared.result, KDProjectManager::InvalidParameters);
     EXPECT_EQ(liked.result, KDProjectManager::InvalidParameters);
     EXPECT_FALSE(record->uploading) << "a later failure must not withdraw an earlier share";
@@ -218,7 +257,7 @@ TEST_F(ProjectManagerShareTest, UnsharingWithdrawsTheSharedCopy) {
     KDProjectRef* record = ownProject();
     api.setReply("POST", "/api/v1/works/share/20000001", {200, {}, R"({"id":"30000050","project_token":"tok"})"});
     Outcome shared;
-    manager->shareProject(record, false, recordInto(shared));
+    manager->serverSide().shareProject(record, false, recordInto(shared));
     waitFor(shared);
     const std::string sharedState = stored(record);
 
@@ -228,7 +267,7 @@ TEST_F(ProjectManagerShareTest, UnsharingWithdrawsTheSharedCopy) {
         api.setReply("POST", "/api/v1/works/unshare/20000001", c.reply);
         Result result = KDProjectManager::Error;
         bool called = false;
-        ASSERT_TRUE(manager->unshareProject(record, [&](Result code) {
+        ASSERT_TRUE(manager->serverSide().unshareProject(record, [&](Result code) {
             called = true;
             result = code;
         }));
@@ -246,7 +285,7 @@ TEST_F(ProjectManagerShareTest, UnsharingWithdrawsTheSharedCopy) {
 
     user->signedIn = false;
     Result offline = KDProjectManager::Error;
-    EXPECT_FALSE(manager->unshareProject(record, [&](Result code) { offline = code; }));
+    EXPECT_FALSE(manager->serverSide().unshareProject(record, [&](Result code) { offline = code; }));
     EXPECT_EQ(offline, KDProjectManager::NotSignedIn);
 }
 
