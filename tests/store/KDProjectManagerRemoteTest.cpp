@@ -16,8 +16,8 @@
 #include "store/KDProjectManager.h"
 #include "store/KDProjectRef.h"
 #include "StoreFixture.h"
-#include "ZipFixtures.h"
-#include "platform/FrameStepping.h"
+#include "support/ZipFixtures.h"
+#include "support/FrameStepping.h"
 #include "support/FakeHttpServer.h"
 #include "support/LogCapture.h"
 
