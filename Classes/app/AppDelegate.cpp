@@ -32,12 +32,9 @@
 #include "foundation/Settings.h"
 #include "home/HomeScene.h"
 #include "home/HomeSceneAssignment.h"
-#include "home/HomeSceneCourseProject.h"
 #include "home/HomeSceneMine.h"
-#include "home/HomeSceneQuestProject.h"
-#include "home/HomeSceneSampleProject.h"
+#include "home/HomeSceneProjectPage.h"
 #include "home/HomeSceneShared.h"
-#include "home/HomeSceneSharedProject.h"
 #include "model/KDBlockMeasurers.h"
 #include "runtime/KDSynthesizer.h"
 #include "model/KDInstancePropertyTable.h"
@@ -517,18 +514,18 @@ engine::Scene* AppDelegate::createContentScene(const std::string& name, bool qui
     case Settings::MINE:
         return content.name == assignmentsKind ? HomeSceneAssignment::createScene() : HomeSceneMine::createScene(quiet);
     case Settings::COURSE:
-        return HomeSceneCourseProject::createScene(selectors, quiet);
+        return HomeSceneProjectPage::createScene(HomeSceneProjectPage::Kind::Course, selectors, quiet);
     case Settings::SAMPLE:
     case Settings::SCHOOL:
     case Settings::COLLABORATION:
-        return HomeSceneSampleProject::createScene(selectors, quiet);
+        return HomeSceneProjectPage::createScene(HomeSceneProjectPage::Kind::Sample, selectors, quiet);
     case Settings::SHARED:
         if (content.name == worksKind) return HomeSceneShared::createScene(quiet, "", "", "", {});
-        return HomeSceneSharedProject::createScene(selectors, quiet);
+        return HomeSceneProjectPage::createScene(HomeSceneProjectPage::Kind::Shared, selectors, quiet);
     case Settings::QUEST:
     case Settings::QUEST_BASIC:
     case Settings::QUEST_ADVANCED:
-        return HomeSceneQuestProject::createScene(selectors, quiet);
+        return HomeSceneProjectPage::createScene(HomeSceneProjectPage::Kind::Quest, selectors, quiet);
     default:
         return HomeScene::createScene();
     }

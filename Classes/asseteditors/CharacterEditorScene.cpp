@@ -5,7 +5,7 @@
 #include "asseteditors/CharacterEditorLayer.h"
 #include "asseteditors/KDAssetTabs.h"
 #include "asseteditors/KDCharacterEditor.h"
-#include "asseteditors/KDEditorTools.h"
+#include "asseteditors/KDPictureEditor.h"
 #include "asseteditors/KDPoseTabItem.h"
 #include "editor/KDProgramEditor.h"
 #include "editor/KodaraScene.h"
@@ -179,8 +179,8 @@ void CharacterEditorScene::reorderTabs(const std::vector<KDTabItem*>& items) {
         instance->setFirstPose();
         instance->applyPose();
     }
-    KDEditorTools::reportImagesChanged(character, character->poses.empty() ? nullptr : character->poses.front(),
-                                       true);
+    KDPictureEditor::reportImagesChanged(character, character->poses.empty() ? nullptr : character->poses.front(),
+                                         true);
 }
 
 void CharacterEditorScene::deletePose(KDPoseTabItem* item) {
@@ -217,7 +217,7 @@ void CharacterEditorScene::deletePose(KDPoseTabItem* item) {
             }
         }
         pose->release();
-        KDEditorTools::reportImagesChanged(character, nullptr, true);
+        KDPictureEditor::reportImagesChanged(character, nullptr, true);
     }
     tabLayer->removeTab(item);
     if (tabLayer->items.empty()) tabLayer->onAddButtonTapped();
@@ -239,7 +239,7 @@ void CharacterEditorScene::goBack() {
                             [](engine::Ref* item) {
                                 auto* node = dynamic_cast<Node*>(item);
                                 const bool confirmed = node && node->getTag() == kYesTag;
-                                closeTopmostDialog();
+                                KDDialogBox::closeTopmost();
                                 if (confirmed) engine::Director::getInstance()->popScene();
                             },
                             1, Size());

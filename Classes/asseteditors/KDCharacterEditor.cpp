@@ -6,7 +6,6 @@
 #include "engine/2d/DrawNode.h"
 #include "engine/2d/Label.h"
 #include "engine/2d/Sprite.h"
-#include "engine/base/Director.h"
 #include "engine/events/Touch.h"
 #include "engine/textures/Texture2D.h"
 #include "engine/ui/Scale9Sprite.h"
@@ -30,12 +29,6 @@ using engine::Vec2;
 
 KDCharacterEditor* currentCharacterEditor = nullptr;
 
-namespace {
-
-const Color3B kSelectedToolColor(255, 200, 30);
-
-}  // namespace
-
 KDCharacterEditor* KDCharacterEditor::create(KDCharacter* character, KDPoseImage* pose) {
     auto* editor = new KDCharacterEditor(character, pose);
     if (!editor->init()) {
@@ -46,58 +39,29 @@ KDCharacterEditor* KDCharacterEditor::create(KDCharacter* character, KDPoseImage
     return editor;
 }
 
-KDCharacterEditor::KDCharacterEditor(KDCharacter* owner, KDPoseImage* edited) : character(owner), pose(edited) {
-    if (pose) {
-        pose->retain();
-        canFlipX = pose->canFlipX;
-        autoRotate = pose->autoRotate;
-        hitShape = pose->getHitShape();
+KDCharacterEditor::KDCharacterEditor(KDCharacter* owner, KDPoseImage* edited) : KDPictureEditor(owner, edited) {
+    if (edited) {
+        canFlipX = edited->canFlipX;
+        autoRotate = edited->autoRotate;
+        hitShape = edited->getHitShape();
     }
     currentCharacterEditor = this;
 }
 
 KDCharacterEditor::~KDCharacterEditor() {
     if (currentCharacterEditor == this) currentCharacterEditor = nullptr;
-    hideBusy();
     if (editedImage) editedImage->release();
     if (originalImage) originalImage->release();
     if (imageTexture) imageTexture->release();
     if (imageSprite) imageSprite->removeFromParent();
     delete pendingRecord;
-    if (pose) pose->release();
-}
-
-void KDCharacterEditor::onExit() {
-    closeDialog();
-    hideBusy();
-    CharacterEditorLayer::onExit();
-}
-
-KDButton* KDCharacterEditor::getButtonByTag(int tag) const {
-    auto found = buttons.find(tag);
-    return found == buttons.end() ? nullptr : found->second;
-}
-
-KDButton* KDCharacterEditor::createToolButton(const std::string& icon, int tag, bool enabled, float size) {
-    KDButton* button = KDEditorTools::createToolButton(icon, tag, enabled, size, this);
-    buttons[tag] = button;
-    return button;
 }
 
 void KDCharacterEditor::setup(Node* frame, Node* content, const Size& size) {
-    frameLayer = frame;
-    contentLayer = content;
-    setContentSize(size);
-
-    contentNode = Node::create();
-    contentNode->setContentSize(Size(CANVAS_WIDTH, 344));
-    contentNode->setAnchorPoint(Vec2(0.5f, 0.5f));
-    addChild(contentNode);
-
-    nameBox = KDEditorTools::addNameBox(contentNode, frameLayer, contentLayer, pose, CANVAS_WIDTH, 344,
-                                        pose && !pose->isProtected, [this] { onPoseNameEntered(); });
-
-    canvas = KDEditorTools::addCanvas(contentNode, CANVAS_WIDTH, CANVAS_HEIGHT, this);
+    KDPoseImage* pose = getPose();
+    addCommonControls(frame, content, size, Size(CANVAS_WIDTH, 344), Vec2(0.5f, 0.5f), CANVAS_HEIGHT,
+                      pose && !pose->isProtected);
+    KDScrollingLayer* canvas = getCanvas();
     canvas->contentBounds = engine::Rect(0, CANVAS_HEIGHT, CANVAS_WIDTH, CANVAS_HEIGHT);
 
     boundsNode = engine::DrawNode::create(1);
@@ -105,43 +69,19 @@ void KDCharacterEditor::setup(Node* frame, Node* content, const Size& size) {
     boundsNode->setPosition(CANVAS_WIDTH / 2, CANVAS_HEIGHT / 2);
     canvas->container->addChild(boundsNode, 10);
 
-    KDButton* ok = KDEditorTools::createOkButton(OK_TAG, this);
-    buttons[OK_TAG] = ok;
-    addChild(ok);
+    picturePanel = addPanel(Size(160, 144), "Choose a picture", 15, Vec2(80, 124));
+    addToolButton(picturePanel, "program_icon_camera.png", CAMERA_TAG, 70, Vec2(40, 60));
+    addToolButton(picturePanel, "program_icon_picture.png", PICTURE_FILE_TAG, 70, Vec2(120, 60));
 
-    if (KDButton* remove = KDEditorTools::createDeleteButton(DELETE_TAG, this)) {
-        buttons[DELETE_TAG] = remove;
-        addChild(remove);
-    }
-
-    picturePanel = Node::create();
-    picturePanel->setContentSize(Size(160, 144));
-    picturePanel->setAnchorPoint(Vec2(0.5f, 1.0f));
-    addChild(picturePanel);
-    KDEditorTools::addPanelTitle(picturePanel, translate("Choose a picture"), 15, Vec2(80, 124));
-    KDButton* camera = createToolButton("program_icon_camera.png", CAMERA_TAG, true, 70);
-    camera->setPosition(40, 60);
-    picturePanel->addChild(camera);
-    KDButton* pictureFile = createToolButton("program_icon_picture.png", PICTURE_FILE_TAG, true, 70);
-    pictureFile->setPosition(120, 60);
-    picturePanel->addChild(pictureFile);
-
-    toolsPanel = Node::create();
-    toolsPanel->setContentSize(Size(180, 240));
-    toolsPanel->setAnchorPoint(Vec2(0.5f, 1.0f));
-    addChild(toolsPanel);
-    KDEditorTools::addPanelTitle(toolsPanel, translate("Tools"), 15, Vec2(90, 220));
+    toolsPanel = addPanel(Size(180, 240), "Tools", 15, Vec2(90, 220));
     const std::pair<const char*, int> tools[] = {
         {"program_icon_eraser.png", ERASER_TAG}, {"program_icon_magic_eraser.png", MAGIC_ERASER_TAG},
         {"program_icon_magic_pen.png", MAGIC_PEN_TAG}, {"program_icon_move.png", MOVE_TAG},
         {"program_icon_flip.png", FLIP_TAG}, {"program_icon_rotate.png", ROTATE_TAG}};
     for (int i = 0; i < 6; ++i) {
-        KDButton* button = createToolButton(tools[i].first, tools[i].second, true, 56);
-        button->setPosition(30 + 60 * (i % 3), 100 + 60 * (i / 3));
-        toolsPanel->addChild(button);
+        addToolButton(toolsPanel, tools[i].first, tools[i].second, 56, Vec2(30 + 60 * (i % 3), 100 + 60 * (i / 3)));
     }
-
-    brightnessBar = KDEditorTools::addBrightnessBar(toolsPanel, Vec2(90, 50), [this](float value) { setBrightness(value); });
+    addBrightnessBar(toolsPanel, Vec2(90, 50));
 
     if (engine::ui::Scale9Sprite* frameSprite = createScale9Sprite("frame_thin.png")) {
         frameSprite->setColor(Color3B(255, 0, 0));
@@ -150,7 +90,7 @@ void KDCharacterEditor::setup(Node* frame, Node* content, const Size& size) {
         addChild(hintFrame, 10);
     }
 
-    placeButtons(size);
+    placeControls(size);
     setToolsBusy(pose && pose->isProtected);
     setModified(false);
 
@@ -160,7 +100,7 @@ void KDCharacterEditor::setup(Node* frame, Node* content, const Size& size) {
         quality = pose->quality;
         if (loadPicture(path)) {
             brightness = pose->brightness;
-            brightnessBar->setValue(std::min(std::max(brightness, 0.0f), 2.0f));
+            getBrightnessBar()->setValue(std::min(std::max(brightness, 0.0f), 2.0f));
             std::string edited = pose->getEditedPath();
             if (KDFileUtils::isFileExist(edited)) {
                 rotation = pose->editorRotation;
@@ -178,48 +118,25 @@ void KDCharacterEditor::setup(Node* frame, Node* content, const Size& size) {
     selectTool(MOVE_TAG);
 }
 
-void KDCharacterEditor::placeButtons(const Size& size) {
+void KDCharacterEditor::placeControls(const Size& size) {
     const float W = size.width;
     const float H = size.height;
+    Node* contentNode = getContentNode();
     contentNode->setPosition(W / 2, H / 2);
     const float right = contentNode->getBoundingBox().getMaxX();
     const float top = contentNode->getBoundingBox().getMaxY();
-    if (KDButton* ok = getButtonByTag(OK_TAG)) ok->setPosition((right + W) / 2, 45);
-    if (KDButton* remove = getButtonByTag(DELETE_TAG)) {
-        const bool narrow = W <= 800;
-        remove->setPosition(W - (narrow ? 40 : 60), H - (narrow ? 40 : 30));
-    }
+    placeOkAndDelete(size, Vec2((right + W) / 2, 45));
     picturePanel->setPosition(contentNode->getBoundingBox().getMinX() / 2, top - 50);
     toolsPanel->setPosition((right + W) / 2, top - 50);
 }
 
-void KDCharacterEditor::onResize(const Size& size) {
-    setContentSize(size);
-    placeButtons(size);
-}
-
-void KDCharacterEditor::setDeleteCallback(std::function<void()> callback) {
-    setToolButtonEnabled(getButtonByTag(DELETE_TAG), static_cast<bool>(callback));
-    deleteCallback = std::move(callback);
-}
-
-void KDCharacterEditor::setModified(bool changed) {
-    modified = changed;
-    KDEditorTools::setOkButtonEnabled(getButtonByTag(OK_TAG), changed);
-}
-
 void KDCharacterEditor::setToolsBusy(bool busy) {
-    for (int tag : {CAMERA_TAG, PICTURE_FILE_TAG, FLIP_TAG, ERASER_TAG, MAGIC_ERASER_TAG, MAGIC_PEN_TAG}) {
-        setToolButtonEnabled(getButtonByTag(tag), !busy);
-    }
-    KDEditorTools::setSeekBarEnabled(brightnessBar, !busy);
+    setToolsEnabled({CAMERA_TAG, PICTURE_FILE_TAG, FLIP_TAG, ERASER_TAG, MAGIC_ERASER_TAG, MAGIC_PEN_TAG}, !busy);
 }
 
 void KDCharacterEditor::selectTool(int tag) {
-    for (int toolTag : {MOVE_TAG, ERASER_TAG, MAGIC_ERASER_TAG, MAGIC_PEN_TAG}) {
-        KDButton* button = getButtonByTag(toolTag);
-        if (button && button->getContent()) button->getContent()->setColor(Color3B::WHITE);
-    }
+    for (int toolTag : {MOVE_TAG, ERASER_TAG, MAGIC_ERASER_TAG, MAGIC_PEN_TAG}) showToolSelected(toolTag, false);
+    KDScrollingLayer* canvas = getCanvas();
     canvas->scrollsHorizontally = false;
     canvas->scrollsVertically = false;
     switch (tag) {
@@ -233,35 +150,28 @@ void KDCharacterEditor::selectTool(int tag) {
             canvas->setZoomable(true);
             break;
     }
-    KDButton* selected = getButtonByTag(tag);
-    if (selected && selected->getContent()) selected->getContent()->setColor(kSelectedToolColor);
+    showToolSelected(tag, true);
 }
 
-void KDCharacterEditor::onButtonTapped(KDButton* button) {
-    if (!button || !button->enabled) return;
-    switch (button->getTag()) {
+void KDCharacterEditor::onToolTapped(int tag) {
+    switch (tag) {
         case MOVE_TAG:
         case ERASER_TAG:
         case MAGIC_ERASER_TAG:
-        case MAGIC_PEN_TAG: selectTool(button->getTag()); break;
+        case MAGIC_PEN_TAG: selectTool(tag); break;
         case CAMERA_TAG: importImage(PlatformFunctions::kSourceCamera); break;
         case PICTURE_FILE_TAG: importImage(PlatformFunctions::kSourcePictureFile); break;
         case FLIP_TAG: flip(); break;
         case ROTATE_TAG: rotate(); break;
-        case OK_TAG:
-            setModified(true);
-            if (save() && character && character->poses.size() == 1) {
-                savedCallback = [] { engine::Director::getInstance()->popScene(); };
-            }
-            break;
-        case DELETE_TAG: KDEditorTools::askToDeletePose(frameLayer, this); break;
         default: break;
     }
 }
 
-void KDCharacterEditor::onPoseNameEntered() {
-    if (!pose || !nameBox) return;
-    KDEditorTools::renamePose(pose, nameBox);
+void KDCharacterEditor::onNameEntered() {
+    KDPoseImage* pose = getPose();
+    if (!pose || !getNameBox()) return;
+    KDPictureEditor::onNameEntered();
+    KDCharacter* character = getCharacter();
     const bool firstPose = character && !character->poses.empty() && character->poses.front() == pose;
     const std::string posePrefix = translate("Pose");
     if (firstPose && pose->getName().compare(0, posePrefix.size(), posePrefix) != 0 && character->hasDefaultName()) {
@@ -272,7 +182,7 @@ void KDCharacterEditor::onPoseNameEntered() {
 // ---- touches on the canvas
 
 bool KDCharacterEditor::touchToPixel(engine::Touch* touch, int& x, int& y) const {
-    Vec2 point = canvas->container->convertToNodeSpace(touch->getLocation());
+    Vec2 point = getCanvas()->container->convertToNodeSpace(touch->getLocation());
     if (rotation != 0) {
         const Vec2 pivot(imageWidth / 2, imageHeight / 2);
         const float radians = rotation * static_cast<float>(M_PI) / 180.0f;
@@ -293,7 +203,7 @@ Color3B KDCharacterEditor::originalColorAt(int x, int y) const {
 bool KDCharacterEditor::onScrollingLayerTouchBegan(KDScrollingLayer* layer, engine::Touch* touch) {
     if (!imageSprite) return true;
     if (tool == MOVE || layer->state == KDScrollingLayer::PINCHING) return false;
-    if (pose && pose->isProtected) return true;
+    if (getPose() && getPose()->isProtected) return true;
     int x = 0;
     int y = 0;
     if (!touchToPixel(touch, x, y)) return true;
@@ -302,7 +212,7 @@ bool KDCharacterEditor::onScrollingLayerTouchBegan(KDScrollingLayer* layer, engi
     undoPixels.assign(editedImage->getData(), editedImage->getData() + editedImage->getDataLen());
     toolAtTouchStart = tool;
     referenceColor = originalColorAt(x, y);
-    const float scale = canvas->container->getScale();
+    const float scale = getCanvas()->container->getScale();
     const int r32 = static_cast<int>(32 / scale);
     const int r16 = static_cast<int>(16 / scale);
     if (tool == ERASER) {
@@ -331,11 +241,11 @@ bool KDCharacterEditor::onScrollingLayerExtraTouchBegan(KDScrollingLayer* layer,
 bool KDCharacterEditor::onScrollingLayerTouchMoved(KDScrollingLayer* layer, engine::Touch* touch) {
     if (!imageSprite) return true;
     if (tool == MOVE || layer->state == KDScrollingLayer::PINCHING) return false;
-    if (pose && pose->isProtected) return true;
+    if (getPose() && getPose()->isProtected) return true;
     int x = 0;
     int y = 0;
     const bool inside = touchToPixel(touch, x, y);
-    const float scale = canvas->container->getScale();
+    const float scale = getCanvas()->container->getScale();
     const int r32 = static_cast<int>(32 / scale);
     const int r16 = static_cast<int>(16 / scale);
     if (tool == ERASER) {

@@ -33,27 +33,17 @@ constexpr int kFlipHintLessons = 20;
 }  // namespace
 
 void KDCharacterEditor::importImage(int source) {
-    imageSource = source;
-    if ((imageWidth <= 0 && imageHeight <= 0) || !frameLayer) {
-        launchImagePicker();
-        return;
-    }
-    KDEditorTools::askYesNo(frameLayer, this, translate("Are you sure you want to overwrite this pose?"),
-                            [this] { launchImagePicker(); });
-}
-
-void KDCharacterEditor::launchImagePicker() {
-    KDEditorTools::launchPicturePicker(this, this, this, imageSource, static_cast<int>(CANVAS_WIDTH * quality),
-                                       static_cast<int>(CANVAS_HEIGHT * quality));
+    pickPicture(source, imageWidth > 0 || imageHeight > 0, static_cast<int>(CANVAS_WIDTH * quality),
+                static_cast<int>(CANVAS_HEIGHT * quality));
 }
 
 void KDCharacterEditor::onCameraImage(const std::string& path, bool autoLevel) {
     hideBusy();
     KDLog("@@@ %s(%s,%d)", "KDCharacterEditor::onCameraImage", path.c_str(), autoLevel ? 1 : 0);
     if (path.empty() || !KDFileUtils::isFileExist(path)) return;
-    pickedImagePath = path;
+    setPickedImagePath(path);
     brightness = 1.0f;
-    if (brightnessBar) brightnessBar->setValue(1.0f);
+    if (getBrightnessBar()) getBrightnessBar()->setValue(1.0f);
     rotation = 0;
     showBusy(translate("Loading"));
     runAction(engine::Sequence::create(engine::DelayTime::create(0.1f),
@@ -63,10 +53,10 @@ void KDCharacterEditor::onCameraImage(const std::string& path, bool autoLevel) {
 }
 
 void KDCharacterEditor::loadPickedImage(bool autoLevel) {
-    const bool loaded = loadPicture(pickedImagePath, autoLevel, imageSource == PlatformFunctions::kSourceCamera);
+    const bool loaded = loadPicture(getPickedImagePath(), autoLevel, pickedFromCamera());
     hideBusy();
     setModified(loaded);
-    imageUnchanged = !loaded;
+    setPictureReplaced(loaded);
     setToolsBusy(false);
 }
 

@@ -81,6 +81,7 @@ bool KDCharacterEditor::loadPicture(const std::string& path, bool autoLevel, boo
     if (imageTexture) imageTexture->release();
     imageTexture = texture;
     const float q = quality;
+    KDScrollingLayer* canvas = getCanvas();
     imageSprite = engine::Sprite::createWithTexture(imageTexture);
     const Size& size = imageSprite->getContentSize();
     imageSprite->setPosition(size.width / 2, size.height / 2);
@@ -158,7 +159,7 @@ void KDCharacterEditor::setBrightness(float value) {
 }
 
 Vec2 KDCharacterEditor::canvasToImagePoint(const Vec2& point) const {
-    Vec2 inContainer = canvas->container->convertToNodeSpace(contentNode->convertToWorldSpace(point));
+    Vec2 inContainer = getCanvas()->container->convertToNodeSpace(getContentNode()->convertToWorldSpace(point));
     if (rotation != 0) {
         inContainer = rotateAround(inContainer, Vec2(imageWidth / 2, imageHeight / 2), 360.0f - rotation);
     }

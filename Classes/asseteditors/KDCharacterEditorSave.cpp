@@ -1,7 +1,8 @@
 // KDCharacterEditor: saving the edited picture into the pose's files ("image.png" as shown in the program,
-// "edited.png" and "original.png" for editing again) and, once every file is written, into its record.
-// Every write is checked: when one fails the record and the pose's image stay as they were, the busy
-// indicator closes, the child is told and the OK button stays available for another try.
+// "edited.png" and "original.png" for editing again) and, once all three are written, into its record.
+// The three are written as one set: when one cannot be written none is replaced, the record and the
+// pose's image stay as they were, the busy indicator closes, the child is told and the OK button stays
+// available for another try.
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -11,29 +12,19 @@
 #include "engine/2d/Sprite.h"
 #include "engine/base/Director.h"
 #include "engine/base/Scheduler.h"
-#include "foundation/I18N.h"
 #include "foundation/KDFileUtils.h"
 #include "foundation/KDLog.h"
 #include "model/KDCharacter.h"
 #include "model/KDModelContext.h"
 #include "model/KDPoseImage.h"
-#include "platform/PlatformFunctions.h"
 #include "ui/KDScrollingLayer.h"
 
 using engine::Size;
 using engine::Vec2;
 
-bool KDCharacterEditor::save() {
-    if (!imageSprite || pendingSaves > 0 || !modified) return false;
-    setModified(false);
-    showBusy(translate("Saving"));
-    pendingSaves = 1;
-    saveFailed = false;
-    KDEditorTools::runAfterDrawing(this, [this] { renderAndSave(); });
-    return true;
-}
-
-void KDCharacterEditor::renderAndSave() {
+void KDCharacterEditor::writeSave() {
+    KDPoseImage* pose = getPose();
+    KDScrollingLayer* canvas = getCanvas();
     // Content moved out of the canvas is cut away, except on a side whose edge line crosses the figure.
     const Size view = canvas->getContentSize();
     const Vec2 origin = canvas->getPosition();
@@ -56,52 +47,20 @@ void KDCharacterEditor::renderAndSave() {
     pendingRecord = new SaveRecord();
     pendingRecord->scale = canvas->container->getScale();
     pendingRecord->scroll = canvas->container->getPosition();
+    pendingRecord->width = imageWidth;
+    pendingRecord->height = imageHeight;
     if (!KDFileUtils::createDirectory(pose->getFolder())) {
-        KDLog("%s: cannot make %s", "KDCharacterEditor::renderAndSave", pose->getFolder().c_str());
+        KDLog("%s: cannot make %s", "KDCharacterEditor::writeSave", pose->getFolder().c_str());
     }
 
     if (KDModelContext::get().userLevel() == KDUserLevel::Developer && !pose->getResourceName().empty()) {
-        pendingSaves = 1;
-        pendingRecord->width = imageWidth;
-        pendingRecord->height = imageHeight;
         retain();
         engine::Director::getInstance()->getScheduler()->performFunctionInCocosThread([this] {
-            onSaveStepFinished(true);
+            finishSave(true);
             release();
         });
         return;
     }
-
-    pendingSaves = 0;
-    const float s = canvas->container->getScale() * quality;
-
-    // "image.png" is encoded and re-compressed on a worker, which renames it into place when whole.
-    pendingSaves += 1;
-    KDImage* shown = editedImage->createPoseImage(bounds, static_cast<int>(rotation), s);
-    if (!shown) {
-        KDLog("%s: cannot render %s", "KDCharacterEditor::renderAndSave", pose->getOwnImagePath().c_str());
-        onSaveStepFinished(false);
-    } else {
-        std::vector<unsigned char> pixels(shown->getData(), shown->getData() + shown->getDataLen());
-        const int width = shown->getWidth();
-        const int height = shown->getHeight();
-        shown->release();
-        KDEditorTools::writePictureInBackground(this, pose->getOwnImagePath(), std::move(pixels), width, height,
-                                                [this](bool written) { onPoseImageWritten(written); });
-    }
-
-    pendingSaves += 1;
-    const bool editedWritten = PlatformFunctions::writePng(pose->getEditedPath(), editedImage->getData(), imageWidth,
-                                                           imageHeight);
-    retain();
-    engine::Director::getInstance()->getScheduler()->performFunctionInCocosThread([this, editedWritten] {
-        onSaveStepFinished(editedWritten);
-        release();
-    });
-
-    pendingSaves += 1;
-    onSaveStepFinished(PlatformFunctions::writePng(pose->getOriginalPath(), originalImage->getData(), imageWidth,
-                                                   imageHeight));
 
     // The point under the canvas centre becomes the anchor, in the turned picture's unit square.
     const Vec2 centre = canvas->convertToWorldSpace(Vec2(view.width / 2, view.height / 2));
@@ -112,34 +71,40 @@ void KDCharacterEditor::renderAndSave() {
     const Vec2 d = anchor - Vec2(0.5f, 0.5f);
     pendingRecord->anchor = Vec2(0.5f, 0.5f) + Vec2(d.x * std::cos(radians) - d.y * std::sin(radians),
                                                     d.x * std::sin(radians) + d.y * std::cos(radians));
-    pendingRecord->width = imageWidth;
-    pendingRecord->height = imageHeight;
-}
 
-void KDCharacterEditor::onPoseImageWritten(bool written) {
-    if (!written) KDLog("%s: cannot store %s", "KDCharacterEditor::savePoseThread", pose->getOwnImagePath().c_str());
-    onSaveStepFinished(written);
-}
-
-void KDCharacterEditor::onSaveStepFinished(bool succeeded) {
-    if (!succeeded) saveFailed = true;
-    pendingSaves -= 1;
-    if (pendingSaves > 0) return;
-    onSaveFinished();
-}
-
-void KDCharacterEditor::onSaveFinished() {
-    SaveRecord* record = pendingRecord;
-    pendingRecord = nullptr;
-    if (saveFailed || !record) {
-        delete record;
-        hideBusy();
-        setModified(true);
-        KDEditorTools::showSaveFailed(this);
+    // "image.png": the opaque bounds, turned and scaled, re-compressed with a palette.
+    KDImage* shown = editedImage->createPoseImage(bounds, static_cast<int>(rotation),
+                                                  canvas->container->getScale() * quality);
+    if (!shown) {
+        KDLog("%s: cannot render %s", "KDCharacterEditor::writeSave", pose->getOwnImagePath().c_str());
+        finishSave(false);
         return;
     }
+    std::vector<PictureFile> pictures(3);
+    pictures[0] = {pose->getOwnImagePath(),
+                   std::vector<unsigned char>(shown->getData(), shown->getData() + shown->getDataLen()),
+                   shown->getWidth(), shown->getHeight(), true};
+    shown->release();
+    pictures[1] = {pose->getEditedPath(),
+                   std::vector<unsigned char>(editedImage->getData(), editedImage->getData() + editedImage->getDataLen()),
+                   imageWidth, imageHeight, false};
+    pictures[2] = {pose->getOriginalPath(),
+                   std::vector<unsigned char>(originalImage->getData(),
+                                              originalImage->getData() + originalImage->getDataLen()),
+                   imageWidth, imageHeight, false};
+    writePictures(std::move(pictures));
+}
+
+bool KDCharacterEditor::commitSave(bool written) {
+    SaveRecord* record = pendingRecord;
+    pendingRecord = nullptr;
+    if (!written || !record) {
+        delete record;
+        return false;
+    }
+    KDPoseImage* pose = getPose();
     // A picture brought in here replaces the resource the pose was drawn from.
-    if (!pickedImagePath.empty()) pose->setResource("");
+    if (!getPickedImagePath().empty()) pose->setResource("");
     pose->anchorX = record->anchor.x;
     pose->anchorY = record->anchor.y;
     pose->setSize(Size(record->width, record->height));
@@ -157,9 +122,5 @@ void KDCharacterEditor::onSaveFinished() {
 
     pose->removeTextures();
     pose->loadTexture();
-    KDEditorTools::applySavedPose(character, pose, imageUnchanged);
-    hideBusy();
-    // The host's reaction may replace this editor: nothing of it is touched afterwards.
-    std::function<void()> callback = savedCallback;
-    if (callback) callback();
+    return true;
 }

@@ -1,7 +1,6 @@
 #include "asseteditors/KDSoundEditor.h"
 
 #include <algorithm>
-#include <mutex>
 
 #include "engine/2d/DrawNode.h"
 #include "engine/2d/Label.h"
@@ -64,15 +63,6 @@ Node* scaledSprite(const std::string& name, float height) {
     const float h = sprite->getContentSize().height;
     if (h > 0) sprite->setScale(height / h);
     return sprite;
-}
-
-void closeLastDialog() {
-    KDDialogBox* last = nullptr;
-    {
-        std::lock_guard<std::mutex> lock(openDialogsMutex);
-        if (!openDialogs.empty()) last = openDialogs.back();
-    }
-    if (last) last->close(0);
 }
 
 float boxRightEdge(float panelWidth) { return panelWidth / 2 - 10 + KDSoundEditor::kWaveformWidth / 2; }
@@ -495,7 +485,7 @@ void KDSoundEditor::askToConfirm(const std::string& message, const std::function
                             [onYes](engine::Ref* sender) {
                                 auto* item = dynamic_cast<Node*>(sender);
                                 const bool yes = item && item->getTag() == YES_TAG;
-                                closeLastDialog();
+                                KDDialogBox::closeTopmost();
                                 if (yes) onYes();
                             },
                             1, Size::ZERO);

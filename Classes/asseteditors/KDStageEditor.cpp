@@ -6,7 +6,6 @@
 
 #include "engine/2d/Label.h"
 #include "engine/2d/Sprite.h"
-#include "engine/base/Director.h"
 #include "foundation/I18N.h"
 #include "foundation/KDFileUtils.h"
 #include "foundation/KDLog.h"
@@ -35,7 +34,6 @@ namespace {
 
 constexpr float kContentHeight = KDStageEditor::CANVAS_HEIGHT + 44;
 constexpr float kContentLeft = 70;
-const Color3B kSelectedToolColor(255, 200, 30);
 
 // The quality a settings text asks for: a number clamped to 1..3, text that is no number reads as 1.
 float clampedQuality(const std::string& text) {
@@ -60,62 +58,27 @@ KDStageEditor* KDStageEditor::create(KDCharacter* stage, KDPoseImage* backdrop) 
     return editor;
 }
 
-KDStageEditor::KDStageEditor(KDCharacter* stage, KDPoseImage* backdrop) : character(stage), pose(backdrop) {
-    if (pose) pose->retain();
-}
+KDStageEditor::KDStageEditor(KDCharacter* stage, KDPoseImage* backdrop) : KDPictureEditor(stage, backdrop) {}
 
 KDStageEditor::~KDStageEditor() {
-    hideBusy();
     if (imageSprite) imageSprite->removeFromParent();
     if (image) image->release();
     delete pendingRecord;
-    if (pose) pose->release();
 }
 
 void KDStageEditor::onExit() {
     if (settingsDialog) settingsDialog->close(0);
     settingsDialog = nullptr;
-    closeDialog();
-    hideBusy();
-    CharacterEditorLayer::onExit();
-}
-
-KDButton* KDStageEditor::getButtonByTag(int tag) const {
-    auto found = buttons.find(tag);
-    return found == buttons.end() ? nullptr : found->second;
-}
-
-KDButton* KDStageEditor::createToolButton(const std::string& icon, int tag, bool enabled, float size) {
-    KDButton* button = KDEditorTools::createToolButton(icon, tag, enabled, size, this);
-    buttons[tag] = button;
-    return button;
+    KDPictureEditor::onExit();
 }
 
 void KDStageEditor::setup(Node* frame, Node* content, const Size& size) {
-    frameLayer = frame;
-    contentLayer = content;
-    setContentSize(size);
+    KDPoseImage* pose = getPose();
     const bool locked = pose && pose->isProtected;
-
-    contentNode = Node::create();
-    contentNode->setContentSize(Size(CANVAS_WIDTH, kContentHeight));
-    contentNode->setAnchorPoint(Vec2(0.0f, 0.5f));
-    addChild(contentNode);
-
-    nameBox = KDEditorTools::addNameBox(contentNode, frameLayer, contentLayer, pose, CANVAS_WIDTH, kContentHeight,
-                                        pose && !locked, [this] { KDEditorTools::renamePose(pose, nameBox); });
-
-    canvas = KDEditorTools::addCanvas(contentNode, CANVAS_WIDTH, CANVAS_HEIGHT, this);
+    addCommonControls(frame, content, size, Size(CANVAS_WIDTH, kContentHeight), Vec2(0.0f, 0.5f), CANVAS_HEIGHT,
+                      pose && !locked);
+    KDScrollingLayer* canvas = getCanvas();
     canvas->contentBounds = engine::Rect(0, 0, CANVAS_WIDTH, CANVAS_HEIGHT);
-
-    KDButton* ok = KDEditorTools::createOkButton(OK_TAG, this);
-    buttons[OK_TAG] = ok;
-    addChild(ok);
-
-    if (KDButton* remove = KDEditorTools::createDeleteButton(DELETE_TAG, this)) {
-        buttons[DELETE_TAG] = remove;
-        addChild(remove);
-    }
 
     Node* gear = Node::create();
     gear->setContentSize(Size(40, 40));
@@ -130,37 +93,21 @@ void KDStageEditor::setup(Node* frame, Node* content, const Size& size) {
         icon->setPosition(20, 22);
         gear->addChild(icon);
     }
-    KDButton* settings = KDButton::createAnchored(gear, Vec2(0.5f, 0.5f));
-    settings->setTag(SETTINGS_TAG);
-    settings->delegate = this;
-    buttons[SETTINGS_TAG] = settings;
-    addChild(settings);
+    addButton(this, gear, SETTINGS_TAG);
 
-    picturePanel = Node::create();
-    picturePanel->setContentSize(Size(180, 110));
-    picturePanel->setAnchorPoint(Vec2(0.5f, 1.0f));
-    addChild(picturePanel);
-    KDEditorTools::addPanelTitle(picturePanel, translate("Choose a picture"), 14, Vec2(90, 100));
-    createToolButton("program_icon_camera.png", CAMERA_TAG, true, 70)->setPosition(45, 40);
-    createToolButton("program_icon_picture.png", PICTURE_FILE_TAG, true, 70)->setPosition(135, 40);
-    picturePanel->addChild(getButtonByTag(CAMERA_TAG));
-    picturePanel->addChild(getButtonByTag(PICTURE_FILE_TAG));
+    picturePanel = addPanel(Size(180, 110), "Choose a picture", 14, Vec2(90, 100));
+    addToolButton(picturePanel, "program_icon_camera.png", CAMERA_TAG, 70, Vec2(45, 40));
+    addToolButton(picturePanel, "program_icon_picture.png", PICTURE_FILE_TAG, 70, Vec2(135, 40));
 
-    toolsPanel = Node::create();
-    toolsPanel->setContentSize(Size(180, 130));
-    toolsPanel->setAnchorPoint(Vec2(0.5f, 1.0f));
-    addChild(toolsPanel);
-    KDEditorTools::addPanelTitle(toolsPanel, translate("Tools"), 14, Vec2(90, 120));
+    toolsPanel = addPanel(Size(180, 130), "Tools", 14, Vec2(90, 120));
     const std::pair<const char*, int> tools[] = {
         {"program_icon_move.png", MOVE_TAG},
         {"program_icon_flip.png", FLIP_TAG},
         {"program_icon_rotate.png", ROTATE_TAG}};
     for (int i = 0; i < 3; ++i) {
-        KDButton* button = createToolButton(tools[i].first, tools[i].second, true, 56);
-        button->setPosition((i % 3) * 60 + 30, (i / 3) * 60 + 70);
-        toolsPanel->addChild(button);
+        addToolButton(toolsPanel, tools[i].first, tools[i].second, 56, Vec2((i % 3) * 60 + 30, (i / 3) * 60 + 70));
     }
-    brightnessBar = KDEditorTools::addBrightnessBar(toolsPanel, Vec2(90, 20), [this](float value) { setBrightness(value); });
+    addBrightnessBar(toolsPanel, Vec2(90, 20));
 
     placeControls(size);
     setProtected(locked);
@@ -172,7 +119,7 @@ void KDStageEditor::setup(Node* frame, Node* content, const Size& size) {
     if (pose && pose->exists()) {
         brightness = std::min(std::max(pose->brightness, 0.1f), 2.0f);
         quality = std::min(std::max(pose->quality, 1.0f), 3.0f);
-        brightnessBar->setValue(brightness);
+        getBrightnessBar()->setValue(brightness);
         std::string path = pose->getOriginalPath();
         if (!KDFileUtils::isFileExist(path)) path = pose->getImagePath();
         if (loadPicture(path)) {
@@ -189,52 +136,34 @@ void KDStageEditor::setup(Node* frame, Node* content, const Size& size) {
 void KDStageEditor::placeControls(const Size& size) {
     const float W = size.width;
     const float H = size.height;
+    Node* contentNode = getContentNode();
     contentNode->setPosition(kContentLeft, H / 2);
     const float right = contentNode->getBoundingBox().getMaxX();
     const float top = contentNode->getBoundingBox().getMaxY();
     const float panelX = (right + W) / 2;
-    if (KDButton* ok = getButtonByTag(OK_TAG)) ok->setPosition(panelX, 50 / 2 + 10);
-    const bool narrow = W <= 800;
-    const Vec2 trash(W - (narrow ? 40 : 60), H - (narrow ? 40 : 30));
-    if (KDButton* remove = getButtonByTag(DELETE_TAG)) remove->setPosition(trash);
+    placeOkAndDelete(size, Vec2(panelX, 50 / 2 + 10));
+    const Vec2 trash = deleteButtonPosition(size);
     if (KDButton* settings = getButtonByTag(SETTINGS_TAG)) settings->setPosition(trash.x - 60, trash.y);
     picturePanel->setPosition(panelX, top - 30);
     toolsPanel->setPosition(panelX, top - 150);
 }
 
-void KDStageEditor::onResize(const Size& size) {
-    setContentSize(size);
-    placeControls(size);
-}
-
-void KDStageEditor::setDeleteCallback(std::function<void()> callback) {
-    setToolButtonEnabled(getButtonByTag(DELETE_TAG), static_cast<bool>(callback));
-    deleteCallback = std::move(callback);
-}
-
-void KDStageEditor::setModified(bool changed) {
-    modified = changed;
-    KDEditorTools::setOkButtonEnabled(getButtonByTag(OK_TAG), changed);
-}
-
 void KDStageEditor::setProtected(bool isProtected) {
-    for (int tag : {CAMERA_TAG, PICTURE_FILE_TAG, FLIP_TAG}) setToolButtonEnabled(getButtonByTag(tag), !isProtected);
-    KDEditorTools::setSeekBarEnabled(brightnessBar, !isProtected);
+    setToolsEnabled({CAMERA_TAG, PICTURE_FILE_TAG, FLIP_TAG}, !isProtected);
 }
 
 void KDStageEditor::selectMove() {
     KDLog("stage_edit_mode=MOVE");
-    KDButton* move = getButtonByTag(MOVE_TAG);
-    if (move && move->getContent()) move->getContent()->setColor(kSelectedToolColor);
+    showToolSelected(MOVE_TAG, true);
+    KDScrollingLayer* canvas = getCanvas();
     canvas->scrollsHorizontally = true;
     canvas->scrollsVertically = true;
     canvas->setZoomable(true);
 }
 
-void KDStageEditor::onButtonTapped(KDButton* button) {
-    if (!button || !button->enabled) return;
-    const Size frame = frameLayer ? frameLayer->getContentSize() : Size(800, 431);
-    switch (button->getTag()) {
+void KDStageEditor::onToolTapped(int tag) {
+    const Size frame = getFrameLayer() ? getFrameLayer()->getContentSize() : Size(800, 431);
+    switch (tag) {
         case CAMERA_TAG:
             importImage(frame.width * quality, frame.height * quality, PlatformFunctions::kSourceCamera);
             break;
@@ -244,13 +173,7 @@ void KDStageEditor::onButtonTapped(KDButton* button) {
         case MOVE_TAG: selectMove(); break;
         case FLIP_TAG: flip(); break;
         case ROTATE_TAG: rotate(); break;
-        case OK_TAG:
-            if (save() && character && character->poses.size() == 1) {
-                savedCallback = [] { engine::Director::getInstance()->popScene(); };
-            }
-            break;
         case SETTINGS_TAG: showSettings(); break;
-        case DELETE_TAG: KDEditorTools::askToDeletePose(frameLayer, this); break;
         default: break;
     }
 }
@@ -293,6 +216,7 @@ void KDStageEditor::showSettings() {
     KDSettingsDialog form(scene, Size(600, 240), translate("Pose Settings"), developer ? 150 : 90);
     if (!form.isOpen()) return;
     settingsDialog = form.dialog;
+    KDPoseImage* pose = getPose();
     form.addHelpButton("pose-backdrop");
     const bool locked = pose && pose->isProtected;
     form.addLabel(translate("Quality"), Vec2(80, -30));
@@ -324,6 +248,7 @@ void KDStageEditor::showSettings() {
 }
 
 void KDStageEditor::applySettings(const std::string& qualityEntered, const std::string* resourceEntered) {
+    KDPoseImage* pose = getPose();
     if (pose && resourceEntered && !resourceEntered->empty() && *resourceEntered != pose->getResourceName() &&
         !customResourceExists(*resourceEntered)) {
         KDLog("KDStageEditor: no resource %s", resourceEntered->c_str());

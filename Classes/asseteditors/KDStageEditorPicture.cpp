@@ -1,7 +1,7 @@
 // KDStageEditor: bringing a picture onto the canvas from the camera or a picture file, and saving: the
 // placement goes into the backdrop's record, a newly brought-in picture into its image file (written on a
-// worker thread through a temporary file). Every write is checked: when it fails the record and the
-// backdrop's image stay as they were, the busy indicator closes, the child is told and OK stays lit.
+// worker thread through a temporary file). When the write fails the record and the backdrop's image stay
+// as they were, the busy indicator closes, the child is told and OK stays lit.
 #include <vector>
 
 #include "asseteditors/KDStageEditor.h"
@@ -30,18 +30,7 @@ constexpr float kPictureLimit = 800;
 
 void KDStageEditor::importImage(float width, float height, int source) {
     KDLog("open_%s=%.0fx%.0f", source == PlatformFunctions::kSourceCamera ? "camera" : "album", width, height);
-    imageSource = source;
-    if (!image || !frameLayer) {
-        launchImagePicker(width, height);
-        return;
-    }
-    KDEditorTools::askYesNo(frameLayer, this, translate("Are you sure you want to overwrite this pose?"),
-                            [this, width, height] { launchImagePicker(width, height); });
-}
-
-void KDStageEditor::launchImagePicker(float width, float height) {
-    KDEditorTools::launchPicturePicker(this, this, this, imageSource, static_cast<int>(width),
-                                       static_cast<int>(height));
+    pickPicture(source, image != nullptr, static_cast<int>(width), static_cast<int>(height));
 }
 
 void KDStageEditor::onCameraImage(const std::string& path, bool autoLevel) {
@@ -50,20 +39,20 @@ void KDStageEditor::onCameraImage(const std::string& path, bool autoLevel) {
     // Nothing obtained: the canvas, an unsaved picture and its path stay as they were.
     if (path.empty() || !KDFileUtils::isFileExist(path)) return;
     showBusy(translate("Loading"));
-    KDEditorTools::runAfterDrawing(this, [this, path, autoLevel] { loadPickedImage(path, autoLevel); });
+    runAfterDrawing([this, path, autoLevel] { loadPickedImage(path, autoLevel); });
 }
 
 void KDStageEditor::loadPickedImage(const std::string& path, bool autoLevel) {
-    const bool loaded = loadPicture(path, autoLevel, imageSource == PlatformFunctions::kSourceCamera);
+    const bool loaded = loadPicture(path, autoLevel, pickedFromCamera());
     hideBusy();
     if (!loaded) return;
     // Only a picture that came in whole replaces the one whose file a save would write.
-    pickedImagePath = path;
+    setPickedImagePath(path);
     imageSprite->setRotation(0);
     imageSprite->setFlippedX(false);
     imageSprite->setFlippedY(false);
     setModified(true);
-    imageUnchanged = false;
+    setPictureReplaced(true);
     setProtected(false);
 }
 
@@ -96,6 +85,7 @@ bool KDStageEditor::loadPicture(const std::string& path, bool autoLevel, bool dr
     imageSprite->setPosition(size.width / 2, size.height / 2);
     imageSprite->setLocalZOrder(0);
     const float s = STAGE_SCALE / quality;
+    KDScrollingLayer* canvas = getCanvas();
     canvas->minScale = 0.3f / quality;
     canvas->maxScale = 4.0f;
     canvas->contentBounds = engine::Rect(0, CANVAS_HEIGHT, CANVAS_WIDTH, CANVAS_HEIGHT);
@@ -105,25 +95,16 @@ bool KDStageEditor::loadPicture(const std::string& path, bool autoLevel, bool dr
     return true;
 }
 
-bool KDStageEditor::save() {
-    if (pendingSaves >= 1 || !modified) return false;
+void KDStageEditor::writeSave() {
     KDLog("stage_edit_mode=SAVE");
-    setModified(false);
-    showBusy(translate("Saving"));
-    pendingSaves = 1;
-    saveFailed = false;
-    KDEditorTools::runAfterDrawing(this, [this] { saveImage(); });
-    return true;
-}
-
-void KDStageEditor::saveImage() {
+    KDPoseImage* pose = getPose();
     if (!KDFileUtils::createDirectory(pose->getFolder())) {
-        KDLog("%s: cannot make %s", "KDStageEditor::saveImage", pose->getFolder().c_str());
+        KDLog("%s: cannot make %s", "KDStageEditor::writeSave", pose->getFolder().c_str());
     }
-    pendingSaves = 0;
     pose->removeTextures();
 
     // The point of the picture under the canvas centre becomes the anchor, in the picture's unit square.
+    KDScrollingLayer* canvas = getCanvas();
     delete pendingRecord;
     pendingRecord = new SaveRecord();
     const Size view = canvas->getContentSize();
@@ -139,42 +120,29 @@ void KDStageEditor::saveImage() {
     pendingRecord->flippedX = imageSprite->isFlippedX();
     pendingRecord->flippedY = imageSprite->isFlippedY();
 
-    pendingSaves += 1;
-    if (!pickedImagePath.empty() && image) {
-        std::vector<unsigned char> pixels(image->getData(), image->getData() + image->getDataLen());
-        KDEditorTools::writePictureInBackground(this, pose->getOwnImagePath(), std::move(pixels), image->getWidth(),
-                                                image->getHeight(), [this](bool written) { onImageWritten(written); });
+    if (getPickedImagePath().empty() || !image) {
+        finishSave(true);
         return;
     }
-    onSaveFinished();
+    PictureFile picture{pose->getOwnImagePath(),
+                        std::vector<unsigned char>(image->getData(), image->getData() + image->getDataLen()),
+                        image->getWidth(), image->getHeight(), true};
+    std::vector<PictureFile> pictures;
+    pictures.push_back(std::move(picture));
+    writePictures(std::move(pictures));
 }
 
-void KDStageEditor::onImageWritten(bool written) {
-    if (written) {
-        pose->updateExists();
-    } else {
-        KDLog("%s: cannot store %s", "KDStageEditor::saveImageThread", pose->getOwnImagePath().c_str());
-        saveFailed = true;
-    }
-    onSaveFinished();
-}
-
-void KDStageEditor::onSaveFinished() {
-    pendingSaves -= 1;
-    KDLog("stage_edit_countdown=%d", pendingSaves);
-    if (pendingSaves > 0) return;
+bool KDStageEditor::commitSave(bool written) {
     SaveRecord* record = pendingRecord;
     pendingRecord = nullptr;
-    if (saveFailed || !record) {
+    if (!written || !record) {
         delete record;
-        hideBusy();
-        setModified(true);
-        KDEditorTools::showSaveFailed(this);
-        return;
+        return false;
     }
+    KDPoseImage* pose = getPose();
     // A picture brought in here replaces the resource the backdrop was drawn from.
-    if (!pickedImagePath.empty()) pose->setResource("");
-    pickedImagePath.clear();
+    if (!getPickedImagePath().empty()) pose->setResource("");
+    setPickedImagePath("");
     pose->anchorX = record->anchor.x;
     pose->anchorY = record->anchor.y;
     pose->scale = record->scale;
@@ -190,9 +158,5 @@ void KDStageEditor::onSaveFinished() {
     pose->updateExists();
 
     if (engine::Texture2D* texture = pose->loadTexture()) pose->setSize(texture->getContentSize());
-    KDEditorTools::applySavedPose(character, pose, imageUnchanged);
-    hideBusy();
-    // The host's reaction may replace this editor: nothing of it is touched afterwards.
-    std::function<void()> callback = savedCallback;
-    if (callback) callback();
+    return true;
 }

@@ -1,7 +1,6 @@
 #include "asseteditors/SoundEditorScene.h"
 
 #include <algorithm>
-#include <mutex>
 
 #include "asseteditors/KDAssetTabs.h"
 #include "asseteditors/KDSoundTabItem.h"
@@ -37,15 +36,6 @@ namespace {
 
 constexpr int kYesTag = 1322;
 constexpr int kNoTag = 1323;
-
-void closeLastDialog() {
-    KDDialogBox* last = nullptr;
-    {
-        std::lock_guard<std::mutex> lock(openDialogsMutex);
-        if (!openDialogs.empty()) last = openDialogs.back();
-    }
-    if (last) last->close(0);
-}
 
 }  // namespace
 
@@ -255,7 +245,7 @@ void SoundEditorScene::onBack() {
                             [](engine::Ref* sender) {
                                 auto* item = dynamic_cast<engine::Node*>(sender);
                                 const bool yes = item && item->getTag() == kYesTag;
-                                closeLastDialog();
+                                KDDialogBox::closeTopmost();
                                 if (yes) engine::Director::getInstance()->popScene();
                             },
                             1, Size::ZERO);

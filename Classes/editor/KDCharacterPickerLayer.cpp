@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <initializer_list>
-#include <mutex>
 
 #include <nlohmann/json.hpp>
 
@@ -51,15 +50,6 @@ constexpr int kMaxTextLength = 50;
 constexpr float kSlideSeconds = 0.2f;
 const engine::Color3B kDark(30, 40, 34);
 const engine::Color3B kAccent(2, 182, 135);
-
-void closeTopmostDialog() {
-    KDDialogBox* dialog = nullptr;
-    {
-        std::lock_guard<std::mutex> lock(openDialogsMutex);
-        if (!openDialogs.empty()) dialog = openDialogs.back();
-    }
-    if (dialog) dialog->close(0);
-}
 
 // What a pose record stores besides the name and the resource.
 void copyPoseSettings(const KDPoseImage& from, KDPoseImage& to) {
@@ -363,7 +353,7 @@ void KDCharacterPickerLayer::onButtonTapped(KDButton* button) {
 // ---- the sprite menu's actions
 
 void KDCharacterPickerLayer::onSpriteMenuItem(engine::Ref* sender) {
-    closeTopmostDialog();
+    KDDialogBox::closeTopmost();
     KDCharacter* sprite = characters.pressedCharacter;
     KDProgramEditor* editor = currentProgramEditor;
     const int tag = menuTag(sender);
@@ -466,7 +456,7 @@ void KDCharacterPickerLayer::askToConfirm(const std::string& message,
 }
 
 KDCharacter* KDCharacterPickerLayer::takeConfirmedSprite(engine::Ref* sender) {
-    closeTopmostDialog();
+    KDDialogBox::closeTopmost();
     KDCharacter* sprite = characters.pressedCharacter;
     characters.pressedCharacter = nullptr;
     draggedCharacter = nullptr;

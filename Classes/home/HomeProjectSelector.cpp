@@ -261,7 +261,7 @@ void HomeProjectSelector::chooseLevelAndOpenProject(KDProjectRef* project) {
         frameLayer, this, "", "", menuItems,
         [this, project](engine::Ref* sender) {
             auto* item = dynamic_cast<engine::Node*>(sender);
-            closeTopmostDialog();
+            KDDialogBox::closeTopmost();
             KDUser* current = KDAppContext::get().getCurrentUser();
             if (item && current) {
                 const int maxLevel = current->serverLevel > 0 ? current->serverLevel : Settings::getInstance()->teacherMode;

@@ -111,7 +111,7 @@ void HomeProjectSelector::showProjectMenu(KDProjectRef* project) {
     KDDialogBox* menu = KDDialogBox::createMenu(
         frameLayer, this, "", "", entries,
         [this, project](engine::Ref* sender) {
-            closeTopmostDialog();
+            KDDialogBox::closeTopmost();
             if (auto* item = dynamic_cast<engine::MenuItem*>(sender)) onProjectMenuItem(project, item->getTag());
         },
         twoColumns ? 2 : 1, Size(twoColumns ? 320 : 400, 0));

@@ -243,7 +243,7 @@ void HomeProjectSelectorMine::showOriginalMenu(KDProjectRef* project) {
         frameLayer, this, "", "", {KDMenuItem{translate("Find the original"), ink, findOriginalTag, nullptr}},
         [this, original](engine::Ref* sender) {
             auto* item = dynamic_cast<engine::Node*>(sender);
-            closeTopmostDialog();
+            KDDialogBox::closeTopmost();
             saveScrollPosition();
             if (!item || item->getTag() != findOriginalTag) return;
             if (engine::Scene* shared = HomeSceneShared::createScene(false, "", "", "", {original})) {

@@ -230,7 +230,7 @@ void HomeScene::showRestoreMenu() {
     KDDialogBox::createMenu(
         frameLayer, this, "", "", {KDMenuItem{translate("Restore"), engine::Color3B(255, 0, 0), restoreTag, nullptr}},
         [this](engine::Ref*) {
-            HomeSelector::closeTopmostDialog();
+            KDDialogBox::closeTopmost();
             playEffect("se/broken.m4a");
             KDProjectManager* manager = KDProjectManager::current();
             if (!manager || !showBusy(translate("Restoring"))) return;
@@ -254,7 +254,7 @@ void HomeScene::onUnlock() {
         [this](engine::Ref* sender) {
             auto* item = dynamic_cast<engine::MenuItem*>(sender);
             if (!item) return;
-            HomeSelector::closeTopmostDialog();
+            KDDialogBox::closeTopmost();
             if (KDUser* user = KDAppContext::get().getCurrentUser()) {
                 const int tag = item->getTag();
                 const int level = tag == studentTag ? 0 : tag == teacherTag ? 1 : tag == developerTag ? 2 : -1;

@@ -150,7 +150,7 @@ void HomeSceneMine::applyPerPage(const std::string& text) {
         }
         if (list) list->setItemsPerPage(perPage);
     }
-    HomeSelector::closeTopmostDialog();
+    KDDialogBox::closeTopmost();
     HomeProjectSelectorMine* target = list;
     if (!target) return;
     target->retain();

@@ -149,12 +149,3 @@ KDButton* HomeSelector::createPageButton(const Size& size, bool flipped) {
     }
     return KDButton::createAnchored(node, Vec2::ANCHOR_MIDDLE);
 }
-
-void HomeSelector::closeTopmostDialog() {
-    KDDialogBox* top = nullptr;
-    {
-        std::lock_guard<std::mutex> lock(openDialogsMutex);
-        if (!openDialogs.empty()) top = openDialogs.back();
-    }
-    if (top) top->close(0);
-}

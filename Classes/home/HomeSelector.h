@@ -42,9 +42,6 @@ public:
     void setContentSize(const engine::Size& size) override;
     void onResize(const engine::Size& size) override;
 
-    // Closes the most recent open dialog at once (the menu or dialog whose handler is running).
-    static void closeTopmostDialog();
-
     // A green rounded page arrow of the size, pointing back, or forward when flipped; centre anchored.
     static KDButton* createPageButton(const engine::Size& size, bool flipped);
 

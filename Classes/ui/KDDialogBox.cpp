@@ -131,6 +131,15 @@ void KDDialogBox::relayoutOpenDialogs(const Size& windowSize) {
     for (KDDialogBox* dialog : openDialogs) dialog->relayout(windowSize);
 }
 
+void KDDialogBox::closeTopmost() {
+    KDDialogBox* topmost = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(openDialogsMutex);
+        if (!openDialogs.empty()) topmost = openDialogs.back();
+    }
+    if (topmost) topmost->close(0);
+}
+
 KDDialogBox::~KDDialogBox() {
     engine::EventDispatcher* dispatcher = getEventDispatcher();
     for (engine::EventListener* listener : {static_cast<engine::EventListener*>(touchListener),

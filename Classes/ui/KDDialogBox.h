@@ -48,6 +48,8 @@ public:
                                    const engine::Size& itemSize);
     // Relays out every open dialog for the window size, under openDialogsMutex.
     static void relayoutOpenDialogs(const engine::Size& windowSize);
+    // Closes the topmost open dialog at once, as choosing an item of a confirmation menu does.
+    static void closeTopmost();
 
     ~KDDialogBox() override;
 

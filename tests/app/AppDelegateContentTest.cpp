@@ -11,12 +11,9 @@
 #include "foundation/Settings.h"
 #include "home/HomeScene.h"
 #include "home/HomeSceneAssignment.h"
-#include "home/HomeSceneCourseProject.h"
 #include "home/HomeSceneMine.h"
-#include "home/HomeSceneQuestProject.h"
-#include "home/HomeSceneSampleProject.h"
+#include "home/HomeSceneProjectPage.h"
 #include "home/HomeSceneShared.h"
-#include "home/HomeSceneSharedProject.h"
 #include "scenes/WelcomeStartScene.h"
 #include "services/KDUser.h"
 #include "store/KDProjectManager.h"
@@ -61,23 +58,26 @@ protected:
     }
 };
 
-template <class Tab>
-void expectListTab(KDBaseScene* screen, const std::string& name, bool quiet) {
-    auto* tab = dynamic_cast<Tab*>(screen);
-    ASSERT_NE(tab, nullptr) << name << " opened " << (screen ? screen->getSceneName() : "nothing");
-    EXPECT_EQ(tab->getSelectors(), std::vector<std::string>{name});
-    EXPECT_EQ(tab->isQuiet(), quiet) << name;
-}
-
-TEST_F(AppContentTest, ListContentsOpenTheTabOfTheirKindWithTheirNameAsSelector) {
+TEST_F(AppContentTest, ListContentsOpenThePageOfTheirKindWithTheirNameAsSelector) {
+    using Kind = HomeSceneProjectPage::Kind;
+    struct Case { const char* name; Kind kind; const char* sceneName; };
+    const Case cases[] = {{"course1", Kind::Course, "HomeSceneCourseProject"},
+                          {"sample1", Kind::Sample, "HomeSceneSampleProject"},
+                          {"school1", Kind::Sample, "HomeSceneSampleProject"},
+                          {"collab1", Kind::Sample, "HomeSceneSampleProject"},
+                          {"contest1", Kind::Shared, "HomeSceneSharedProject"},
+                          {"quest1", Kind::Quest, "HomeSceneQuestProject"},
+                          {"basic1", Kind::Quest, "HomeSceneQuestProject"},
+                          {"advanced1", Kind::Quest, "HomeSceneQuestProject"}};
     for (bool quiet : {true, false}) {
-        expectListTab<HomeSceneCourseProject>(open("course1", quiet), "course1", quiet);
-        for (const char* name : {"sample1", "school1", "collab1"}) {
-            expectListTab<HomeSceneSampleProject>(open(name, quiet), name, quiet);
-        }
-        expectListTab<HomeSceneSharedProject>(open("contest1", quiet), "contest1", quiet);
-        for (const char* name : {"quest1", "basic1", "advanced1"}) {
-            expectListTab<HomeSceneQuestProject>(open(name, quiet), name, quiet);
+        for (const Case& c : cases) {
+            KDBaseScene* screen = open(c.name, quiet);
+            auto* page = dynamic_cast<HomeSceneProjectPage*>(screen);
+            ASSERT_NE(page, nullptr) << c.name << " opened " << (screen ? screen->getSceneName() : "nothing");
+            EXPECT_EQ(page->getKind(), c.kind) << c.name;
+            EXPECT_STREQ(page->getSceneName(), c.sceneName);
+            EXPECT_EQ(page->getSelectors(), std::vector<std::string>{c.name});
+            EXPECT_EQ(page->isQuiet(), quiet) << c.name;
         }
     }
 }

@@ -3,8 +3,10 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 
 #include "asseteditors/PoseEditorFixture.h"
 #include "engine/testing/SceneCapture.h"
@@ -265,6 +267,75 @@ TEST_F(KDCharacterEditorTest, AFailedWriteLeavesThePoseAsItWasAndTellsTheChild) 
     EXPECT_TRUE(shown->getButtonByTag(KDCharacterEditor::OK_TAG)->enabled);
     EXPECT_NE(running<CharacterEditorScene>(), nullptr);
 }
+
+namespace {
+
+// Each of the pose's three pictures in turn cannot be written (a folder stands in its place).
+using PosePath = const std::string& (KDPoseImage::*)() const;
+class KDCharacterEditorUnwritableTest : public PoseEditorFixture, public ::testing::WithParamInterface<PosePath> {
+protected:
+    // The bytes of every file in the folder by name.
+    static std::map<std::string, std::string> filesIn(const std::string& folder) {
+        std::map<std::string, std::string> files;
+        for (const std::string& name : KDFileUtils::listDirectory(folder)) {
+            const std::string path = folder + "/" + name;
+            if (!KDFileUtils::isFileExist(path)) continue;
+            std::ifstream in(path, std::ios::binary);
+            files[name] = std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        }
+        return files;
+    }
+};
+
+std::string pictureName(const ::testing::TestParamInfo<PosePath>& info) {
+    const char* const names[] = {"image", "edited", "original"};
+    return names[info.index];
+}
+
+}  // namespace
+
+TEST_P(KDCharacterEditorUnwritableTest, APictureThatCannotBeWrittenLeavesEveryFileOfThePoseAsItWas) {
+    // The save fails as a whole and the other two files keep their bytes: the pose never mixes an old
+    // file with a new one.
+    KDPoseImage* pose = KDPoseImage::createNew(charactersFolder);
+    std::filesystem::create_directories(pose->getFolder());
+    KDImage* picture = KDImage::createFilled(24, 16, Color4B(0, 0, 0, 0));
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 12; ++x) picture->setPixel(x, y, kRed);   // the left half, so that a flip shows
+    }
+    for (const std::string& path : {pose->getOwnImagePath(), pose->getEditedPath(), pose->getOriginalPath()}) {
+        ASSERT_TRUE(PlatformFunctions::writePng(path, picture->getData(), 24, 16));
+    }
+    picture->release();
+    const std::string failing = (pose->*GetParam())();
+    std::filesystem::remove(failing);
+    std::filesystem::create_directories(failing);
+    pose->updateExists();
+    character->addPose(pose);
+    addPictured(10, 10, 0, kRed);
+    const std::map<std::string, std::string> before = filesIn(pose->getFolder());
+    ASSERT_EQ(before.size(), 2u);
+    open();
+    KDCharacterEditor* shown = editor();
+    ASSERT_NE(shown, nullptr);
+    if (!shown->getImageSprite()) ASSERT_TRUE(shown->loadPicture(pose->getEditedPath()));
+    tapButton(shown, KDCharacterEditor::FLIP_TAG);
+    ASSERT_TRUE(shown->save());
+    ASSERT_TRUE(waitForSave(shown));
+    EXPECT_EQ(editor(), shown);
+    EXPECT_NE(shown->primaryDialog, nullptr);
+    EXPECT_TRUE(shown->isModified());
+    const std::map<std::string, std::string> after = filesIn(pose->getFolder());
+    EXPECT_EQ(after.size(), before.size()) << "files were left beside " << failing;
+    for (const auto& [name, bytes] : before) {
+        EXPECT_TRUE(after.count(name) && after.at(name) == bytes) << name << " was replaced";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EachPicture, KDCharacterEditorUnwritableTest,
+                         ::testing::Values(&KDPoseImage::getOwnImagePath, &KDPoseImage::getEditedPath,
+                                           &KDPoseImage::getOriginalPath),
+                         pictureName);
 
 TEST_F(KDCharacterEditorTest, TheCanvasShowsTheEditedPixelsOverTheChecker) {
     engine::SceneCapture capture(1600, 862);

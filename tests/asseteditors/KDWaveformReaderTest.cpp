@@ -7,7 +7,7 @@
 
 #include "asseteditors/KDWaveformReader.h"
 #include "engine/testing/HeadlessDirector.h"
-#include "platform/FrameStepping.h"
+#include "support/FrameStepping.h"
 #include "support/MediaFixtures.h"
 #include "support/TestPaths.h"
 

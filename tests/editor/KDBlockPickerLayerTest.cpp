@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "model/KDCharacter.h"
-#include "runtime/ScriptFixture.h"
+#include "support/ScriptFixture.h"
 #include "foundation/KDJson.h"
 #include "ui/KDButton.h"
 #include "ui/KDScrollingLayer.h"

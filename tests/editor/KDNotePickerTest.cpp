@@ -11,9 +11,9 @@
 
 #include "editor/KDProgramEditor.h"
 #include "engine/events/Touch.h"
+#include "support/KeyboardFixture.h"
 #include "support/TestPaths.h"
 #include "ui/KDButton.h"
-#include "ui/KeyboardFixture.h"
 
 namespace {
 

@@ -19,9 +19,9 @@
 #include "foundation/KDFileUtils.h"
 #include "model/KDBlock.h"
 #include "model/KDCharacter.h"
-#include "runtime/ScriptFixture.h"
 #include "store/KDProjectRef.h"
 #include "support/FileFixtures.h"
+#include "support/ScriptFixture.h"
 #include "ui/KDScrollingLayer.h"
 
 namespace editor_test {

@@ -21,7 +21,7 @@
 #include "model/KDModelContext.h"
 #include "runtime/KDBuiltinTable.h"
 #include "runtime/KDProgramHost.h"
-#include "runtime/ScriptFixture.h"
+#include "support/ScriptFixture.h"
 #include "support/TestPaths.h"
 
 using namespace runtime_test;

@@ -1,10 +1,10 @@
 #include "editor/KDStarDialog.h"
 
-#include "../ui/DialogFixture.h"
 #include "engine/2d/Label.h"
 #include "engine/2d/LayerColor.h"
 #include "engine/2d/Sprite.h"
 #include "engine/testing/SceneCapture.h"
+#include "support/DialogFixture.h"
 #include "ui/KDButton.h"
 
 namespace {

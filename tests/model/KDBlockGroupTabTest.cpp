@@ -3,7 +3,6 @@
 #include <memory>
 #include <string>
 
-#include "ArtTestSupport.h"
 #include "engine/2d/Label.h"
 #include "engine/2d/LayerColor.h"
 #include "engine/2d/Scene.h"
@@ -12,6 +11,7 @@
 #include "engine/testing/HeadlessDirector.h"
 #include "engine/testing/SceneCapture.h"
 #include "model/KDBlock.h"
+#include "support/ArtTestSupport.h"
 #include "support/TestPaths.h"
 #include "ui/KDButton.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ArtTestSupport.h"
+#include "support/ArtTestSupport.h"
 #include "BlockBuilders.h"
 #include "engine/2d/Label.h"
 #include "engine/2d/Layer.h"

@@ -3,11 +3,11 @@
 
 #include <algorithm>
 
-#include "InstanceTestSupport.h"
 #include "engine/2d/Sprite.h"
 #include "engine/physics/PhysicsBody.h"
 #include "engine/physics/PhysicsShape.h"
 #include "foundation/KDValue.h"
+#include "support/InstanceTestSupport.h"
 
 namespace instance_test {
 namespace {

@@ -5,11 +5,11 @@
 #include <nlohmann/json.hpp>
 
 #include "BlockBuilders.h"
-#include "InstanceTestSupport.h"
 #include "engine/2d/Label.h"
 #include "engine/2d/Sprite.h"
 #include "foundation/KDValue.h"
 #include "foundation/KDVariable.h"
+#include "support/InstanceTestSupport.h"
 
 namespace instance_test {
 namespace {

@@ -4,9 +4,9 @@
 #include <nlohmann/json.hpp>
 
 #include "BlockBuilders.h"
-#include "InstanceTestSupport.h"
 #include "foundation/KDJson.h"
 #include "foundation/KDVariable.h"
+#include "support/InstanceTestSupport.h"
 
 namespace instance_test {
 namespace {

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "InstanceTestSupport.h"
 #include "engine/2d/Label.h"
 #include "engine/2d/Sprite.h"
 #include "model/KDInstance.h"
+#include "support/InstanceTestSupport.h"
 #include "ui/KDKeyboard.h"
 
 namespace instance_test {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "InstanceTestSupport.h"
+#include "support/InstanceTestSupport.h"
 #include <cmath>
 
 #include <nlohmann/json.hpp>

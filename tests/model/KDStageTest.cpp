@@ -5,7 +5,6 @@
 #include <map>
 #include <utility>
 
-#include "InstanceTestSupport.h"
 #include "engine/2d/Label.h"
 #include "engine/2d/Sprite.h"
 #include "engine/events/EventMouse.h"
@@ -13,10 +12,11 @@
 #include "engine/platform/FileUtils.h"
 #include "engine/testing/InputInjector.h"
 #include "engine/testing/SceneCapture.h"
-#include "support/TestPaths.h"
 #include "foundation/KDReferenceText.h"
 #include "foundation/KDValue.h"
 #include "foundation/KDVariable.h"
+#include "support/InstanceTestSupport.h"
+#include "support/TestPaths.h"
 
 namespace instance_test {
 namespace {

@@ -8,8 +8,6 @@ extern "C" {
 #include <chrono>
 #include <thread>
 
-#include "FakePlatformServices.h"
-#include "FrameStepping.h"
 #include "engine/2d/LayerColor.h"
 #include "engine/2d/Scene.h"
 #include "engine/base/Director.h"
@@ -17,6 +15,8 @@ extern "C" {
 #include "engine/testing/HeadlessDirector.h"
 #include "foundation/KDFileUtils.h"
 #include "platform/PlatformFunctions.h"
+#include "support/FakePlatformServices.h"
+#include "support/FrameStepping.h"
 #include "support/TestPaths.h"
 
 namespace {

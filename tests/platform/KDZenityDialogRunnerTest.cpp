@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "FakePlatformServices.h"
+#include "support/FakePlatformServices.h"
 
 using testing_support::FakeLauncher;
 

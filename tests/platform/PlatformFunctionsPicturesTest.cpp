@@ -10,8 +10,6 @@
 #include <iterator>
 #include <thread>
 
-#include "FakePlatformServices.h"
-#include "FrameStepping.h"
 #include "engine/testing/HeadlessDirector.h"
 #include "foundation/KDFileUtils.h"
 #include "platform/KDBarcodeDelegate.h"
@@ -19,7 +17,9 @@
 #include "platform/KDMovieDelegate.h"
 #include "platform/KDPickFileDelegate.h"
 #include "platform/PlatformFunctions.h"
+#include "support/FakePlatformServices.h"
 #include "support/FileFixtures.h"
+#include "support/FrameStepping.h"
 #include "support/TestPaths.h"
 
 namespace {

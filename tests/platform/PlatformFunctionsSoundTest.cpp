@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "FrameStepping.h"
+#include "support/FrameStepping.h"
 
 #include <chrono>
 #include <cmath>

@@ -8,7 +8,7 @@
 
 #include "foundation/KDValue.h"
 #include "model/KDBlock.h"
-#include "runtime/ScriptFixture.h"
+#include "support/ScriptFixture.h"
 
 using namespace runtime_test;
 

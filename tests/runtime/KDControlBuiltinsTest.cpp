@@ -13,7 +13,7 @@
 #include "foundation/KDReferenceText.h"
 #include "foundation/KDVariable.h"
 #include "runtime/KDProgramHost.h"
-#include "runtime/ScriptFixture.h"
+#include "support/ScriptFixture.h"
 
 using namespace runtime_test;
 

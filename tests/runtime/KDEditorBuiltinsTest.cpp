@@ -11,7 +11,7 @@
 #include "foundation/KDLog.h"
 #include "foundation/KDVariable.h"
 #include "runtime/KDProgramHost.h"
-#include "runtime/ScriptFixture.h"
+#include "support/ScriptFixture.h"
 #include "ui/KDButton.h"
 #include "ui/KDDialogBox.h"
 #include "ui/KDDialogHelper.h"

@@ -15,7 +15,7 @@
 #include "foundation/KDReferenceText.h"
 #include "foundation/KDVariable.h"
 #include "model/KDPoseImage.h"
-#include "runtime/ScriptFixture.h"
+#include "support/ScriptFixture.h"
 
 using namespace runtime_test;
 

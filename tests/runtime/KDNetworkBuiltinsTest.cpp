@@ -13,9 +13,9 @@
 #include "runtime/KDProgramHost.h"
 #include "services/KDHttpClient.h"
 #include "store/KDAttachmentDatabase.h"
-#include "platform/FrameStepping.h"
 #include "support/DeviceHelperFixture.h"
 #include "support/FakeHttpServer.h"
+#include "support/FrameStepping.h"
 
 using namespace runtime_test;
 using testing_support::FakeHttpServer;

@@ -11,7 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "foundation/KDReferenceText.h"
-#include "runtime/ScriptFixture.h"
+#include "support/ScriptFixture.h"
 
 using namespace runtime_test;
 

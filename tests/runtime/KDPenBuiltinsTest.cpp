@@ -11,9 +11,9 @@
 #include "engine/platform/FileUtils.h"
 #include "engine/testing/SceneCapture.h"
 #include "engine/textures/Texture2D.h"
-#include "model/ArtTestSupport.h"
 #include "model/KDImage.h"
-#include "runtime/ScriptFixture.h"
+#include "support/ArtTestSupport.h"
+#include "support/ScriptFixture.h"
 
 using namespace runtime_test;
 

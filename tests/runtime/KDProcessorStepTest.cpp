@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "runtime/ScriptFixture.h"
+#include "support/ScriptFixture.h"
 
 using namespace runtime_test;
 

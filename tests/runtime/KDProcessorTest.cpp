@@ -10,7 +10,7 @@
 #include "engine/base/Scheduler.h"
 #include "foundation/KDVariable.h"
 #include "model/KDSynthesizerSettings.h"
-#include "runtime/ScriptFixture.h"
+#include "support/ScriptFixture.h"
 
 using namespace runtime_test;
 

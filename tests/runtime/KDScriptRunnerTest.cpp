@@ -6,7 +6,7 @@
 
 #include "engine/2d/Sprite.h"
 #include "foundation/KDVariable.h"
-#include "runtime/ScriptFixture.h"
+#include "support/ScriptFixture.h"
 
 using namespace runtime_test;
 

@@ -13,8 +13,8 @@
 #include "model/KDSound.h"
 #include "model/KDStage.h"
 #include "runtime/KDSynthesizer.h"
-#include "runtime/ScriptFixture.h"
 #include "support/MediaFixtures.h"
+#include "support/ScriptFixture.h"
 
 using namespace runtime_test;
 

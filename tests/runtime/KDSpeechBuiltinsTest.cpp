@@ -5,7 +5,7 @@
 #include "engine/2d/Sprite.h"
 #include "foundation/KDVariable.h"
 #include "model/KDStage.h"
-#include "runtime/ScriptFixture.h"
+#include "support/ScriptFixture.h"
 #include "ui/KDInputBox.h"
 
 using namespace runtime_test;

@@ -17,8 +17,8 @@
 #include "foundation/KDVariable.h"
 #include "foundation/Settings.h"
 #include "runtime/KDProgramHost.h"
-#include "runtime/ScriptFixture.h"
 #include "services/KDUser.h"
+#include "support/ScriptFixture.h"
 
 using namespace runtime_test;
 

@@ -15,7 +15,7 @@
 #include "foundation/KDVariable.h"
 #include "model/KDCharacter.h"
 #include "model/KDInstance.h"
-#include "runtime/ScriptFixture.h"
+#include "support/ScriptFixture.h"
 
 using namespace runtime_test;
 using nlohmann::json;

@@ -12,8 +12,8 @@
 #include "engine/textures/SpriteFrameCache.h"
 #include "foundation/I18N.h"
 #include "foundation/KDGlobals.h"
-#include "platform/FakePlatformServices.h"
 #include "platform/PlatformFunctions.h"
+#include "support/FakePlatformServices.h"
 #include "support/HeadlessEditorWindow.h"
 
 class SceneFixture : public ::testing::Test, protected testing_support::HeadlessEditorWindow {

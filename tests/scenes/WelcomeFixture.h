@@ -6,10 +6,10 @@
 #include <set>
 #include <string>
 
-#include "platform/FrameStepping.h"
 #include "scenes/SceneFixture.h"
 #include "scenes/WelcomeScene.h"
 #include "store/KDProjectTaskQueue.h"
+#include "support/FrameStepping.h"
 #include "support/TestAppContext.h"
 
 class WelcomeFixture : public SceneFixture {

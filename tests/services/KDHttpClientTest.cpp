@@ -17,8 +17,8 @@
 #include "services/KDHttpDelegate.h"
 #include "services/KDHttpRequest.h"
 #include "services/KDHttpResponse.h"
-#include "platform/FrameStepping.h"
 #include "support/FakeHttpServer.h"
+#include "support/FrameStepping.h"
 #include "support/TestPaths.h"
 
 using testing_support::FakeHttpServer;

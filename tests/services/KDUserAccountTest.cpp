@@ -21,7 +21,6 @@
 #include "foundation/KDTextUtils.h"
 #include "foundation/KDUrl.h"
 #include "foundation/Settings.h"
-#include "platform/FrameStepping.h"
 #include "platform/KDProcessLauncher.h"
 #include "platform/PlatformFunctions.h"
 #include "services/KDHttpClient.h"
@@ -31,6 +30,7 @@
 #include "services/KDUserProjects.h"
 #include "support/FakeHttpServer.h"
 #include "support/FileFixtures.h"
+#include "support/FrameStepping.h"
 #include "support/TestAppContext.h"
 #include "support/TestPaths.h"
 

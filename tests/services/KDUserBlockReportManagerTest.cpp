@@ -13,10 +13,10 @@
 #include "engine/testing/HeadlessDirector.h"
 #include "foundation/KDObject.h"
 #include "foundation/Settings.h"
-#include "platform/FrameStepping.h"
 #include "services/KDHttpClient.h"
 #include "services/KDHttpResponse.h"
 #include "support/FakeHttpServer.h"
+#include "support/FrameStepping.h"
 #include "support/TestPaths.h"
 
 namespace {

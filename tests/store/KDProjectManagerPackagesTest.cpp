@@ -14,10 +14,10 @@
 #include <nlohmann/json.hpp>
 
 #include "StoreFixture.h"
-#include "ZipFixtures.h"
 #include "store/KDProjectDatabase.h"
 #include "store/KDProjectRef.h"
 #include "support/TestPaths.h"
+#include "support/ZipFixtures.h"
 
 namespace {
 

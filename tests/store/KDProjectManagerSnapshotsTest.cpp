@@ -12,9 +12,9 @@
 #include <nlohmann/json.hpp>
 
 #include "StoreFixture.h"
-#include "ZipFixtures.h"
 #include "platform/PlatformFunctions.h"
 #include "store/KDProjectRef.h"
+#include "support/ZipFixtures.h"
 
 namespace {
 

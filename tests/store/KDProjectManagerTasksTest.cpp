@@ -12,10 +12,10 @@
 #include <nlohmann/json.hpp>
 
 #include "StoreFixture.h"
-#include "ZipFixtures.h"
 #include "foundation/KDGlobals.h"
 #include "store/KDProjectRef.h"
 #include "store/KDProjectTaskQueue.h"
+#include "support/ZipFixtures.h"
 
 namespace {
 

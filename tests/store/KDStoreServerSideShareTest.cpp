@@ -10,7 +10,7 @@
 #include "foundation/KDAppContext.h"
 #include "foundation/KDFileUtils.h"
 #include "foundation/Settings.h"
-#include "platform/FrameStepping.h"
+#include "support/FrameStepping.h"
 #include "platform/PlatformFunctions.h"
 #include "services/KDHttpClient.h"
 #include "services/KDHttpRequest.h"

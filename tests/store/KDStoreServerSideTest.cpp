@@ -17,8 +17,8 @@
 #include "store/KDProjectRef.h"
 #include "store/KDStoreServerSide.h"
 #include "StoreFixture.h"
-#include "ZipFixtures.h"
-#include "platform/FrameStepping.h"
+#include "support/ZipFixtures.h"
+#include "support/FrameStepping.h"
 #include "support/FakeHttpServer.h"
 #include "support/LogCapture.h"
 

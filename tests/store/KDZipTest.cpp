@@ -14,10 +14,10 @@
 #include "engine/base/Log.h"
 #include "foundation/KDFileUtils.h"
 #include "foundation/KDLog.h"
-#include "store/ZipFixtures.h"
 #include "support/FileFixtures.h"
 #include "support/LogCapture.h"
 #include "support/TestPaths.h"
+#include "support/ZipFixtures.h"
 
 namespace fs = std::filesystem;
 using store_test::readTree;

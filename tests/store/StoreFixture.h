@@ -21,11 +21,11 @@
 #include "foundation/KDJson.h"
 #include "foundation/KDObject.h"
 #include "foundation/Settings.h"
-#include "platform/FrameStepping.h"
 #include "store/KDProjectDatabase.h"
 #include "store/KDProjectManager.h"
 #include "store/KDProjectTaskQueue.h"
 #include "support/FileFixtures.h"
+#include "support/FrameStepping.h"
 #include "support/TestAppContext.h"
 #include "support/TestPaths.h"
 

@@ -12,7 +12,7 @@
 #include "foundation/KDAppContext.h"
 #include "foundation/KDFileUtils.h"
 #include "foundation/Settings.h"
-#include "platform/FrameStepping.h"
+#include "support/FrameStepping.h"
 #include "platform/PlatformFunctions.h"
 #include "services/KDHttpClient.h"
 #include "services/KDUser.h"
@@ -21,7 +21,7 @@
 #include "store/KDProjectRef.h"
 #include "store/KDStoreServerSide.h"
 #include "StoreFixture.h"
-#include "ZipFixtures.h"
+#include "support/ZipFixtures.h"
 #include "support/FakeHttpServer.h"
 
 namespace store_test {

@@ -21,10 +21,10 @@
 #include "foundation/KDVariable.h"
 #include "foundation/Settings.h"
 #include "runtime/KDProgramHelper.h"
-#include "runtime/ScriptFixture.h"
 #include "services/KDProductDatabase.h"
 #include "services/KDUser.h"
 #include "support/FakeDevices.h"
+#include "support/ScriptFixture.h"
 #include "ui/KDBaseScene.h"
 #include "ui/KDDialogBox.h"
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../engine/testing/HeadlessTest.h"
+#include "support/HeadlessTest.h"
 
 using engine::Node;
 using engine::Size;

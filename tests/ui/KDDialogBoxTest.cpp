@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "DialogFixture.h"
 #include "engine/2d/Label.h"
 #include "engine/2d/LayerColor.h"
 #include "engine/events/EventDispatcher.h"
@@ -14,6 +13,7 @@
 #include "engine/testing/InputInjector.h"
 #include "engine/textures/SpriteFrame.h"
 #include "engine/ui/Scale9Sprite.h"
+#include "support/DialogFixture.h"
 #include "ui/KDButton.h"
 
 using engine::EventKeyboard;

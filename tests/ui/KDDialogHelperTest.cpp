@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "DialogFixture.h"
+#include "support/DialogFixture.h"
 #include "engine/2d/Label.h"
 #include "engine/2d/Sprite.h"
 #include "engine/base/Log.h"

@@ -9,9 +9,9 @@
 #include "engine/2d/Sprite.h"
 #include "engine/testing/SceneCapture.h"
 #include "engine/ui/Scale9Sprite.h"
+#include "support/KeyboardFixture.h"
 #include "ui/KDButton.h"
 #include "ui/KDDialogBox.h"
-#include "ui/KeyboardFixture.h"
 
 using engine::Label;
 using engine::Size;

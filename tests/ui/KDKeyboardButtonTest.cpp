@@ -7,7 +7,7 @@
 #include "engine/2d/Label.h"
 #include "engine/2d/Sprite.h"
 #include "engine/ui/Scale9Sprite.h"
-#include "ui/KeyboardFixture.h"
+#include "support/KeyboardFixture.h"
 
 using engine::Color3B;
 using engine::Size;

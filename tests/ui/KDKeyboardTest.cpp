@@ -19,9 +19,9 @@
 #include "engine/ui/Scale9Sprite.h"
 #include "foundation/KDLog.h"
 #include "foundation/KDTextUtils.h"
+#include "support/KeyboardFixture.h"
 #include "support/TestPaths.h"
 #include "ui/KDKeyboardButton.h"
-#include "ui/KeyboardFixture.h"
 
 using engine::EventKeyboard;
 using engine::Label;

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "DialogFixture.h"
+#include "support/DialogFixture.h"
 #include "engine/2d/Label.h"
 #include "engine/events/EventDispatcher.h"
 #include "engine/events/EventListenerTouchOneByOne.h"

@@ -7,7 +7,7 @@
 #include "engine/2d/Menu.h"
 #include "engine/2d/MenuItemSprite.h"
 #include "engine/testing/InputInjector.h"
-#include "../testing/HeadlessTest.h"
+#include "support/HeadlessTest.h"
 
 namespace {
 

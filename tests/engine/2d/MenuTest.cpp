@@ -8,7 +8,7 @@
 #include "engine/events/EventDispatcher.h"
 #include "engine/events/EventListenerTouchOneByOne.h"
 #include "engine/testing/InputInjector.h"
-#include "../testing/HeadlessTest.h"
+#include "support/HeadlessTest.h"
 
 namespace {
 

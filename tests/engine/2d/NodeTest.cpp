@@ -10,7 +10,7 @@
 #include "engine/actions/FadeTo.h"
 #include "engine/base/Director.h"
 #include "engine/events/Touch.h"
-#include "../testing/HeadlessTest.h"
+#include "support/HeadlessTest.h"
 
 using engine::HeadlessDirector;
 using engine::Node;

@@ -6,7 +6,7 @@
 
 #include "engine/2d/Sprite.h"
 #include "engine/renderer/Renderer.h"
-#include "../testing/HeadlessTest.h"
+#include "support/HeadlessTest.h"
 
 namespace {
 

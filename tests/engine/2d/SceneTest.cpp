@@ -6,7 +6,7 @@
 #include "engine/2d/Layer.h"
 #include "engine/2d/LayerColor.h"
 #include "engine/base/Director.h"
-#include "../testing/HeadlessTest.h"
+#include "support/HeadlessTest.h"
 
 using engine::Size;
 using engine::Vec2;

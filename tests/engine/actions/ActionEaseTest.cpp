@@ -10,7 +10,7 @@
 #include "engine/actions/EaseElasticOut.h"
 #include "engine/actions/EaseIn.h"
 #include "engine/actions/MoveBy.h"
-#include "../testing/HeadlessTest.h"
+#include "support/HeadlessTest.h"
 
 namespace {
 

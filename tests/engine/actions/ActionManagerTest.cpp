@@ -11,7 +11,7 @@
 #include "engine/actions/DelayTime.h"
 #include "engine/actions/Sequence.h"
 #include "engine/base/Director.h"
-#include "../testing/HeadlessTest.h"
+#include "support/HeadlessTest.h"
 
 using engine::HeadlessDirector;
 using engine::Node;

@@ -20,7 +20,7 @@
 #include "engine/actions/ScaleTo.h"
 #include "engine/actions/Spawn.h"
 #include "engine/base/Director.h"
-#include "../testing/HeadlessTest.h"
+#include "support/HeadlessTest.h"
 
 using engine::CallFunc;
 using engine::DelayTime;

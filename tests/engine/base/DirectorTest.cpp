@@ -14,7 +14,7 @@
 #include "engine/actions/Sequence.h"
 #include "engine/base/Scheduler.h"
 #include "engine/platform/GLViewOffscreen.h"
-#include "../testing/HeadlessTest.h"
+#include "support/HeadlessTest.h"
 
 using engine::Director;
 using engine::HeadlessDirector;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/base/Director.h"
-#include "../testing/HeadlessTest.h"
+#include "support/HeadlessTest.h"
 
 using engine::HeadlessDirector;
 

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "../testing/HeadlessTest.h"
 #include "engine/2d/Scene.h"
 #include "engine/base/Director.h"
 #include "engine/events/EventDispatcher.h"
@@ -14,6 +13,7 @@
 #include "engine/events/EventListenerTouchOneByOne.h"
 #include "engine/events/Touch.h"
 #include "engine/testing/InputInjector.h"
+#include "support/HeadlessTest.h"
 
 using engine::Event;
 using engine::EventMouse;

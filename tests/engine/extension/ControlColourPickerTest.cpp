@@ -4,7 +4,7 @@
 
 #include "engine/testing/InputInjector.h"
 #include "engine/testing/SceneCapture.h"
-#include "../testing/HeadlessTest.h"
+#include "support/HeadlessTest.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "engine/2d/Sprite.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/testing/InputInjector.h"
+#include "support/HeadlessTest.h"
 #include "support/TestPaths.h"
-#include "../testing/HeadlessTest.h"
 
 namespace {
 

@@ -6,7 +6,6 @@
 #include <thread>
 #include <vector>
 
-#include "../testing/HeadlessTest.h"
 #include "engine/2d/LayerColor.h"
 #include "engine/2d/Scene.h"
 #include "engine/base/Scheduler.h"
@@ -15,6 +14,7 @@
 #include "engine/platform/Application.h"
 #include "engine/platform/GLViewImpl.h"
 #include "engine/platform/GLViewOffscreen.h"
+#include "support/HeadlessTest.h"
 
 using namespace engine;
 

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "../testing/HeadlessTest.h"
 #include "engine/events/EventDispatcher.h"
 #include "engine/events/EventListenerKeyboard.h"
 #include "engine/events/EventListenerMouse.h"
@@ -14,6 +13,7 @@
 #include "engine/platform/GLViewInputPump.h"
 #include "engine/platform/GLViewKeyMap.h"
 #include "engine/platform/GLViewOffscreen.h"
+#include "support/HeadlessTest.h"
 
 using namespace engine;
 using KeyCode = EventKeyboard::KeyCode;

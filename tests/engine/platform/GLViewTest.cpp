@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "../testing/HeadlessTest.h"
 #include "engine/events/EventDispatcher.h"
 #include "engine/events/EventListenerCustom.h"
 #include "engine/platform/GLViewOffscreen.h"
 #include "engine/renderer/Renderer.h"
+#include "support/HeadlessTest.h"
 
 using namespace engine;
 

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "../testing/HeadlessTest.h"
 #include "engine/2d/LayerColor.h"
 #include "engine/platform/GLViewImpl.h"
 #include "engine/renderer/Renderer.h"
+#include "support/HeadlessTest.h"
 
 extern char** environ;
 

@@ -11,7 +11,7 @@
 #include "engine/events/EventListenerKeyboard.h"
 #include "engine/testing/InputInjector.h"
 #include "engine/ui/EditBoxDelegate.h"
-#include "../testing/HeadlessTest.h"
+#include "support/HeadlessTest.h"
 
 namespace {
 

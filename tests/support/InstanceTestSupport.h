@@ -1,6 +1,6 @@
-// The fixture of the instance and stage tests: a headless director running a physics scene with a stage
-// in it, an editor context that records what it is asked, and sprite characters with box poses of a
-// given size that live until the test ends.
+// The fixture of the instance and stage tests, and of the interpreter and editor tests standing on them: a
+// headless director running a physics scene with a stage in it, an editor context that records what it is
+// asked, and sprite characters with box poses of a given size that live until the test ends.
 #pragma once
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-// KeyboardFixture: a running scene with the interface art loaded, an 800 x 431 frame layer for the
-// on-screen keyboard and, below it, a content layer that the keyboard slides; plus a delegate that writes
-// what the keyboard tells it into a log. For the tests of the keyboard and the input box.
+// KeyboardFixture: a running scene with the interface art loaded, an 800 x 431 frame layer for the on-screen
+// keyboard and, below it, a content layer that the keyboard slides; plus a delegate that writes what the keyboard
+// tells it into a log. For the tests of the keyboard, the input box and the pickers that type.
 #pragma once
 #include <gtest/gtest.h>
 

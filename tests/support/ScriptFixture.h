@@ -1,7 +1,7 @@
-// ScriptFixture: the fixture of the interpreter tests: the instance fixture's stage in a headless
-// director, a library of event, loop and built-in definitions read from an include file, sprites read
-// from their records with KDCharacterLoader, test built-ins that record what they receive, and a step
-// loop with a fake millisecond clock that moves by `clockStep` at every reading.
+// ScriptFixture: the fixture of the interpreter tests and of the editor tests that run scripts: the instance
+// fixture's stage in a headless director, a library of event, loop and built-in definitions read from an include
+// file, sprites read from their records with KDCharacterLoader, test built-ins that record what they receive, and a
+// step loop with a fake millisecond clock that moves by `clockStep` at every reading.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@
 #include "foundation/KDJson.h"
 #include "runtime/KDTimerManager.h"
 #include "foundation/KDValue.h"
-#include "model/InstanceTestSupport.h"
+#include "support/InstanceTestSupport.h"
 #include "model/KDCharacterLoader.h"
 #include "platform/PlatformFunctions.h"
 #include "runtime/KDBuiltinTable.h"

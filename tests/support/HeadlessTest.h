@@ -1,5 +1,6 @@
-// HeadlessTest: fixture for engine tests: a fresh headless director before each test and every engine
-// singleton reset after it. RunningNodeTest adds a running scene with one node in it.
+// HeadlessTest: fixture for engine tests and the interface tests that need no more: a fresh headless director
+// before each test and every engine singleton reset after it. RunningNodeTest adds a running scene with one node in
+// it.
 #pragma once
 #include <gtest/gtest.h>
 

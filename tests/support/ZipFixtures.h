@@ -1,5 +1,5 @@
-// ZipFixtures: archives the store's tests write entry by entry with minizip, so that they can hold what
-// KDZip never writes itself: any entry name, links, stored data that a test then damages on purpose.
+// ZipFixtures: archives the store's and the editor's tests write entry by entry with minizip, so that they can hold
+// what KDZip never writes itself: any entry name, links, stored data that a test then damages on purpose.
 #pragma once
 #include <minizip/unzip.h>
 #include <minizip/zip.h>

@@ -1,5 +1,5 @@
-// A headless engine for the view tests: it reads the source tree's resources and the sprite sheet of a
-// resource scale, as the application does at start-up.
+// A headless engine for the view tests of the model and the interpreter: it reads the source tree's resources and
+// the sprite sheet of a resource scale, as the application does at start-up.
 #pragma once
 #include <gtest/gtest.h>
 
