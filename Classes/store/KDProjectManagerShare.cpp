@@ -112,6 +112,8 @@ void KDProjectManager::sendWorksRequest(KDHttpRequest* request, KDProjectRef* pr
     request->tag = tag;
     request->callGeneration = generation;
     request->setUserObject(project);
+    // The reply is read as JSON on the main thread.
+    request->maxBodyBytes = KDHttpRequest::kMaxJsonBodyBytes;
     KDHttpClient::getInstance()->send(request, this);
 }
 

@@ -34,6 +34,7 @@ struct Seen {
     bool jsonIsNull = false;
     std::string jsonName;
     std::map<std::string, std::string> headers;
+    bool fromApiServer = false;
 };
 
 class HttpLayerTest : public ::testing::Test {
@@ -103,6 +104,7 @@ protected:
             seen.jsonIsNull = json.is_null();
             if (json.is_object() && json.contains("name")) seen.jsonName = json["name"].get<std::string>();
             seen.headers = response->headers;
+            seen.fromApiServer = response->fromApiServer;
         };
     }
 
@@ -165,6 +167,7 @@ TEST_F(HttpLayerTest, RepliesArriveOnTheMainThreadAfterSendWithUpperCasedHeaders
     ASSERT_TRUE(testing_support::stepFramesUntil([&] { return seen.called; }));
 
     EXPECT_EQ(seen.status, 200);
+    EXPECT_TRUE(seen.fromApiServer);
     EXPECT_EQ(seen.jsonName, "kodara");
     EXPECT_EQ(seen.headers["X-API-TOKEN"], "abc");
     EXPECT_EQ(seen.headers["DATE"], "Mon, 01 Jan 2024 10:00:00 GMT");
@@ -182,12 +185,35 @@ TEST_F(HttpLayerTest, RepliesArriveOnTheMainThreadAfterSendWithUpperCasedHeaders
     EXPECT_EQ(cookieSentLast().find("api_token"), std::string::npos) << cookieSentLast();
 }
 
+TEST_F(HttpLayerTest, ATokenLongerThanAnyRealOneIsRefused) {
+    const std::string longest(KDHttpClient::kMaxTokenBytes, 't');
+    get(api.url("/token/" + longest));
+    EXPECT_EQ(client->apiToken, longest);
+    get(api.url("/token/" + longest + "u"));
+    EXPECT_EQ(client->apiToken, longest) << "the token held is kept";
+    get(api.url("/echo"));
+    EXPECT_NE(cookieSentLast().find("&api_token=" + longest), std::string::npos);
+}
+
+TEST_F(HttpLayerTest, ARequestEndsAtItsTimeOutWhileItsReplyDrips) {
+    FakeHttpServer::Reply drip;
+    drip.generatedBytes = 600;
+    drip.dripMilliseconds = 100;   // fast enough for the read time-out, never done in a second
+    api.setReply("GET", "/drip", drip);
+    Seen seen;
+    KDHttpRequest::create(KDHttpRequest::GET, api.url("/drip"))->send(recordInto(seen), 1);
+    ASSERT_TRUE(testing_support::stepFramesUntil([&] { return seen.called; }));
+    EXPECT_EQ(seen.status, -1);
+    EXPECT_EQ(seen.body, "");
+}
+
 TEST_F(HttpLayerTest, CredentialsGoOnlyToTheApiServer) {
     KDHttpClient::setLoopbackHttpAllowed(true);
     client->apiToken = "secret";
     client->rebuildCookie();
     Seen seen = get(other.url("/file"));
     EXPECT_EQ(seen.status, 200);
+    EXPECT_FALSE(seen.fromApiServer);
     EXPECT_EQ(seen.body, "bytes");
     const FakeHttpServer::Request received = other.requests().at(0);
     EXPECT_TRUE(received.headerValues("X-Cookiez").empty());
@@ -365,6 +391,7 @@ TEST_F(HttpLayerTest, ARedirectToAnotherHostTakesNoCredentialsAndSetsNoToken) {
     ASSERT_TRUE(testing_support::stepFramesUntil([&] { return seen.called; }));
     EXPECT_EQ(seen.status, 200);
     EXPECT_EQ(seen.body, "bytes");
+    EXPECT_FALSE(seen.fromApiServer) << "answered by another origin";
     ASSERT_EQ(other.requests().size(), 1u);
     EXPECT_TRUE(other.requests()[0].headerValues("X-Cookiez").empty());
     EXPECT_TRUE(other.requests()[0].headerValues("Authorization").empty());

@@ -25,6 +25,7 @@
 #include "platform/KDProcessLauncher.h"
 #include "platform/PlatformFunctions.h"
 #include "services/KDHttpClient.h"
+#include "services/KDHttpRequest.h"
 #include "services/KDKpiManager.h"
 #include "services/KDNoticeManager.h"
 #include "services/KDUsageManager.h"
@@ -279,15 +280,20 @@ TEST_F(KDUserAccountTest, EachKindOfLoginReplyCompletesOnceAndLeavesTheFieldsItC
     const std::vector<Case> cases = {
         {"full object", 200, full, true, "https://app", "note", "app-token", 50, true},
         {"empty body", 200, "", true, "", "", "", 20, false},
-        {"plain text error", 503, "down for a while", false, "", "Under maintenance", "app-token", 20, false},
-        {"malformed JSON", 200, "{\"username\":", true, "", "", "app-token", 20, false},
+        {"plain text error", 503, "down for a while", false, "", "Under maintenance", "", 20, false},
+        {"malformed JSON", 200, "{\"username\":", false, "", "Under maintenance", "", 20, false},
+        {"captive portal page", 200, "<html><body>Log in to the Wi-Fi</body></html>", false, "", "Under maintenance", "",
+         20, false},
+        {"redirect not followed", 302, "", false, "", "Under maintenance", "", 20, false},
+        {"redirect with an object", 301, full, false, "", "Under maintenance", "", 20, false},
         {"null", 200, "null", true, "", "", "app-token", 20, false},
         {"refusal with an object", 400, R"({"error":"bad name","app_url":"https://help"})", false, "https://help",
          "bad name", "app-token", 20, false},
     };
     for (const Case& c : cases) {
         taro->contest = false;
-        api.setReply("POST", "/api/v1/users/sign_up", reply(c.status, c.body, {{"X-APP-TOKEN", "app-token"}}));
+        api.setReply("POST", "/api/v1/users/sign_up",
+                     reply(c.status, c.body, {{"X-APP-TOKEN", "app-token"}, {"Location", "ftp://elsewhere/"}}));
         *taro->serverValues = nlohmann::json::object();
         SignInResult result = signIn();
         EXPECT_EQ(result.calls, 1) << c.what;
@@ -298,6 +304,7 @@ TEST_F(KDUserAccountTest, EachKindOfLoginReplyCompletesOnceAndLeavesTheFieldsItC
         EXPECT_EQ(taro->appToken, c.appToken) << c.what;
         EXPECT_EQ(taro->maxUploadMbytes, c.maxUpload) << c.what;
         EXPECT_EQ(taro->contest, c.contest) << c.what;
+        EXPECT_EQ(taro->getServerUserId(), c.ok && c.body == full ? "u-7" : "") << c.what;
     }
     // The full reply's other members.
     api.setReply("POST", "/api/v1/users/sign_up", reply(200, full));
@@ -314,6 +321,92 @@ TEST_F(KDUserAccountTest, EachKindOfLoginReplyCompletesOnceAndLeavesTheFieldsItC
     EXPECT_EQ(client->appId, "com.school");
     EXPECT_EQ(client->getDefaultHeaders().at("X-Cookiez").rfind("app=com.school&", 0), 0u);
     EXPECT_EQ(parseJson(savedText())["serverValues"][api.url("")]["reportToken"], "rt-1");
+}
+
+TEST_F(KDUserAccountTest, AReplyOfAnotherOriginAfterARedirectSignsNobodyIn) {
+    FakeHttpServer elsewhere;
+    elsewhere.setReply("GET", "/landing",
+                       reply(200, R"({"username":"u-evil","report_token":"rt-evil","backup_token":"bk-evil"})",
+                             {{"X-APP-TOKEN", "app-evil"}}));
+    ASSERT_TRUE(elsewhere.start());
+    for (int code : {303, 307}) {
+        api.setReply("POST", "/api/v1/users/sign_up", reply(code, "", {{"Location", elsewhere.url("/landing")}}));
+        SignInResult result = signIn();
+        EXPECT_FALSE(result.ok) << code;
+        EXPECT_EQ(result.error, "Under maintenance") << code;
+        EXPECT_FALSE(taro->signedIn) << code;
+        EXPECT_EQ(taro->appToken, "") << code;
+        EXPECT_EQ(taro->backupToken, "") << code;
+        EXPECT_EQ(taro->getServerUserId(), "") << code;
+        EXPECT_EQ(taro->getServerValue("reportToken"), "") << code;
+    }
+    // The 303 went on as a GET without the body; the 307 would have repeated the POST there.
+    ASSERT_EQ(elsewhere.requests().size(), 1u);
+    EXPECT_EQ(elsewhere.requests()[0].method, "GET");
+}
+
+TEST_F(KDUserAccountTest, ALoginReplyLargerThanAnyJsonReplyMayBeIsRefusedUnread) {
+    // A valid reply of exactly the size given, its padding in a member nobody reads.
+    auto replyOf = [](size_t bytes) {
+        const std::string head = R"({"username":"u-big","pad":")";
+        const std::string tail = "\"}";
+        return head + std::string(bytes - head.size() - tail.size(), 'p') + tail;
+    };
+    api.setReply("POST", "/api/v1/users/sign_up", reply(200, replyOf(KDHttpRequest::kMaxJsonBodyBytes + 1)));
+    SignInResult refused = signIn();
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(taro->getServerUserId(), "");
+
+    api.setReply("POST", "/api/v1/users/sign_up", reply(200, replyOf(KDHttpRequest::kMaxJsonBodyBytes)));
+    SignInResult taken = signIn();
+    EXPECT_TRUE(taken.ok);
+    EXPECT_EQ(taro->getServerUserId(), "u-big");
+}
+
+TEST_F(KDUserAccountTest, ServerValuesThatAreNoNumbersInRangeKeepTheDefaults) {
+    struct Case {
+        const char* limit;
+        int32_t maxUpload;
+    };
+    for (const Case& c : {Case{"50", 50}, Case{"1", 1}, Case{"1024", 1024}, Case{"abc", 20}, Case{"1e300", 20},
+                          Case{"0", 20}, Case{"-5", 20}, Case{"1025", 20}, Case{"99999999999", 20}, Case{"", 20},
+                          Case{"12.5", 20}}) {
+        taro->maxUploadMbytes = 7;
+        taro->applyServerValues({{"max_upload_mbytes", c.limit}});
+        EXPECT_EQ(taro->maxUploadMbytes, c.maxUpload) << c.limit;
+    }
+    struct Threshold {
+        const char* text;
+        double value;
+    };
+    for (const Threshold& c : {Threshold{"0.25", 0.25}, Threshold{"0", 0}, Threshold{"3", 3}, Threshold{"NaN", 0.5},
+                               Threshold{"inf", 0.5}, Threshold{"-1", 0.5}, Threshold{"0.25abc", 0.5},
+                               Threshold{"", 0.5}, Threshold{"1e999", 0.5}}) {
+        taro->remixShareThreshold = 9;
+        taro->applyServerValues({{"remix_share_threshold", c.text}});
+        EXPECT_DOUBLE_EQ(taro->remixShareThreshold, c.value) << c.text;
+    }
+}
+
+TEST_F(KDUserAccountTest, TokensAndIdsLongerThanAnyRealOneAreRefused) {
+    const std::string huge(60 * 1024, 'k');
+    const std::string longest(KDHttpClient::kMaxTokenBytes, 'k');
+    api.setReply("POST", "/api/v1/users/sign_up",
+                 reply(200, nlohmann::json{{"username", huge}, {"report_token", huge}, {"backup_token", longest}}.dump(),
+                       {{"X-APP-TOKEN", huge}, {"X-API-TOKEN", huge}}));
+    SignInResult result = signIn();
+    EXPECT_TRUE(result.ok);
+    EXPECT_EQ(taro->getServerUserId(), "");
+    EXPECT_EQ(taro->getServerValue("reportToken"), "");
+    EXPECT_EQ(taro->appToken, "");
+    EXPECT_EQ(client->apiToken, "");
+    EXPECT_EQ(taro->backupToken, longest) << "the longest one allowed is kept";
+
+    api.setReply("GET", "/api/v1/users/inquiry_token", reply(200, nlohmann::json{{"inquiry_token", huge}}.dump()));
+    std::vector<std::string> got;
+    taro->fetchInquiryToken([&got](const std::string& token) { got.push_back(token); });
+    ASSERT_TRUE(stepFramesUntil([&] { return !got.empty(); }));
+    EXPECT_EQ(got, std::vector<std::string>{""});
 }
 
 TEST_F(KDUserAccountTest, ASignInThatCannotReachTheServerCompletesAtOnceAndSendsNothing) {
@@ -622,7 +715,7 @@ TEST_F(KDUserAccountTest, RegistrationAndFetchSendTheirBodiesAndOnlyASuccessfulR
     const std::vector<Case> cases = {
         {"offline", false, 200, withRecord, false, 3600, "Rounded"},
         {"refused code", true, 422, withRecord, false, 3600, "Rounded"},
-        {"malformed reply", true, 200, "{\"parental", true, 3600, "Rounded"},
+        {"malformed reply", true, 200, "{\"parental", false, 3600, "Rounded"},
         {"reply without a record", true, 200, "{}", true, 3600, "Rounded"},
         {"accepted", true, 200, withRecord, true, 600, ""},
     };
@@ -722,6 +815,8 @@ TEST_F(KDUserAccountTest, AssignmentsKeepTheCompleteElementsAndFetchOnlyTheShare
          "submission_state":"CREATED"},
         {"id":"a2","description":"Move","project_id":"30000001","selector":"assignments","submission_id":"s2",
          "submission_state":"TURNED_IN","submission_url":"https://sub"},
+        {"id":"a5","project_id":"20000001","selector":"assignments","submission_id":"s5","submission_state":"NEW",
+         "submission_url":"file:///etc/passwd"},
         {"id":"a3","project_id":"x","selector":"assignments","submission_id":"s3","submission_state":"NEW"},
         {"id":"a4","project_id":"1","selector":"assignments","submission_id":"s4"},
         "not an object"
@@ -732,16 +827,17 @@ TEST_F(KDUserAccountTest, AssignmentsKeepTheCompleteElementsAndFetchOnlyTheShare
     ASSERT_TRUE(stepFramesUntil([&] { return projects.pendingFetch != nullptr; }));
     EXPECT_EQ(last().method, "GET");
     EXPECT_EQ(projects.fetchedWorks, std::vector<std::vector<int32_t>>{{30000001}});
-    ASSERT_EQ(taro->assignments.size(), 3u);
+    ASSERT_EQ(taro->assignments.size(), 4u);
     EXPECT_EQ(taro->assignments[0].title, "Draw");
     EXPECT_EQ(taro->assignments[0].projectId, 30000000);
     EXPECT_EQ(taro->assignments[1].description, "Move");
     EXPECT_EQ(taro->assignments[1].submissionUrl, "https://sub");
-    EXPECT_EQ(taro->assignments[2].projectId, 0);
+    EXPECT_EQ(taro->assignments[2].submissionUrl, "") << "only a web page is kept to open";
+    EXPECT_EQ(taro->assignments[3].projectId, 0);
     EXPECT_TRUE(got.empty());
     projects.pendingFetch(false);
     EXPECT_EQ(got, std::vector<bool>{false});
-    EXPECT_EQ(taro->assignments.size(), 3u);
+    EXPECT_EQ(taro->assignments.size(), 4u);
 
     EXPECT_TRUE(taro->setSubmissionState("s2", "RECLAIMED_BY_STUDENT"));
     EXPECT_EQ(taro->assignments[1].submissionState, "RECLAIMED_BY_STUDENT");
@@ -762,7 +858,8 @@ TEST_F(KDUserAccountTest, AssignmentRepliesWithoutWorksCompleteWithTheirStatus) 
     const std::vector<Case> cases = {
         {"local project", true, 200, one, true, 1},
         {"not an array", true, 200, R"({"id":"a1"})", true, 0},
-        {"malformed", true, 200, "[{", true, 0},
+        {"malformed", true, 200, "[{", false, 0},
+        {"redirect not followed", true, 302, one, false, 0},
         {"server error", true, 500, one, false, 1},
         {"offline", false, 200, one, false, 0},
     };
@@ -776,7 +873,7 @@ TEST_F(KDUserAccountTest, AssignmentRepliesWithoutWorksCompleteWithTheirStatus) 
         EXPECT_EQ(got, std::vector<bool>{c.ok}) << c.what;
         EXPECT_EQ(taro->assignments.size(), c.count) << c.what;
     }
-    // Works that cannot be fetched complete the assignments as fetched.
+    // Works that cannot be asked for were not fetched.
     online = true;
     projects.canFetch = false;
     api.setReply("GET", "/api/v1/google_classroom_course_works",
@@ -785,7 +882,7 @@ TEST_F(KDUserAccountTest, AssignmentRepliesWithoutWorksCompleteWithTheirStatus) 
     std::vector<bool> got;
     taro->fetchAssignments([&got](bool ok, const std::string&) { got.push_back(ok); });
     ASSERT_TRUE(stepFramesUntil([&] { return !got.empty(); }));
-    EXPECT_EQ(got, std::vector<bool>{true});
+    EXPECT_EQ(got, std::vector<bool>{false});
 }
 
 TEST_F(KDUserAccountTest, TheClassroomLinkOpensTheHttpsPageWithTheTokenAsOneSegment) {
