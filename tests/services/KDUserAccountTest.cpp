@@ -32,6 +32,7 @@
 #include "services/KDUserProjects.h"
 #include "support/FakeHttpServer.h"
 #include "support/FileFixtures.h"
+#include "support/LogCapture.h"
 #include "support/TestAppContext.h"
 #include "support/TestPaths.h"
 
@@ -501,13 +502,15 @@ TEST_F(KDUserAccountTest, ARepeatedReportTokenLeavesTheSettingsFileAlone) {
 }
 
 TEST_F(KDUserAccountTest, AReplyToAnOlderSignInCompletesNothing) {
-    // Replies come back in the order the requests went out: the older one first.
+    // The two travel at the same time: the older reply is dropped whether it comes first or last.
     api.setReply("POST", "/api/v1/users/sign_up", reply(200, R"({"nickname_info":"older"})"));
     api.setReply("POST", "/api/v1/users/sign_in", reply(200, R"({"nickname_info":"newer"})"));
+    LogCapture log;
     std::vector<bool> olderCalls;
     taro->signIn([&](bool ok, const std::string&, const std::string&) { olderCalls.push_back(ok); });
     taro->setServerUserId("u-2");
     SignInResult newer = signIn();
+    ASSERT_TRUE(stepFramesUntil([&] { return log.contains("dropped the reply"); }));
     EXPECT_EQ(olderCalls, std::vector<bool>{false});
     EXPECT_EQ(newer.calls, 1);
     EXPECT_TRUE(newer.ok);
@@ -615,18 +618,15 @@ TEST_F(KDUserAccountTest, SignOutTellsTheServerOnlyWhenSignedInAndAlwaysEndsTheS
 
 TEST_F(KDUserAccountTest, ASignInReplyAfterASignOutDoesNotSignTheUserInAgain) {
     api.setReply("POST", "/api/v1/users/sign_up", reply(200, "{}"));
+    LogCapture log;
     std::vector<bool> signInCalls;
     taro->signIn([&](bool ok, const std::string&, const std::string&) { signInCalls.push_back(ok); });
     int signOutCalls = 0;
     taro->signOut([&] { ++signOutCalls; });
     EXPECT_EQ(signInCalls, std::vector<bool>{false});
     EXPECT_EQ(signOutCalls, 1);
-    ASSERT_TRUE(stepFramesUntil([&] { return api.requests().size() == 1; }));
-    // A request made after the sign-in went out arrives after its reply.
-    api.setReply("POST", "/api/v1/users/withdraw", reply(200, ""));
-    bool withdrawn = false;
-    taro->withdraw([&] { withdrawn = true; }, false);
-    ASSERT_TRUE(stepFramesUntil([&] { return withdrawn; }));
+    ASSERT_TRUE(stepFramesUntil([&] { return log.contains("dropped the reply"); }));
+    EXPECT_EQ(api.requests().size(), 1u);
     EXPECT_FALSE(taro->signedIn);
     EXPECT_EQ(signInCalls.size(), 1u);
 }
@@ -683,14 +683,14 @@ TEST_F(KDUserAccountTest, TheInquiryTokenIsFetchedOnceAndAnEncodedIdTravelsOnlyW
 }
 
 TEST_F(KDUserAccountTest, ASecondInquiryFetchInterruptsTheFirstAndTheFirstReplyCompletesNothing) {
-    api.setReplies("GET", "/api/v1/users/inquiry_token",
-                   {reply(200, R"({"inquiry_token":"iq-1"})"), reply(200, R"({"inquiry_token":"iq-2"})")});
+    api.setReply("GET", "/api/v1/users/inquiry_token", reply(200, R"({"inquiry_token":"iq-2"})"));
+    LogCapture log;
     std::vector<std::string> first;
     std::vector<std::string> second;
     taro->fetchInquiryToken([&first](const std::string& token) { first.push_back(token); });
     taro->fetchInquiryToken([&second](const std::string& token) { second.push_back(token); });
     EXPECT_EQ(first, std::vector<std::string>{""});
-    ASSERT_TRUE(stepFramesUntil([&] { return !second.empty(); }));
+    ASSERT_TRUE(stepFramesUntil([&] { return !second.empty() && log.contains("dropped the reply"); }));
     EXPECT_EQ(second, std::vector<std::string>{"iq-2"});
     EXPECT_EQ(first.size(), 1u);
     EXPECT_EQ(taro->inquiryToken, "iq-2");
@@ -737,8 +737,9 @@ TEST_F(KDUserAccountTest, RegistrationAndFetchSendTheirBodiesAndOnlyASuccessfulR
     EXPECT_EQ(bodyOf(request), (nlohmann::json{{"device_registration_code", "CODE-1"}, {"default_app_id", taro->appId}}));
     EXPECT_EQ(header(request, "content-type"), kJsonType);
 
-    taro->registerDevice("CODE-2", "Kitchen PC", [](bool, const std::string&) {});
-    ASSERT_TRUE(stepFramesUntil([&] { return bodyOf(last()).value("device_registration_code", "") == "CODE-2"; }));
+    bool registered = false;
+    taro->registerDevice("CODE-2", "Kitchen PC", [&registered](bool, const std::string&) { registered = true; });
+    ASSERT_TRUE(stepFramesUntil([&] { return registered; }));
     EXPECT_EQ(bodyOf(last())["device_registration_name"], "Kitchen PC");
 
     api.setReply("POST", "/api/v1/parental_controls/mine",
@@ -753,13 +754,14 @@ TEST_F(KDUserAccountTest, RegistrationAndFetchSendTheirBodiesAndOnlyASuccessfulR
 }
 
 TEST_F(KDUserAccountTest, ASecondParentalFetchInterruptsTheFirstAndTheFirstReplyCompletesNothing) {
-    api.setReplies("POST", "/api/v1/parental_controls/mine", {reply(500, "{}"), reply(200, "{}")});
+    api.setReply("POST", "/api/v1/parental_controls/mine", reply(200, "{}"));
+    LogCapture log;
     std::vector<bool> first;
     std::vector<bool> second;
     taro->fetchParentalControl([&first](bool ok, const std::string&) { first.push_back(ok); });
     taro->fetchParentalControl([&second](bool ok, const std::string&) { second.push_back(ok); });
     EXPECT_EQ(first, std::vector<bool>{false});
-    ASSERT_TRUE(stepFramesUntil([&] { return !second.empty(); }));
+    ASSERT_TRUE(stepFramesUntil([&] { return !second.empty() && log.contains("dropped the reply"); }));
     EXPECT_EQ(second, std::vector<bool>{true});
     EXPECT_EQ(first.size(), 1u);
 }
@@ -904,19 +906,16 @@ TEST_F(KDUserAccountTest, TheClassroomLinkOpensTheHttpsPageWithTheTokenAsOneSegm
         {"malformed", site, "{\"perishable_token\":", ""},
         {"plain http site", "http://classroom.kodara.test", R"({"perishable_token":"tk-1"})", ""},
     };
-    api.setReply("GET", "/api/v1/users/inquiry_token", reply(200, R"({"inquiry_token":"iq"})"));
     for (const Case& c : cases) {
         settings->classroomUrl = c.classroomUrl;
         api.setReply("GET", "/api/v1/users/perishable_token", reply(200, c.body));
         api.clearRequests();
+        LogCapture log;
         taro->linkGoogleClassroom();
-        // A request sent after the link's has its reply after it; the opening is posted one pass later.
-        taro->inquiryToken.clear();
-        bool answered = false;
-        taro->fetchInquiryToken([&answered](const std::string&) { answered = true; });
-        ASSERT_TRUE(stepFramesUntil([&] { return answered; })) << c.what;
-        engine::HeadlessDirector::stepFrames(2);
-        ASSERT_GE(api.requests().size(), 1u);
+        // The reply is handled one pass after it arrived, and the opening is posted one pass later.
+        ASSERT_TRUE(stepFramesUntil([&] { return log.contains("/api/v1/users/perishable_token"); })) << c.what;
+        engine::HeadlessDirector::stepFrames(3);
+        ASSERT_EQ(api.requests().size(), 1u);
         EXPECT_EQ(api.requests()[0].path, "/api/v1/users/perishable_token");
         EXPECT_EQ(api.requests()[0].query, "google_classroom=1");
         std::vector<std::vector<std::string>> expected;
