@@ -74,3 +74,8 @@ std::string escaped(const std::string& text, bool spaceToPlus) {
 std::string urlEncode(const std::string& text) { return escaped(text, true); }
 
 std::string urlEncodePathSegment(const std::string& text) { return escaped(text, false); }
+
+bool isWebAddress(const std::string& text) {
+    const KDUrl url(text);
+    return url.valid && (url.scheme == "http" || url.scheme == "https") && !url.host.empty();
+}

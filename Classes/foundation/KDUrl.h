@@ -27,3 +27,6 @@ public:
 std::string urlEncode(const std::string& text);
 // The same for one path segment: a blank becomes "%20" and "/" "%2F", so the text stays one segment.
 std::string urlEncodePathSegment(const std::string& text);
+// An http or https URL with a host: what a browser may open from a value that came from outside
+// (never a local file or another program's scheme).
+bool isWebAddress(const std::string& text);

@@ -12,6 +12,7 @@
 #include "foundation/I18N.h"
 #include "foundation/KDAppContext.h"
 #include "foundation/KDFileUtils.h"
+#include "foundation/KDUrl.h"
 #include "foundation/Settings.h"
 #include "home/HomeProjectSelector.h"
 #include "platform/PlatformFunctions.h"
@@ -96,7 +97,7 @@ std::vector<KDMenuItem> HomeProjectSelector::projectMenuItems(KDProjectRef* proj
         "Restore last shared", RESTORE_SHARED, red);
     add(project->editable && !project->lock && project->assignmentId.empty(), "Delete", DELETE_WORK, red);
     add(!project->reportToken.empty(), "Block or Report", 1329, red);
-    add(!project->assignmentId.empty() && !project->submissionUrl.empty(), "View in Google Classroom",
+    add(!project->assignmentId.empty() && isWebAddress(project->submissionUrl), "View in Google Classroom",
         VIEW_IN_CLASSROOM, ink);
     add(!project->assignmentId.empty() && !project->submissionId.empty() && project->submissionState == "RETURNED",
         "Resubmit", 1343, ink);
@@ -143,7 +144,7 @@ bool HomeProjectSelector::onProjectMenuItem(KDProjectRef* project, int tag) {
         showDeleteDialog(project);
         return true;
     case VIEW_IN_CLASSROOM:
-        PlatformFunctions::openUrl(project->submissionUrl);
+        if (isWebAddress(project->submissionUrl)) PlatformFunctions::openUrl(project->submissionUrl);
         return true;
     case BACKUP:
         backupProject(project);

@@ -1,5 +1,6 @@
 #include "services/KDHttpClient.h"
 
+#include <algorithm>
 #include <cctype>
 #include <limits>
 #include <memory>
@@ -28,6 +29,9 @@ namespace {
 constexpr const char* kOsName = "win32";
 
 bool loopbackHttpAllowed = false;
+
+// The longest whole-transfer time-out, in seconds.
+constexpr size_t kLongestTimeoutSeconds = 86400;
 
 std::string lowerCase(std::string text) { return toLowerInPlace(text); }
 
@@ -164,6 +168,11 @@ void KDHttpClient::transmit(KDHttpRequest* request, int timeoutSeconds) {
     for (const auto& [name, value] : request->headers) lines.push_back(name + ": " + value);
     outgoing->setHeaders(lines);
     outgoing->setMaxResponseSize(request->maxBodyBytes);
+    if (timeoutSeconds > 0) {
+        const size_t moved = outgoing->getRequestDataSize() + (request->downloadPath.empty() ? 0 : request->maxBodyBytes);
+        const size_t total = static_cast<size_t>(timeoutSeconds) + moved / kSlowLineBytesPerSecond;
+        outgoing->setTimeout(static_cast<int>(std::min<size_t>(total, kLongestTimeoutSeconds)));
+    }
 
     // The engine keeps the callback until the reply is handled or dropped; the request lives as long.
     request->retain();
@@ -191,10 +200,15 @@ void KDHttpClient::onReply(KDHttpRequest* request, uint32_t sendNumber, engine::
 
     // After a redirect the final response may come from another host: only the API server sets the token.
     const std::string& answeredBy = reply->getFinalUrl().empty() ? request->url : reply->getFinalUrl();
+    response->fromApiServer = isApiServerUrl(request->url) && isApiServerUrl(answeredBy);
     auto token = response->headers.find("X-API-TOKEN");
-    if (token != response->headers.end() && isApiServerUrl(request->url) && isApiServerUrl(answeredBy)) {
-        apiToken = token->second;
-        rebuildCookie();
+    if (token != response->headers.end() && response->fromApiServer) {
+        if (token->second.size() > kMaxTokenBytes) {
+            KDLog("KDHttpClient: refused an API token of %zu bytes", token->second.size());
+        } else {
+            apiToken = token->second;
+            rebuildCookie();
+        }
     }
 
     const std::vector<char>& data = *reply->getResponseData();

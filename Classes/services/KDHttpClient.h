@@ -5,10 +5,13 @@
 // The default headers, and the token in reply headers "X-API-TOKEN", are exchanged only with the API
 // server, the origin (scheme, host, port) of the setting "apiBaseUrl". Any other host is reached only over https (so a
 // URL named by a server reply cannot downgrade a transfer to plain http); a refused request completes
-// as if offline. A redirect's last hop sets the token only when it is the API server too. A reply body
-// longer than the request's limit is refused (status -1, tooLarge) without being held past the limit.
+// as if offline. A redirect's last hop sets the token only when it is the API server too, and a token
+// longer than kMaxTokenBytes is refused. A reply body longer than the request's limit is refused
+// (status -1, tooLarge) without being held past the limit. Requests travel at the same time: a slow
+// server holds only its own.
 // One instance, created on first use and kept for the run; main thread.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -26,6 +29,10 @@ class HttpResponse;
 class KDHttpClient {
 public:
     static constexpr const char* kCookieHeader = "X-Cookiez";
+    // The longest token or id taken from a reply; a longer one is refused and the one held is kept.
+    static constexpr size_t kMaxTokenBytes = 2048;
+    // A transfer that moves a file is given one second more per this many bytes it may move.
+    static constexpr size_t kSlowLineBytesPerSecond = 64 * 1024;
 
     static KDHttpClient* getInstance();
 
@@ -55,7 +62,10 @@ public:
     // How the connection is tested; null restores PlatformFunctions::isInternetConnected (tests answer here).
     void setConnectionCheck(std::function<bool()> check) { _connectionCheck = std::move(check); }
 
-    // KDHttpRequest::send hands an online request over with its time-out in whole seconds.
+    // KDHttpRequest::send hands an online request over with its time-out in whole seconds: the time
+    // to connect, the longest wait for a byte and the time the whole transfer may take, plus one
+    // second per kSlowLineBytesPerSecond of the body it sends and, with a download path, of the most
+    // it may receive. 0 sets no limit.
     void transmit(KDHttpRequest* request, int timeoutSeconds);
     // The API server, or a URL that isSecureUrl accepts; other URLs are not requested.
     static bool mayReach(const std::string& url);

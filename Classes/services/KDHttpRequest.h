@@ -25,6 +25,8 @@ public:
     enum Method : uint32_t { GET = 0, POST = 1 };
     // The largest reply body a request accepts unless its caller sets another.
     static constexpr size_t kDefaultMaxBodyBytes = 32u * 1024u * 1024u;
+    // The limit of a request whose reply is read as JSON: such a reply is parsed on the main thread.
+    static constexpr size_t kMaxJsonBodyBytes = 2u * 1024u * 1024u;
 
     // Autoreleased, with the multipart content type prepared. Only method 1 is sent as POST.
     static KDHttpRequest* create(uint32_t method, const std::string& url);
@@ -41,7 +43,8 @@ public:
     KDHttpRequest* getParentRequest() const { return _parentRequest; }
     void setDownloadPath(const std::string& path) { downloadPath = path; }
 
-    // Sends with the completion and a time-out in whole seconds (the fraction is dropped). A completion
+    // Sends with the completion and a time-out in whole seconds (the fraction is dropped; what it bounds
+    // is told at KDHttpClient::transmit). A completion
     // of an earlier send that has not been delivered yet is called first with a null response; its
     // reply is then dropped. The request holds itself until its reply has been delivered.
     void send(const Completion& completion, double timeoutSeconds);

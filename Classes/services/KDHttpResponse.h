@@ -1,6 +1,7 @@
 // KDHttpResponse: the reply to one KDHttpRequest as its completion sees it: the status (-1 when the
 // request was not sent because the system is offline, or the transfer failed or was refused), the body
-// bytes and the reply headers with upper-cased names. Holds (retains) its request. Reference counted (KDObject); main thread.
+// bytes and the reply headers with upper-cased names, and whether the API server gave it. Holds
+// (retains) its request. Reference counted (KDObject); main thread.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -35,6 +36,9 @@ public:
     int32_t length = 0;
     std::map<std::string, std::string> headers;   // names upper-cased
     bool tooLarge = false;   // status -1 because the body passed the request's maxBodyBytes
+    // Sent to the API server and answered by it (also the last hop of a redirect): only such a reply
+    // may set tokens and account values.
+    bool fromApiServer = false;
     KDHttpRequest* request = nullptr;   // retained
 
 protected:

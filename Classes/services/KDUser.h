@@ -127,8 +127,10 @@ public:
 
     // ---- account requests to the API server. Each completion is called exactly once: at once when the
     // request is skipped, by a newer request of its kind that interrupts it, or from its reply. A reply to
-    // a request of which a newer one was started is dropped: it changes and completes nothing. Statuses
-    // 1 to 399 are success; the user is held by the request until its reply.
+    // a request of which a newer one was started is dropped: it changes and completes nothing. Values
+    // are taken only from a reply that can be read: the API server's own (no other origin's after a
+    // redirect), no redirect left unfollowed, and a body that is empty or JSON (not a captive portal's
+    // page). Such a reply with status 1 to 299 is success; the user is held by the request until its reply.
 
     // Resets the server's values, starts the day's usage count and posts the nickname (and the server's
     // id of the user, when known) to "/api/v1/users/sign_in" or "/sign_up". Skipped without a name or
@@ -264,8 +266,9 @@ private:
                      std::function<void(KDHttpResponse*)> handler);
     // Starts a new request of the kind: an older one's reply is dropped from now on.
     void supersede(RequestKind kind) { ++_requestNumbers[kind]; }
-    // Applies "app" and "parental_control" of a parental-control reply and keeps "X-APP-TOKEN".
-    void applyParentalReply(KDHttpResponse* response, bool registration);
+    // Applies "app" and "parental_control" of a parental-control reply and keeps "X-APP-TOKEN"; false,
+    // taking nothing, when the reply cannot be read.
+    bool applyParentalReply(KDHttpResponse* response, bool registration);
     void completeParental(ResultCompletion& pending, bool ok);
 
     uint32_t _requestNumbers[RequestKinds] = {};

@@ -2,6 +2,7 @@
 // device registration and parental control, the classroom, its assignments and the classroom link.
 #include "services/KDUser.h"
 
+#include <cmath>
 #include <cstdlib>
 
 #include <nlohmann/json.hpp>
@@ -34,6 +35,8 @@ constexpr double kSignInTimeout = 7;
 constexpr double kSignOutTimeout = 7;
 constexpr double kRequestTimeout = 30;
 constexpr int32_t kDefaultMaxUploadMbytes = 20;
+// The largest upload limit a server may set; the archive of a share is held in memory whole.
+constexpr int32_t kLargestUploadMbytes = 1024;
 constexpr double kDefaultRemixShareThreshold = 0.5;
 // Ids above it are shared works on the server; the ones below are projects of this computer.
 constexpr int32_t kLastLocalProjectId = 30000000;
@@ -45,7 +48,56 @@ int32_t statusOf(const KDHttpResponse* response) { return response ? response->s
 
 bool succeeded(const KDHttpResponse* response) {
     const int32_t status = statusOf(response);
-    return status >= 1 && status <= 399;
+    return status >= 1 && status <= 299;
+}
+
+// Whether values may be taken from the reply: the API server gave it (no other origin after a redirect),
+// it is no redirect left unfollowed, and its body is empty or JSON, not a page of a captive portal.
+// `body` is the parsed body; null when empty or unreadable.
+bool readReply(const KDHttpResponse* response, nlohmann::json& body) {
+    body = nullptr;
+    if (!response || !response->fromApiServer || (response->status >= 300 && response->status <= 399)) return false;
+    if (response->length == 0) return true;
+    body = response->getBodyJson();
+    return !body.is_null();
+}
+
+// A token or id of a reply, or null when the member is no text or longer than any token the server gives.
+const std::string* tokenMember(const nlohmann::json& reply, const char* key) {
+    const std::string* text = jsonTextMember(reply, key);
+    if (!text || text->size() <= KDHttpClient::kMaxTokenBytes) return text;
+    KDLog("KDUser: refused a \"%s\" of %zu bytes", key, text->size());
+    return nullptr;
+}
+
+// The reply header "X-APP-TOKEN" into `token` when the reply carries one of a sane length.
+void takeAppToken(const KDHttpResponse* response, std::string& token) {
+    if (!response->headers.count("X-APP-TOKEN")) return;
+    const std::string value = response->getHeader("X-APP-TOKEN");
+    if (value.size() > KDHttpClient::kMaxTokenBytes) {
+        KDLog("KDUser: refused an app token of %zu bytes", value.size());
+        return;
+    }
+    token = value;
+}
+
+// An upload limit in whole megabytes from 1 to kLargestUploadMbytes.
+bool readUploadLimit(const std::string& text, int32_t& mbytes) {
+    if (text.empty() || !isIntegerText(text)) return false;
+    const int64_t value = toInt64(text);
+    if (value < 1 || value > kLargestUploadMbytes) return false;
+    mbytes = static_cast<int32_t>(value);
+    return true;
+}
+
+// A threshold of the change value, which is never negative: a whole decimal text of a finite number from 0.
+bool readThreshold(const std::string& text, double& threshold) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    if (end != text.c_str() + text.size() || !std::isfinite(value) || value < 0) return false;
+    threshold = value;
+    return true;
 }
 
 // Names that become file names as they stand: a classroom id names its assignments list file.
@@ -68,6 +120,7 @@ void takeAndCall(Completion& pending, Arguments&&... arguments) {
 
 KDHttpRequest* KDUser::makeRequest(uint32_t method, const std::string& path, const nlohmann::json* body) {
     KDHttpRequest* request = KDHttpRequest::create(method, Settings::getInstance()->apiBaseUrl + path);
+    request->maxBodyBytes = KDHttpRequest::kMaxJsonBodyBytes;
     if (body) {
         request->headers["content-type"] = "application/json; charset=utf-8";
         request->body = serializeJson(*body);
@@ -139,7 +192,9 @@ void KDUser::signIn(SignInCompletion completion, bool googleClassroom) {
 
 void KDUser::onSignInResponse(const std::string& server, const std::string& sentId, KDHttpResponse* response) {
     KDLog("response_login=%d", statusOf(response));
-    const bool ok = succeeded(response);
+    nlohmann::json reply;
+    const bool readable = readReply(response, reply);
+    const bool ok = readable && succeeded(response);
     if (ok) {
         signedIn = true;
         KDUsageManager* usage = getUsageManager();
@@ -158,20 +213,25 @@ void KDUser::onSignInResponse(const std::string& server, const std::string& sent
             usage->markUsageLogsSent(lastQueued);
         }
     }
-    if (!response || response->length == 0) {
+    if (!readable) {
+        // Nothing of it is taken; an answer that came at all is the server's failure.
+        const bool answered = response && response->status > 0;
+        takeAndCall(signInCallback, false, std::string(), answered ? translate("Under maintenance") : std::string());
+        return;
+    }
+    if (response->length == 0) {
         takeAndCall(signInCallback, ok, std::string(), std::string());
         return;
     }
 
     std::string appUrl;
     std::string error;
-    const nlohmann::json reply = response->getBodyJson();
     if (reply.is_object()) {
-        if (const std::string* id = jsonTextMember(reply, "username"); id && *id != sentId) {
+        if (const std::string* id = tokenMember(reply, "username"); id && *id != sentId) {
             setServerUserId(*id, server);
             saveSettings();
         }
-        if (const std::string* token = jsonTextMember(reply, "report_token");
+        if (const std::string* token = tokenMember(reply, "report_token");
             token && *token != getServerValue("reportToken", server)) {
             setServerValue("reportToken", *token, server);
             saveSettings();
@@ -185,7 +245,7 @@ void KDUser::onSignInResponse(const std::string& server, const std::string& sent
                 }
             }
         }
-        if (const std::string* text = jsonTextMember(reply, "backup_token")) backupToken = *text;
+        if (const std::string* text = tokenMember(reply, "backup_token")) backupToken = *text;
         // The grant's digest can be made by anyone who knows the ids: it counts only from a server whose
         // certificate was verified.
         if (const nlohmann::json* teacher = jsonObjectMember(reply, "teacher");
@@ -207,16 +267,21 @@ void KDUser::onSignInResponse(const std::string& server, const std::string& sent
     } else if (!ok) {
         error = translate("Under maintenance");
     }
-    if (response->headers.count("X-APP-TOKEN")) appToken = response->getHeader("X-APP-TOKEN");
+    takeAppToken(response, appToken);
     takeAndCall(signInCallback, ok, appUrl, error);
 }
 
 void KDUser::applyServerValues(const nlohmann::json& values) {
+    // A value that is no number in range leaves the default.
     const std::string* limit = jsonTextMember(values, "max_upload_mbytes");
-    maxUploadMbytes = limit ? toInt(*limit) : kDefaultMaxUploadMbytes;
+    maxUploadMbytes = kDefaultMaxUploadMbytes;
+    if (limit && !readUploadLimit(*limit, maxUploadMbytes)) KDLog("KDUser: ignored the upload limit \"%.40s\"", limit->c_str());
     presignedPost = values.contains("presigned_post");
     const std::string* threshold = jsonTextMember(values, "remix_share_threshold");
-    remixShareThreshold = threshold ? std::strtod(threshold->c_str(), nullptr) : kDefaultRemixShareThreshold;
+    remixShareThreshold = kDefaultRemixShareThreshold;
+    if (threshold && !readThreshold(*threshold, remixShareThreshold)) {
+        KDLog("KDUser: ignored the remix threshold \"%.40s\"", threshold->c_str());
+    }
     if (const std::string* id = jsonTextMember(values, "app_id")) {
         serverAppId = *id;
         KDHttpClient* client = KDHttpClient::getInstance();
@@ -326,8 +391,8 @@ void KDUser::fetchInquiryToken(std::function<void(const std::string& token)> com
 void KDUser::completeInquiryTokenFetch(const std::string& token) { takeAndCall(inquiryTokenCallback, token); }
 
 void KDUser::onInquiryTokenResponse(KDHttpResponse* response) {
-    const nlohmann::json reply = response ? response->getBodyJson() : nlohmann::json();
-    const std::string* token = reply.is_object() ? jsonTextMember(reply, "inquiry_token") : nullptr;
+    nlohmann::json reply;
+    const std::string* token = readReply(response, reply) && reply.is_object() ? tokenMember(reply, "inquiry_token") : nullptr;
     if (token) inquiryToken = *token;
     completeInquiryTokenFetch(token ? *token : "");
 }
@@ -355,8 +420,8 @@ void KDUser::registerDevice(const std::string& code, const std::string& deviceNa
 
 void KDUser::onRegisterDeviceResponse(KDHttpResponse* response) {
     KDLog("response_registerDevice=%d", statusOf(response));
-    applyParentalReply(response, true);
-    completeParental(registerDeviceCallback, succeeded(response));
+    const bool readable = applyParentalReply(response, true);
+    completeParental(registerDeviceCallback, readable && succeeded(response));
 }
 
 void KDUser::fetchParentalControl(ResultCompletion completion) {
@@ -379,13 +444,13 @@ void KDUser::fetchParentalControl(ResultCompletion completion) {
 
 void KDUser::onParentalControlResponse(KDHttpResponse* response) {
     KDLog("response_fetchParentalControl=%d", statusOf(response));
-    applyParentalReply(response, false);
-    completeParental(parentalControlCallback, succeeded(response));
+    const bool readable = applyParentalReply(response, false);
+    completeParental(parentalControlCallback, readable && succeeded(response));
 }
 
-void KDUser::applyParentalReply(KDHttpResponse* response, bool registration) {
-    if (!response) return;
-    const nlohmann::json reply = response->getBodyJson();
+bool KDUser::applyParentalReply(KDHttpResponse* response, bool registration) {
+    nlohmann::json reply;
+    if (!readReply(response, reply)) return false;
     if (reply.is_object()) {
         if (const nlohmann::json* values = jsonObjectMember(reply, "app")) applyServerValues(*values);
         const nlohmann::json* record = jsonObjectMember(reply, "parental_control");
@@ -396,7 +461,8 @@ void KDUser::applyParentalReply(KDHttpResponse* response, bool registration) {
             settings->applyParentalControl(*record);
         }
     }
-    if (response->headers.count("X-APP-TOKEN")) appToken = response->getHeader("X-APP-TOKEN");
+    takeAppToken(response, appToken);
+    return true;
 }
 
 void KDUser::sendUsageLog(const nlohmann::json& body, ResultCompletion completion) {
@@ -417,8 +483,11 @@ void KDUser::sendUsageLog(const nlohmann::json& body, ResultCompletion completio
 
 void KDUser::onSendLogResponse(KDHttpResponse* response) {
     KDLog("response_sendLog=%d", statusOf(response));
-    if (response && response->length > 0) applyParentalReply(response, false);
-    takeAndCall(sendLogCallback, succeeded(response), std::string());
+    // The uploaded events are dropped on success: a page that is not the server's keeps them.
+    nlohmann::json ignored;
+    const bool readable =
+        response && response->length > 0 ? applyParentalReply(response, false) : readReply(response, ignored);
+    takeAndCall(sendLogCallback, readable && succeeded(response), std::string());
 }
 
 void KDUser::completeParental(ResultCompletion& pending, bool ok) { takeAndCall(pending, ok, std::string()); }
@@ -487,8 +556,8 @@ void KDUser::fetchAssignments(ResultCompletion completion) {
 
 void KDUser::onAssignmentsResponse(KDHttpResponse* response) {
     KDLog("response_assignments=%d", statusOf(response));
-    const bool ok = succeeded(response);
-    const nlohmann::json reply = response ? response->getBodyJson() : nlohmann::json();
+    nlohmann::json reply;
+    const bool ok = readReply(response, reply) && succeeded(response);
     std::vector<int32_t> works;
     if (reply.is_array()) {
         for (const nlohmann::json& element : reply) {
@@ -507,7 +576,9 @@ void KDUser::onAssignmentsResponse(KDHttpResponse* response) {
             assignment.selector = *selector;
             assignment.submissionId = *submissionId;
             assignment.submissionState = *submissionState;
-            if (const std::string* text = jsonTextMember(element, "submission_url")) assignment.submissionUrl = *text;
+            if (const std::string* text = jsonTextMember(element, "submission_url"); text && isWebAddress(*text)) {
+                assignment.submissionUrl = *text;
+            }
             if (assignment.projectId > kLastLocalProjectId) works.push_back(assignment.projectId);
             assignments.push_back(std::move(assignment));
         }
@@ -523,7 +594,8 @@ void KDUser::onAssignmentsResponse(KDHttpResponse* response) {
         if (number == _requestNumbers[Assignments]) takeAndCall(assignmentsCallback, worksOk, std::string());
         release();
     };
-    if (!KDUserProjects::get().fetchAssignmentWorks(this, works, finish)) postToMainThread([finish] { finish(true); });
+    // Works that cannot be asked for were not fetched.
+    if (!KDUserProjects::get().fetchAssignmentWorks(this, works, finish)) postToMainThread([finish] { finish(false); });
 }
 
 bool KDUser::setSubmissionState(const std::string& submissionId, const std::string& state) {
@@ -545,8 +617,8 @@ void KDUser::linkGoogleClassroom() {
 }
 
 void KDUser::onGoogleClassroomTokenResponse(KDHttpResponse* response) {
-    const nlohmann::json reply = response ? response->getBodyJson() : nlohmann::json();
-    const std::string* token = reply.is_object() ? jsonTextMember(reply, "perishable_token") : nullptr;
+    nlohmann::json reply;
+    const std::string* token = readReply(response, reply) && reply.is_object() ? tokenMember(reply, "perishable_token") : nullptr;
     if (!token || token->empty()) return;
     const std::string& classroom = Settings::getInstance()->classroomUrl;
     KDUrl site(classroom);

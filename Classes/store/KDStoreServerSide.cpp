@@ -122,6 +122,8 @@ KDHttpRequest* KDStoreServerSide::queueRequest(std::vector<KDHttpRequest*>& pend
     KDHttpRequest* request = KDHttpRequest::create(KDHttpRequest::GET, url);
     request->tag = tag;
     request->setDownloadPath(downloadPath);
+    // A list page is read as JSON on the main thread.
+    if (tag == ListPageTag) request->maxBodyBytes = KDHttpRequest::kMaxJsonBodyBytes;
     request->loggedUrl = loggableUrl(url, "");
     request->retain();
     pending.push_back(request);

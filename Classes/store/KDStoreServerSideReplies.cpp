@@ -208,7 +208,8 @@ void KDStoreServerSide::handleJsonResponse(KDHttpResponse* response) {
     }
 
     Result result = ServerError;
-    if (good && project && body.is_object()) {
+    // Ids and tokens come only from the API server itself, not from another origin after a redirect.
+    if (good && project && body.is_object() && response->fromApiServer) {
         if (applyWorksReply(request, project, body, true)) return;   // the second step finishes it
         result = Success;
     } else if (status == 413) {

@@ -119,6 +119,8 @@ void KDStoreServerSide::sendWorksRequest(KDHttpRequest* request, KDProjectRef* p
     request->tag = tag;
     request->callGeneration = generation;
     request->setUserObject(project);
+    // The reply is read as JSON on the main thread.
+    request->maxBodyBytes = KDHttpRequest::kMaxJsonBodyBytes;
     KDHttpClient::getInstance()->send(request, this);
 }
 

@@ -3,8 +3,9 @@
 #include <curl/curl.h>
 
 #include <atomic>
-#include <condition_variable>
+#include <chrono>
 #include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -83,6 +84,7 @@ struct HttpClient::Worker {
         std::vector<std::string> headers;
         int connectTimeout = 0;
         int readTimeout = 0;
+        int totalTimeout = 0;
         std::string proxy;
         size_t maxBytes = 0;
     };
@@ -96,111 +98,137 @@ struct HttpClient::Worker {
         bool tooLarge = false;
         std::string finalUrl;
     };
+    // A job under way: its handle, the hop of a redirect chain it is on and what that hop brought.
+    struct Transfer {
+        Job job;
+        CURL* curl = nullptr;
+        curl_slist* headers = nullptr;
+        std::string url;
+        bool keepHeaders = true;
+        bool post = false;
+        int hop = 0;
+        std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
+        Outcome outcome;
+        char errorBuffer[CURL_ERROR_SIZE] = {0};
+    };
 
     explicit Worker(unsigned generation);
     ~Worker();
 
     void enqueue(Job job);
     void run();
-    Outcome perform(const Job& job);
-    // One transfer to the URL, without following a redirect.
-    Outcome performOnce(const Job& job, const std::string& url, bool withHeaders, bool post);
+    void begin(Job job);
+    // Starts the transfer's current hop; false, with the failure in its outcome, when it cannot start.
+    bool startHop(Transfer& transfer);
+    // The hop of `curl` ended: follows a redirect or delivers the reply.
+    void endHop(CURL* curl, CURLcode result);
+    void finish(CURL* curl);
     void deliver(const Job& job, Outcome outcome);
 
     static size_t onBody(char* bytes, size_t size, size_t count, void* outcome);
     static size_t onHeader(char* bytes, size_t size, size_t count, void* outcome);
-    static int onProgress(void* worker, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
 
     const unsigned generation;
-    CURL* curl = nullptr;
+    CURLM* multi = nullptr;
     std::mutex mutex;
-    std::condition_variable wake;
     std::deque<Job> queue;
     std::vector<HttpRequest*> abandoned;   // aborted by shutdown; released on the main thread after join
     std::atomic<bool> stopping{false};
+    std::map<CURL*, std::unique_ptr<Transfer>> transfers;   // network thread only
     std::thread thread;
 };
 
 HttpClient::Worker::Worker(unsigned generationOfClient) : generation(generationOfClient) {
     curl_global_init(CURL_GLOBAL_DEFAULT);
-    curl = curl_easy_init();
-    thread = std::thread([this] { run(); });
+    multi = curl_multi_init();
+    if (multi) thread = std::thread([this] { run(); });
 }
 
 HttpClient::Worker::~Worker() {
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        stopping = true;
-    }
-    wake.notify_all();
+    stopping = true;
+    if (multi) curl_multi_wakeup(multi);
     if (thread.joinable()) thread.join();
     for (Job& job : queue) job.request->release();
     for (HttpRequest* request : abandoned) request->release();
-    if (curl) curl_easy_cleanup(curl);
+    if (multi) curl_multi_cleanup(multi);
     curl_global_cleanup();
 }
 
 void HttpClient::Worker::enqueue(Job job) {
+    if (!multi) {
+        Outcome failed;
+        failed.error = "libcurl could not be initialised";
+        deliver(job, std::move(failed));
+        return;
+    }
     {
         std::lock_guard<std::mutex> lock(mutex);
         queue.push_back(std::move(job));
     }
-    wake.notify_one();
+    curl_multi_wakeup(multi);
 }
 
 void HttpClient::Worker::run() {
-    for (;;) {
-        Job job;
+    while (!stopping) {
+        std::deque<Job> arrived;
         {
-            std::unique_lock<std::mutex> lock(mutex);
-            wake.wait(lock, [this] { return stopping || !queue.empty(); });
-            if (stopping) return;
-            job = std::move(queue.front());
-            queue.pop_front();
-        }
-        Outcome outcome = perform(job);
-        if (stopping) {
             std::lock_guard<std::mutex> lock(mutex);
-            abandoned.push_back(job.request);
-            return;
+            arrived.swap(queue);
         }
-        deliver(job, std::move(outcome));
+        for (Job& job : arrived) begin(std::move(job));
+        int running = 0;
+        curl_multi_perform(multi, &running);
+        int left = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+            if (message->msg != CURLMSG_DONE) continue;
+            // The message does not outlive the handle's removal.
+            CURL* curl = message->easy_handle;
+            const CURLcode result = message->data.result;
+            endHop(curl, result);
+        }
+        // A wake-up (a new job, or the stop) ends the wait early; libcurl shortens it for its own timers.
+        curl_multi_poll(multi, nullptr, 0, transfers.empty() ? 60000 : 1000, nullptr);
     }
+    std::lock_guard<std::mutex> lock(mutex);
+    for (auto& [curl, transfer] : transfers) {
+        curl_multi_remove_handle(multi, curl);
+        curl_slist_free_all(transfer->headers);
+        curl_easy_cleanup(curl);
+        abandoned.push_back(transfer->job.request);
+    }
+    transfers.clear();
 }
 
-HttpClient::Worker::Outcome HttpClient::Worker::perform(const Job& job) {
-    Outcome outcome;
-    if (!curl) {
-        outcome.error = "libcurl could not be initialised";
-        return outcome;
+void HttpClient::Worker::begin(Job job) {
+    auto transfer = std::make_unique<Transfer>();
+    transfer->job = std::move(job);
+    transfer->url = transfer->job.url;
+    transfer->post = transfer->job.post;
+    if (transfer->job.totalTimeout > 0) {
+        transfer->deadline = std::chrono::steady_clock::now() + std::chrono::seconds(transfer->job.totalTimeout);
     }
-    // Redirects are followed here, hop by hop, so that each hop decides where the header lines go.
-    std::string url = job.url;
-    bool keepHeaders = true;
-    bool post = job.post;
-    for (int hop = 0;; ++hop) {
-        outcome = performOnce(job, url, keepHeaders, post);
-        outcome.finalUrl = url;
-        if (!outcome.succeed || !isRedirect(outcome.code) || hop == kMaxRedirects) return outcome;
-        char* location = nullptr;
-        if (curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &location) != CURLE_OK || !location) return outcome;
-        bool sameOrigin = false;
-        const std::string next = redirectTarget(url, location, sameOrigin);
-        if (next.empty()) return outcome;
-        keepHeaders = keepHeaders && sameOrigin;
-        // 303, and 301 and 302 after a POST, continue as a GET; 307 and 308 repeat the request.
-        if (outcome.code == 301 || outcome.code == 302 || outcome.code == 303) post = false;
-        url = next;
+    transfer->curl = curl_easy_init();
+    if (!transfer->curl) {
+        Outcome failed;
+        failed.error = "libcurl could not be initialised";
+        deliver(transfer->job, std::move(failed));
+        return;
     }
+    CURL* curl = transfer->curl;
+    Transfer& started = *transfer;
+    transfers[curl] = std::move(transfer);
+    if (!startHop(started)) finish(curl);
 }
 
-HttpClient::Worker::Outcome HttpClient::Worker::performOnce(const Job& job, const std::string& url, bool withHeaders,
-                                                            bool post) {
-    Outcome outcome;
-    outcome.maxBytes = job.maxBytes;
-    char errorBuffer[CURL_ERROR_SIZE] = {0};
+bool HttpClient::Worker::startHop(Transfer& transfer) {
+    const Job& job = transfer.job;
+    CURL* curl = transfer.curl;
+    transfer.outcome = Outcome();
+    transfer.outcome.maxBytes = job.maxBytes;
+    transfer.outcome.finalUrl = transfer.url;
+    transfer.errorBuffer[0] = '\0';
     curl_easy_reset(curl);
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_URL, transfer.url.c_str());
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
@@ -214,44 +242,59 @@ HttpClient::Worker::Outcome HttpClient::Worker::performOnce(const Job& job, cons
         curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
         curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(job.readTimeout));
     }
+    if (transfer.deadline != std::chrono::steady_clock::time_point::max()) {
+        // The hops of a redirect share the one limit.
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(transfer.deadline -
+                                                                                std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            transfer.outcome.error = "the transfer took longer than " + std::to_string(job.totalTimeout) + " s";
+            return false;
+        }
+        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(left.count()));
+    }
     if (job.maxBytes > 0) curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(job.maxBytes));
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, transfer.errorBuffer);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Worker::onBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &outcome);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer.outcome);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &Worker::onHeader);
-    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &outcome);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Worker::onProgress);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer.outcome);
 
-    curl_slist* headers = nullptr;
-    bool headersComplete = true;
-    for (const std::string& line : withHeaders ? job.headers : std::vector<std::string>{}) {
+    curl_slist_free_all(transfer.headers);
+    transfer.headers = nullptr;
+    for (const std::string& line : transfer.keepHeaders ? job.headers : std::vector<std::string>{}) {
         // A line break inside a line would smuggle in further headers.
         if (line.find_first_of("\r\n") != std::string::npos) continue;
-        curl_slist* grown = curl_slist_append(headers, line.c_str());
+        curl_slist* grown = curl_slist_append(transfer.headers, line.c_str());
         if (!grown) {
-            headersComplete = false;
-            break;
+            transfer.outcome.error = curl_easy_strerror(CURLE_OUT_OF_MEMORY);
+            return false;
         }
-        headers = grown;
+        transfer.headers = grown;
     }
     // No "Expect: 100-continue" round trip before large bodies.
-    if (curl_slist* grown = curl_slist_append(headers, "Expect:")) headers = grown;
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    if (curl_slist* grown = curl_slist_append(transfer.headers, "Expect:")) transfer.headers = grown;
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, transfer.headers);
 
-    if (post) {
+    if (transfer.post) {
         curl_easy_setopt(curl, CURLOPT_POST, 1L);
         curl_easy_setopt(curl, CURLOPT_POSTFIELDS, job.body.empty() ? "" : job.body.data());
         curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(job.body.size()));
     } else {
         curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
     }
+    if (curl_multi_add_handle(multi, curl) != CURLM_OK) {
+        transfer.outcome.error = "libcurl could not start the transfer";
+        return false;
+    }
+    return true;
+}
 
-    CURLcode result = headersComplete ? curl_easy_perform(curl) : CURLE_OUT_OF_MEMORY;
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
-    curl_slist_free_all(headers);
-
+void HttpClient::Worker::endHop(CURL* curl, CURLcode result) {
+    auto found = transfers.find(curl);
+    if (found == transfers.end()) return;
+    Transfer& transfer = *found->second;
+    curl_multi_remove_handle(multi, curl);
+    Outcome& outcome = transfer.outcome;
     if (result == CURLE_OK) {
         curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &outcome.code);
         outcome.succeed = true;
@@ -259,11 +302,39 @@ HttpClient::Worker::Outcome HttpClient::Worker::performOnce(const Job& job, cons
         outcome.code = HttpResponse::kConnectionFailed;
         if (result == CURLE_FILESIZE_EXCEEDED) outcome.tooLarge = true;
         outcome.data.clear();
-        outcome.error = outcome.tooLarge ? "the reply body is larger than " + std::to_string(job.maxBytes) + " bytes"
-                                         : errorBuffer[0] ? errorBuffer : curl_easy_strerror(result);
-        if (!stopping) log("HttpClient: %s failed: %s", loggableUrl(url).c_str(), outcome.error.c_str());
+        outcome.error = outcome.tooLarge ? "the reply body is larger than " + std::to_string(transfer.job.maxBytes) + " bytes"
+                        : transfer.errorBuffer[0] ? transfer.errorBuffer : curl_easy_strerror(result);
+        log("HttpClient: %s failed: %s", loggableUrl(transfer.url).c_str(), outcome.error.c_str());
     }
-    return outcome;
+
+    // Redirects are followed here, hop by hop, so that each hop decides where the header lines and the body go.
+    char* location = nullptr;
+    if (outcome.succeed && isRedirect(outcome.code) && transfer.hop < kMaxRedirects &&
+        curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location) {
+        bool sameOrigin = false;
+        const std::string next = redirectTarget(transfer.url, location, sameOrigin);
+        // 307 and 308 repeat the request as it was: a POST's body goes to its own origin only.
+        const bool repeats = outcome.code == 307 || outcome.code == 308;
+        if (!next.empty() && !(transfer.post && repeats && !sameOrigin)) {
+            transfer.keepHeaders = transfer.keepHeaders && sameOrigin;
+            // 303, and 301 and 302 after a POST, continue as a GET.
+            if (!repeats) transfer.post = false;
+            transfer.url = next;
+            ++transfer.hop;
+            if (startHop(transfer)) return;
+        }
+    }
+    finish(curl);
+}
+
+void HttpClient::Worker::finish(CURL* curl) {
+    auto found = transfers.find(curl);
+    if (found == transfers.end()) return;
+    std::unique_ptr<Transfer> transfer = std::move(found->second);
+    transfers.erase(found);
+    curl_slist_free_all(transfer->headers);
+    curl_easy_cleanup(curl);
+    deliver(transfer->job, std::move(transfer->outcome));
 }
 
 void HttpClient::Worker::deliver(const Job& job, Outcome outcome) {
@@ -309,10 +380,6 @@ size_t HttpClient::Worker::onHeader(char* bytes, size_t size, size_t count, void
     return length;
 }
 
-int HttpClient::Worker::onProgress(void* worker, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    return static_cast<Worker*>(worker)->stopping ? 1 : 0;
-}
-
 HttpClient* HttpClient::getInstance() {
     if (!s_instance) s_instance = new HttpClient();
     return s_instance;
@@ -341,6 +408,7 @@ void HttpClient::send(HttpRequest* request) {
     job.headers = request->getHeaders();
     job.connectTimeout = _timeoutForConnect;
     job.readTimeout = _timeoutForRead;
+    job.totalTimeout = request->getTimeout();
     job.proxy = _proxy;
     job.maxBytes = request->getMaxResponseSize();
     _worker->enqueue(std::move(job));

@@ -1,9 +1,12 @@
 // HttpClient: the engine's one HTTP client. send() queues a request; a single network thread performs
-// the transfers one after another in the order they were sent (libcurl, no signals, TLS peer and host
-// verified against the system's CA store, http and https only, redirects followed) and each reply is
-// delivered to the request's callback on the main thread through the director's scheduler, in the
-// same order. Time-outs and proxy are client-wide settings; send() takes the values current at the
-// call, so setting them before a send applies to that request and the ones after it.
+// all sent transfers at the same time (libcurl's multi interface, no signals, TLS peer and host verified
+// against the system's CA store, http and https only, redirects followed, but a 307 or 308 that would
+// repeat a POST at another origin is the reply itself: no body goes elsewhere). A slow or stalled
+// server so holds only its own transfers; each reply is delivered to the request's callback on the
+// main thread through the director's scheduler as soon as its transfer has ended. Connect and read
+// time-outs and the proxy are client-wide settings; send() takes the values current at the call, so
+// setting them before a send applies to that request and the ones after it. A request's own time-out
+// bounds the whole transfer.
 // Created on first use by the main thread; destroyInstance() stops the network thread and must come
 // before Director::destroyInstance() (replies are handed to the director's scheduler).
 #pragma once
@@ -26,7 +29,7 @@ public:
     void send(HttpRequest* request);
 
     // Whole seconds; 0 means no limit of our own. The read time-out fails a transfer during which no
-    // byte arrived for that long.
+    // byte arrived for that long (a request's own time-out bounds the whole of it).
     void setTimeoutForConnect(int seconds) { _timeoutForConnect = seconds; }
     int getTimeoutForConnect() const { return _timeoutForConnect; }
     void setTimeoutForRead(int seconds) { _timeoutForRead = seconds; }

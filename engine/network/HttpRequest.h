@@ -45,6 +45,11 @@ public:
     void setMaxResponseSize(size_t bytes) { _maxResponseSize = bytes; }
     size_t getMaxResponseSize() const { return _maxResponseSize; }
 
+    // Whole seconds the whole transfer may take, redirects included; 0 sets no limit of its own. A
+    // transfer that passes it fails as a time-out.
+    void setTimeout(int seconds) { _timeout = seconds; }
+    int getTimeout() const { return _timeout; }
+
     void setResponseCallback(const ccHttpRequestCallback& callback) { _callback = callback; }
     const ccHttpRequestCallback& getCallback() const { return _callback; }
 
@@ -54,6 +59,7 @@ private:
     std::vector<char> _data;
     std::vector<std::string> _headers;
     size_t _maxResponseSize = 0;
+    int _timeout = 0;
     ccHttpRequestCallback _callback;
 };
 

@@ -263,6 +263,8 @@ TEST_F(HomeProjectMenuTest, OffersTheActionsTheWorkAndTheUserAllow) {
              Case{"sample", 10000101, false, false, false, true, 0, "", "", Texts{"Restore"}},
              Case{"assignment", 20000001, false, false, false, false, 0, "a1", "https://classroom.example/a1",
                   Texts{"Edit title", "Edit description", "Show size", "Backup", "Send", "View in Google Classroom"}},
+             Case{"assignment naming a local file", 20000001, false, false, false, false, 0, "a1", "file:///etc/passwd",
+                  Texts{"Edit title", "Edit description", "Show size", "Backup", "Send"}},
              Case{"someone else's", 30000005, false, false, false, false, 0, "", "", Texts{}},
          }) {
         KDProjectRef* work = KDProjectRef::create(c.id, "Rocket");

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -19,11 +20,18 @@
 #include "services/KDHttpResponse.h"
 #include "support/FakeHttpServer.h"
 #include "support/FrameStepping.h"
+#include "support/LogCapture.h"
 #include "support/TestPaths.h"
 
 using testing_support::FakeHttpServer;
 
 namespace {
+
+// How many replies the HTTP layer has taken in so far.
+long repliesLogged(const LogCapture& log) {
+    return std::count_if(log.lines.begin(), log.lines.end(),
+                         [](const std::string& line) { return line.find("responseCode:") != std::string::npos; });
+}
 
 // What a completion saw, copied while the response lives.
 struct Seen {
@@ -34,6 +42,7 @@ struct Seen {
     bool jsonIsNull = false;
     std::string jsonName;
     std::map<std::string, std::string> headers;
+    bool fromApiServer = false;
 };
 
 class HttpLayerTest : public ::testing::Test {
@@ -103,6 +112,7 @@ protected:
             seen.jsonIsNull = json.is_null();
             if (json.is_object() && json.contains("name")) seen.jsonName = json["name"].get<std::string>();
             seen.headers = response->headers;
+            seen.fromApiServer = response->fromApiServer;
         };
     }
 
@@ -165,6 +175,7 @@ TEST_F(HttpLayerTest, RepliesArriveOnTheMainThreadAfterSendWithUpperCasedHeaders
     ASSERT_TRUE(testing_support::stepFramesUntil([&] { return seen.called; }));
 
     EXPECT_EQ(seen.status, 200);
+    EXPECT_TRUE(seen.fromApiServer);
     EXPECT_EQ(seen.jsonName, "kodara");
     EXPECT_EQ(seen.headers["X-API-TOKEN"], "abc");
     EXPECT_EQ(seen.headers["DATE"], "Mon, 01 Jan 2024 10:00:00 GMT");
@@ -182,12 +193,35 @@ TEST_F(HttpLayerTest, RepliesArriveOnTheMainThreadAfterSendWithUpperCasedHeaders
     EXPECT_EQ(cookieSentLast().find("api_token"), std::string::npos) << cookieSentLast();
 }
 
+TEST_F(HttpLayerTest, ATokenLongerThanAnyRealOneIsRefused) {
+    const std::string longest(KDHttpClient::kMaxTokenBytes, 't');
+    get(api.url("/token/" + longest));
+    EXPECT_EQ(client->apiToken, longest);
+    get(api.url("/token/" + longest + "u"));
+    EXPECT_EQ(client->apiToken, longest) << "the token held is kept";
+    get(api.url("/echo"));
+    EXPECT_NE(cookieSentLast().find("&api_token=" + longest), std::string::npos);
+}
+
+TEST_F(HttpLayerTest, ARequestEndsAtItsTimeOutWhileItsReplyDrips) {
+    FakeHttpServer::Reply drip;
+    drip.generatedBytes = 600;
+    drip.dripMilliseconds = 100;   // fast enough for the read time-out, never done in a second
+    api.setReply("GET", "/drip", drip);
+    Seen seen;
+    KDHttpRequest::create(KDHttpRequest::GET, api.url("/drip"))->send(recordInto(seen), 1);
+    ASSERT_TRUE(testing_support::stepFramesUntil([&] { return seen.called; }));
+    EXPECT_EQ(seen.status, -1);
+    EXPECT_EQ(seen.body, "");
+}
+
 TEST_F(HttpLayerTest, CredentialsGoOnlyToTheApiServer) {
     KDHttpClient::setLoopbackHttpAllowed(true);
     client->apiToken = "secret";
     client->rebuildCookie();
     Seen seen = get(other.url("/file"));
     EXPECT_EQ(seen.status, 200);
+    EXPECT_FALSE(seen.fromApiServer);
     EXPECT_EQ(seen.body, "bytes");
     const FakeHttpServer::Request received = other.requests().at(0);
     EXPECT_TRUE(received.headerValues("X-Cookiez").empty());
@@ -285,12 +319,17 @@ TEST_F(HttpLayerTest, BodiesFollowTheMethodAndParts) {
     parts->addPart({KDHttpPart::TEXT, "name", "map"});
     parts->addPart({KDHttpPart::FILE, "file", file});
     parts->send(recordInto(partsSeen), 5);
-    ASSERT_TRUE(testing_support::stepFramesUntil([&] { return partsSeen.called; }));
+    ASSERT_TRUE(testing_support::stepFramesUntil(
+        [&] { return getSeen.called && postSeen.called && emptySeen.called && partsSeen.called; }));
 
     EXPECT_EQ(getSeen.body, "GET /echo ");
     EXPECT_EQ(postSeen.body, R"(POST /echo {"b":2})");
     EXPECT_EQ(emptySeen.body, "POST /echo ");
-    const FakeHttpServer::Request received = api.requests().at(3);
+    // The four travel at the same time: the multipart one is the one with parts.
+    FakeHttpServer::Request received;
+    for (const FakeHttpServer::Request& each : api.requests()) {
+        if (!each.formParts.empty()) received = each;
+    }
     ASSERT_NE(received.formPart("name"), nullptr);
     EXPECT_EQ(received.formPart("name")->content, "map");
     ASSERT_NE(received.formPart("file"), nullptr);
@@ -313,7 +352,7 @@ TEST_F(HttpLayerTest, ADownloadReplacesTheFileOnlyWhenItSucceeded) {
     KDHttpRequest* third = KDHttpRequest::create(KDHttpRequest::GET, api.url("/echo"));
     third->setDownloadPath(folder + "/new.txt");
     third->send(recordInto(fresh), 5);
-    ASSERT_TRUE(testing_support::stepFramesUntil([&] { return fresh.called; }));
+    ASSERT_TRUE(testing_support::stepFramesUntil([&] { return missing.called && empty.called && fresh.called; }));
 
     EXPECT_EQ(missing.status, 404);
     EXPECT_EQ(missing.body, "not here") << "the completion still sees the error body";
@@ -365,6 +404,7 @@ TEST_F(HttpLayerTest, ARedirectToAnotherHostTakesNoCredentialsAndSetsNoToken) {
     ASSERT_TRUE(testing_support::stepFramesUntil([&] { return seen.called; }));
     EXPECT_EQ(seen.status, 200);
     EXPECT_EQ(seen.body, "bytes");
+    EXPECT_FALSE(seen.fromApiServer) << "answered by another origin";
     ASSERT_EQ(other.requests().size(), 1u);
     EXPECT_TRUE(other.requests()[0].headerValues("X-Cookiez").empty());
     EXPECT_TRUE(other.requests()[0].headerValues("Authorization").empty());
@@ -374,6 +414,7 @@ TEST_F(HttpLayerTest, ARedirectToAnotherHostTakesNoCredentialsAndSetsNoToken) {
 TEST_F(HttpLayerTest, ASecondSendCompletesTheFirstWithNullAndEachSendOnce) {
     Seen first, second;
     int secondCalls = 0;
+    LogCapture log;
     KDHttpRequest* request = KDHttpRequest::create(KDHttpRequest::GET, api.url("/echo"));
     request->send(recordInto(first), 5);
     request->send([&](KDHttpResponse* response) {
@@ -382,7 +423,8 @@ TEST_F(HttpLayerTest, ASecondSendCompletesTheFirstWithNullAndEachSendOnce) {
     }, 5);
     EXPECT_TRUE(first.called);
     EXPECT_TRUE(first.nullResponse);
-    ASSERT_TRUE(testing_support::stepFramesUntil([&] { return api.requests().size() == 2 && second.called; }));
+    // The first send's reply arrives too, before or after the second's, and is dropped.
+    ASSERT_TRUE(testing_support::stepFramesUntil([&] { return second.called && repliesLogged(log) == 2; }));
     engine::HeadlessDirector::stepFrames(3);
     EXPECT_EQ(secondCalls, 1);
     EXPECT_EQ(second.status, 200);
@@ -395,12 +437,17 @@ TEST_F(HttpLayerTest, ADelegateDestroyedBeforeTheReplyIsNotCalled) {
         int& calls;
     };
     int kept = 0, gone = 0;
+    LogCapture log;
     Receiver keeper(kept);
     auto* leaving = new Receiver(gone);
     client->send(KDHttpRequest::create(KDHttpRequest::GET, api.url("/echo")), leaving);
     client->send(KDHttpRequest::create(KDHttpRequest::GET, api.url("/echo")), &keeper);
     delete leaving;
-    ASSERT_TRUE(testing_support::stepFramesUntil([&] { return kept == 1; }));
+    // Both replies arrive, the departed receiver's too, in either order; each is handled a pass later.
+    ASSERT_TRUE(testing_support::stepFramesUntil([&] {
+        return kept == 1 && repliesLogged(log) == 2;
+    }));
+    engine::HeadlessDirector::stepFrames(2);
     EXPECT_EQ(gone, 0);
 }
 

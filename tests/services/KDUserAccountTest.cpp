@@ -24,6 +24,7 @@
 #include "platform/KDProcessLauncher.h"
 #include "platform/PlatformFunctions.h"
 #include "services/KDHttpClient.h"
+#include "services/KDHttpRequest.h"
 #include "services/KDKpiManager.h"
 #include "services/KDNoticeManager.h"
 #include "services/KDUsageManager.h"
@@ -31,6 +32,7 @@
 #include "support/FakeHttpServer.h"
 #include "support/FileFixtures.h"
 #include "support/FrameStepping.h"
+#include "support/LogCapture.h"
 #include "support/TestAppContext.h"
 #include "support/TestPaths.h"
 
@@ -279,15 +281,20 @@ TEST_F(KDUserAccountTest, EachKindOfLoginReplyCompletesOnceAndLeavesTheFieldsItC
     const std::vector<Case> cases = {
         {"full object", 200, full, true, "https://app", "note", "app-token", 50, true},
         {"empty body", 200, "", true, "", "", "", 20, false},
-        {"plain text error", 503, "down for a while", false, "", "Under maintenance", "app-token", 20, false},
-        {"malformed JSON", 200, "{\"username\":", true, "", "", "app-token", 20, false},
+        {"plain text error", 503, "down for a while", false, "", "Under maintenance", "", 20, false},
+        {"malformed JSON", 200, "{\"username\":", false, "", "Under maintenance", "", 20, false},
+        {"captive portal page", 200, "<html><body>Log in to the Wi-Fi</body></html>", false, "", "Under maintenance", "",
+         20, false},
+        {"redirect not followed", 302, "", false, "", "Under maintenance", "", 20, false},
+        {"redirect with an object", 301, full, false, "", "Under maintenance", "", 20, false},
         {"null", 200, "null", true, "", "", "app-token", 20, false},
         {"refusal with an object", 400, R"({"error":"bad name","app_url":"https://help"})", false, "https://help",
          "bad name", "app-token", 20, false},
     };
     for (const Case& c : cases) {
         taro->contest = false;
-        api.setReply("POST", "/api/v1/users/sign_up", reply(c.status, c.body, {{"X-APP-TOKEN", "app-token"}}));
+        api.setReply("POST", "/api/v1/users/sign_up",
+                     reply(c.status, c.body, {{"X-APP-TOKEN", "app-token"}, {"Location", "ftp://elsewhere/"}}));
         *taro->serverValues = nlohmann::json::object();
         SignInResult result = signIn();
         EXPECT_EQ(result.calls, 1) << c.what;
@@ -298,6 +305,7 @@ TEST_F(KDUserAccountTest, EachKindOfLoginReplyCompletesOnceAndLeavesTheFieldsItC
         EXPECT_EQ(taro->appToken, c.appToken) << c.what;
         EXPECT_EQ(taro->maxUploadMbytes, c.maxUpload) << c.what;
         EXPECT_EQ(taro->contest, c.contest) << c.what;
+        EXPECT_EQ(taro->getServerUserId(), c.ok && c.body == full ? "u-7" : "") << c.what;
     }
     // The full reply's other members.
     api.setReply("POST", "/api/v1/users/sign_up", reply(200, full));
@@ -314,6 +322,92 @@ TEST_F(KDUserAccountTest, EachKindOfLoginReplyCompletesOnceAndLeavesTheFieldsItC
     EXPECT_EQ(client->appId, "com.school");
     EXPECT_EQ(client->getDefaultHeaders().at("X-Cookiez").rfind("app=com.school&", 0), 0u);
     EXPECT_EQ(parseJson(savedText())["serverValues"][api.url("")]["reportToken"], "rt-1");
+}
+
+TEST_F(KDUserAccountTest, AReplyOfAnotherOriginAfterARedirectSignsNobodyIn) {
+    FakeHttpServer elsewhere;
+    elsewhere.setReply("GET", "/landing",
+                       reply(200, R"({"username":"u-evil","report_token":"rt-evil","backup_token":"bk-evil"})",
+                             {{"X-APP-TOKEN", "app-evil"}}));
+    ASSERT_TRUE(elsewhere.start());
+    for (int code : {303, 307}) {
+        api.setReply("POST", "/api/v1/users/sign_up", reply(code, "", {{"Location", elsewhere.url("/landing")}}));
+        SignInResult result = signIn();
+        EXPECT_FALSE(result.ok) << code;
+        EXPECT_EQ(result.error, "Under maintenance") << code;
+        EXPECT_FALSE(taro->signedIn) << code;
+        EXPECT_EQ(taro->appToken, "") << code;
+        EXPECT_EQ(taro->backupToken, "") << code;
+        EXPECT_EQ(taro->getServerUserId(), "") << code;
+        EXPECT_EQ(taro->getServerValue("reportToken"), "") << code;
+    }
+    // The 303 went on as a GET without the body; the 307 would have repeated the POST there.
+    ASSERT_EQ(elsewhere.requests().size(), 1u);
+    EXPECT_EQ(elsewhere.requests()[0].method, "GET");
+}
+
+TEST_F(KDUserAccountTest, ALoginReplyLargerThanAnyJsonReplyMayBeIsRefusedUnread) {
+    // A valid reply of exactly the size given, its padding in a member nobody reads.
+    auto replyOf = [](size_t bytes) {
+        const std::string head = R"({"username":"u-big","pad":")";
+        const std::string tail = "\"}";
+        return head + std::string(bytes - head.size() - tail.size(), 'p') + tail;
+    };
+    api.setReply("POST", "/api/v1/users/sign_up", reply(200, replyOf(KDHttpRequest::kMaxJsonBodyBytes + 1)));
+    SignInResult refused = signIn();
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(taro->getServerUserId(), "");
+
+    api.setReply("POST", "/api/v1/users/sign_up", reply(200, replyOf(KDHttpRequest::kMaxJsonBodyBytes)));
+    SignInResult taken = signIn();
+    EXPECT_TRUE(taken.ok);
+    EXPECT_EQ(taro->getServerUserId(), "u-big");
+}
+
+TEST_F(KDUserAccountTest, ServerValuesThatAreNoNumbersInRangeKeepTheDefaults) {
+    struct Case {
+        const char* limit;
+        int32_t maxUpload;
+    };
+    for (const Case& c : {Case{"50", 50}, Case{"1", 1}, Case{"1024", 1024}, Case{"abc", 20}, Case{"1e300", 20},
+                          Case{"0", 20}, Case{"-5", 20}, Case{"1025", 20}, Case{"99999999999", 20}, Case{"", 20},
+                          Case{"12.5", 20}}) {
+        taro->maxUploadMbytes = 7;
+        taro->applyServerValues({{"max_upload_mbytes", c.limit}});
+        EXPECT_EQ(taro->maxUploadMbytes, c.maxUpload) << c.limit;
+    }
+    struct Threshold {
+        const char* text;
+        double value;
+    };
+    for (const Threshold& c : {Threshold{"0.25", 0.25}, Threshold{"0", 0}, Threshold{"3", 3}, Threshold{"NaN", 0.5},
+                               Threshold{"inf", 0.5}, Threshold{"-1", 0.5}, Threshold{"0.25abc", 0.5},
+                               Threshold{"", 0.5}, Threshold{"1e999", 0.5}}) {
+        taro->remixShareThreshold = 9;
+        taro->applyServerValues({{"remix_share_threshold", c.text}});
+        EXPECT_DOUBLE_EQ(taro->remixShareThreshold, c.value) << c.text;
+    }
+}
+
+TEST_F(KDUserAccountTest, TokensAndIdsLongerThanAnyRealOneAreRefused) {
+    const std::string huge(60 * 1024, 'k');
+    const std::string longest(KDHttpClient::kMaxTokenBytes, 'k');
+    api.setReply("POST", "/api/v1/users/sign_up",
+                 reply(200, nlohmann::json{{"username", huge}, {"report_token", huge}, {"backup_token", longest}}.dump(),
+                       {{"X-APP-TOKEN", huge}, {"X-API-TOKEN", huge}}));
+    SignInResult result = signIn();
+    EXPECT_TRUE(result.ok);
+    EXPECT_EQ(taro->getServerUserId(), "");
+    EXPECT_EQ(taro->getServerValue("reportToken"), "");
+    EXPECT_EQ(taro->appToken, "");
+    EXPECT_EQ(client->apiToken, "");
+    EXPECT_EQ(taro->backupToken, longest) << "the longest one allowed is kept";
+
+    api.setReply("GET", "/api/v1/users/inquiry_token", reply(200, nlohmann::json{{"inquiry_token", huge}}.dump()));
+    std::vector<std::string> got;
+    taro->fetchInquiryToken([&got](const std::string& token) { got.push_back(token); });
+    ASSERT_TRUE(stepFramesUntil([&] { return !got.empty(); }));
+    EXPECT_EQ(got, std::vector<std::string>{""});
 }
 
 TEST_F(KDUserAccountTest, ASignInThatCannotReachTheServerCompletesAtOnceAndSendsNothing) {
@@ -408,13 +502,15 @@ TEST_F(KDUserAccountTest, ARepeatedReportTokenLeavesTheSettingsFileAlone) {
 }
 
 TEST_F(KDUserAccountTest, AReplyToAnOlderSignInCompletesNothing) {
-    // Replies come back in the order the requests went out: the older one first.
+    // The two travel at the same time: the older reply is dropped whether it comes first or last.
     api.setReply("POST", "/api/v1/users/sign_up", reply(200, R"({"nickname_info":"older"})"));
     api.setReply("POST", "/api/v1/users/sign_in", reply(200, R"({"nickname_info":"newer"})"));
+    LogCapture log;
     std::vector<bool> olderCalls;
     taro->signIn([&](bool ok, const std::string&, const std::string&) { olderCalls.push_back(ok); });
     taro->setServerUserId("u-2");
     SignInResult newer = signIn();
+    ASSERT_TRUE(stepFramesUntil([&] { return log.contains("dropped the reply"); }));
     EXPECT_EQ(olderCalls, std::vector<bool>{false});
     EXPECT_EQ(newer.calls, 1);
     EXPECT_TRUE(newer.ok);
@@ -522,18 +618,15 @@ TEST_F(KDUserAccountTest, SignOutTellsTheServerOnlyWhenSignedInAndAlwaysEndsTheS
 
 TEST_F(KDUserAccountTest, ASignInReplyAfterASignOutDoesNotSignTheUserInAgain) {
     api.setReply("POST", "/api/v1/users/sign_up", reply(200, "{}"));
+    LogCapture log;
     std::vector<bool> signInCalls;
     taro->signIn([&](bool ok, const std::string&, const std::string&) { signInCalls.push_back(ok); });
     int signOutCalls = 0;
     taro->signOut([&] { ++signOutCalls; });
     EXPECT_EQ(signInCalls, std::vector<bool>{false});
     EXPECT_EQ(signOutCalls, 1);
-    ASSERT_TRUE(stepFramesUntil([&] { return api.requests().size() == 1; }));
-    // A request made after the sign-in went out arrives after its reply.
-    api.setReply("POST", "/api/v1/users/withdraw", reply(200, ""));
-    bool withdrawn = false;
-    taro->withdraw([&] { withdrawn = true; }, false);
-    ASSERT_TRUE(stepFramesUntil([&] { return withdrawn; }));
+    ASSERT_TRUE(stepFramesUntil([&] { return log.contains("dropped the reply"); }));
+    EXPECT_EQ(api.requests().size(), 1u);
     EXPECT_FALSE(taro->signedIn);
     EXPECT_EQ(signInCalls.size(), 1u);
 }
@@ -590,14 +683,14 @@ TEST_F(KDUserAccountTest, TheInquiryTokenIsFetchedOnceAndAnEncodedIdTravelsOnlyW
 }
 
 TEST_F(KDUserAccountTest, ASecondInquiryFetchInterruptsTheFirstAndTheFirstReplyCompletesNothing) {
-    api.setReplies("GET", "/api/v1/users/inquiry_token",
-                   {reply(200, R"({"inquiry_token":"iq-1"})"), reply(200, R"({"inquiry_token":"iq-2"})")});
+    api.setReply("GET", "/api/v1/users/inquiry_token", reply(200, R"({"inquiry_token":"iq-2"})"));
+    LogCapture log;
     std::vector<std::string> first;
     std::vector<std::string> second;
     taro->fetchInquiryToken([&first](const std::string& token) { first.push_back(token); });
     taro->fetchInquiryToken([&second](const std::string& token) { second.push_back(token); });
     EXPECT_EQ(first, std::vector<std::string>{""});
-    ASSERT_TRUE(stepFramesUntil([&] { return !second.empty(); }));
+    ASSERT_TRUE(stepFramesUntil([&] { return !second.empty() && log.contains("dropped the reply"); }));
     EXPECT_EQ(second, std::vector<std::string>{"iq-2"});
     EXPECT_EQ(first.size(), 1u);
     EXPECT_EQ(taro->inquiryToken, "iq-2");
@@ -622,7 +715,7 @@ TEST_F(KDUserAccountTest, RegistrationAndFetchSendTheirBodiesAndOnlyASuccessfulR
     const std::vector<Case> cases = {
         {"offline", false, 200, withRecord, false, 3600, "Rounded"},
         {"refused code", true, 422, withRecord, false, 3600, "Rounded"},
-        {"malformed reply", true, 200, "{\"parental", true, 3600, "Rounded"},
+        {"malformed reply", true, 200, "{\"parental", false, 3600, "Rounded"},
         {"reply without a record", true, 200, "{}", true, 3600, "Rounded"},
         {"accepted", true, 200, withRecord, true, 600, ""},
     };
@@ -644,8 +737,9 @@ TEST_F(KDUserAccountTest, RegistrationAndFetchSendTheirBodiesAndOnlyASuccessfulR
     EXPECT_EQ(bodyOf(request), (nlohmann::json{{"device_registration_code", "CODE-1"}, {"default_app_id", taro->appId}}));
     EXPECT_EQ(header(request, "content-type"), kJsonType);
 
-    taro->registerDevice("CODE-2", "Kitchen PC", [](bool, const std::string&) {});
-    ASSERT_TRUE(stepFramesUntil([&] { return bodyOf(last()).value("device_registration_code", "") == "CODE-2"; }));
+    bool registered = false;
+    taro->registerDevice("CODE-2", "Kitchen PC", [&registered](bool, const std::string&) { registered = true; });
+    ASSERT_TRUE(stepFramesUntil([&] { return registered; }));
     EXPECT_EQ(bodyOf(last())["device_registration_name"], "Kitchen PC");
 
     api.setReply("POST", "/api/v1/parental_controls/mine",
@@ -660,13 +754,14 @@ TEST_F(KDUserAccountTest, RegistrationAndFetchSendTheirBodiesAndOnlyASuccessfulR
 }
 
 TEST_F(KDUserAccountTest, ASecondParentalFetchInterruptsTheFirstAndTheFirstReplyCompletesNothing) {
-    api.setReplies("POST", "/api/v1/parental_controls/mine", {reply(500, "{}"), reply(200, "{}")});
+    api.setReply("POST", "/api/v1/parental_controls/mine", reply(200, "{}"));
+    LogCapture log;
     std::vector<bool> first;
     std::vector<bool> second;
     taro->fetchParentalControl([&first](bool ok, const std::string&) { first.push_back(ok); });
     taro->fetchParentalControl([&second](bool ok, const std::string&) { second.push_back(ok); });
     EXPECT_EQ(first, std::vector<bool>{false});
-    ASSERT_TRUE(stepFramesUntil([&] { return !second.empty(); }));
+    ASSERT_TRUE(stepFramesUntil([&] { return !second.empty() && log.contains("dropped the reply"); }));
     EXPECT_EQ(second, std::vector<bool>{true});
     EXPECT_EQ(first.size(), 1u);
 }
@@ -722,6 +817,8 @@ TEST_F(KDUserAccountTest, AssignmentsKeepTheCompleteElementsAndFetchOnlyTheShare
          "submission_state":"CREATED"},
         {"id":"a2","description":"Move","project_id":"30000001","selector":"assignments","submission_id":"s2",
          "submission_state":"TURNED_IN","submission_url":"https://sub"},
+        {"id":"a5","project_id":"20000001","selector":"assignments","submission_id":"s5","submission_state":"NEW",
+         "submission_url":"file:///etc/passwd"},
         {"id":"a3","project_id":"x","selector":"assignments","submission_id":"s3","submission_state":"NEW"},
         {"id":"a4","project_id":"1","selector":"assignments","submission_id":"s4"},
         "not an object"
@@ -732,16 +829,17 @@ TEST_F(KDUserAccountTest, AssignmentsKeepTheCompleteElementsAndFetchOnlyTheShare
     ASSERT_TRUE(stepFramesUntil([&] { return projects.pendingFetch != nullptr; }));
     EXPECT_EQ(last().method, "GET");
     EXPECT_EQ(projects.fetchedWorks, std::vector<std::vector<int32_t>>{{30000001}});
-    ASSERT_EQ(taro->assignments.size(), 3u);
+    ASSERT_EQ(taro->assignments.size(), 4u);
     EXPECT_EQ(taro->assignments[0].title, "Draw");
     EXPECT_EQ(taro->assignments[0].projectId, 30000000);
     EXPECT_EQ(taro->assignments[1].description, "Move");
     EXPECT_EQ(taro->assignments[1].submissionUrl, "https://sub");
-    EXPECT_EQ(taro->assignments[2].projectId, 0);
+    EXPECT_EQ(taro->assignments[2].submissionUrl, "") << "only a web page is kept to open";
+    EXPECT_EQ(taro->assignments[3].projectId, 0);
     EXPECT_TRUE(got.empty());
     projects.pendingFetch(false);
     EXPECT_EQ(got, std::vector<bool>{false});
-    EXPECT_EQ(taro->assignments.size(), 3u);
+    EXPECT_EQ(taro->assignments.size(), 4u);
 
     EXPECT_TRUE(taro->setSubmissionState("s2", "RECLAIMED_BY_STUDENT"));
     EXPECT_EQ(taro->assignments[1].submissionState, "RECLAIMED_BY_STUDENT");
@@ -762,7 +860,8 @@ TEST_F(KDUserAccountTest, AssignmentRepliesWithoutWorksCompleteWithTheirStatus) 
     const std::vector<Case> cases = {
         {"local project", true, 200, one, true, 1},
         {"not an array", true, 200, R"({"id":"a1"})", true, 0},
-        {"malformed", true, 200, "[{", true, 0},
+        {"malformed", true, 200, "[{", false, 0},
+        {"redirect not followed", true, 302, one, false, 0},
         {"server error", true, 500, one, false, 1},
         {"offline", false, 200, one, false, 0},
     };
@@ -776,7 +875,7 @@ TEST_F(KDUserAccountTest, AssignmentRepliesWithoutWorksCompleteWithTheirStatus) 
         EXPECT_EQ(got, std::vector<bool>{c.ok}) << c.what;
         EXPECT_EQ(taro->assignments.size(), c.count) << c.what;
     }
-    // Works that cannot be fetched complete the assignments as fetched.
+    // Works that cannot be asked for were not fetched.
     online = true;
     projects.canFetch = false;
     api.setReply("GET", "/api/v1/google_classroom_course_works",
@@ -785,7 +884,7 @@ TEST_F(KDUserAccountTest, AssignmentRepliesWithoutWorksCompleteWithTheirStatus) 
     std::vector<bool> got;
     taro->fetchAssignments([&got](bool ok, const std::string&) { got.push_back(ok); });
     ASSERT_TRUE(stepFramesUntil([&] { return !got.empty(); }));
-    EXPECT_EQ(got, std::vector<bool>{true});
+    EXPECT_EQ(got, std::vector<bool>{false});
 }
 
 TEST_F(KDUserAccountTest, TheClassroomLinkOpensTheHttpsPageWithTheTokenAsOneSegment) {
@@ -807,19 +906,16 @@ TEST_F(KDUserAccountTest, TheClassroomLinkOpensTheHttpsPageWithTheTokenAsOneSegm
         {"malformed", site, "{\"perishable_token\":", ""},
         {"plain http site", "http://classroom.kodara.test", R"({"perishable_token":"tk-1"})", ""},
     };
-    api.setReply("GET", "/api/v1/users/inquiry_token", reply(200, R"({"inquiry_token":"iq"})"));
     for (const Case& c : cases) {
         settings->classroomUrl = c.classroomUrl;
         api.setReply("GET", "/api/v1/users/perishable_token", reply(200, c.body));
         api.clearRequests();
+        LogCapture log;
         taro->linkGoogleClassroom();
-        // A request sent after the link's has its reply after it; the opening is posted one pass later.
-        taro->inquiryToken.clear();
-        bool answered = false;
-        taro->fetchInquiryToken([&answered](const std::string&) { answered = true; });
-        ASSERT_TRUE(stepFramesUntil([&] { return answered; })) << c.what;
-        engine::HeadlessDirector::stepFrames(2);
-        ASSERT_GE(api.requests().size(), 1u);
+        // The reply is handled one pass after it arrived, and the opening is posted one pass later.
+        ASSERT_TRUE(stepFramesUntil([&] { return log.contains("/api/v1/users/perishable_token"); })) << c.what;
+        engine::HeadlessDirector::stepFrames(3);
+        ASSERT_EQ(api.requests().size(), 1u);
         EXPECT_EQ(api.requests()[0].path, "/api/v1/users/perishable_token");
         EXPECT_EQ(api.requests()[0].query, "google_classroom=1");
         std::vector<std::vector<std::string>> expected;

@@ -146,11 +146,14 @@ TEST_F(ProjectManagerShareTest, TheShareRequestNamesTheAppTheOriginAndTheWishes)
 TEST_F(ProjectManagerShareTest, AFailedFirstStepChangesNothingAndTakesNothingBack) {
     KDProjectRef* record = ownProject();
     const std::string before = stored(record);
+    // Another origin that a redirect leads to grants nothing, whatever it answers.
+    storage.setReply("GET", "/landing", {200, {}, R"({"id":"30000050","project_token":"tok"})"});
     struct Case { FakeHttpServer::Reply reply; Result result; const char* message; };
     for (const Case& c : {Case{{500, {}, R"({"error":"down"})"}, KDProjectManager::ServerError, "down"},
                           Case{{413, {}, ""}, KDProjectManager::SizeTooLarge, ""},
                           Case{{200, {}, "not json"}, KDProjectManager::ServerError, ""},
-                          Case{{200, {}, R"(["id","30000050"])"}, KDProjectManager::ServerError, ""}}) {
+                          Case{{200, {}, R"(["id","30000050"])"}, KDProjectManager::ServerError, ""},
+                          Case{{303, {{"Location", storage.url("/landing")}}, ""}, KDProjectManager::ServerError, ""}}) {
         SCOPED_TRACE(c.reply.body);
         api.setReply("POST", "/api/v1/works/share/20000001", c.reply);
         Outcome outcome;

@@ -254,7 +254,11 @@ TEST_F(ProjectManagerRemoteTest, AFailedListKeepsTheCachedListAndAFailedThumbnai
     struct Case { const char* what; FakeHttpServer::Reply reply; KDProjectManager::Result result; };
     FakeHttpServer::Reply huge;
     huge.generatedBytes = 50u * 1024u * 1024u;
+    // A page is read as JSON on the main thread: far less than a download may be.
+    FakeHttpServer::Reply pastJson;
+    pastJson.generatedBytes = KDHttpRequest::kMaxJsonBodyBytes + 1;
     for (const Case& c : {Case{"server error", {500, {}, "oops"}, KDProjectManager::ServerError},
+                          Case{"page past the JSON limit", pastJson, KDProjectManager::SizeTooLarge},
                           Case{"truncated body", {200, {}, R"({"projects":[{"id":"3)"}, KDProjectManager::ServerError},
                           Case{"no list", {200, {}, R"({"error":"maintenance"})"}, KDProjectManager::ServerError},
                           Case{"50 MB body", huge, KDProjectManager::SizeTooLarge}}) {

@@ -13,6 +13,7 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <csignal>
 #include <cctype>
@@ -100,7 +101,20 @@ void answer(const FakeHttpServer::Reply& reply, httplib::Response& out) {
     }
     const size_t total = reply.generatedBytes;
     auto chunk = std::make_shared<std::string>(64 * 1024, 'x');
-    if (reply.announceLength) {
+    if (reply.dripMilliseconds > 0) {
+        auto sent = std::make_shared<size_t>(0);
+        const auto pause = std::chrono::milliseconds(reply.dripMilliseconds);
+        out.set_chunked_content_provider(reply.contentType.c_str(), [sent, total, pause](size_t, httplib::DataSink& sink) {
+            if (*sent >= total) {
+                sink.done();
+                return true;
+            }
+            std::this_thread::sleep_for(pause);
+            ++*sent;
+            // A client that gave up makes the write fail, which ends the reply.
+            return sink.write("x", 1);
+        });
+    } else if (reply.announceLength) {
         out.set_content_provider(total, reply.contentType.c_str(),
                                  [chunk](size_t offset, size_t length, httplib::DataSink& sink) {
                                      (void)offset;

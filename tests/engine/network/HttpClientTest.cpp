@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -202,7 +205,9 @@ TEST_F(HttpClientTest, ABodyUpToTheLimitArrivesAndOneByteMoreIsRefused) {
     ASSERT_TRUE(waitForDeliveries(cases.size()));
     for (size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(std::to_string(cases[i].bytes) + (cases[i].announced ? " announced" : " chunked"));
-        const Delivery& d = deliveries[i];
+        const std::string url = server.url("/sized" + std::to_string(i));
+        const Delivery& d = *std::find_if(deliveries.begin(), deliveries.end(),
+                                          [&url](const Delivery& each) { return each.url == url; });
         EXPECT_EQ(d.tooLarge, cases[i].refused);
         EXPECT_EQ(d.succeed, !cases[i].refused);
         EXPECT_EQ(d.code, cases[i].refused ? HttpResponse::kConnectionFailed : 200);
@@ -234,10 +239,13 @@ TEST_F(HttpClientTest, PostSendsTheWholeBodyAndGetSendsNone) {
     HttpRequest* post = makeRequest(HttpRequest::Type::POST, server.url("/echo"));
     post->setRequestData(body.data(), body.size());
     post->setHeaders({"Content-Type: application/octet-stream"});
+    // One after another: transfers under way at the same time reach the server in any order.
     send(post);
+    ASSERT_TRUE(waitForDeliveries(1));
     HttpRequest* get = makeRequest(HttpRequest::Type::GET, server.url("/echo"));
     get->setRequestData("ignored", 7);
     send(get);
+    ASSERT_TRUE(waitForDeliveries(2));
     HttpRequest* emptyPost = makeRequest(HttpRequest::Type::POST, server.url("/echo"));
     send(emptyPost);
     ASSERT_TRUE(waitForDeliveries(3));
@@ -270,20 +278,85 @@ TEST_F(HttpClientTest, ReadTimeOutReportsOneFailure) {
     EXPECT_EQ(deliveries[1].code, 200) << "the client keeps working after a time-out";
 }
 
-TEST_F(HttpClientTest, CallbacksRunOnTheMainThreadInRequestOrder) {
+TEST_F(HttpClientTest, CallbacksRunOnTheMainThreadOncePerRequest) {
     const std::thread::id mainThread = std::this_thread::get_id();
-    std::vector<std::string> urls;
+    std::multiset<std::string> urls;
     for (int i = 0; i < 6; ++i) {
-        urls.push_back(server.url("/echo") + "?n=" + std::to_string(i));
-        send(makeRequest(i % 2 ? HttpRequest::Type::POST : HttpRequest::Type::GET, urls.back()));
+        const std::string url = server.url("/echo") + "?n=" + std::to_string(i);
+        urls.insert(url);
+        send(makeRequest(i % 2 ? HttpRequest::Type::POST : HttpRequest::Type::GET, url));
     }
     EXPECT_TRUE(deliveries.empty()) << "nothing is delivered inside send()";
     ASSERT_TRUE(waitForDeliveries(urls.size()));
+    for (int i = 0; i < 10; ++i) pump();
 
-    for (size_t i = 0; i < urls.size(); ++i) {
-        EXPECT_EQ(deliveries[i].url, urls[i]);
-        EXPECT_EQ(deliveries[i].thread, mainThread);
-        EXPECT_EQ(deliveries[i].client, client);
+    std::multiset<std::string> delivered;
+    for (const Delivery& d : deliveries) {
+        delivered.insert(d.url);
+        EXPECT_EQ(d.thread, mainThread);
+        EXPECT_EQ(d.client, client);
+    }
+    EXPECT_EQ(delivered, urls);
+}
+
+TEST_F(HttpClientTest, AStalledTransferHoldsNoOther) {
+    client->setTimeoutForRead(0);
+    send(makeRequest(HttpRequest::Type::GET, server.url("/slow")));
+    send(makeRequest(HttpRequest::Type::GET, server.url("/echo")));
+    ASSERT_TRUE(waitForDeliveries(1));
+    EXPECT_EQ(deliveries[0].url, server.url("/echo"));
+    EXPECT_EQ(deliveries[0].body, "GET /echo");
+    gate.open();
+    ASSERT_TRUE(waitForDeliveries(2));
+    EXPECT_EQ(deliveries[1].url, server.url("/slow"));
+    EXPECT_EQ(deliveries[1].code, 200);
+}
+
+TEST_F(HttpClientTest, ADrippingReplyEndsAtTheRequestsTimeOut) {
+    // One byte every 100 ms passes the read time-out, not the request's own one.
+    FakeHttpServer::Reply drip;
+    drip.generatedBytes = 600;
+    drip.dripMilliseconds = 100;
+    server.setReply("GET", "/drip", drip);
+    HttpRequest* request = makeRequest(HttpRequest::Type::GET, server.url("/drip"));
+    request->setTimeout(1);
+    send(request);
+    send(makeRequest(HttpRequest::Type::GET, server.url("/echo")));
+    ASSERT_TRUE(waitForDeliveries(2));
+    const Delivery& dripped = deliveries[0].url == server.url("/drip") ? deliveries[0] : deliveries[1];
+    EXPECT_EQ(dripped.code, HttpResponse::kConnectionFailed);
+    EXPECT_FALSE(dripped.succeed);
+    EXPECT_TRUE(dripped.body.empty());
+}
+
+TEST_F(HttpClientTest, ARepeatedPostGoesOnlyToItsOwnOrigin) {
+    HttpClient::setLoopbackRedirectsAllowed(true);
+    FakeHttpServer elsewhere;
+    elsewhere.route("POST", "/echo", [](const FakeHttpServer::Request& r) {
+        FakeHttpServer::Reply reply;
+        reply.body = r.body;
+        return reply;
+    });
+    ASSERT_TRUE(elsewhere.start());
+    for (const char* code : {"307", "308"}) {
+        server.setReply("POST", std::string("/away") + code,
+                        FakeHttpServer::Reply{std::atoi(code), {{"Location", elsewhere.url("/echo")}}, "", "text/plain"});
+        server.setReply("POST", std::string("/here") + code,
+                        FakeHttpServer::Reply{std::atoi(code), {{"Location", server.url("/echo")}}, "", "text/plain"});
+    }
+    for (const char* path : {"/away307", "/away308", "/here307", "/here308"}) {
+        HttpRequest* post = makeRequest(HttpRequest::Type::POST, server.url(path));
+        post->setRequestData("secret form", 11);
+        send(post);
+        ASSERT_TRUE(waitForDeliveries(deliveries.size() + 1)) << path;
+    }
+    HttpClient::setLoopbackRedirectsAllowed(false);
+    EXPECT_TRUE(elsewhere.requests().empty()) << "the body went to another origin";
+    EXPECT_EQ(deliveries[0].code, 307);
+    EXPECT_EQ(deliveries[1].code, 308);
+    for (size_t i : {2u, 3u}) {
+        EXPECT_EQ(deliveries[i].code, 200) << "a repeat at the same origin is followed";
+        EXPECT_EQ(deliveries[i].body, "secret form");
     }
 }
 
