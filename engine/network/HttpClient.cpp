@@ -5,7 +5,9 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -84,6 +86,7 @@ struct HttpClient::Worker {
         int connectTimeout = 0;
         int readTimeout = 0;
         std::string proxy;
+        std::string extraCertificatesFile;
         size_t maxBytes = 0;
     };
     struct Outcome {
@@ -106,6 +109,9 @@ struct HttpClient::Worker {
     // One transfer to the URL, without following a redirect.
     Outcome performOnce(const Job& job, const std::string& url, bool withHeaders, bool post);
     void deliver(const Job& job, Outcome outcome);
+    // The system's CA bundle followed by the extra file's certificates, read again when the file's
+    // name or contents change; empty when the extra file cannot be read (the system's alone count).
+    const std::string& trustedCertificates(const std::string& extraFile);
 
     static size_t onBody(char* bytes, size_t size, size_t count, void* outcome);
     static size_t onHeader(char* bytes, size_t size, size_t count, void* outcome);
@@ -113,6 +119,10 @@ struct HttpClient::Worker {
 
     const unsigned generation;
     CURL* curl = nullptr;
+    std::string systemBundle;        // the path libcurl trusts by default
+    std::string extraFile;           // network thread only, as are the two below
+    std::string extraFileText;
+    std::string certificates;
     std::mutex mutex;
     std::condition_variable wake;
     std::deque<Job> queue;
@@ -124,6 +134,8 @@ struct HttpClient::Worker {
 HttpClient::Worker::Worker(unsigned generationOfClient) : generation(generationOfClient) {
     curl_global_init(CURL_GLOBAL_DEFAULT);
     curl = curl_easy_init();
+    char* bundle = nullptr;
+    if (curl && curl_easy_getinfo(curl, CURLINFO_CAINFO, &bundle) == CURLE_OK && bundle) systemBundle = bundle;
     thread = std::thread([this] { run(); });
 }
 
@@ -206,6 +218,13 @@ HttpClient::Worker::Outcome HttpClient::Worker::performOnce(const Job& job, cons
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!job.extraCertificatesFile.empty()) {
+        const std::string& trusted = trustedCertificates(job.extraCertificatesFile);
+        if (!trusted.empty()) {
+            curl_blob blob{const_cast<char*>(trusted.data()), trusted.size(), CURL_BLOB_NOCOPY};
+            curl_easy_setopt(curl, CURLOPT_CAINFO_BLOB, &blob);
+        }
+    }
     curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(curl, CURLOPT_PROXY, job.proxy.c_str());
     curl_easy_setopt(curl, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
@@ -264,6 +283,26 @@ HttpClient::Worker::Outcome HttpClient::Worker::performOnce(const Job& job, cons
         if (!stopping) log("HttpClient: %s failed: %s", loggableUrl(url).c_str(), outcome.error.c_str());
     }
     return outcome;
+}
+
+const std::string& HttpClient::Worker::trustedCertificates(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream read;
+    if (in) read << in.rdbuf();
+    const std::string text = read.str();
+    if (file == extraFile && text == extraFileText) return certificates;
+    extraFile = file;
+    extraFileText = text;
+    certificates.clear();
+    if (text.find("-----BEGIN CERTIFICATE-----") == std::string::npos) {
+        log("HttpClient: no certificates in %s; only the system's are trusted", file.c_str());
+        return certificates;
+    }
+    std::ifstream system(systemBundle, std::ios::binary);
+    std::ostringstream bundle;
+    if (system) bundle << system.rdbuf();
+    certificates = bundle.str() + "\n" + text;
+    return certificates;
 }
 
 void HttpClient::Worker::deliver(const Job& job, Outcome outcome) {
@@ -342,6 +381,7 @@ void HttpClient::send(HttpRequest* request) {
     job.connectTimeout = _timeoutForConnect;
     job.readTimeout = _timeoutForRead;
     job.proxy = _proxy;
+    job.extraCertificatesFile = _extraCertificatesFile;
     job.maxBytes = request->getMaxResponseSize();
     _worker->enqueue(std::move(job));
 }

@@ -220,7 +220,8 @@ bool ApiState::seed(const nlohmann::json& seed, const std::string& seedFolder, s
     for (const nlohmann::json& barcode : seed.value("contests", nlohmann::json::array())) {
         if (barcode.is_string()) _contests.insert(barcode.get<std::string>());
     }
-    for (const auto& [code, limits] : seed.value("deviceCodes", nlohmann::json::object()).items()) {
+    const nlohmann::json codes = seed.value("deviceCodes", nlohmann::json::object());
+    for (const auto& [code, limits] : codes.items()) {
         _deviceCodes[code] = limits;
     }
     return true;
