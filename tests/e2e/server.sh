@@ -35,7 +35,7 @@ server_pid=""
 server_stop() {
     [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
     server_pid=""
-    [ -d "${E2E_OUT:-}" ] && cp "$server_dir/requests.jsonl" "$server_dir/server.log" "$E2E_OUT/" 2>/dev/null
+    [ -d "${E2E_OUT:-}" ] && cp -r "$server_dir/requests.jsonl" "$server_dir/server.log" "$server_dir/store" "$E2E_OUT/" 2>/dev/null
     rm -rf "$server_dir"
 }
 "$server_binary" --ca-file "$server_dir/ca.pem" --port-file "$server_dir/port" --log "$server_dir/requests.jsonl" \
@@ -95,7 +95,7 @@ args = sys.argv[3:]
 def requests(method, path):
     return [line for line in lines if line["method"] == method and line["path"] == path]
 def entries(path):
-    return sorted(zipfile.ZipFile(path).namelist())
+    return sorted(name[2:] if name.startswith("./") else name for name in zipfile.ZipFile(path).namelist())
 value = eval(sys.argv[2])
 print(value if value not in (None, False, [], "") else "")
 PY
@@ -159,13 +159,12 @@ e2e_step "Back saves the work and asks \"Share update\""
 e2e_click 25 25   # the code panel slides out
 sleep 1
 e2e_click 25 25
-sleep 2.5
+e2e_wait_pixel share-update 400 358 2 182 135 20 >/dev/null   # the question's green title bar
+sleep 0.5
 e2e_shot share-update >/dev/null
-SHARE_BUTTON_X=${SHARE_BUTTON_X:-300}
-SHARE_BUTTON_Y=${SHARE_BUTTON_Y:-120}
 
 e2e_step "\"Share\" sends the work to the server and leaves for My stuff"
-e2e_click "$SHARE_BUTTON_X" "$SHARE_BUTTON_Y"
+e2e_click 296 85   # "Share", the left of the two answers
 wait_for_request POST "/api/v1/works/share/$id"
 deadline=$(( $(date +%s) + 20 ))
 while e2e_window_title | grep -q -- '-'; do
@@ -180,8 +179,8 @@ server_log_check "the share was not sent by the signed-in user" "$share[\"user\"
     "$id" "$server_id" >/dev/null
 server_log_check "the share did not name the work" "$share[\"form\"][\"project_name\"] == \"Shared Ball\" and $share[\"form\"][\"allow_remix\"] in (\"0\", \"1\")" \
     "$id" >/dev/null
-server_log_check "the shared archive did not hold the work's document" "\"project.json\" in entries($share[\"form\"][\"project\"][\"kept\"])" \
-    "$id" >/dev/null
+archived=$(server_log_check "the shared archive is empty" "\" \".join(entries($share[\"form\"][\"project\"][\"kept\"]))" "$id")
+[[ " $archived " == *" project.json "* ]] || e2e_fail "the shared archive did not hold the work's document: $archived"
 work=$(server_log_check "the share made no work" "$share[\"work\"]" "$id")
 [ "$(shared_copy_of "$id")" = "$work" ] || e2e_fail "the list entry does not name the work $work the server answered"
 
@@ -194,7 +193,11 @@ chmod +x "$E2E_OUT/kodara-with-address"
 E2E_BINARY=$E2E_OUT/kodara-with-address
 e2e_launch
 E2E_BINARY=$program
-e2e_reach_home
+# Home takes the address on its way in and opens the work by itself.
+e2e_wait_pixel start-again 5 300 2 185 135 20 >/dev/null
+e2e_click 400 300
+sleep 1.5
+e2e_click "$(e2e_user_cell_x 0 2)" 220   # the user, left of "Add a user"
 wait_for_request POST "/api/v1/works/view/$work" 30
 e2e_wait_title "-" 30
 sleep 2
