@@ -158,7 +158,32 @@ void Settings::loadFiles() {
     shippedSpaceUrl = spaceUrl;
     shippedAppId = appId;
     load(documentsFilePath("my-settings.json"));
+    applyEnvironment();
     loadContents();
+}
+
+void Settings::applyEnvironment() {
+    environmentValues_.clear();
+    const struct {
+        const char* variable;
+        const char* key;
+        std::string& field;
+        bool url;
+    } overrides[] = {{"KODARA_API_BASE_URL", "apiBaseUrl", apiBaseUrl, true},
+                     {"KODARA_TRUSTED_CERTIFICATES", "trustedCertificates", trustedCertificates, false}};
+    for (const auto& entry : overrides) {
+        const char* value = std::getenv(entry.variable);
+        if (value == nullptr || *value == '\0') continue;
+        const std::string text = entry.url ? stripTrailingSlash(value) : std::string(value);
+        environmentValues_[entry.key] = {text, entry.field};
+        entry.field = text;
+        KDLog("Settings: %s from the environment: %s", entry.key, text.c_str());
+    }
+}
+
+const std::string& Settings::savedValue(const std::string& key, const std::string& value) const {
+    auto found = environmentValues_.find(key);
+    return found != environmentValues_.end() && found->second.first == value ? found->second.second : value;
 }
 
 std::string Settings::documentsFilePath(const std::string& name) const {
@@ -205,6 +230,7 @@ void Settings::load(const std::string& path) {
     readInt("allowTieUp", allowTieUp);
     readInt("useCloud", useCloud);
     readText("proxy", proxy);
+    readText("trustedCertificates", trustedCertificates);
     readInt("connectTimeout", connectTimeout);
     readInt("cacheMbytes", cacheMbytes);
     readInt("cacheDays", cacheDays);
@@ -223,7 +249,7 @@ void Settings::save() {
     auto putChangedText = [&object](const char* key, const std::string& value, const std::string& shipped) {
         if (!value.empty() && value != shipped) object[key] = value;
     };
-    putChangedText("apiBaseUrl", apiBaseUrl, shippedApiBaseUrl);
+    putChangedText("apiBaseUrl", savedValue("apiBaseUrl", apiBaseUrl), shippedApiBaseUrl);
     putChangedText("contestUrl", contestUrl, shippedContestUrl);
     putChangedText("classroomUrl", classroomUrl, shippedClassroomUrl);
     putChangedText("spaceUrl", spaceUrl, shippedSpaceUrl);
@@ -231,6 +257,8 @@ void Settings::save() {
     if (allowTieUp >= 0) object["allowTieUp"] = allowTieUp;
     if (useCloud >= 0) object["useCloud"] = useCloud;
     if (!proxy.empty()) object["proxy"] = proxy;
+    const std::string& certificates = savedValue("trustedCertificates", trustedCertificates);
+    if (!certificates.empty()) object["trustedCertificates"] = certificates;
     if (connectTimeout != 30) object["connectTimeout"] = connectTimeout;
     if (cacheMbytes != 1024) object["cacheMbytes"] = cacheMbytes;
     if (cacheDays != 14) object["cacheDays"] = cacheDays;

@@ -2,13 +2,15 @@
 // "custom/", copied to the documents folder unless a ".lock" companion keeps the copy there), the user's
 // overrides "my-settings.json" (the only file written, atomically, holding the keys that differ from the
 // defaults) and the content catalogue "contents.json"; also the home tab entries and the parental-control
-// record in force. One instance, created at first use and never deleted; main thread, fields read directly.
+// record in force. The environment variables KODARA_API_BASE_URL and KODARA_TRUSTED_CERTIFICATES, when
+// set, stand over the files' "apiBaseUrl" and "trustedCertificates" for the run and are never saved. One instance, created at first use and never deleted; main thread, fields read directly.
 // The application object hands in the documents folder and the device id; while the folder is unknown no
 // file is read or written.
 #pragma once
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
@@ -127,6 +129,8 @@ public:
     std::string classroomUrl;
     std::string apiBaseUrl;
     std::string shippedApiBaseUrl;
+    // A PEM file of CA certificates that HTTPS trusts besides the system's; empty trusts the system's only.
+    std::string trustedCertificates;
     std::string shippedContestUrl;
     std::string shippedClassroomUrl;
     std::string shippedSpaceUrl;
@@ -155,8 +159,13 @@ public:
 private:
     Settings();
     void loadFiles();
+    void applyEnvironment();
+    // What save() writes for a field: the files' value while the environment's stands over it.
+    const std::string& savedValue(const std::string& key, const std::string& value) const;
 
     bool filesLoaded_ = false;
+    // By setting key: the environment's value and the value the files gave before it.
+    std::map<std::string, std::pair<std::string, std::string>> environmentValues_;
 };
 
 // The text without its last character when that is "/".

@@ -7,6 +7,7 @@
 #include "engine/base/Scheduler.h"
 #include "foundation/I18N.h"
 #include "foundation/KDAppContext.h"
+#include "foundation/KDGlobals.h"
 #include "foundation/KDLog.h"
 #include "foundation/KDNumberUtils.h"
 #include "foundation/KDTimeUtils.h"
@@ -156,7 +157,34 @@ bool HomeScene::handleLaunchUrl() {
             false);
         return true;
     }
-    // Shared works are not downloaded by this build yet: the download fails as an unknown work does.
-    showError(translate("Error"), translate("Failed to start the content"));
+    // A shared work, by its id or (with a text argument) its project token: downloaded, counted as
+    // viewed, then opened.
+    KDProjectRef* work = KDProjectRef::create(id);
+    if (id == 0) work->projectToken = argument;
+    work->setContent(&manager->getContent(worksKind));
+    work->retain();
+    showBusy(translate("Loading"));
+    manager->setSelector(worksKind);
+    manager->downloadProject(
+        work,
+        [work](KDProjectManager::Result) {
+            // The view completion runs also when the view cannot be asked for.
+            auto opened = [work](KDProjectManager::Result result, const std::string&, KDProjectRef*) {
+                if (HomeScene* home = runningHome()) {
+                    home->hideBusy();
+                    if (result != KDProjectManager::Success || !openProject(work, createScene())) {
+                        home->showError(translate("Error"), translate("Failed to start the content"));
+                    }
+                }
+                work->release();
+            };
+            KDProjectManager* current = KDProjectManager::current();
+            if (current) {
+                current->viewProject(work, opened);
+            } else {
+                opened(KDProjectManager::NotSignedIn, std::string(), work);
+            }
+        },
+        true);
     return true;
 }

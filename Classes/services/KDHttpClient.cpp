@@ -108,6 +108,15 @@ void KDHttpClient::setAppAndServer(const std::string& newAppId, const std::strin
 bool KDHttpClient::isOnline() const {
     const Settings* settings = Settings::getInstance();
     if (settings->useCloud <= 0 || settings->apiBaseUrl.empty()) return false;
+    if (!isSecureUrl(settings->apiBaseUrl)) {
+        static std::string refused;
+        if (refused != settings->apiBaseUrl) {
+            refused = settings->apiBaseUrl;
+            KDLog("KDHttpClient: the API server %s is not an https address; the server features stay offline",
+                  refused.c_str());
+        }
+        return false;
+    }
     return _connectionCheck ? _connectionCheck() : PlatformFunctions::isInternetConnected();
 }
 
@@ -185,6 +194,7 @@ void KDHttpClient::transmit(KDHttpRequest* request, int timeoutSeconds) {
     engine::network::HttpClient* engineClient = engine::network::HttpClient::getInstance();
     engineClient->setTimeoutForConnect(timeoutSeconds);
     engineClient->setTimeoutForRead(timeoutSeconds);
+    engineClient->setExtraCertificatesFile(Settings::getInstance()->trustedCertificates);
     engineClient->send(outgoing);
     outgoing->release();
 }
@@ -232,7 +242,7 @@ void KDHttpClient::onReply(KDHttpRequest* request, uint32_t sendNumber, engine::
     });
 }
 
-bool KDHttpClient::mayReach(const std::string& url) { return isApiServerUrl(url) || isSecureUrl(url); }
+bool KDHttpClient::mayReach(const std::string& url) { return isSecureUrl(url); }
 
 void KDHttpClient::completeUnsent(KDHttpRequest* request) {
     request->retain();

@@ -3,10 +3,12 @@
 // "X-Cookiez" with the API token), hands requests to the engine's HTTP client, turns its replies into
 // KDHttpResponse objects and delivers each on the main thread; offline it answers with status -1.
 // The default headers, and the token in reply headers "X-API-TOKEN", are exchanged only with the API
-// server, the origin (scheme, host, port) of the setting "apiBaseUrl". Any other host is reached only over https (so a
-// URL named by a server reply cannot downgrade a transfer to plain http); a refused request completes
-// as if offline. A redirect's last hop sets the token only when it is the API server too, and a token
-// longer than kMaxTokenBytes is refused. A reply body longer than the request's limit is refused
+// server, the origin (scheme, host, port) of the setting "apiBaseUrl". Every host, the API server too, is
+// reached only over https (so neither a plain-http setting nor a URL named by a server reply sends a body
+// or the token in clear); a refused request completes as if offline, and with a plain-http API server
+// the client stays offline. HTTPS trusts the system's certificates and those of the setting
+// "trustedCertificates". A redirect's last hop sets the token only when it is the API server too, and a
+// token longer than kMaxTokenBytes is refused. A reply body longer than the request's limit is refused
 // (status -1, tooLarge) without being held past the limit. Requests travel at the same time: a slow
 // server holds only its own.
 // One instance, created on first use and kept for the run; main thread.
@@ -41,7 +43,7 @@ public:
     // With a server URL of at least three "/"-separated pieces: takes the app id, forgets the API token,
     // rebuilds the cookie and gives the engine client the proxy of the settings. Otherwise nothing.
     void setAppAndServer(const std::string& appId, const std::string& serverUrl);
-    // Server use is switched on with an API server configured, and the system has a connection.
+    // Server use is switched on with an https API server configured, and the system has a connection.
     bool isOnline() const;
     // Sends with the time-out of the setting "connectTimeout"; the reply reaches the delegate's
     // onHttpResponse unless the delegate is null or was destroyed meanwhile.
@@ -67,7 +69,7 @@ public:
     // second per kSlowLineBytesPerSecond of the body it sends and, with a download path, of the most
     // it may receive. 0 sets no limit.
     void transmit(KDHttpRequest* request, int timeoutSeconds);
-    // The API server, or a URL that isSecureUrl accepts; other URLs are not requested.
+    // A URL that isSecureUrl accepts; other URLs are not requested.
     static bool mayReach(const std::string& url);
     // KDHttpRequest::send hands a request over that it does not send (offline, or a URL it may not
     // reach): the completion gets status -1 at the next scheduler pass.

@@ -5,8 +5,10 @@
 #include <atomic>
 #include <chrono>
 #include <deque>
+#include <fstream>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -86,6 +88,7 @@ struct HttpClient::Worker {
         int readTimeout = 0;
         int totalTimeout = 0;
         std::string proxy;
+        std::string extraCertificatesFile;
         size_t maxBytes = 0;
     };
     struct Outcome {
@@ -124,12 +127,19 @@ struct HttpClient::Worker {
     void endHop(CURL* curl, CURLcode result);
     void finish(CURL* curl);
     void deliver(const Job& job, Outcome outcome);
+    // The system's CA bundle followed by the extra file's certificates, read again when the file's
+    // name or contents change; empty when the extra file cannot be read (the system's alone count).
+    const std::string& trustedCertificates(const std::string& extraFile);
 
     static size_t onBody(char* bytes, size_t size, size_t count, void* outcome);
     static size_t onHeader(char* bytes, size_t size, size_t count, void* outcome);
 
     const unsigned generation;
     CURLM* multi = nullptr;
+    std::string systemBundle;        // the path libcurl trusts by default
+    std::string extraFile;           // network thread only, as are the two below
+    std::string extraFileText;
+    std::string certificates;
     std::mutex mutex;
     std::deque<Job> queue;
     std::vector<HttpRequest*> abandoned;   // aborted by shutdown; released on the main thread after join
@@ -140,6 +150,11 @@ struct HttpClient::Worker {
 
 HttpClient::Worker::Worker(unsigned generationOfClient) : generation(generationOfClient) {
     curl_global_init(CURL_GLOBAL_DEFAULT);
+    if (CURL* probe = curl_easy_init()) {
+        char* bundle = nullptr;
+        if (curl_easy_getinfo(probe, CURLINFO_CAINFO, &bundle) == CURLE_OK && bundle) systemBundle = bundle;
+        curl_easy_cleanup(probe);
+    }
     multi = curl_multi_init();
     if (multi) thread = std::thread([this] { run(); });
 }
@@ -234,6 +249,13 @@ bool HttpClient::Worker::startHop(Transfer& transfer) {
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!job.extraCertificatesFile.empty()) {
+        const std::string& trusted = trustedCertificates(job.extraCertificatesFile);
+        if (!trusted.empty()) {
+            curl_blob blob{const_cast<char*>(trusted.data()), trusted.size(), CURL_BLOB_COPY};
+            curl_easy_setopt(curl, CURLOPT_CAINFO_BLOB, &blob);
+        }
+    }
     curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(curl, CURLOPT_PROXY, job.proxy.c_str());
     curl_easy_setopt(curl, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
@@ -337,6 +359,26 @@ void HttpClient::Worker::finish(CURL* curl) {
     deliver(transfer->job, std::move(transfer->outcome));
 }
 
+const std::string& HttpClient::Worker::trustedCertificates(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream read;
+    if (in) read << in.rdbuf();
+    const std::string text = read.str();
+    if (file == extraFile && text == extraFileText) return certificates;
+    extraFile = file;
+    extraFileText = text;
+    certificates.clear();
+    if (text.find("-----BEGIN CERTIFICATE-----") == std::string::npos) {
+        log("HttpClient: no certificates in %s; only the system's are trusted", file.c_str());
+        return certificates;
+    }
+    std::ifstream system(systemBundle, std::ios::binary);
+    std::ostringstream bundle;
+    if (system) bundle << system.rdbuf();
+    certificates = bundle.str() + "\n" + text;
+    return certificates;
+}
+
 void HttpClient::Worker::deliver(const Job& job, Outcome outcome) {
     HttpRequest* request = job.request;
     auto result = std::make_shared<Outcome>(std::move(outcome));
@@ -410,6 +452,7 @@ void HttpClient::send(HttpRequest* request) {
     job.readTimeout = _timeoutForRead;
     job.totalTimeout = request->getTimeout();
     job.proxy = _proxy;
+    job.extraCertificatesFile = _extraCertificatesFile;
     job.maxBytes = request->getMaxResponseSize();
     _worker->enqueue(std::move(job));
 }

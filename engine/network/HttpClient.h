@@ -1,12 +1,12 @@
 // HttpClient: the engine's one HTTP client. send() queues a request; a single network thread performs
 // all sent transfers at the same time (libcurl's multi interface, no signals, TLS peer and host verified
-// against the system's CA store, http and https only, redirects followed, but a 307 or 308 that would
-// repeat a POST at another origin is the reply itself: no body goes elsewhere). A slow or stalled
-// server so holds only its own transfers; each reply is delivered to the request's callback on the
-// main thread through the director's scheduler as soon as its transfer has ended. Connect and read
-// time-outs and the proxy are client-wide settings; send() takes the values current at the call, so
-// setting them before a send applies to that request and the ones after it. A request's own time-out
-// bounds the whole transfer.
+// against the system's CA store and an optional file of further trusted certificates, http and https
+// only, redirects followed, but a 307 or 308 that would repeat a POST at another origin is the reply
+// itself: no body goes elsewhere). A slow or stalled server so holds only its own transfers; each reply
+// is delivered to the request's callback on the main thread through the director's scheduler as soon as
+// its transfer has ended. Connect and read time-outs and the proxy are client-wide settings; send()
+// takes the values current at the call, so setting them before a send applies to that request and the
+// ones after it. A request's own time-out bounds the whole transfer.
 // Created on first use by the main thread; destroyInstance() stops the network thread and must come
 // before Director::destroyInstance() (replies are handed to the director's scheduler).
 #pragma once
@@ -39,6 +39,11 @@ public:
     void setProxy(const std::string& proxy) { _proxy = proxy; }
     const std::string& getProxy() const { return _proxy; }
 
+    // A PEM file of CA certificates trusted besides the system's (a local test server's own CA); empty
+    // trusts only the system's. Peer and host are verified either way.
+    void setExtraCertificatesFile(const std::string& path) { _extraCertificatesFile = path; }
+    const std::string& getExtraCertificatesFile() const { return _extraCertificatesFile; }
+
     // Where a redirect from `from` to `location` (an absolute URL) is followed: the location when it is
     // https (or plain http to the loopback address while that is allowed), else "" (not followed: the
     // redirect itself is the reply). `keepHeaders` tells whether the
@@ -56,6 +61,7 @@ private:
     int _timeoutForConnect = 30;
     int _timeoutForRead = 60;
     std::string _proxy;
+    std::string _extraCertificatesFile;
     std::unique_ptr<Worker> _worker;
 };
 

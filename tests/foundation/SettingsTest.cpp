@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -194,6 +195,30 @@ TEST_F(SettingsTest, SaveWritesEachKeyByItsRule) {
     EXPECT_EQ(next->shippedApiBaseUrl, "https://api.kodara.example");
     EXPECT_TRUE(next->presignedPost);
     EXPECT_EQ(next->teacherMode, 0);
+}
+
+TEST_F(SettingsTest, TheEnvironmentNamesTheServerAndItsCertificatesForTheRunOnly) {
+    shipSettings(R"({"apiBaseUrl": "https://api.kodara.example"})");
+    writeMySettings(R"({"apiBaseUrl": "https://staging.kodara.example", "trustedCertificates": "/etc/kodara/ca.pem"})");
+    EXPECT_EQ(Settings::getInstance()->trustedCertificates, "/etc/kodara/ca.pem");
+
+    setenv("KODARA_API_BASE_URL", "https://127.0.0.1:8443/", 1);
+    setenv("KODARA_TRUSTED_CERTIFICATES", "/tmp/test-ca.pem", 1);
+    Settings* settings = restart();
+    unsetenv("KODARA_API_BASE_URL");
+    unsetenv("KODARA_TRUSTED_CERTIFICATES");
+    EXPECT_EQ(settings->apiBaseUrl, "https://127.0.0.1:8443");
+    EXPECT_EQ(settings->trustedCertificates, "/tmp/test-ca.pem");
+    EXPECT_EQ(settings->shippedApiBaseUrl, "https://api.kodara.example");
+    settings->proxy = "proxy:3128";
+    settings->save();
+    EXPECT_EQ(mySettings(), R"({"allowTieUp":1,"apiBaseUrl":"https://staging.kodara.example","proxy":"proxy:3128",)"
+                            R"("trustedCertificates":"/etc/kodara/ca.pem","useCloud":1})");
+
+    // A value the user sets while the environment's stands is saved.
+    settings->apiBaseUrl = "https://other.kodara.example";
+    settings->save();
+    EXPECT_EQ(restart()->apiBaseUrl, "https://other.kodara.example");
 }
 
 TEST_F(SettingsTest, PresignedPostIsOnlyTheTextOne) {

@@ -82,6 +82,8 @@ protected:
         settings = Settings::getInstance();
         settings->useCloud = 1;
         settings->apiBaseUrl = api.url("");
+        // The fake servers speak plain http on the loopback address.
+        KDHttpClient::setLoopbackHttpAllowed(true);
         client = KDHttpClient::getInstance();
         client->setConnectionCheck([] { return true; });
         client->clearDefaultHeaders();
@@ -262,6 +264,8 @@ TEST_F(HttpLayerTest, AFileHoldingTheBoundaryIsSentUnderAnotherOne) {
 }
 
 TEST_F(HttpLayerTest, PlainHttpToAnotherHostIsRefusedAsIfOffline) {
+    KDHttpClient::setLoopbackHttpAllowed(false);
+    settings->apiBaseUrl = "https://127.0.0.1:" + std::to_string(api.port());
     Seen seen;
     KDHttpRequest* request = KDHttpRequest::create(KDHttpRequest::GET, other.url("/file"));
     request->send(recordInto(seen), 5);
@@ -278,7 +282,7 @@ TEST_F(HttpLayerTest, PlainHttpToAnotherHostIsRefusedAsIfOffline) {
         KDHttpClient::setLoopbackHttpAllowed(c.allowLoopback);
         EXPECT_EQ(KDHttpClient::isSecureUrl(c.url), c.secure) << c.url << " loopback " << c.allowLoopback;
     }
-    EXPECT_TRUE(KDHttpClient::isApiServerUrl(api.url("/api/v1/x?y=1")));
+    EXPECT_TRUE(KDHttpClient::isApiServerUrl(settings->apiBaseUrl + "/api/v1/x?y=1"));
     EXPECT_FALSE(KDHttpClient::isApiServerUrl(other.url("/api/v1/x")));
 }
 
@@ -452,3 +456,25 @@ TEST_F(HttpLayerTest, ADelegateDestroyedBeforeTheReplyIsNotCalled) {
 }
 
 }  // namespace
+
+TEST_F(HttpLayerTest, APlainHttpApiServerIsRefusedAndTheClientStaysOffline) {
+    KDHttpClient::setLoopbackHttpAllowed(false);
+    client->apiToken = "secret";
+    client->rebuildCookie();
+    LogCapture log;
+    EXPECT_FALSE(client->isOnline());
+    EXPECT_TRUE(log.contains("is not an https address; the server features stay offline")) << settings->apiBaseUrl;
+
+    Seen seen;
+    KDHttpRequest* request = KDHttpRequest::create(KDHttpRequest::POST, api.url("/api/v1/users/sign_in"));
+    request->body = R"({"nickname":"Mika","username":"u1"})";
+    request->send(recordInto(seen), 5);
+    ASSERT_TRUE(testing_support::stepFramesUntil([&] { return seen.called; }));
+    EXPECT_EQ(seen.status, -1);
+    EXPECT_FALSE(request->sent);
+    EXPECT_TRUE(api.requests().empty()) << "the body and the token went to the server in clear";
+
+    // The same server named over https is a server the client goes online for.
+    settings->apiBaseUrl = "https://127.0.0.1:" + std::to_string(api.port());
+    EXPECT_TRUE(client->isOnline());
+}

@@ -1,0 +1,221 @@
+#!/usr/bin/env bash
+# The program against the local API server, in the window: kodara-fake-server (beside the program's binary)
+# is started with a certificate authority of its own, and the program is pointed at it through the
+# environment (its address and the CA file to trust). A new user is made, which signs the user up; the
+# child's work, whose list entry names a copy shared before, gets a block dragged into its code, and Back
+# asks "Share update"; "Share" sends the work. The server's request log must show the sign-up with the
+# nickname, the sign-in of the next start with the id the server gave, and the share with the user's
+# token, the work's name, its remix flag and an archive holding the work's document; the list entry then
+# names the work the server answered. At the next start the program is given the work's address
+# ("makuvo:///works/ID"): home downloads the work (its list entry, then its archive from the storage
+# host), counts it as viewed and opens it, and its Like button sends the like.
+#
+#   tests/e2e/server.sh [BINARY] [OUTDIR]    (default build/release/bin/kodara, build/e2e/server)
+#
+# Needs Xvfb, xdotool, ImageMagick and python3. Every screenshot and the request log (requests.jsonl)
+# stay in OUTDIR; a failure names its step.
+set -u
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=tests/e2e/lib.sh
+. "$here/lib.sh"
+# shellcheck source=tests/e2e/coding-route.sh
+. "$here/coding-route.sh"
+
+e2e_arguments server "$@"
+
+user=mika
+pink="255 160 160"   # Events blocks
+earlier_copy=30000009
+server_binary=$(dirname "$binary")/kodara-fake-server
+[ -x "$server_binary" ] || { echo "e2e: no kodara-fake-server beside $binary" >&2; exit 1; }
+
+# The server's files live outside OUTDIR, which e2e_start empties; the log is copied there at the end.
+server_dir=$(mktemp -d)
+server_pid=""
+server_stop() {
+    [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
+    server_pid=""
+    [ -d "${E2E_OUT:-}" ] && cp -r "$server_dir/requests.jsonl" "$server_dir/server.log" "$server_dir/store" "$E2E_OUT/" 2>/dev/null
+    rm -rf "$server_dir"
+}
+"$server_binary" --ca-file "$server_dir/ca.pem" --port-file "$server_dir/port" --log "$server_dir/requests.jsonl" \
+    --store "$server_dir/store" 2>"$server_dir/server.log" &
+server_pid=$!
+for _ in $(seq 1 100); do
+    [ -s "$server_dir/port" ] && break
+    kill -0 "$server_pid" 2>/dev/null || { cat "$server_dir/server.log" >&2; echo "e2e: the server did not start" >&2; exit 1; }
+    sleep 0.1
+done
+[ -s "$server_dir/port" ] || { echo "e2e: the server named no port" >&2; exit 1; }
+export KODARA_API_BASE_URL="https://127.0.0.1:$(cat "$server_dir/port")"
+export KODARA_TRUSTED_CERTIFICATES="$server_dir/ca.pem"
+
+make_work() {   # FOLDER
+    convert -size 80x80 xc:none -fill "rgb(60,120,230)" -draw "circle 40,40 40,4" "$E2E_OUT/ball.png"
+    e2e_write_work "$1" "Shared Ball" Ball "$E2E_OUT/ball.png" '[]'
+}
+
+# The user's own list file, its entry of the id given the shared copy's id (the program must be stopped).
+name_shared_copy() {   # ID SHARED
+    python3 - "$(e2e_users_folder)/$user/userdata/projects.json" "$1" "$2" <<'PY'
+import json, sys
+path, ident, shared = sys.argv[1:]
+doc = json.load(open(path))
+entries = doc["projects"] if isinstance(doc, dict) else doc
+found = [entry for entry in entries if str(entry.get("id")) == ident]
+if not found:
+    sys.exit("no entry of " + ident)
+found[0]["sharedProjectId"] = shared
+json.dump(doc, open(path, "w"))
+PY
+}
+shared_copy_of() {   # ID
+    python3 - "$(e2e_users_folder)/$user/userdata/projects.json" "$1" <<'PY'
+import json, sys
+doc = json.load(open(sys.argv[1]))
+entries = doc["projects"] if isinstance(doc, dict) else doc
+print("".join(str(e.get("sharedProjectId", "")) for e in entries if str(e.get("id")) == sys.argv[2]))
+PY
+}
+colour_count() {   # FILE X Y W H R G B
+    local x=$(( $2 * 2 )) y=$(( E2E_HEIGHT - ($3 + $5) * 2 )) w=$(( $4 * 2 )) h=$(( $5 * 2 ))
+    convert "$1" -crop "${w}x${h}+${x}+${y}" +repage -fuzz 6% -fill black +opaque "rgb($6,$7,$8)" \
+        -fill white -opaque "rgb($6,$7,$8)" -format '%[fx:int(w*h*mean)]' info:
+}
+
+# Checks the server's log with a Python expression over `lines` (the logged requests, in order) and
+# the helpers below; prints the expression's text result, fails with MESSAGE when it is empty or false.
+server_log_check() {   # MESSAGE EXPRESSION [ARGUMENTS...]
+    local message=$1 expression=$2 result
+    shift 2
+    result=$(python3 - "$server_dir/requests.jsonl" "$expression" "$@" <<'PY'
+import json, sys, zipfile
+lines = [json.loads(line) for line in open(sys.argv[1])]
+args = sys.argv[3:]
+def requests(method, path):
+    return [line for line in lines if line["method"] == method and line["path"] == path]
+def entries(path):
+    return sorted(name[2:] if name.startswith("./") else name for name in zipfile.ZipFile(path).namelist())
+value = eval(sys.argv[2])
+print(value if value not in (None, False, [], "") else "")
+PY
+) || e2e_fail "$message (the log could not be read)"
+    [ -n "$result" ] || { tail -n 5 "$server_dir/requests.jsonl" >&2; e2e_fail "$message"; }
+    echo "$result"
+}
+
+wait_for_request() {   # METHOD PATH [SECONDS]
+    local deadline=$(( $(date +%s) + ${3:-20} ))
+    until grep -q "\"method\":\"$1\",\"n\":[0-9]*,\"path\":\"$2\"" "$server_dir/requests.jsonl" 2>/dev/null; do
+        e2e_alive
+        [ "$(date +%s)" -lt "$deadline" ] || e2e_fail "the server got no $1 $2"
+        sleep 0.25
+    done
+}
+
+e2e_start "$binary" "$outdir"
+trap 'server_stop; e2e_stop' EXIT
+
+e2e_step "a new user is made and signed up at the server"
+e2e_agree_terms
+e2e_make_user "$user"
+wait_for_request POST /api/v1/users/sign_up
+server_id=$(server_log_check "the sign-up did not carry the nickname" \
+    '[r for r in requests("POST", "/api/v1/users/sign_up") if r["json"].get("nickname") == args[0] and
+      r["json"].get("last_noticed") and "username" not in r["json"] and r["status"] == 200][0]["user"]' "$user")
+e2e_shot signed-up >/dev/null
+sleep 3
+kill "$E2E_PID" 2>/dev/null
+wait "$E2E_PID" 2>/dev/null
+[ -d "$(e2e_users_folder)/$user" ] || e2e_fail "no folder of the made user"
+e2e_keep_recommended_closed "$user"
+
+e2e_step "the child's work, shared before, is put among the user's works"
+id=20000001
+while [ -e "$(projects_folder "$user")/project$id" ]; do id=$((id + 1)); done
+E2E_WORK_FOLDER="$(projects_folder "$user")/project$id"
+make_work "$E2E_WORK_FOLDER"
+e2e_launch
+reopen_coding_screen "Shared Ball"
+kill "$E2E_PID" 2>/dev/null
+wait "$E2E_PID" 2>/dev/null
+name_shared_copy "$id" $earlier_copy
+e2e_launch
+reopen_coding_screen "Shared Ball"
+e2e_shot coding-shared-work >/dev/null
+server_log_check "the next start did not sign the user in with the server's id" \
+    '[r for r in requests("POST", "/api/v1/users/sign_in") if r["json"].get("username") == args[0] and r["status"] == 200]' \
+    "$server_id" >/dev/null
+
+e2e_step "a block dragged into the ball's code changes the work"
+e2e_click 40 376   # the ball in the sprite list
+sleep 1.5
+e2e_drag 110 $(( 431 - 60 - 25 )) 402 300   # "when started" from the palette into the block area
+sleep 0.5
+shot=$(e2e_shot start-dropped)
+[ "$(colour_count "$shot" 252 0 500 431 $pink)" -gt 200 ] || e2e_fail "the start block did not reach the block area"
+
+e2e_step "Back saves the work and asks \"Share update\""
+e2e_click 25 25   # the code panel slides out
+sleep 1
+e2e_click 25 25
+e2e_wait_pixel share-update 400 358 2 182 135 20 >/dev/null   # the question's green title bar
+sleep 0.5
+e2e_shot share-update >/dev/null
+
+e2e_step "\"Share\" sends the work to the server and leaves for My stuff"
+e2e_click 296 85   # "Share", the left of the two answers
+wait_for_request POST "/api/v1/works/share/$id"
+deadline=$(( $(date +%s) + 20 ))
+while e2e_window_title | grep -q -- '-'; do
+    e2e_alive
+    [ "$(date +%s)" -lt "$deadline" ] || { e2e_shot not-left >/dev/null; e2e_fail "the coding screen stayed after the share"; }
+    sleep 0.5
+done
+sleep 2
+e2e_shot my-stuff >/dev/null
+share='[r for r in requests("POST", "/api/v1/works/share/" + args[0]) if r["status"] == 200][-1]'
+server_log_check "the share was not sent by the signed-in user" "$share[\"user\"] == args[1] and $share[\"cookie\"][\"api_token\"] == \"*\"" \
+    "$id" "$server_id" >/dev/null
+server_log_check "the share did not name the work" "$share[\"form\"][\"project_name\"] == \"Shared Ball\" and $share[\"form\"][\"allow_remix\"] in (\"0\", \"1\")" \
+    "$id" >/dev/null
+archived=$(server_log_check "the shared archive is empty" "\" \".join(entries($share[\"form\"][\"project\"][\"kept\"]))" "$id")
+[[ " $archived " == *" project.json "* ]] || e2e_fail "the shared archive did not hold the work's document: $archived"
+work=$(server_log_check "the share made no work" "$share[\"work\"]" "$id")
+[ "$(shared_copy_of "$id")" = "$work" ] || e2e_fail "the list entry does not name the work $work the server answered"
+
+e2e_step "the shared work, opened by its address at the next start, is downloaded and counted as viewed"
+kill "$E2E_PID" 2>/dev/null
+wait "$E2E_PID" 2>/dev/null
+program=$E2E_BINARY
+printf '#!/bin/sh\nexec "%s" "makuvo:///works/%s"\n' "$program" "$work" >"$E2E_OUT/kodara-with-address"
+chmod +x "$E2E_OUT/kodara-with-address"
+E2E_BINARY=$E2E_OUT/kodara-with-address
+e2e_launch
+E2E_BINARY=$program
+# Home takes the address on its way in and opens the work by itself.
+e2e_wait_pixel start-again 5 300 2 185 135 20 >/dev/null
+e2e_click 400 300
+sleep 1.5
+e2e_click "$(e2e_user_cell_x 0 2)" 220   # the user, left of "Add a user"
+wait_for_request POST "/api/v1/works/view/$work" 30
+e2e_wait_title "-" 30
+sleep 2
+e2e_shot shared-work-opened >/dev/null
+server_log_check "the work was not looked up by its id" \
+    '[r for r in requests("GET", "/api/v1/works") if r["query"].get("shared_project_ids[]") == args[0] and r["listed"] == 1]' \
+    "$work" >/dev/null
+server_log_check "the work's archive was not downloaded from the storage host" \
+    '[r for r in requests("GET", "/storage/works/" + args[0] + "/userdata.zip") if r["status"] == 200]' "$work" >/dev/null
+
+e2e_step "Like on the shared work's coding screen likes it"
+e2e_click 770 401   # the like button in the top right corner
+wait_for_request POST "/api/v1/works/like/$work"
+sleep 1
+e2e_shot liked >/dev/null
+server_log_check "the like did not carry count 1 from the signed-in user" \
+    '[r for r in requests("POST", "/api/v1/works/like/" + args[0]) if r["json"] == {"count": "1"} and r["user"] == args[1] and r["status"] == 200]' \
+    "$work" "$server_id" >/dev/null
+
+e2e_sanitizer_clean
+echo "e2e: server passed; screenshots and the request log in $outdir"
