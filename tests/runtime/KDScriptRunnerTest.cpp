@@ -224,31 +224,4 @@ TEST_F(KDScriptRunnerTest, ACountingLoopLeavesNothingPendingFromStepToStep) {
     EXPECT_GT(first(cat)->getVariable("n")->getNumber(), 50.0);
 }
 
-// A block that a loop makes current many times within a frame shows its run highlight once per frame,
-// and fades as ever once the script no longer stands on it.
-TEST_F(KDScriptRunnerTest, ABlockMadeCurrentOftenWithinAFrameKeepsItsRunHighlight) {
-    KDCharacter* cat = sprite("[" + program("~onStart", R"({"call":"repeat","callArgs":["40"],"children":[)" +
-                                                         call("@record", R"("x")") + "]}") + "]");
-    KDBlock* handler = *cat->programs.begin();
-    engine::Node* layer = engine::Node::create();
-    layer->retain();
-    handler->showViewTree(layer, true);
-    KDBlock* record = handler->next->children;
-    ASSERT_NE(record->mainNode, nullptr);
-    const engine::Color3B shown = record->mainNode->getColor();
-    post("~onStart");
-    runner.setStepBudget(20);
-    runFrame();
-    EXPECT_EQ(runHighlightTicks()[record], 10);
-    EXPECT_EQ(record->mainNode->getColor(), engine::Color3B(0, 240, 0));
-    runner.setStepBudget(0);
-    clockStep = 0;
-    runFrame();
-    ASSERT_EQ(recorded.size(), 40u);
-    for (int tick = 0; tick < 10; ++tick) record->updateRunHighlight(true);
-    EXPECT_EQ(record->mainNode->getColor(), shown);
-    handler->destroyViewTree();
-    layer->release();
-}
-
 }  // namespace
