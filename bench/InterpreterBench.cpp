@@ -59,14 +59,18 @@ bool runOnce(benchmark::State& state, KDHeadlessRunner& runner, nlohmann::json& 
 
 void runProject(benchmark::State& state, const std::string& folder) {
     int64_t steps = 0;
+    double seconds = 0;
     for (auto _ : state) {
         KDHeadlessRunner runner(optionsFor(folder, state.range(0)), BenchProjects::resourcesDirectory());
         nlohmann::json report;
         if (!runOnce(state, runner, report)) return;
         steps += report["steps"].get<int64_t>();
+        seconds += report["wallMs"].get<double>() / 1000.0;
         state.SetIterationTime(report["wallMs"].get<double>() / 1000.0);
     }
     state.counters["steps"] = benchmark::Counter(double(steps), benchmark::Counter::kIsRate);
+    // What one step costs, the frames' drawing and release included.
+    if (steps > 0) state.counters["nsPerStep"] = seconds * 1e9 / double(steps);
 }
 
 void countingLoop(benchmark::State& state) { runProject(state, BenchProjects::countingLoop()); }

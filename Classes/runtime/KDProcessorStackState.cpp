@@ -1,5 +1,9 @@
 #include "runtime/KDProcessorStackState.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+
 #include "foundation/KDValue.h"
 #include "foundation/KDVariable.h"
 #include "model/KDBlock.h"
@@ -11,7 +15,32 @@ KDObjectPool<KDProcessorStackState>& framePool() {
     return pool;
 }
 
+// The blocks whose run highlight was refreshed in the current frame, by their address; a block that
+// lands on a taken place is refreshed again.
+struct HighlightedThisFrame {
+    static constexpr size_t kPlaces = 64;
+    bool active = false;
+    const KDBlock* places[kPlaces] = {};
+
+    const KDBlock*& placeOf(const KDBlock* block) {
+        return places[(reinterpret_cast<uintptr_t>(block) >> 4) % kPlaces];
+    }
+};
+
+HighlightedThisFrame& highlighted() {
+    static HighlightedThisFrame memo;
+    return memo;
+}
+
 }  // namespace
+
+void KDProcessorStackState::beginHighlightFrame() {
+    HighlightedThisFrame& memo = highlighted();
+    std::fill(std::begin(memo.places), std::end(memo.places), nullptr);
+    memo.active = true;
+}
+
+void KDProcessorStackState::endHighlightFrame() { highlighted().active = false; }
 
 KDProcessorStackState* KDProcessorStackState::obtain(KDProcessor* script, KDBlock* block, Kind kind) {
     KDProcessorStackState* frame = take(script, block, kind);
@@ -30,6 +59,9 @@ KDProcessorStackState* KDProcessorStackState::take(KDProcessor* script, KDBlock*
 void KDProcessorStackState::start(KDProcessor* script, KDBlock* first, Kind frameKind) {
     processor = script;
     block = first;
+    KDBlock* head = first;
+    while (head && head->prev) head = head->prev;
+    owner = head ? head->parent : nullptr;
     kind = frameKind;
     index = 0;
     counter = 0;
@@ -54,6 +86,7 @@ void KDProcessorStackState::clear() {
     locals.clear();
     processor = nullptr;
     block = nullptr;
+    owner = nullptr;
     kind = Handler;
     counter = 0;
     called = false;
@@ -66,13 +99,25 @@ bool KDProcessorStackState::recycle() {
     return framePool().put(this);
 }
 
+void KDProcessorStackState::showRunning(KDBlock* block) {
+    HighlightedThisFrame& memo = highlighted();
+    if (!memo.active) {
+        block->updateRunHighlight(false);
+        return;
+    }
+    const KDBlock*& place = memo.placeOf(block);
+    if (place == block) return;
+    block->updateRunHighlight(false);
+    place = block;
+}
+
 void KDProcessorStackState::setCurrentBlock(KDBlock* next) {
     KDBlock* previous = current;
     current = next;
     if (next) {
         ++next->runningCount;
         next->retain();
-        if (next->mainNode) next->updateRunHighlight(false);   // only a block with a view shows it
+        if (next->mainNode) showRunning(next);   // only a block with a view shows it
     }
     if (previous && previous->runningCount > 0) {
         --previous->runningCount;
@@ -134,10 +179,4 @@ KDVariable* KDProcessorStackState::findLocal(uint32_t nameIndex) const {
 
 KDVariable* KDProcessorStackState::findLocal(const std::string& name) const {
     return locals.empty() ? nullptr : findLocal(KDVariable::indexOfName(name));
-}
-
-KDBlock* KDProcessorStackState::getOwnerBlock() const {
-    KDBlock* first = block;
-    while (first && first->prev) first = first->prev;
-    return first ? first->parent : nullptr;
 }

@@ -36,6 +36,10 @@ public:
     // The same frame with its one reference handed to the caller (not autoreleased).
     static KDProcessorStackState* take(KDProcessor* script, KDBlock* block, Kind kind);
     static size_t pooledCount();
+    // Between these two calls (the step loop's frame), a block's run highlight is refreshed the first
+    // time the block is made current; making it current again within the frame would show nothing new.
+    static void beginHighlightFrame();
+    static void endHighlightFrame();
 
     const char* getClassName() const override;
     // Clears the frame and puts it back into the pool (true) unless the pool is full.
@@ -56,11 +60,13 @@ public:
     void setLocalVariable(KDVariable* variable);
     KDVariable* findLocal(const std::string& name) const;
     KDVariable* findLocal(uint32_t nameIndex) const;   // by the name's number (KDVariable::getNameIndex)
-    // The block whose list this frame runs: the parent of the first block of that list.
-    KDBlock* getOwnerBlock() const;
+    // The block whose list this frame runs: the parent of the first block of that list, found when the
+    // frame starts.
+    KDBlock* getOwnerBlock() const { return owner; }
 
     KDProcessor* processor = nullptr;   // not retained
     KDBlock* block = nullptr;           // not retained
+    KDBlock* owner = nullptr;           // not retained
     Kind kind = Handler;
     KDBlock* current = nullptr;         // counted through setCurrentBlock
     // The local variables by the numbers of their names at the time they were set; retained.
@@ -79,6 +85,8 @@ private:
     KDProcessorStackState() = default;
     ~KDProcessorStackState() override;
     void clear();
+    // Refreshes the run highlight of a block with a view that was just made current.
+    static void showRunning(KDBlock* block);
     // A cleared frame made ready to run the block list, as take makes a pooled one.
     void start(KDProcessor* script, KDBlock* block, Kind kind);
 };

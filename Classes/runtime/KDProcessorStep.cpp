@@ -90,6 +90,17 @@ bool isPassedOver(const KDBlock* block) {
            block->type == KDBlockType::ADD_VALUE;
 }
 
+// Whether the frame's call is to be made now: an argument or condition frame not called yet whose values
+// are all in or whose list has run out.
+bool isCallDue(const Frame* frame) {
+    if (frame->called || !frame->block) return false;
+    if (frame->kind != Frame::ActionArguments && frame->kind != Frame::FunctionArguments &&
+        frame->kind != Frame::Condition) {
+        return false;
+    }
+    return static_cast<int32_t>(frame->arguments.size()) == frame->index || !frame->current;
+}
+
 }  // namespace
 
 KDProcessor::StepResult KDProcessor::step() {
@@ -104,7 +115,7 @@ KDProcessor::StepResult KDProcessor::step() {
         }
         if (frame->current) dispatch(frame);
     }
-    if (Frame* top = getCurrentFrame()) {
+    if (Frame* top = getCurrentFrame(); top && isCallDue(top)) {
         // A built-in may pop the frame it runs for (the return built-in does): keep it until the call is over.
         top->retain();
         makeCall(top, result);
@@ -228,12 +239,6 @@ void KDProcessor::resolveVariable(Frame* frame, KDBlock* block) {
 }
 
 void KDProcessor::makeCall(Frame* frame, StepResult& result) {
-    if (frame->called || !frame->block) return;
-    if (frame->kind != Frame::ActionArguments && frame->kind != Frame::FunctionArguments &&
-        frame->kind != Frame::Condition) {
-        return;
-    }
-    if (static_cast<int32_t>(frame->arguments.size()) != frame->index && frame->current) return;
     frame->called = true;
     KDBlock* owner = frame->getOwnerBlock();
     static const std::string none;

@@ -14,6 +14,7 @@
 #include "model/KDMessageQueueItem.h"
 #include "model/KDStage.h"
 #include "runtime/KDProcessor.h"
+#include "runtime/KDProcessorStackState.h"
 #include "runtime/KDTimerManager.h"
 
 namespace {
@@ -76,6 +77,7 @@ KDScriptRunner::KDScriptRunner(Clock clock) : _clock(clock ? std::move(clock) : 
 
 void KDScriptRunner::runFrame() {
     KDTimerManager::getInstance()->tick();
+    KDProcessorStackState::beginHighlightFrame();
     const double start = _clock();
     _lastReading = start;
     _readingStride = 1;
@@ -92,6 +94,7 @@ void KDScriptRunner::runFrame() {
         runnable = sweep();
         stepsSinceReading += std::max<int64_t>(_stepsLastFrame - before, 1);
     } while (runnable && frameGoesOn(start, stepsSinceReading));
+    KDProcessorStackState::endHighlightFrame();
     const size_t pending = KDObject::pendingAutoreleaseCount();
     const double releaseStart = pending >= kTimedReleaseMinimum ? _clock() : 0;
     KDObject::drainAutoreleasePool();
