@@ -18,6 +18,7 @@
 #include "services/KDUser.h"
 #include "store/KDProjectManager.h"
 #include "store/KDProjectRef.h"
+#include "store/KDStoreServerSide.h"
 #include "ui/KDDialogBox.h"
 
 namespace {
@@ -165,7 +166,7 @@ bool HomeScene::handleLaunchUrl() {
     work->retain();
     showBusy(translate("Loading"));
     manager->setSelector(worksKind);
-    manager->downloadProject(
+    manager->serverSide().downloadProject(
         work,
         [work](KDProjectManager::Result) {
             // The view completion runs also when the view cannot be asked for.
@@ -180,7 +181,7 @@ bool HomeScene::handleLaunchUrl() {
             };
             KDProjectManager* current = KDProjectManager::current();
             if (current) {
-                current->viewProject(work, opened);
+                current->serverSide().viewProject(work, opened);
             } else {
                 opened(KDProjectManager::NotSignedIn, std::string(), work);
             }
