@@ -7,7 +7,6 @@
 
 #include "engine/base/Director.h"
 #include "engine/base/Scheduler.h"
-#include "foundation/KDAppContext.h"
 #include "foundation/I18N.h"
 #include "foundation/KDFileUtils.h"
 #include "foundation/KDGlobals.h"
@@ -15,10 +14,13 @@
 #include "foundation/KDLog.h"
 #include "foundation/KDNumberUtils.h"
 #include "services/KDHttpRequest.h"
+#include "services/KDSession.h"
 #include "services/KDUser.h"
 #include "store/KDProjectDatabase.h"
+#include "store/KDProjectPaths.h"
 #include "store/KDProjectRef.h"
 #include "store/KDProjectTaskQueue.h"
+#include "store/KDSharedProjects.h"
 
 namespace {
 
@@ -92,7 +94,7 @@ void KDProjectManager::syncMissingSelectors() {
     projectDatabase->syncContent(missing);
 }
 
-KDProjectManager* KDProjectManager::current() { return forUser(KDAppContext::get().getCurrentUser()); }
+KDProjectManager* KDProjectManager::current() { return forUser(KDSession::get().getCurrentUser()); }
 
 // ---- contents and the query stack
 
@@ -144,15 +146,15 @@ std::vector<KDProjectDatabase*> KDProjectManager::getProjectDatabases(const std:
     const std::string selector = name.empty() ? currentQuery().selector : name;
     std::vector<KDProjectDatabase*> databases;
     if (projectDatabase) databases.push_back(projectDatabase);
-    if (KDAppContext::isPublicKind(selector)) {
-        KDProjectDatabase* shared = KDAppContext::get().getSharedProjectDatabase();
+    if (KDProjectPaths::isPublicKind(selector)) {
+        KDProjectDatabase* shared = KDSharedProjects::get().getSharedProjectDatabase();
         if (shared && shared != projectDatabase) databases.push_back(shared);
     }
     return databases;
 }
 
 std::string KDProjectManager::getListPath(const std::string& name) {
-    return KDAppContext::get().getProjectListPath(name.empty() ? currentQuery().selector : name);
+    return KDProjectPaths::getProjectListPath(name.empty() ? currentQuery().selector : name);
 }
 
 void KDProjectManager::syncListToDatabases(const std::string& name) {
@@ -348,7 +350,7 @@ void KDProjectManager::postToMainThread(std::function<void()> function) {
 }
 
 bool KDProjectManager::hasSnapshot(int32_t id) {
-    const std::string path = KDAppContext::get().getSnapshotPath(id);
+    const std::string path = KDProjectPaths::getSnapshotPath(id);
     return !path.empty() && KDFileUtils::isFileExist(path);
 }
 
@@ -516,7 +518,7 @@ bool KDProjectManager::saveProjectRef(KDProjectRef* project, const std::function
         if (toInt(readProjectName(project->id, "star")) != project->star) {
             writeProjectAttribute(project->id, "star", std::to_string(project->star));
         }
-        KDUser* user = KDAppContext::get().getCurrentUser();
+        KDUser* user = KDSession::get().getCurrentUser();
         if (project->star > 0 && user) {
             const int32_t parentalLevel = Settings::getInstance()->parentalControl.level;
             const int32_t base = parentalLevel >= 1 ? parentalLevel : user->lessonNo;
@@ -579,14 +581,14 @@ bool KDProjectManager::setAllProjectsAttribute(const std::string& key, const std
 }
 
 bool KDProjectManager::ensureProjectBackup(KDProjectRef* project) {
-    const std::string folder = KDAppContext::get().getProjectDirectory(project->id, currentQuery().selector);
+    const std::string folder = KDProjectPaths::getProjectDirectory(project->id, currentQuery().selector);
     if (folder.empty()) return false;
     const std::string code = KDProjectRef::applicationLanguageCode();
-    std::string document = KDAppContext::getLocalizedProjectJsonPath(folder, code);
-    std::string backup = KDAppContext::getLocalizedBackupJsonPath(folder, code);
+    std::string document = KDProjectPaths::getLocalizedProjectJsonPath(folder, code);
+    std::string backup = KDProjectPaths::getLocalizedBackupJsonPath(folder, code);
     if (!KDFileUtils::isFileExist(document)) {
-        document = KDAppContext::getProjectJsonPath(folder);
-        backup = KDAppContext::getBackupJsonPath(folder);
+        document = KDProjectPaths::getProjectJsonPath(folder);
+        backup = KDProjectPaths::getBackupJsonPath(folder);
     }
     if (!KDFileUtils::isFileExist(document)) return false;
     if (!KDFileUtils::isFileExist(backup)) KDFileUtils::copyFile(document, backup);
@@ -597,8 +599,8 @@ bool KDProjectManager::ensureProjectBackup(KDProjectRef* project) {
 
 std::string KDProjectManager::projectDocumentPath(int32_t id, const std::string& selector) {
     const std::string kind = selector.empty() ? currentQuery().selector : selector;
-    const std::string folder = KDAppContext::get().getProjectDirectory(id, kind);
-    return folder.empty() ? std::string() : KDAppContext::get().findProjectJsonPath(folder);
+    const std::string folder = KDProjectPaths::getProjectDirectory(id, kind);
+    return folder.empty() ? std::string() : KDProjectPaths::findProjectJsonPath(folder);
 }
 
 std::string KDProjectManager::readProjectName(int32_t id, const std::string& key, const std::string& selector) {

@@ -8,7 +8,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "foundation/KDAppContext.h"
 #include "foundation/KDFileUtils.h"
 #include "foundation/KDGlobals.h"
 #include "foundation/KDJson.h"
@@ -18,6 +17,7 @@
 #include "model/KDCustomResource.h"
 #include "model/KDPoseImage.h"
 #include "model/KDSound.h"
+#include "store/KDProjectPaths.h"
 #include "store/KDProjectRef.h"
 
 namespace {
@@ -107,16 +107,16 @@ bool KDProjectManager::collectProjectResourceIds(const std::string& documentPath
 void KDProjectManager::copyProjectResources(const std::string& projectFolder, const std::set<int32_t>& backdropIds,
                                             const std::set<int32_t>& imageIds, const std::set<int32_t>& soundIds,
                                             std::vector<std::string>& files, bool documentsOnly) {
-    files.push_back(KDAppContext::getProjectJsonPath("."));
-    files.push_back(KDAppContext::getLocalizedProjectJsonPath(".", KDProjectRef::applicationLanguageCode()));
-    files.push_back(KDAppContext::getThumbnailPath("."));
+    files.push_back(KDProjectPaths::getProjectJsonPath("."));
+    files.push_back(KDProjectPaths::getLocalizedProjectJsonPath(".", KDProjectRef::applicationLanguageCode()));
+    files.push_back(KDProjectPaths::getThumbnailPath("."));
     if (documentsOnly) return;
     const std::string prefix = projectFolder + "/";
     auto relative = [&prefix](const std::string& path) {
         return path.compare(0, prefix.size(), prefix) == 0 ? path.substr(prefix.size()) : path;
     };
 
-    const std::string backgrounds = KDAppContext::getBackgroundsDirectory(projectFolder);
+    const std::string backgrounds = KDProjectPaths::getBackgroundsDirectory(projectFolder);
     std::set<int32_t> handled;
     for (const std::string& name : KDFileUtils::listDirectory(backgrounds)) {
         std::string stem = fileNameOf(name, ".png");
@@ -132,7 +132,7 @@ void KDProjectManager::copyProjectResources(const std::string& projectFolder, co
         backdrop->release();
     }
 
-    const std::string characters = KDAppContext::getCharactersDirectory(projectFolder);
+    const std::string characters = KDProjectPaths::getCharactersDirectory(projectFolder);
     for (const std::string& name : KDFileUtils::listDirectory(characters)) {
         const int32_t id = toInt(name);
         if (id < 1 || imageIds.count(id)) continue;
@@ -143,7 +143,7 @@ void KDProjectManager::copyProjectResources(const std::string& projectFolder, co
         pose->release();
     }
 
-    const std::string sounds = KDAppContext::getSoundsDirectory(projectFolder);
+    const std::string sounds = KDProjectPaths::getSoundsDirectory(projectFolder);
     for (const std::string& name : KDFileUtils::listDirectory(sounds)) {
         const int32_t id = toInt(name);
         if (id < 1 || soundIds.count(id)) continue;
@@ -160,7 +160,7 @@ void KDProjectManager::copyProjectResources(const std::string& projectFolder, co
         sound->release();
     }
 
-    const std::string saved = KDAppContext::getSaveDataDirectory(projectFolder);
+    const std::string saved = KDProjectPaths::getSaveDataDirectory(projectFolder);
     for (const std::string& name : KDFileUtils::listDirectory(saved)) {
         std::string extension = fileExtensionOf(name);
         std::transform(extension.begin(), extension.end(), extension.begin(),

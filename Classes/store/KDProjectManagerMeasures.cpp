@@ -8,11 +8,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "foundation/KDAppContext.h"
 #include "foundation/KDFileUtils.h"
 #include "foundation/KDJson.h"
 #include "foundation/KDNumberUtils.h"
 #include "store/KDProjectDatabase.h"
+#include "store/KDProjectPaths.h"
 #include "store/KDProjectRef.h"
 
 namespace {
@@ -162,8 +162,7 @@ double KDProjectManager::compareWithOriginal(KDProjectRef* project) {
     const int32_t original = project->originalProjectId;
     if (original <= 0 || (original >= kLessonIdEnd && original <= KDProjectRef::SHARED_ID_BASE)) return 1.0;
 
-    KDAppContext& app = KDAppContext::get();
-    const std::string folder = app.getProjectDirectory(project->id, currentQuery().selector);
+    const std::string folder = KDProjectPaths::getProjectDirectory(project->id, currentQuery().selector);
     if (folder.empty()) return 0.0;
     // A lesson or content project lies where its row's list keeps it, a server work among the works.
     std::string sourceSelector = "works";
@@ -172,14 +171,14 @@ double KDProjectManager::compareWithOriginal(KDProjectRef* project) {
                              ? projectDatabase->findSelectorNameById(projectDatabase->findProjectById(original).selector_id)
                              : std::string();
     }
-    const std::string sourceFolder = app.getProjectDirectory(original, sourceSelector);
+    const std::string sourceFolder = KDProjectPaths::getProjectDirectory(original, sourceSelector);
 
     bool ownExists = false;
-    const std::string own = readIfExists(app.findProjectJsonPath(folder), ownExists);
+    const std::string own = readIfExists(KDProjectPaths::findProjectJsonPath(folder), ownExists);
     bool sourceExists = false;
-    std::string source = sourceFolder.empty() ? std::string() : readIfExists(app.findProjectJsonPath(sourceFolder), sourceExists);
-    if (!sourceExists) source = readIfExists(KDAppContext::getOriginalJsonPath(folder), sourceExists);
-    if (!sourceExists) source = readIfExists(app.findBackupJsonPath(folder), sourceExists);
+    std::string source = sourceFolder.empty() ? std::string() : readIfExists(KDProjectPaths::findProjectJsonPath(sourceFolder), sourceExists);
+    if (!sourceExists) source = readIfExists(KDProjectPaths::getOriginalJsonPath(folder), sourceExists);
+    if (!sourceExists) source = readIfExists(KDProjectPaths::findBackupJsonPath(folder), sourceExists);
     if (!ownExists || !sourceExists) return 0.0;
 
     const std::vector<uint64_t> mine = collectProgramFingerprints(own);

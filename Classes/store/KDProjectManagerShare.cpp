@@ -2,6 +2,7 @@
 // project when the server offers presigned uploads, as its documents first and the whole archive to the
 // storage URL the server named; a second step that fails takes the first one back on the server before
 // the caller hears of it. Also unsharing and the contest submission, which packs and sends the same way.
+#include "services/KDSession.h"
 #include "store/KDProjectManager.h"
 
 #include <deque>
@@ -12,7 +13,6 @@
 #include <nlohmann/json.hpp>
 
 #include "foundation/I18N.h"
-#include "foundation/KDAppContext.h"
 #include "foundation/KDFileUtils.h"
 #include "foundation/KDLog.h"
 #include "foundation/KDUrl.h"
@@ -20,6 +20,7 @@
 #include "services/KDHttpClient.h"
 #include "services/KDHttpRequest.h"
 #include "services/KDUser.h"
+#include "store/KDProjectPaths.h"
 #include "store/KDProjectRef.h"
 #include "store/KDZip.h"
 
@@ -29,7 +30,7 @@ constexpr int64_t oneStepLimitBytes = 1048576;
 constexpr const char shareArchiveName[] = "userdata.zip";
 constexpr const char presignedFolder[] = "presigned_post/";
 
-KDUser* currentUser() { return KDAppContext::get().getCurrentUser(); }
+KDUser* currentUser() { return KDSession::get().getCurrentUser(); }
 
 bool isSignedIn() {
     KDUser* user = currentUser();
@@ -60,13 +61,13 @@ bool KDProjectManager::hasSharingPermission() {
 
 int64_t KDProjectManager::prepareShareFiles(KDProjectRef* project) {
     if (project == nullptr) return 0;
-    const std::string folder = KDAppContext::get().getProjectDirectory(project->id, project->getSelectorName());
+    const std::string folder = KDProjectPaths::getProjectDirectory(project->id, project->getSelectorName());
     if (folder.empty()) return 0;
     std::set<int32_t> backdropIds, imageIds, soundIds;
-    const std::string document = KDAppContext::getProjectJsonPath(folder);
+    const std::string document = KDProjectPaths::getProjectJsonPath(folder);
     collectProjectResourceIds(document, backdropIds, imageIds, soundIds);
     const std::string localized =
-        KDAppContext::getLocalizedProjectJsonPath(folder, KDProjectRef::applicationLanguageCode());
+        KDProjectPaths::getLocalizedProjectJsonPath(folder, KDProjectRef::applicationLanguageCode());
     if (localized != document && KDFileUtils::isFileExist(localized)) {
         collectProjectResourceIds(localized, backdropIds, imageIds, soundIds);
     }
@@ -97,7 +98,7 @@ bool KDProjectManager::usesPresignedUpload(int64_t size) {
 
 KDProjectManager::Result KDProjectManager::writeShareArchive(KDProjectRef* project, const std::string& archivePath,
                                                              bool documentsOnly) {
-    const std::string folder = KDAppContext::get().getProjectDirectory(project->id, project->getSelectorName());
+    const std::string folder = KDProjectPaths::getProjectDirectory(project->id, project->getSelectorName());
     if (folder.empty() || archivePath.empty()) return NotFound;
     std::vector<std::string> files;
     copyProjectResources(folder, {}, {}, {}, files, documentsOnly);

@@ -12,6 +12,7 @@
 #include "StoreFixture.h"
 #include "foundation/KDJson.h"
 #include "store/KDProjectDatabase.h"
+#include "store/KDProjectPaths.h"
 #include "store/KDProjectRef.h"
 
 namespace {
@@ -195,7 +196,7 @@ protected:
         record->originalProjectId = originalId;
         return record;
     }
-    std::string ownFolder() { return app->getProjectDirectory(20000001, "projects"); }
+    std::string ownFolder() { return KDProjectPaths::getProjectDirectory(20000001, "projects"); }
 };
 
 }  // namespace
