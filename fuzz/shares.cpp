@@ -3,9 +3,9 @@
 // project: the record, its row and its list entry take what the reply grants, and a first step that
 // names a storage target starts the second step (offline here, so it fails and is undone). Every kind
 // completes without ending the process.
-#include "foundation/KDAppContext.h"
 #include "foundation/KDFileUtils.h"
 #include "fuzz/FuzzStore.h"
+#include "store/KDProjectPaths.h"
 #include "store/KDProjectRef.h"
 
 namespace {
@@ -14,7 +14,7 @@ constexpr int32_t kOwnId = 20000001;
 
 KDProjectRef* ownProject(KDProjectManager* manager) {
     static KDProjectRef* project = [manager] {
-        const std::string folder = KDAppContext::get().getProjectDirectory(kOwnId, "projects");
+        const std::string folder = KDProjectPaths::getProjectDirectory(kOwnId, "projects");
         fuzz_support::writeFile(folder + "/project.json", R"({"characters":[],"attributes":{"name":"Fuzz"}})");
         KDProjectRef* made = KDProjectRef::create(kOwnId, "Fuzz");
         made->retain();

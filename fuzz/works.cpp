@@ -4,12 +4,12 @@
 // a list document.
 #include <nlohmann/json.hpp>
 
-#include "foundation/KDAppContext.h"
 #include "foundation/KDFileUtils.h"
 #include "foundation/KDGlobals.h"
 #include "foundation/KDPathUtils.h"
 #include "fuzz/FuzzStore.h"
 #include "store/KDProjectDatabase.h"
+#include "store/KDProjectPaths.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     KDProjectManager* manager = fuzz_support::projectManager();
@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                               "the list in place is a list document");
     }
     // The works' folders the entries named go with the input.
-    KDFileUtils::removePath(directoryOf(KDAppContext::get().getProjectDirectory(30000001, worksKind)));
+    KDFileUtils::removePath(directoryOf(KDProjectPaths::getProjectDirectory(30000001, worksKind)));
     KDFileUtils::removePath(list);
     return 0;
 }

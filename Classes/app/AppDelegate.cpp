@@ -12,6 +12,7 @@
 #include "app/KDFontDigest.h"
 #include "asseteditors/CharacterEditorScene.h"
 #include "asseteditors/SoundEditorScene.h"
+#include "editor/KDScreenOpener.h"
 #include "editor/KodaraScene.h"
 #include "engine/2d/Scene.h"
 #include "engine/audio/SimpleAudioEngine.h"
@@ -46,11 +47,14 @@
 #include "scenes/WelcomeNewPlayerScene.h"
 #include "scenes/WelcomeScene.h"
 #include "services/KDHttpClient.h"
+#include "services/KDSession.h"
 #include "services/KDUsageManager.h"
 #include "services/KDUser.h"
 #include "store/KDProjectDatabase.h"
 #include "store/KDProjectManager.h"
+#include "store/KDProjectPaths.h"
 #include "store/KDProjectRef.h"
+#include "store/KDSharedProjects.h"
 #include "store/KDUserProjectStore.h"
 #include "ui/KDBaseScene.h"
 #include "ui/KDBgmManager.h"
@@ -135,6 +139,9 @@ AppDelegate::AppDelegate(KDAppHost* host)
     KDModelContext::install(_modelContext.get());
     KDUserProjects::install(_userProjects.get());
     KDAppContext::install(this);
+    KDSession::install(this);
+    KDScreenOpener::install(this);
+    KDSharedProjects::install(&_sharedProjects);
     HomeScene::setUserListSceneFactory([] {
         return KDUser::hasUsers() ? WelcomeExistingPlayerScene::createScene() : WelcomeNewPlayerScene::createScene();
     });
@@ -151,7 +158,6 @@ AppDelegate::~AppDelegate() {
     settingsHost.reset();
     if (bgmManager) bgmManager->release();
     engine::audio::SimpleAudioEngine::end();
-    delete sharedProjectDatabase;
     for (auto& entry : users) entry.second->release();
     if (appInstance == this) appInstance = nullptr;
 }
@@ -467,16 +473,9 @@ std::string AppDelegate::deviceIdFromInterfaces(const std::string& netFolder) {
            "-" + digest.substr(20, 12);
 }
 
-KDProjectDatabase* AppDelegate::getSharedProjectDatabase() {
-    if (sharedProjectDatabase == nullptr && !userDataDirectory.empty()) {
-        sharedProjectDatabase = KDProjectDatabase::create(userDataDirectory);
-    }
-    return sharedProjectDatabase;
-}
-
 void AppDelegate::clearDownloadedWorks() {
-    PlatformFunctions::removePath(getProjectsDirectory(worksKind));
-    if (KDProjectDatabase* shared = getSharedProjectDatabase()) {
+    PlatformFunctions::removePath(KDProjectPaths::getProjectsDirectory(worksKind));
+    if (KDProjectDatabase* shared = _sharedProjects.getSharedProjectDatabase()) {
         shared->deleteProjectsInRange(KDProjectRef::SHARED_ID_BASE, lastProjectId);
     }
 }
@@ -573,20 +572,4 @@ void AppDelegate::postUrlQueueStep() {
         if (switchToScene(HomeScene::createScene())) return;
         if (KDBaseScene* running = KDBaseScene::getRunningScene()) running->showHint();
     });
-}
-
-void AppDelegate::forEachMovieDelegate(const std::function<void(KDMovieDelegate*)>& report) {
-    // A listener may unregister itself or another while it is told.
-    std::set<KDMovieDelegate*> listeners = movieDelegates;
-    for (KDMovieDelegate* listener : listeners) {
-        if (movieDelegates.count(listener)) report(listener);
-    }
-}
-
-void AppDelegate::onMoviesFinished() {
-    forEachMovieDelegate([](KDMovieDelegate* listener) { listener->onMoviesFinished(); });
-}
-
-void AppDelegate::onMovieStarted(const std::string& movieName) {
-    forEachMovieDelegate([&movieName](KDMovieDelegate* listener) { listener->onMovieStarted(movieName); });
 }

@@ -1,25 +1,25 @@
 // AppDelegate: the application object. It runs the start-up sequence, keeps the users and the current
-// one, the language, the data folders and every path below them, the display scale factors, the movie
-// listeners and the queue of URLs to open, and switches scenes. `appInstance` points to the one object,
-// set by the entry point before anything else runs. Main thread, except that the path builders, getUser
-// and getDeviceId are also called by worker jobs (the users map, the current name and the identifier
-// cache are guarded for them).
+// one, the language, the data folders, the display scale factors, the shared projects database and the
+// queue of URLs to open, makes the screens the lower layers open and switches scenes. It is the
+// application context, the session and the screen opener, and installs itself as each while it lives.
+// `appInstance` points to the one object, set by the entry point before anything else runs. Main thread,
+// except that getUser, getCurrentUser and getDeviceId are also called by worker jobs (the users map, the
+// current name and the identifier cache are guarded for them).
 #pragma once
 #include <cstdint>
-#include <deque>
-#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "app/KDInstanceLock.h"
+#include "editor/KDScreenOpener.h"
 #include "engine/base/Size.h"
-#include "foundation/KDAppContext.h"
-#include "platform/KDMovieDelegate.h"
 #include "engine/platform/Application.h"
+#include "foundation/KDAppContext.h"
+#include "services/KDSession.h"
+#include "store/KDSharedProjects.h"
 
 namespace engine {
 class Scene;
@@ -28,12 +28,11 @@ class Scene;
 class KDAppHost;
 class KDAppModelContext;
 class KDBgmManager;
-class KDProjectDatabase;
 class KDProjectManager;
 class KDUser;
 class KDUserProjectStore;
 
-class AppDelegate : public engine::Application, public KDMovieDelegate, public KDAppContext {
+class AppDelegate : public engine::Application, public KDAppContext, public KDSession, public KDScreenOpener {
 public:
     static constexpr float designWidth = 800.0f;
     static constexpr float designHeight = 431.0f;
@@ -85,10 +84,6 @@ public:
     // The identifier for the interfaces of a /sys/class/net folder; "" when none qualifies.
     static std::string deviceIdFromInterfaces(const std::string& netFolder);
 
-    // Paths: the builders of KDAppContext.
-    // The projects database of the downloaded public works in the shared data folder, opened on first
-    // need; null when it cannot be opened (the next call tries again).
-    KDProjectDatabase* getSharedProjectDatabase() override;
     // Forgets every downloaded public work: its folders and its rows in the shared projects database.
     void clearDownloadedWorks();
 
@@ -105,14 +100,11 @@ public:
     // Files and URLs handed to the running program: queued, then opened by a new home scene.
     void openFiles(int count, const char* const* paths);
     bool openUrl(const std::string& url);
-    void onMoviesFinished() override;
-    void onMovieStarted(const std::string& movieName) override;
 
     std::map<std::string, KDUser*> users; // one reference held for each; guarded by the users lock
     float fontScaleFactor = 1.0f;
     float resourceScaleFactor = 2.0f;
     float brightness = 0.0f;
-    KDProjectDatabase* sharedProjectDatabase = nullptr;   // owned; made on first need
     KDBgmManager* bgmManager = nullptr;   // one reference held; made by the volume dialog
 
 private:
@@ -122,12 +114,12 @@ private:
     void postUrlQueueStep();
     // The scene that openContent switches to.
     engine::Scene* createContentScene(const std::string& name, bool quiet);
-    void forEachMovieDelegate(const std::function<void(KDMovieDelegate*)>& report);
 
     KDAppHost* _host;
     std::unique_ptr<KDAppHost> _desktopHost;
     std::unique_ptr<KDAppModelContext> _modelContext;   // installed while the object lives
     std::unique_ptr<KDUserProjectStore> _userProjects;  // installed while the object lives
+    KDSharedProjects _sharedProjects;                   // installed while the object lives
     std::string _username;
     mutable std::mutex _usersMutex;      // users, _username
     std::vector<std::string> _startupSteps;

@@ -24,6 +24,7 @@
 #include "model/KDInstance.h"
 #include "model/KDPoseImage.h"
 #include "platform/KDMovieDelegate.h"
+#include "platform/KDMovieListeners.h"
 #include "platform/PlatformFunctions.h"
 #include "ui/KDButton.h"
 #include "ui/KDDialogBox.h"
@@ -256,8 +257,8 @@ void CharacterEditorScene::showHelp() {
                                             "help_3/lesson3-1-06.png", "help_3/lesson3-1-07.png"};
     std::vector<std::string> paths;
     for (const std::string& page : pages) paths.push_back(std::string(customFolder) + page);
-    if (currentKodaraScene) KDAppContext::get().addMovieDelegate(currentKodaraScene);
-    PlatformFunctions::showHints(paths, dynamic_cast<KDMovieDelegate*>(&KDAppContext::get()));
+    if (currentKodaraScene) KDMovieListeners::get().addMovieDelegate(currentKodaraScene);
+    PlatformFunctions::showHints(paths, &KDMovieListeners::get());
 }
 
 void CharacterEditorScene::reloadScene() {

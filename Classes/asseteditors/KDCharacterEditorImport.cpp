@@ -10,11 +10,11 @@
 #include "engine/actions/Sequence.h"
 #include "engine/ui/Scale9Sprite.h"
 #include "foundation/I18N.h"
-#include "foundation/KDAppContext.h"
 #include "foundation/KDFileUtils.h"
 #include "foundation/KDLog.h"
 #include "foundation/Settings.h"
 #include "platform/PlatformFunctions.h"
+#include "services/KDSession.h"
 #include "services/KDUser.h"
 #include "ui/KDButton.h"
 #include "ui/KDScaleFactors.h"
@@ -62,7 +62,7 @@ void KDCharacterEditor::loadPickedImage(bool autoLevel) {
 
 void KDCharacterEditor::showFlipHint() {
     const int parentalLevel = Settings::getInstance()->parentalControl.level;
-    KDUser* user = KDAppContext::get().getCurrentUser();
+    KDUser* user = KDSession::get().getCurrentUser();
     const int lesson = parentalLevel >= 1 ? parentalLevel : (user ? user->lessonNo : 0);
     KDButton* flipButton = getButtonByTag(FLIP_TAG);
     auto* frame = dynamic_cast<engine::ui::Scale9Sprite*>(hintFrame);

@@ -21,6 +21,7 @@
 #include "model/KDPoseImage.h"
 #include "model/KDSound.h"
 #include "platform/KDMovieDelegate.h"
+#include "platform/KDMovieListeners.h"
 #include "platform/PlatformFunctions.h"
 #include "ui/KDButton.h"
 #include "ui/KDDialogBox.h"
@@ -263,11 +264,10 @@ void SoundEditorScene::showHelp() {
                                              "help_15/lesson15-12.png"};
     std::vector<std::string> pages;
     for (const char* page : japanese ? japanesePages : otherPages) pages.push_back(std::string(customFolder) + page);
-    KDAppContext& application = KDAppContext::get();
     if (currentProgramEditor && currentProgramEditor->getScene()) {
         if (auto* listener = dynamic_cast<KDMovieDelegate*>(currentProgramEditor->getScene())) {
-            application.addMovieDelegate(listener);
+            KDMovieListeners::get().addMovieDelegate(listener);
         }
     }
-    if (auto* listener = dynamic_cast<KDMovieDelegate*>(&application)) PlatformFunctions::showHints(pages, listener);
+    PlatformFunctions::showHints(pages, &KDMovieListeners::get());
 }

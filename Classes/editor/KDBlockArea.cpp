@@ -42,7 +42,6 @@
 #include "engine/events/Touch.h"
 #include "engine/ui/Scale9Sprite.h"
 #include "foundation/I18N.h"
-#include "foundation/KDAppContext.h"
 #include "foundation/KDInputType.h"
 #include "foundation/KDLog.h"
 #include "foundation/KDRandom.h"

@@ -35,7 +35,6 @@
 #include "engine/extension/ControlColourPicker.h"
 #include "engine/extension/ControlPotentiometer.h"
 #include "foundation/I18N.h"
-#include "foundation/KDAppContext.h"
 #include "foundation/KDInputType.h"
 #include "foundation/KDLog.h"
 #include "foundation/KDTimeUtils.h"

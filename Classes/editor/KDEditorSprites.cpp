@@ -16,6 +16,7 @@
 #include "editor/KDProgramEditorHost.h"
 #include "editor/KDProjectDocument.h"
 #include "editor/KDRunControl.h"
+#include "editor/KDScreenOpener.h"
 #include "editor/KodaraScene.h"
 #include "engine/2d/LayerColor.h"
 #include "engine/2d/MenuItem.h"
@@ -28,7 +29,6 @@
 #include "engine/base/Scheduler.h"
 #include "engine/events/Touch.h"
 #include "foundation/I18N.h"
-#include "foundation/KDAppContext.h"
 #include "foundation/KDFileUtils.h"
 #include "foundation/KDLog.h"
 #include "foundation/KDReferenceText.h"
@@ -43,6 +43,7 @@
 #include "model/KDStage.h"
 #include "runtime/KDProcessor.h"
 #include "runtime/KDTimerManager.h"
+#include "services/KDSession.h"
 #include "services/KDUser.h"
 #include "store/KDProjectDatabase.h"
 #include "store/KDProjectManager.h"
@@ -90,7 +91,7 @@ bool showListHasLibraryBlock(KDCharacter* sprite, KDCharacter* library, Test tes
 
 // The teacher mode of the sprite menu: the user's teacher grant, else the setting.
 bool inTeacherMode() {
-    KDUser* user = KDAppContext::get().getCurrentUser();
+    KDUser* user = KDSession::get().getCurrentUser();
     const int32_t grant = user ? user->serverLevel : 0;
     return grant > 0 || (grant == 0 && Settings::getInstance()->teacherMode > 0);
 }
@@ -236,7 +237,7 @@ void KDEditorSprites::openSoundEditor(KDCharacter* sprite) {
     _editor.runAction(engine::Sequence::create(engine::DelayTime::create(kEditorOpenDelay),
                                        engine::CallFunc::create([edited, folder] {
                                            engine::Scene* scene =
-                                               KDAppContext::get().createSoundEditorScene(edited.get(), folder);
+                                               KDScreenOpener::get().createSoundEditorScene(edited.get(), folder);
                                            if (scene) engine::Director::getInstance()->pushScene(scene);
                                        })));
 }
@@ -398,7 +399,7 @@ void KDEditorSprites::addCharacter(KDCharacter* sprite) {
         sprite->addPose(pose);
     }
     const std::string& directory = sprite->isStage ? _editor.document().backgroundsDirectory() : _editor.document().charactersDirectory();
-    engine::Scene* editorScene = KDAppContext::get().createCharacterEditorScene(sprite, directory, canEditPoses(sprite));
+    engine::Scene* editorScene = KDScreenOpener::get().createCharacterEditorScene(sprite, directory, canEditPoses(sprite));
     if (!editorScene) return;
     std::shared_ptr<engine::Scene> opening = hold(editorScene);
     _editor.runAction(engine::Sequence::create(engine::DelayTime::create(kPoseEditorDelay), engine::CallFunc::create([opening] {

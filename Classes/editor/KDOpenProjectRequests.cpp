@@ -18,7 +18,6 @@
 #include "engine/base/Director.h"
 #include "engine/base/Scheduler.h"
 #include "foundation/I18N.h"
-#include "foundation/KDAppContext.h"
 #include "foundation/KDFileUtils.h"
 #include "foundation/KDLog.h"
 #include "foundation/KDReferenceText.h"
@@ -31,9 +30,11 @@
 #include "model/KDPoseImage.h"
 #include "runtime/KDProcessor.h"
 #include "runtime/KDTimerManager.h"
+#include "services/KDSession.h"
 #include "services/KDUser.h"
 #include "store/KDProjectDatabase.h"
 #include "store/KDProjectManager.h"
+#include "store/KDProjectPaths.h"
 #include "store/KDProjectRef.h"
 #include "store/KDStoreServerSide.h"
 #include "ui/KDButton.h"
@@ -110,7 +111,7 @@ void KDOpenProjectRequests::fillProjectRefs() {
         project->setContent(_editor.document().projectRef()->content);
         add(project);
     });
-    KDUser* user = KDAppContext::get().getCurrentUser();
+    KDUser* user = KDSession::get().getCurrentUser();
     const int32_t allowSharing = Settings::getInstance()->parentalControl.allow_sharing;
     if (!user || !user->signedIn || !(allowSharing >= 0 ? allowSharing > 0 : user->allowSharing)) return;
     rows->findLikedProjects([&](KDProjectDatabase::Project* row) {
@@ -149,7 +150,7 @@ void KDOpenProjectRequests::requestOpenProject(KDProjectRef* project, KDProcesso
         return;
     }
     if (target <= KDProjectRef::SHARED_ID_BASE && current <= KDProjectRef::SHARED_ID_BASE) {
-        std::string directory = KDAppContext::get().getProjectDirectory(target, project->getSelectorName());
+        std::string directory = KDProjectPaths::getProjectDirectory(target, project->getSelectorName());
         if (_editor.getScene() && !directory.empty() && KDFileUtils::isDirectoryExist(directory)) {
             _editor.getScene()->projectToOpen = target;
             _editor.getScene()->runAfterOpen = _editor.run().mode() == KDRunControl::FullRun;

@@ -33,7 +33,6 @@
 #include "engine/extension/ControlPotentiometer.h"
 #include "engine/platform/FileUtils.h"
 #include "foundation/I18N.h"
-#include "foundation/KDAppContext.h"
 #include "foundation/KDGlobals.h"
 #include "foundation/KDInputType.h"
 #include "foundation/KDLog.h"
@@ -48,6 +47,7 @@
 #include "model/KDPoseImage.h"
 #include "model/KDSound.h"
 #include "model/UndoRecord.h"
+#include "store/KDProjectPaths.h"
 #include "store/KDProjectRef.h"
 #include "ui/KDButton.h"
 #include "ui/KDDialogBox.h"
@@ -201,12 +201,11 @@ engine::Sprite* frameIcon(const std::string& frame) { return createSprite(frame)
 // The folder of a project that a program may open: the user's own, the downloaded works', or the one
 // its record's content names.
 std::string projectFolder(KDProjectRef* project) {
-    KDAppContext& app = KDAppContext::get();
     if (project->id >= kFirstLocalProjectId && project->id <= kLastLocalProjectId) {
-        return app.getProjectDirectory(project->id, "projects");
+        return KDProjectPaths::getProjectDirectory(project->id, "projects");
     }
-    if (project->id > KDProjectRef::SHARED_ID_BASE) return app.getProjectDirectory(project->id, worksKind);
-    return app.getProjectDirectory(project->id, project->getSelectorName());
+    if (project->id > KDProjectRef::SHARED_ID_BASE) return KDProjectPaths::getProjectDirectory(project->id, worksKind);
+    return KDProjectPaths::getProjectDirectory(project->id, project->getSelectorName());
 }
 
 // A sprite of the picture file, or null when there is none.
@@ -613,7 +612,7 @@ bool KDParameterEntry::showProjectPicker(KDBlock* block) {
                 icons.push_back(like);
             }
         }
-        icons.push_back(fileIcon(KDAppContext::getThumbnailPath(projectFolder(project))));
+        icons.push_back(fileIcon(KDProjectPaths::getThumbnailPath(projectFolder(project))));
         rows.push_back(KDSelectBoxItem::create(makeProjectRef(*project), icons,
                                                projectRefLabel(id, project->getName()), 36, 12));
     }

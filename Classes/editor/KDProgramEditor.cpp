@@ -18,7 +18,6 @@
 #include "editor/KDRunControl.h"
 #include "editor/KodaraScene.h"
 #include "engine/2d/LayerColor.h"
-#include "foundation/KDAppContext.h"
 #include "foundation/KDTimeUtils.h"
 #include "model/KDBlock.h"
 #include "model/KDCharacter.h"
@@ -31,7 +30,9 @@
 #include "runtime/KDSynthesizer.h"
 #include "runtime/KDTimerManager.h"
 #include "services/KDKpiManager.h"
+#include "services/KDSession.h"
 #include "services/KDUser.h"
+#include "store/KDProjectPaths.h"
 #include "store/KDProjectRef.h"
 #include "ui/KDButton.h"
 #include "ui/KDScrollingLayer.h"
@@ -45,7 +46,7 @@ constexpr int kBrightnessZ = 2001;
 constexpr float kTabBarHeight = 60;
 
 void logUsage(const KDProjectRef& record, const char* action, const int64_t* elapsed) {
-    KDUser* user = KDAppContext::get().getCurrentUser();
+    KDUser* user = KDSession::get().getCurrentUser();
     KDKpiManager* kpi = user ? user->getKpiManager() : nullptr;
     if (!kpi) return;
     std::map<std::string, std::string> fields{{"action", action},
@@ -96,7 +97,7 @@ KDProgramEditor::~KDProgramEditor() {
 
 KDProgramEditor* KDProgramEditor::create(KDProjectRef* project) {
     std::string directory;
-    if (project) directory = KDAppContext::get().getProjectDirectory(project->id, project->getSelectorName());
+    if (project) directory = KDProjectPaths::getProjectDirectory(project->id, project->getSelectorName());
     return createWithFolder(directory, project);
 }
 

@@ -11,12 +11,12 @@
 #include "editor/KDStarDialog.h"
 #include "editor/KodaraScene.h"
 #include "engine/2d/Node.h"
-#include "foundation/KDAppContext.h"
 #include "foundation/KDLog.h"
 #include "foundation/KDTimeUtils.h"
 #include "runtime/KDProcessor.h"
 #include "runtime/KDTimerManager.h"
 #include "services/KDKpiManager.h"
+#include "services/KDSession.h"
 #include "services/KDUser.h"
 #include "store/KDProjectRef.h"
 #include "ui/KDButton.h"
@@ -97,7 +97,7 @@ void KDProgramEditorHost::onHintEvent(int32_t step) { _editor->hints().onHintEve
 void KDProgramEditorHost::addHintStep(int32_t step) { _editor->hints().addStep(step); }
 
 void KDProgramEditorHost::logStarEvent(int32_t star) {
-    KDUser* user = KDAppContext::get().getCurrentUser();
+    KDUser* user = KDSession::get().getCurrentUser();
     KDKpiManager* kpi = user ? user->getKpiManager() : nullptr;
     if (!kpi) return;
     kpi->logEvent({{"action", "set_star"},
@@ -155,7 +155,7 @@ engine::Node* KDProgramEditorHost::frameLayer() const { return _editor->getFrame
 bool KDProgramEditorHost::offersMovieHint() const {
     const KodaraScene* scene = _editor->getScene();
     if (!scene || !scene->hintButton || !scene->hintButton->isVisible() || _editor->document().movies().empty()) return false;
-    KDUser* user = KDAppContext::get().getCurrentUser();
+    KDUser* user = KDSession::get().getCurrentUser();
     return !user || user->getServerUserId(_editor->document().movies().front()).empty();
 }
 

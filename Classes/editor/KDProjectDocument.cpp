@@ -7,7 +7,6 @@
 #include "editor/KDOpenProjectRequests.h"
 #include "editor/KDProgramEditor.h"
 #include "editor/KodaraScene.h"
-#include "foundation/KDAppContext.h"
 #include "foundation/KDFileUtils.h"
 #include "foundation/KDGlobals.h"
 #include "foundation/KDJson.h"
@@ -20,9 +19,11 @@
 #include "model/KDModelContext.h"
 #include "model/KDRecordRules.h"
 #include "model/KDStage.h"
+#include "services/KDSession.h"
 #include "services/KDUser.h"
 #include "store/KDProjectDatabase.h"
 #include "store/KDProjectManager.h"
+#include "store/KDProjectPaths.h"
 #include "store/KDProjectRef.h"
 
 using nlohmann::json;
@@ -95,11 +96,11 @@ void KDProjectDocument::open(KDProjectRef* record, const std::string& directory)
     _attributes.canScrap = kind == Settings::SAMPLE || kind == Settings::COLLABORATION;
     _directory = directory;
     if (directory.empty()) return;
-    _jsonPath = KDAppContext::get().findProjectJsonPath(directory);
-    _charactersDirectory = KDAppContext::getCharactersDirectory(directory);
-    _backgroundsDirectory = KDAppContext::getBackgroundsDirectory(directory);
-    _soundsDirectory = KDAppContext::getSoundsDirectory(directory);
-    KDInstance::mediaFolders = {directory, KDAppContext::getSaveDataDirectory(directory)};
+    _jsonPath = KDProjectPaths::findProjectJsonPath(directory);
+    _charactersDirectory = KDProjectPaths::getCharactersDirectory(directory);
+    _backgroundsDirectory = KDProjectPaths::getBackgroundsDirectory(directory);
+    _soundsDirectory = KDProjectPaths::getSoundsDirectory(directory);
+    KDInstance::mediaFolders = {directory, KDProjectPaths::getSaveDataDirectory(directory)};
 }
 
 bool KDProjectDocument::read(KDStage* stage) {
@@ -135,7 +136,7 @@ bool KDProjectDocument::read(KDStage* stage) {
     if (contentKind() == Settings::SCHOOL) {
         if (KDProjectManager* store = KDProjectManager::current()) store->ensureProjectBackup(_projectRef);
     }
-    _characterList.loadBackup(KDAppContext::get().findBackupJsonPath(_directory));
+    _characterList.loadBackup(KDProjectPaths::findBackupJsonPath(_directory));
     return true;
 }
 
@@ -161,7 +162,7 @@ void KDProjectDocument::readProjectAttributes(const json& attributes) {
     // Without attributes the project still stands on the default library, and is written so.
     _includes = {"default"};
     if (!attributes.is_object()) return;
-    if (KDUser* user = KDAppContext::get().getCurrentUser()) {
+    if (KDUser* user = KDSession::get().getCurrentUser()) {
         if (const std::string* text = textOf(attributes, "showVAList")) user->setShowVAList(*text == "1");
         if (const std::string* text = textOf(attributes, "makeLocalVariable")) user->setMakeLocalVariable(*text == "1");
     }

@@ -34,7 +34,6 @@
 #include "engine/base/Scheduler.h"
 #include "engine/platform/FileUtils.h"
 #include "foundation/I18N.h"
-#include "foundation/KDAppContext.h"
 #include "foundation/KDFileUtils.h"
 #include "foundation/KDLog.h"
 #include "foundation/KDReferenceText.h"

@@ -9,6 +9,7 @@
 #include "editor/KDProgramEditor.h"
 #include "editor/KDProjectDocument.h"
 #include "editor/KDRunControl.h"
+#include "editor/KDScreenOpener.h"
 #include "engine/2d/Scene.h"
 #include "engine/2d/Sprite.h"
 #include "engine/actions/CallFunc.h"
@@ -27,11 +28,13 @@
 #include "model/KDEditorContext.h"
 #include "model/KDInstance.h"
 #include "model/KDStage.h"
+#include "platform/KDMovieListeners.h"
 #include "platform/PlatformFunctions.h"
 #include "runtime/KDProcessor.h"
 #include "runtime/KDProcessorStackState.h"
 #include "runtime/KDSynthesizer.h"
 #include "runtime/KDTimerManager.h"
+#include "services/KDSession.h"
 #include "services/KDUser.h"
 #include "store/KDProjectDatabase.h"
 #include "store/KDProjectManager.h"
@@ -55,25 +58,6 @@ constexpr uint8_t kDimmedOpacity = 60;
 constexpr int kHintRunStep = 4;
 constexpr int kHintLeaveStep = 6;
 constexpr int kHintButtonStep = 0;
-
-// The hints viewer may end after the scene that started it: its news goes to whoever listens then.
-class MovieForwarder : public KDMovieDelegate {
-public:
-    void onMoviesFinished() override {
-        for (KDMovieDelegate* listener : listeners()) listener->onMoviesFinished();
-    }
-    void onMovieStarted(const std::string& movieName) override {
-        for (KDMovieDelegate* listener : listeners()) listener->onMovieStarted(movieName);
-    }
-
-private:
-    static std::vector<KDMovieDelegate*> listeners() {
-        const std::set<KDMovieDelegate*>& known = KDAppContext::get().movieDelegates;
-        return std::vector<KDMovieDelegate*>(known.begin(), known.end());
-    }
-};
-
-MovieForwarder movieForwarder;
 
 // The statement the script stands at: the current block of its innermost frame that runs a list of
 // statements (the frames above it evaluate that statement's parts).
@@ -160,13 +144,13 @@ KodaraScene::~KodaraScene() {
     if (hookedScene == this) removeFrameHooks();
     if (project) project->release();
     PlatformFunctions::closeHints();
-    KDAppContext::get().removeMovieDelegate(this);
+    KDMovieListeners::get().removeMovieDelegate(this);
     if (screenRecording || PlatformFunctions::isScreenRecording()) {
         PlatformFunctions::stopScreenRecording();
         if (recordStartButton && recordStopButton) setScreenRecording(false);
     }
     // A level raised for this visit (a teacher's tools in a lesson) goes back to the one of sign-in.
-    if (KDUser* user = KDAppContext::get().getCurrentUser()) {
+    if (KDUser* user = KDSession::get().getCurrentUser()) {
         const int32_t signedIn = user->serverLevel != 0 ? user->serverLevel : Settings::getInstance()->teacherMode;
         if (user->level != signedIn) user->level = signedIn;
     }
@@ -207,7 +191,7 @@ bool KodaraScene::initWithSize(const engine::Size& size) {
     installHeaderButtons();
     runHighlightTicks().clear();
     installFrameHooks(this);
-    KDAppContext::get().addMovieDelegate(this);
+    KDMovieListeners::get().addMovieDelegate(this);
     return loaded;
 }
 
@@ -368,7 +352,8 @@ void KodaraScene::onContinueTapped() {
 
 void KodaraScene::onHintTapped() {
     if (!editor) return;
-    PlatformFunctions::showHints(editor->document().movies(), &movieForwarder);
+    // The viewer may end after this scene: its news goes to whoever listens then.
+    PlatformFunctions::showHints(editor->document().movies(), &KDMovieListeners::get());
     KDEditorContext::get().onHintEvent(kHintButtonStep);
 }
 
@@ -500,10 +485,9 @@ void KodaraScene::openRequestedProject() {
 
 void KodaraScene::exitToHome() {
     engine::Director* director = engine::Director::getInstance();
-    KDAppContext& app = KDAppContext::get();
     if (project && project->hidden) {
         if (KDProjectManager* manager = currentProjectManager()) manager->popQuery();
-        setNextScene(app.createHomeScene());
+        setNextScene(KDScreenOpener::get().createHomeScene());
     }
     if (nextScene) {
         engine::Scene* next = nextScene;
@@ -514,12 +498,12 @@ void KodaraScene::exitToHome() {
         return;
     }
     if (!project || !KDAppContext::hasApplication()) {
-        if (engine::Scene* home = app.createHomeScene()) director->replaceScene(home);
+        if (engine::Scene* home = KDScreenOpener::get().createHomeScene()) director->replaceScene(home);
         return;
     }
     std::string key = project->contentKey;
     if (key.empty() && project->content) key = project->content->name;
-    app.openContent(key, !backRequested);
+    KDScreenOpener::get().openContent(key, !backRequested);
 }
 
 void KodaraScene::onMoviesFinished() {

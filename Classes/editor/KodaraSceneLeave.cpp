@@ -15,16 +15,17 @@
 #include "engine/2d/DrawNode.h"
 #include "engine/2d/RenderTexture.h"
 #include "engine/2d/Sprite.h"
-#include "foundation/KDAppContext.h"
 #include "foundation/KDLog.h"
 #include "model/KDCharacter.h"
 #include "model/KDInstance.h"
 #include "model/KDPoseImage.h"
 #include "model/KDSound.h"
 #include "model/KDStage.h"
+#include "services/KDSession.h"
 #include "services/KDUser.h"
 #include "store/KDProjectDatabase.h"
 #include "store/KDProjectManager.h"
+#include "store/KDProjectPaths.h"
 #include "store/KDProjectRef.h"
 
 namespace {
@@ -61,7 +62,7 @@ void KodaraScene::finishLeaving(bool saved) {
         }
         return;
     }
-    KDUser* user = KDAppContext::get().getCurrentUser();
+    KDUser* user = KDSession::get().getCurrentUser();
     if (leaving->document().attributes().noThumbnailUpdate && user && user->isStudent()) {
         checkShareUpdate(leaving->document().needsShare(), leaving->document().keepsReviewStatus());
         return;
@@ -104,7 +105,7 @@ void KodaraScene::dropNeverSavedProject() {
 void KodaraScene::captureThumbnailAndLeave() {
     KDProgramEditor* leaving = editor;
     auto leave = [this, leaving] { checkShareUpdate(leaving->document().needsShare(), leaving->document().keepsReviewStatus()); };
-    const std::string path = KDAppContext::getThumbnailPath(leaving->getProjectDirectory());
+    const std::string path = KDProjectPaths::getThumbnailPath(leaving->getProjectDirectory());
     if (leaving->getProjectDirectory().empty() || captureCallback) {
         leave();
         return;

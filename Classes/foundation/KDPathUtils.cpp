@@ -61,6 +61,11 @@ std::string makeSafeFileName(const std::string& text) {
     return safe;
 }
 
+bool isSafePathName(const std::string& name) {
+    if (name.empty() || name == "." || name == ".." || name.size() > maxFileNameBytes) return false;
+    return makeSafeFileName(name) == name;
+}
+
 void copyDirectory(const std::string& source, const std::string& destination) {
     KDFileUtils::createDirectory(destination);
     for (const std::string& name : KDFileUtils::listDirectory(source)) {

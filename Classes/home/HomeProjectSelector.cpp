@@ -8,9 +8,9 @@
 #include "engine/base/Director.h"
 #include "engine/base/Scheduler.h"
 #include "foundation/I18N.h"
-#include "foundation/KDAppContext.h"
 #include "foundation/KDLog.h"
 #include "foundation/Settings.h"
+#include "services/KDSession.h"
 #include "services/KDUser.h"
 #include "store/KDProjectManager.h"
 #include "store/KDProjectRef.h"
@@ -74,7 +74,7 @@ HomeProjectSelector::~HomeProjectSelector() {
 bool HomeProjectSelector::initWithNames(const engine::Size& size, const std::vector<std::string>& names) {
     if (!initWithSize(size)) return false;
     selectorNames = names;
-    projectManager = KDProjectManager::forUser(KDAppContext::get().getCurrentUser());
+    projectManager = KDProjectManager::forUser(KDSession::get().getCurrentUser());
     // Signing out drops the user's manager; the list keeps its own until it goes.
     if (projectManager) projectManager->retain();
     return true;
@@ -140,7 +140,7 @@ void HomeProjectSelector::loadNextSelector() {
 
 void HomeProjectSelector::finishLoading() {
     if (!useCache) hideBusy();
-    if (KDUser* user = KDAppContext::get().getCurrentUser()) {
+    if (KDUser* user = KDSession::get().getCurrentUser()) {
         auto saved = user->scrollPositions.find(currentSelectorName());
         if (saved != user->scrollPositions.end()) scrollLayer->container->setPositionY(saved->second);
     }
@@ -166,7 +166,7 @@ void HomeProjectSelector::addProjects(const std::vector<KDProjectRef*>& projects
 bool HomeProjectSelector::acceptProject(KDProjectRef* project) { return !project->collaboration || isTieUpAllowed(); }
 
 bool HomeProjectSelector::isTieUpAllowed() {
-    if (KDUser* user = KDAppContext::get().getCurrentUser()) return user->isTieUpAllowed();
+    if (KDUser* user = KDSession::get().getCurrentUser()) return user->isTieUpAllowed();
     const Settings* settings = Settings::getInstance();
     if (settings->parentalControl.allow_tie_up >= 0) return settings->parentalControl.allow_tie_up > 0;
     return settings->allowTieUp > 0;
@@ -213,13 +213,13 @@ void HomeProjectSelector::removeAllCells() {
 }
 
 void HomeProjectSelector::saveScrollPosition() {
-    KDUser* user = KDAppContext::get().getCurrentUser();
+    KDUser* user = KDSession::get().getCurrentUser();
     if (!user || !projectManager) return;
     user->scrollPositions[currentSelectorName()] = scrollLayer->container->getPositionY();
 }
 
 void HomeProjectSelector::clearScrollPosition() {
-    KDUser* user = KDAppContext::get().getCurrentUser();
+    KDUser* user = KDSession::get().getCurrentUser();
     if (user && projectManager) user->clearScrollPosition(currentSelectorName());
 }
 
@@ -245,7 +245,7 @@ void HomeProjectSelector::stop() {
 }
 
 void HomeProjectSelector::chooseLevelAndOpenProject(KDProjectRef* project) {
-    KDUser* user = KDAppContext::get().getCurrentUser();
+    KDUser* user = KDSession::get().getCurrentUser();
     if (!user || user->level == 0) {
         openProject(project);
         return;
@@ -262,7 +262,7 @@ void HomeProjectSelector::chooseLevelAndOpenProject(KDProjectRef* project) {
         [this, project](engine::Ref* sender) {
             auto* item = dynamic_cast<engine::Node*>(sender);
             KDDialogBox::closeTopmost();
-            KDUser* current = KDAppContext::get().getCurrentUser();
+            KDUser* current = KDSession::get().getCurrentUser();
             if (item && current) {
                 const int maxLevel = current->serverLevel > 0 ? current->serverLevel : Settings::getInstance()->teacherMode;
                 for (const LevelChoice& choice : levelChoices) {

@@ -10,7 +10,6 @@
 #include <nlohmann/json.hpp>
 
 #include "foundation/I18N.h"
-#include "foundation/KDAppContext.h"
 #include "foundation/KDFileUtils.h"
 #include "foundation/KDJson.h"
 #include "foundation/KDLog.h"
@@ -18,8 +17,10 @@
 #include "foundation/Settings.h"
 #include "home/HomeProjectSelector.h"
 #include "platform/PlatformFunctions.h"
+#include "services/KDSession.h"
 #include "services/KDUser.h"
 #include "store/KDProjectManager.h"
+#include "store/KDProjectPaths.h"
 #include "store/KDProjectRef.h"
 #include "store/KDStoreServerSide.h"
 #include "ui/KDButton.h"
@@ -190,9 +191,8 @@ void HomeProjectSelector::restoreLastShared(KDProjectRef* project) {
 }
 
 void HomeProjectSelector::showRevealDialog(KDProjectRef* project) {
-    KDAppContext& app = KDAppContext::get();
     const std::string thumbnail =
-        KDAppContext::getThumbnailPath(app.getProjectDirectory(project->id, project->getSelectorName()));
+        KDProjectPaths::getThumbnailPath(KDProjectPaths::getProjectDirectory(project->id, project->getSelectorName()));
     if (!KDFileUtils::isFileExist(thumbnail)) {
         KDLog("File does not exist: %s", thumbnail.c_str());
         return;
@@ -212,9 +212,8 @@ void HomeProjectSelector::showRevealDialog(KDProjectRef* project) {
 
 void HomeProjectSelector::revealHiddenBlocks(KDProjectRef* project) {
     if (!showBusy(translate("Loading"))) return;
-    KDAppContext& app = KDAppContext::get();
     const std::string document =
-        app.findProjectJsonPath(app.getProjectDirectory(project->id, project->getSelectorName()));
+        KDProjectPaths::findProjectJsonPath(KDProjectPaths::getProjectDirectory(project->id, project->getSelectorName()));
     nlohmann::json root = parseJson(KDFileUtils::getStringFromFile(document));
     // A document whose attributes are not an object is left as it is.
     if (root.is_object() && (!root.contains("attributes") || root["attributes"].is_object())) {
@@ -222,7 +221,7 @@ void HomeProjectSelector::revealHiddenBlocks(KDProjectRef* project) {
         nlohmann::json& attributes = root["attributes"];
         attributes["cameraEnabled"] = "1";
         attributes["recorderEnabled"] = "1";
-        KDUser* user = app.getCurrentUser();
+        KDUser* user = KDSession::get().getCurrentUser();
         attributes["showblocks"] = Settings::availableBlockIds(effectiveLessonLevel(user), user ? user->level : 0);
         const std::string text = serializeJson(root);
         if (!text.empty() && !PlatformFunctions::writeString(document, text)) {

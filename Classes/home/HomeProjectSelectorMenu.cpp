@@ -10,14 +10,15 @@
 #include "engine/2d/Sprite.h"
 #include "engine/ui/Scale9Sprite.h"
 #include "foundation/I18N.h"
-#include "foundation/KDAppContext.h"
 #include "foundation/KDFileUtils.h"
 #include "foundation/KDUrl.h"
 #include "foundation/Settings.h"
 #include "home/HomeProjectSelector.h"
 #include "platform/PlatformFunctions.h"
+#include "services/KDSession.h"
 #include "services/KDUser.h"
 #include "store/KDProjectManager.h"
+#include "store/KDProjectPaths.h"
 #include "store/KDProjectRef.h"
 #include "ui/KDButton.h"
 #include "ui/KDDialogBox.h"
@@ -48,8 +49,7 @@ const std::set<int> builtActions{
 bool isLocal(const KDProjectRef* project) { return KDProjectManager::isLocalProjectId(project->id); }
 
 std::string thumbnailOf(const KDProjectRef* project) {
-    KDAppContext& app = KDAppContext::get();
-    return KDAppContext::getThumbnailPath(app.getProjectDirectory(project->id, project->getSelectorName()));
+    return KDProjectPaths::getThumbnailPath(KDProjectPaths::getProjectDirectory(project->id, project->getSelectorName()));
 }
 
 // Takes the line breaks out of a one-line text.
@@ -63,7 +63,7 @@ std::string withoutLineBreaks(std::string text) {
 std::vector<KDMenuItem> HomeProjectSelector::projectMenuItems(KDProjectRef* project) {
     std::vector<KDMenuItem> entries;
     if (!project) return entries;
-    KDUser* user = KDAppContext::get().getCurrentUser();
+    KDUser* user = KDSession::get().getCurrentUser();
     const int level = user ? user->level : 0;
     const Settings* settings = Settings::getInstance();
     const int effectiveLesson = settings->parentalControl.level > 0 ? settings->parentalControl.level

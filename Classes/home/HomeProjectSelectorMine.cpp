@@ -6,8 +6,8 @@
 #include "engine/2d/Sprite.h"
 #include "engine/ui/Scale9Sprite.h"
 #include "foundation/I18N.h"
-#include "foundation/KDAppContext.h"
 #include "foundation/KDTimeUtils.h"
+#include "services/KDSession.h"
 #include "services/KDUser.h"
 #include "store/KDProjectManager.h"
 #include "store/KDProjectRef.h"
@@ -85,7 +85,7 @@ HomeProjectSelectorMine* HomeProjectSelectorMine::create(engine::Node* frameLaye
         }
     } else {
         list->buildHeader();
-        KDUser* user = KDAppContext::get().getCurrentUser();
+        KDUser* user = KDSession::get().getCurrentUser();
         list->setItemsPerPage(user ? user->perPageMyWorks : 100);
     }
     list->autorelease();

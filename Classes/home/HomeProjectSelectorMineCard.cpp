@@ -7,7 +7,6 @@
 #include "engine/base/Director.h"
 #include "engine/ui/Scale9Sprite.h"
 #include "foundation/I18N.h"
-#include "foundation/KDAppContext.h"
 #include "foundation/KDFileUtils.h"
 #include "foundation/KDNumberUtils.h"
 #include "foundation/KDTimeUtils.h"
@@ -15,7 +14,9 @@
 #include "home/HomeProjectSelectorMine.h"
 #include "home/HomeSceneShared.h"
 #include "services/KDKpiManager.h"
+#include "services/KDSession.h"
 #include "services/KDUser.h"
+#include "store/KDProjectPaths.h"
 #include "store/KDProjectRef.h"
 #include "ui/KDButton.h"
 #include "ui/KDDialogBox.h"
@@ -81,7 +82,7 @@ engine::Node* counter(const std::string& iconFrame, int32_t count, float centreX
 }  // namespace
 
 bool HomeProjectSelectorMine::isShareable(KDProjectRef* project) {
-    KDUser* user = KDAppContext::get().getCurrentUser();
+    KDUser* user = KDSession::get().getCurrentUser();
     if (!project || !user || !user->signedIn) return false;
     const Settings* settings = Settings::getInstance();
     const int32_t parental = settings->parentalControl.allow_sharing;
@@ -153,9 +154,8 @@ engine::Node* HomeProjectSelectorMine::buildCell(KDProjectRef* project, const Si
         frame->setPosition(w / 2, h / 2 - 2);
         card->addChild(frame);
     }
-    KDAppContext& app = KDAppContext::get();
     const std::string thumbnail =
-        KDAppContext::getThumbnailPath(app.getProjectDirectory(project->id, project->getSelectorName()));
+        KDProjectPaths::getThumbnailPath(KDProjectPaths::getProjectDirectory(project->id, project->getSelectorName()));
     if (!thumbnail.empty() && KDFileUtils::isFileExist(thumbnail)) {
         if (engine::Sprite* picture = engine::Sprite::create(thumbnail)) {
             const Size& pictureSize = picture->getContentSize();
@@ -210,7 +210,7 @@ engine::Node* HomeProjectSelectorMine::buildCell(KDProjectRef* project, const Si
                 tree->setScale(22.0f / tree->getContentSize().width);
                 KDButton* original = KDButton::createAnchored(tree, Vec2::ANCHOR_MIDDLE);
                 original->setPosition(16, reserved + 68);
-                KDUser* user = app.getCurrentUser();
+                KDUser* user = KDSession::get().getCurrentUser();
                 const bool signedIn = user && user->signedIn;
                 original->enabled = signedIn;
                 tree->setOpacity(signedIn ? 255 : 60);
@@ -227,7 +227,7 @@ engine::Node* HomeProjectSelectorMine::buildCell(KDProjectRef* project, const Si
             badge->setPosition(badge->getContentSize().width / 2 - 10, h);
             card->addChild(badge);
         }
-        if (KDUser* user = app.getCurrentUser()) {
+        if (KDUser* user = KDSession::get().getCurrentUser()) {
             if (KDKpiManager* kpi = user->getKpiManager()) {
                 kpi->logEvent({{"action", "impression"}, {"project_id", std::to_string(project->id)}});
             }

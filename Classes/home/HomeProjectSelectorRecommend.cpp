@@ -7,14 +7,15 @@
 #include "engine/2d/Sprite.h"
 #include "engine/ui/Scale9Sprite.h"
 #include "foundation/I18N.h"
-#include "foundation/KDAppContext.h"
 #include "foundation/KDFileUtils.h"
 #include "foundation/KDTimeUtils.h"
 #include "foundation/Settings.h"
+#include "services/KDSession.h"
 #include "services/KDUsageManager.h"
 #include "services/KDUser.h"
 #include "store/KDProjectDatabase.h"
 #include "store/KDProjectManager.h"
+#include "store/KDProjectPaths.h"
 #include "store/KDProjectRef.h"
 #include "ui/KDLabelFactory.h"
 #include "ui/KDScaleFactors.h"
@@ -45,7 +46,7 @@ int64_t localMidnight(int32_t day) {
 
 // Days since the first recorded day of use; 0 without a usage store or a row.
 int32_t usedDays() {
-    KDUser* user = KDAppContext::get().getCurrentUser();
+    KDUser* user = KDSession::get().getCurrentUser();
     KDUsageManager* usage = user ? user->getUsageManager() : nullptr;
     if (!usage) return 0;
     return HomeProjectSelectorRecommend::daysBetween(usage->getUsedDay(), localDateNumber(currentTimeSeconds()));
@@ -160,8 +161,8 @@ engine::Node* HomeProjectSelectorRecommend::createProjectCell(KDProjectRef* proj
         frame->setPosition(cellWidth / 2, pictureHeight / 2 - 2);
         cell->addChild(frame);
     }
-    const std::string thumbnail = KDAppContext::getThumbnailPath(
-        KDAppContext::get().getProjectDirectory(project->id, project->getSelectorName()));
+    const std::string thumbnail = KDProjectPaths::getThumbnailPath(
+        KDProjectPaths::getProjectDirectory(project->id, project->getSelectorName()));
     if (!thumbnail.empty() && KDFileUtils::isFileExist(thumbnail)) {
         if (engine::Sprite* picture = engine::Sprite::create(thumbnail)) {
             if (picture->getContentSize().width > 0) picture->setScale(cellWidth / picture->getContentSize().width);

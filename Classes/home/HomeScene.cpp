@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "editor/KDScreenOpener.h"
 #include "editor/KodaraScene.h"
 #include "engine/2d/Label.h"
 #include "engine/2d/LayerColor.h"
@@ -12,11 +13,11 @@
 #include "engine/base/Director.h"
 #include "engine/ui/Scale9Sprite.h"
 #include "foundation/I18N.h"
-#include "foundation/KDAppContext.h"
 #include "foundation/KDTimeUtils.h"
 #include "foundation/Settings.h"
 #include "home/HomeProjectSelectorMine.h"
 #include "home/HomeSceneMine.h"
+#include "services/KDSession.h"
 #include "ui/KDDialogBox.h"
 #include "services/KDUsageManager.h"
 #include "services/KDUser.h"
@@ -110,8 +111,7 @@ bool HomeScene::init() {
 
 void HomeScene::layoutMenu() {
     unlockEnabled = true;
-    KDAppContext& app = KDAppContext::get();
-    KDUser* user = app.getCurrentUser();
+    KDUser* user = KDSession::get().getCurrentUser();
     setStatusName(user ? user->nickname : std::string());
     int32_t stars = 0;
     if (KDProjectManager* manager = KDProjectManager::forUser(user)) {
@@ -304,7 +304,7 @@ void HomeScene::addAssignmentsButton() {
         node->addChild(label);
     }
     int open = 0;
-    if (KDUser* user = KDAppContext::get().getCurrentUser()) {
+    if (KDUser* user = KDSession::get().getCurrentUser()) {
         for (const KDUser::Assignment& assignment : user->assignments) {
             if (assignment.submissionState == "CREATED" || assignment.submissionState == "RECLAIMED_BY_STUDENT") ++open;
         }
@@ -319,7 +319,7 @@ void HomeScene::addAssignmentsButton() {
     assignmentsButton = KDButton::createAnchored(node, Vec2::ANCHOR_MIDDLE);
     const Size& area = contentLayer->getContentSize();
     assignmentsButton->setPosition(area.width - side / 2, area.height - side / 2);
-    assignmentsButton->tapCallback = [](KDButton*) { KDAppContext::get().openContent("assignments", false); };
+    assignmentsButton->tapCallback = [](KDButton*) { KDScreenOpener::get().openContent("assignments", false); };
     contentLayer->addChild(assignmentsButton);
     snapToWindowEdge(assignmentsButton);
 }
@@ -340,7 +340,7 @@ void HomeScene::addSettingsButton() {
         label->setPosition(34, 30);
         node->addChild(label);
     }
-    KDUser* user = KDAppContext::get().getCurrentUser();
+    KDUser* user = KDSession::get().getCurrentUser();
     const int level = user ? user->level : 0;
     if (level == 1 || level == 2) {
         const engine::Color3B tint = level == 1 ? engine::Color3B(250, 126, 104) : engine::Color3B(104, 126, 250);
@@ -384,7 +384,7 @@ void HomeScene::createBackButton() {
 
 void HomeScene::goBack() {
     showBusy(translate("Loading"));
-    KDUser* user = KDAppContext::get().getCurrentUser();
+    KDUser* user = KDSession::get().getCurrentUser();
     auto leave = [] {
         engine::Scene* users = userListSceneFactory() ? userListSceneFactory()() : nullptr;
         if (users) {
@@ -423,7 +423,7 @@ void HomeScene::addMascots() {
 }
 
 std::string HomeScene::timeLeftText() {
-    KDUser* user = KDAppContext::get().getCurrentUser();
+    KDUser* user = KDSession::get().getCurrentUser();
     if (!user) return "";
     const int32_t parental = Settings::getInstance()->parentalControl.time_over_in_sec;
     const int64_t limit = parental >= 0 ? parental : user->timeOverInSec;

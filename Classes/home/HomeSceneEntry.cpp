@@ -10,7 +10,6 @@
 #include "engine/base/Director.h"
 #include "engine/base/Scheduler.h"
 #include "foundation/I18N.h"
-#include "foundation/KDAppContext.h"
 #include "foundation/KDLog.h"
 #include "foundation/Settings.h"
 #include "home/HomeProjectSelectorMine.h"
@@ -18,6 +17,7 @@
 #include "home/HomeScene.h"
 #include "home/HomeSceneShared.h"
 #include "home/HomeSelector.h"
+#include "services/KDSession.h"
 #include "services/KDUser.h"
 #include "store/KDProjectDatabase.h"
 #include "store/KDProjectManager.h"
@@ -50,7 +50,7 @@ void slideIn(KDDialogBox* dialog, engine::Node* frameLayer) {
 void HomeScene::onEnterTransitionDidFinish() {
     KDBaseScene::onEnterTransitionDidFinish();
     if (handleLaunchUrl()) return;
-    KDUser* user = KDAppContext::get().getCurrentUser();
+    KDUser* user = KDSession::get().getCurrentUser();
     if (!user) return;
     ++user->homeAccessCount;
     user->saveSettings();
@@ -65,7 +65,7 @@ void HomeScene::onEnterTransitionDidFinish() {
 }
 
 void HomeScene::continueEntry() {
-    KDUser* user = KDAppContext::get().getCurrentUser();
+    KDUser* user = KDSession::get().getCurrentUser();
     if (!user) return;
     if (user->allowTieUp == -1 && hasCollaborationContent()) {
         showSpecialContentPrompt();
@@ -132,7 +132,7 @@ void HomeScene::showSpecialContentPrompt() {
         translate("New settings"), translate("A special content was added. Do you want to set it?"),
         [this](int) {
             closePrimaryDialog();
-            KDUser* user = KDAppContext::get().getCurrentUser();
+            KDUser* user = KDSession::get().getCurrentUser();
             if (!user) return;
             const int32_t allow = Settings::getInstance()->allowTieUp > 0 ? 1 : 0;
             if (user->allowTieUp != allow) {
@@ -208,13 +208,13 @@ void HomeScene::showRecommendDialog() {
         }
         list->startLoading(false);
     }
-    KDUser* user = KDAppContext::get().getCurrentUser();
+    KDUser* user = KDSession::get().getCurrentUser();
     if (user && user->autoPopupRecommend) {
         KDButton* never = KDButton::createRoundedButton(Size(300, 40), "", 20, translate("Do not show next time"),
                                                         engine::Color3B(2, 182, 135), engine::Color3B::WHITE);
         never->setPosition(dialog->content->getContentSize().width / 2, 30);
         never->tapCallback = [this](KDButton*) {
-            KDUser* current = KDAppContext::get().getCurrentUser();
+            KDUser* current = KDSession::get().getCurrentUser();
             if (current && current->autoPopupRecommend) {
                 current->autoPopupRecommend = false;
                 current->saveSettings();
@@ -255,7 +255,7 @@ void HomeScene::onUnlock() {
             auto* item = dynamic_cast<engine::MenuItem*>(sender);
             if (!item) return;
             KDDialogBox::closeTopmost();
-            if (KDUser* user = KDAppContext::get().getCurrentUser()) {
+            if (KDUser* user = KDSession::get().getCurrentUser()) {
                 const int tag = item->getTag();
                 const int level = tag == studentTag ? 0 : tag == teacherTag ? 1 : tag == developerTag ? 2 : -1;
                 if (level >= 0) {

@@ -12,6 +12,7 @@
 #include "foundation/KDLog.h"
 #include "home/HomeScene.h"
 #include "home/HomeSceneMine.h"
+#include "services/KDSession.h"
 #include "services/KDUser.h"
 #include "store/KDProjectManager.h"
 #include "store/KDProjectRef.h"
@@ -47,7 +48,7 @@ std::string percentDecoded(const std::string& text) {
 }  // namespace
 
 bool HomeScene::importProjectArchive(const std::string& urlPath) {
-    KDProjectManager* manager = KDProjectManager::forUser(KDAppContext::get().getCurrentUser());
+    KDProjectManager* manager = KDProjectManager::forUser(KDSession::get().getCurrentUser());
     showBusy(translate("Loading"));
     const std::string path = KDFileUtils::isFileExist(urlPath) ? urlPath : percentDecoded(urlPath);
     auto completion = [](KDProjectManager::Result result, const std::string&, KDProjectRef* project) {

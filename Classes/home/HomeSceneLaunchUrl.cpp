@@ -15,6 +15,7 @@
 #include "foundation/Settings.h"
 #include "home/HomeScene.h"
 #include "home/HomeSceneShared.h"
+#include "services/KDSession.h"
 #include "services/KDUser.h"
 #include "store/KDProjectManager.h"
 #include "store/KDProjectRef.h"
@@ -79,8 +80,7 @@ bool HomeScene::handleLaunchUrl() {
     }
     const std::string kind = url.pathSegments[0];
     const std::string argument = url.pathSegments[1];
-    KDAppContext& app = KDAppContext::get();
-    KDUser* user = app.getCurrentUser();
+    KDUser* user = KDSession::get().getCurrentUser();
 
     if (kind == "device_registration_code") {
         if (argument.empty() || !user) return false;
@@ -100,7 +100,7 @@ bool HomeScene::handleLaunchUrl() {
         showBusy(translate("Loading"));
         user->signOut(
             [] {
-                KDUser* current = KDAppContext::get().getCurrentUser();
+                KDUser* current = KDSession::get().getCurrentUser();
                 if (!current) return;
                 current->signIn([](bool ok, const std::string&, const std::string& error) {
                     if (HomeScene* home = runningHome()) home->hideBusy();

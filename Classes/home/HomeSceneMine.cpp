@@ -8,13 +8,13 @@
 #include "engine/base/Director.h"
 #include "engine/base/Scheduler.h"
 #include "foundation/I18N.h"
-#include "foundation/KDAppContext.h"
 #include "foundation/KDNumberUtils.h"
 #include "foundation/KDTextUtils.h"
 #include "home/HomeProjectSelectorMine.h"
 #include "home/HomeScene.h"
 #include "home/HomeSelector.h"
 #include "home/HomeTab.h"
+#include "services/KDSession.h"
 #include "services/KDUser.h"
 #include "ui/KDButton.h"
 #include "ui/KDDialogBox.h"
@@ -114,7 +114,7 @@ void HomeSceneMine::showPerPageDialog() {
         label->setPosition(60, -30);
         rows->container->addChild(label);
     }
-    KDUser* user = KDAppContext::get().getCurrentUser();
+    KDUser* user = KDSession::get().getCurrentUser();
     const int current = user ? user->perPageMyWorks : defaultPerPage;
     perPageField = KDInputBox::create(frameLayer, dialog->panel, Size(128, 50), 20, std::to_string(current));
     if (perPageField) {
@@ -143,7 +143,7 @@ void HomeSceneMine::applyPerPage(const std::string& text) {
     long value = 0;
     if (wholeNumber(text, value)) {
         const int perPage = clampedPerPage(value);
-        KDUser* user = KDAppContext::get().getCurrentUser();
+        KDUser* user = KDSession::get().getCurrentUser();
         if (user && user->perPageMyWorks != perPage) {
             user->perPageMyWorks = perPage;
             user->saveSettings();

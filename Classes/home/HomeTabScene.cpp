@@ -7,6 +7,7 @@
 #include "foundation/KDAppContext.h"
 #include "home/HomeSelector.h"
 #include "home/HomeTab.h"
+#include "services/KDSession.h"
 #include "services/KDUser.h"
 #include "store/KDProjectDatabase.h"
 #include "store/KDProjectManager.h"
@@ -27,10 +28,9 @@ bool HomeTabScene::init() {
 
 bool HomeTabScene::refreshStatus() {
     if (!createStatusPanel("")) return false;
-    KDAppContext& app = KDAppContext::get();
-    setStatusName(app.getUsername());
+    setStatusName(KDSession::get().getUsername());
     int32_t stars = 0;
-    if (KDProjectManager* manager = KDProjectManager::forUser(app.getCurrentUser())) {
+    if (KDProjectManager* manager = KDProjectManager::forUser(KDSession::get().getCurrentUser())) {
         if (manager->projectDatabase) stars = manager->projectDatabase->countStarsInRange(0, 19999999);
     }
     setStatusCount(stars);

@@ -28,7 +28,7 @@ class Node;
 }
 class KDButton;
 class KDCharacter;
-class KDProcessor;
+class KDRunningScript;
 class KDValue;
 class KDVariable;
 
@@ -45,7 +45,7 @@ public:
     using Visitor = std::function<bool(KDBlock*)>;   // true stops the walk of the current chain
     // The break point of a block: asked when a script that is not stepping reaches the block; true
     // stops the script there for stepping.
-    using Callback = std::function<bool(KDProcessor*, KDBlock*)>;
+    using Callback = std::function<bool(KDRunningScript*, KDBlock*)>;
 
     // Sets "by object identity" are ordered by creation sequence, so that iteration (saving, ties of
     // the searches) is the same on every run.

@@ -547,7 +547,7 @@ void KDInstance::fadeTo(uint8_t alpha, const std::function<void()>& completion, 
 
 // ---- exclusive section
 
-bool KDInstance::enterExclusiveSection(KDProcessor* script) {
+bool KDInstance::enterExclusiveSection(KDRunningScript* script) {
     if (!m_lockOwner || m_lockOwner == script) {
         m_lockOwner = script;
         ++m_lockDepth;
@@ -557,19 +557,19 @@ bool KDInstance::enterExclusiveSection(KDProcessor* script) {
     return false;
 }
 
-std::vector<KDProcessor*> KDInstance::leaveExclusiveSection() {
-    std::vector<KDProcessor*> woken;
+std::vector<KDRunningScript*> KDInstance::leaveExclusiveSection() {
+    std::vector<KDRunningScript*> woken;
     if (!m_lockOwner) return woken;
     if (m_lockDepth > 0) --m_lockDepth;
     if (m_lockDepth > 0) return woken;
     m_lockOwner = nullptr;
-    while (KDProcessor* script = popWaitingProcessor()) woken.push_back(script);
+    while (KDRunningScript* script = popWaitingProcessor()) woken.push_back(script);
     return woken;
 }
 
-KDProcessor* KDInstance::popWaitingProcessor() {
+KDRunningScript* KDInstance::popWaitingProcessor() {
     if (m_lockWaiters.empty()) return nullptr;
-    KDProcessor* script = m_lockWaiters.front();
+    KDRunningScript* script = m_lockWaiters.front();
     m_lockWaiters.pop_front();
     return script;
 }

@@ -40,7 +40,7 @@ class KDCharacter;
 class KDImage;
 class KDInstance;
 class KDPoseImage;
-class KDProcessor;
+class KDRunningScript;
 class KDStage;
 class KDValue;
 class KDVariable;
@@ -119,11 +119,11 @@ public:
     // ---- exclusive section of the synchronized block
     // Takes the section for the script when it is free or the script holds it already (true); otherwise
     // queues the script (false), which then waits until the holder leaves.
-    bool enterExclusiveSection(KDProcessor* script);
+    bool enterExclusiveSection(KDRunningScript* script);
     // The holder leaves once; when it has left as often as it entered, the section is free and the
     // waiting scripts, which the caller wakes, come back in the order they queued.
-    std::vector<KDProcessor*> leaveExclusiveSection();
-    KDProcessor* popWaitingProcessor();   // the first waiting script, null when none
+    std::vector<KDRunningScript*> leaveExclusiveSection();
+    KDRunningScript* popWaitingProcessor();   // the first waiting script, null when none
 
     // ---- variables and properties
     static void registerProperties();
@@ -239,8 +239,8 @@ public:
     uint32_t m_penAlignment = 1;
     engine::Vec2 m_penAnchor{0.5f, 0.5f};
     uint8_t m_penAlpha = 255;
-    std::deque<KDProcessor*> m_lockWaiters;           // not retained
-    KDProcessor* m_lockOwner = nullptr;
+    std::deque<KDRunningScript*> m_lockWaiters;           // not retained
+    KDRunningScript* m_lockOwner = nullptr;
     uint32_t m_lockDepth = 0;
     std::string m_label;
     float m_labelFontSize = 24;

@@ -56,7 +56,9 @@ KDValue* setBreakPoint(KDProcessor* script, const std::string&, Arguments&, Fram
     KDBlock* block = callingBlock(frame);
     Host& host = KDProgramHost::get();
     if (!block || !host.hasEditor()) return nullptr;
-    block->setCallback([](KDProcessor* stopped, KDBlock* at) { return KDProgramHost::get().onBreak(stopped, at); });
+    block->setCallback([](KDRunningScript* stopped, KDBlock* at) {
+        return KDProgramHost::get().onBreak(static_cast<KDProcessor*>(stopped), at);
+    });
     if (block->callback(script, block)) script->stepMode = true;
     return nullptr;
 }

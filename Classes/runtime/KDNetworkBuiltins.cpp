@@ -5,7 +5,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "foundation/KDAppContext.h"
 #include "foundation/I18N.h"
 #include "foundation/KDFileUtils.h"
 #include "foundation/KDLog.h"
@@ -20,6 +19,7 @@
 #include "runtime/KDProgramHelper.h"
 #include "runtime/KDProgramHost.h"
 #include "services/KDHttpRequest.h"
+#include "services/KDSession.h"
 #include "services/KDUser.h"
 #include "store/KDAttachmentDatabase.h"
 #include "store/KDProjectRef.h"
@@ -39,7 +39,7 @@ constexpr const char* kSaveDataFolder = "/savedata/";
 
 const auto& textAt = KDBuiltinArguments::textAt;
 
-KDUser* currentUser() { return KDAppContext::get().getCurrentUser(); }
+KDUser* currentUser() { return KDSession::get().getCurrentUser(); }
 
 bool isSignedIn(const KDUser* user) { return user && user->signedIn; }
 
@@ -53,7 +53,7 @@ int64_t fileSize(const std::string& path) {
     return error ? 0 : static_cast<int64_t>(size);
 }
 
-std::string userRootDirectory(const std::string& name) { return KDAppContext::get().getUserRootDirectory(name); }
+std::string userRootDirectory(const std::string& name) { return KDSession::get().getUserRootDirectory(name); }
 
 // The project folder the helper was set up with ("<project>/savedata/" less its last part).
 std::string projectFolder(const Helper* helper) {

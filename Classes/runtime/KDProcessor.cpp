@@ -188,7 +188,7 @@ void KDProcessor::countCall(KDBlock* block) {
 
 void KDProcessor::leaveExclusiveSection() {
     if (!instance || instance->m_lockOwner != this) return;
-    for (KDProcessor* woken : instance->leaveExclusiveSection()) woken->setWaiting(false);
+    for (KDRunningScript* woken : instance->leaveExclusiveSection()) woken->wakeFromExclusiveSection();
 }
 
 void KDProcessor::releaseExclusiveSection() {

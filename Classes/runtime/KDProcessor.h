@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "foundation/KDObject.h"
+#include "model/KDRunningScript.h"
 
 class KDBlock;
 class KDCharacter;
@@ -24,7 +25,7 @@ class KDProcessorStackState;
 class KDValue;
 class KDVariable;
 
-class KDProcessor : public KDObject {
+class KDProcessor : public KDObject, public KDRunningScript {
 public:
     // What the last step did; the step loop keeps it for the step-by-step mode.
     enum StepResult : int32_t {
@@ -102,6 +103,7 @@ public:
     uint32_t getId() const { return _id; }
     bool isWaiting() const { return _waiting; }
     void setWaiting(bool waiting) { _waiting = waiting; }
+    void wakeFromExclusiveSection() override { _waiting = false; }
     bool isLive() const;
     KDProcessorStackState* getCurrentFrame() const { return executionStack.empty() ? nullptr : executionStack.back(); }
 

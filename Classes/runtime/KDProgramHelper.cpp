@@ -22,11 +22,9 @@
 #include "engine/events/EventDispatcher.h"
 #include "engine/events/EventListenerAcceleration.h"
 #include "engine/platform/FileUtils.h"
-#include "engine/platform/Application.h"
 #include "engine/platform/GLView.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/textures/TextureCache.h"
-#include "foundation/KDAppContext.h"
 #include "foundation/I18N.h"
 #include "foundation/KDFileUtils.h"
 #include "foundation/KDJson.h"
@@ -36,6 +34,7 @@
 #include "foundation/KDVariable.h"
 #include "foundation/Settings.h"
 #include "model/KDStage.h"
+#include "platform/KDMovieListeners.h"
 #include "platform/PlatformFunctions.h"
 #include "platform/recompressPng.h"
 #include "runtime/KDProcessor.h"
@@ -44,6 +43,7 @@
 #include "services/KDHttpRequest.h"
 #include "services/KDHttpResponse.h"
 #include "services/KDProductDatabase.h"
+#include "services/KDSession.h"
 #include "services/KDUser.h"
 #include "ui/KDBaseScene.h"
 #include "ui/KDButton.h"
@@ -66,23 +66,17 @@ std::vector<KDProgramHelper*>& liveHelpers() {
     return helpers;
 }
 
-// The movie viewer's notices go through this one object that lives for the whole run: the application
-// object hears them first (its listeners keep the editor's movie flags), then the current helper. A
-// notice that arrives after the helper has gone reaches no one.
+// The movie viewer's notices go through this one object that lives for the whole run: the movie
+// listeners hear them first (they keep the editor's movie flags), then the current helper, if any.
 class MovieRelay : public KDMovieDelegate {
 public:
     void onMoviesFinished() override {
-        if (KDMovieDelegate* application = applicationListener()) application->onMoviesFinished();
+        KDMovieListeners::get().onMoviesFinished();
         if (KDProgramHelper* helper = KDProgramHelper::current()) helper->onMoviesFinished();
     }
     void onMovieStarted(const std::string& movieName) override {
-        if (KDMovieDelegate* application = applicationListener()) application->onMovieStarted(movieName);
+        KDMovieListeners::get().onMovieStarted(movieName);
         if (KDProgramHelper* helper = KDProgramHelper::current()) helper->onMovieStarted(movieName);
-    }
-
-private:
-    static KDMovieDelegate* applicationListener() {
-        return dynamic_cast<KDMovieDelegate*>(engine::Application::getInstance());
     }
 };
 
@@ -174,7 +168,7 @@ void KDProgramHelper::setClock(std::function<int64_t()> clock) { _clock = std::m
 
 int64_t KDProgramHelper::now() const { return _clock ? _clock() : wallClockMilliseconds(); }
 
-KDUser* KDProgramHelper::user() const { return KDAppContext::get().getCurrentUser(); }
+KDUser* KDProgramHelper::user() const { return KDSession::get().getCurrentUser(); }
 
 bool KDProgramHelper::isSignedIn() const {
     KDUser* current = user();

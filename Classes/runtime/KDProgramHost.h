@@ -3,8 +3,8 @@
 // stars), the coding screen (its scene, frame layer, dialogs, stop button, break points, code panel and
 // hint tutorial) and the opening of another project. The editor installs its implementation while it is
 // open; until then there is no editor: no stars are kept, no dialog shows, no break point stops and no
-// project opens. The current user, the device id and the folders come from KDAppContext instead, the
-// user's level from KDModelContext. Not owned; main thread only.
+// project opens. The current user comes from KDSession instead, the device id and the folders from
+// KDAppContext, the user's level from KDModelContext. Not owned; main thread only.
 #pragma once
 #include <cstdint>
 #include <string>

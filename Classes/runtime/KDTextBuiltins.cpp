@@ -24,6 +24,7 @@
 #include "runtime/KDBuiltinArguments.h"
 #include "runtime/KDProgramHost.h"
 #include "runtime/KDScriptRunner.h"
+#include "services/KDSession.h"
 #include "services/KDUser.h"
 #include "store/KDProjectRef.h"
 
@@ -183,13 +184,13 @@ KDValue* projectTitle(KDProcessor*, const std::string&, Arguments&, Frame*) {
 }
 
 KDValue* nickname(KDProcessor*, const std::string&, Arguments&, Frame*) {
-    return text(KDAppContext::get().getUsername());
+    return text(KDSession::get().getUsername());
 }
 
 // The facts the HTTP layer sends with every request. "os" keeps the value the server knows the
 // application by; "platform" names the system the program really runs on.
 KDValue* platform(KDProcessor*, const std::string&, Arguments&, Frame*) {
-    const KDUser* user = KDAppContext::get().getCurrentUser();
+    const KDUser* user = KDSession::get().getCurrentUser();
     nlohmann::json facts = {
         {"app", user ? user->getAppId() : std::string()},
         {"device", KDAppContext::get().getDeviceId()},

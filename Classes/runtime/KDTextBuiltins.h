@@ -1,7 +1,7 @@
 // KDTextBuiltins: the built-in operations on texts and encoders, the clock and frame rate, the simulated
 // key press, and queries of the project, the user and the platform. KDBuiltinTable enters them at
-// start-up. The open project's facts come from KDProgramHost, the user's name and the device id from
-// KDAppContext; without them the answers are empty. Main thread only.
+// start-up. The open project's facts come from KDProgramHost, the user's name from KDSession and the
+// device id from KDAppContext; without them the answers are empty. Main thread only.
 #pragma once
 #include <map>
 #include <string>

@@ -9,10 +9,10 @@
 #include "engine/2d/Sprite.h"
 #include "engine/base/Director.h"
 #include "foundation/I18N.h"
-#include "foundation/KDAppContext.h"
 #include "foundation/KDLog.h"
 #include "scenes/AgreementScene.h"
 #include "scenes/KDApplicationQuit.h"
+#include "services/KDSession.h"
 #include "services/KDUsageManager.h"
 #include "services/KDUser.h"
 #include "ui/KDButton.h"
@@ -27,7 +27,7 @@ using engine::Vec2;
 namespace {
 
 KDUsageManager* currentUsageManager() {
-    KDUser* user = KDAppContext::get().getCurrentUser();
+    KDUser* user = KDSession::get().getCurrentUser();
     return user ? user->getUsageManager() : nullptr;
 }
 

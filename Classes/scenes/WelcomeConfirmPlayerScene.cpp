@@ -7,10 +7,10 @@
 #include "engine/base/Director.h"
 #include "engine/ui/Scale9Sprite.h"
 #include "foundation/I18N.h"
-#include "foundation/KDAppContext.h"
 #include "foundation/Settings.h"
 #include "home/HomeScene.h"
 #include "scenes/WelcomeExistingPlayerScene.h"
+#include "services/KDSession.h"
 #include "services/KDUser.h"
 #include "ui/KDButton.h"
 #include "ui/KDLabelFactory.h"
@@ -71,7 +71,7 @@ bool WelcomeConfirmPlayerScene::init() {
         plate->setPosition(centreX, plateY);
         contentLayer->addChild(plate);
     }
-    if (engine::Label* name = createSizedLabel(KDAppContext::get().getUsername(), 30, plateSize,
+    if (engine::Label* name = createSizedLabel(KDSession::get().getUsername(), 30, plateSize,
                                                engine::TextHAlignment::CENTER, engine::TextVAlignment::CENTER)) {
         name->setAnchorPoint(Vec2::ANCHOR_MIDDLE);
         name->setTextColor(engine::Color4B(darkText, 255));
@@ -106,7 +106,7 @@ bool WelcomeConfirmPlayerScene::init() {
 }
 
 void WelcomeConfirmPlayerScene::onYes() {
-    if (KDUser* user = KDAppContext::get().getCurrentUser()) {
+    if (KDUser* user = KDSession::get().getCurrentUser()) {
         const int32_t allowTieUp = Settings::getInstance()->allowTieUp > 0 ? 1 : 0;
         if (user->allowTieUp != allowTieUp) {
             user->allowTieUp = allowTieUp;

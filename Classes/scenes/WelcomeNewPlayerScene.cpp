@@ -5,12 +5,12 @@
 #include "engine/2d/Scene.h"
 #include "engine/base/Director.h"
 #include "foundation/I18N.h"
-#include "foundation/KDAppContext.h"
 #include "foundation/KDFileUtils.h"
 #include "foundation/KDPathUtils.h"
 #include "foundation/KDTextUtils.h"
 #include "scenes/WelcomeConfirmPlayerScene.h"
 #include "scenes/WelcomeExistingPlayerScene.h"
+#include "services/KDSession.h"
 #include "services/KDUser.h"
 #include "ui/KDButton.h"
 #include "ui/KDInputBox.h"
@@ -109,7 +109,7 @@ void WelcomeNewPlayerScene::checkNickname() {
         setOkEnabled(false);
         return;
     }
-    const std::string folder = KDAppContext::get().getUserRootDirectory(name);
+    const std::string folder = KDSession::get().getUserRootDirectory(name);
     if (!KDUser::isUsableName(name) || folder.empty() || KDFileUtils::isDirectoryExist(folder) ||
         KDFileUtils::isFileExist(folder)) {
         setOkEnabled(false);

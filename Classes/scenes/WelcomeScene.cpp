@@ -4,13 +4,13 @@
 #include "engine/2d/LayerColor.h"
 #include "engine/base/Director.h"
 #include "foundation/I18N.h"
-#include "foundation/KDAppContext.h"
 #include "foundation/KDLog.h"
 #include "foundation/KDUrl.h"
 #include "foundation/Settings.h"
 #include "platform/PlatformFunctions.h"
 #include "scenes/WelcomeStartScene.h"
 #include "services/KDKpiManager.h"
+#include "services/KDSession.h"
 #include "services/KDUser.h"
 #include "store/KDProjectManager.h"
 #include "store/KDProjectTaskQueue.h"
@@ -46,9 +46,8 @@ void WelcomeScene::selectUser(const std::string& username, const std::function<v
         return;
     }
     Settings::getInstance()->loadContents();
-    KDAppContext& app = KDAppContext::get();
-    app.setUsername(username);
-    KDUser* user = app.getUser(username);
+    KDSession::get().setUsername(username);
+    KDUser* user = KDSession::get().getUser(username);
     preparing = true;
     retain();
     if (user == nullptr) {
@@ -106,7 +105,7 @@ void WelcomeScene::onSignIn(bool ok, const std::string& appUrl, const std::strin
     }
     // A signed-in user's usage log goes up now and then every minute while the user stays current.
     if (ok) {
-        if (KDUser* user = KDAppContext::get().getCurrentUser()) {
+        if (KDUser* user = KDSession::get().getCurrentUser()) {
             if (KDKpiManager* log = user->getKpiManager()) log->startPeriodicUpload();
         }
     }

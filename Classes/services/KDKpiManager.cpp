@@ -8,11 +8,11 @@
 
 #include "engine/base/Director.h"
 #include "engine/base/Scheduler.h"
-#include "foundation/KDAppContext.h"
 #include "foundation/KDJson.h"
 #include "foundation/KDLog.h"
 #include "foundation/KDTimeUtils.h"
 #include "foundation/Settings.h"
+#include "services/KDSession.h"
 #include "services/KDUser.h"
 
 namespace {
@@ -77,7 +77,7 @@ void KDKpiManager::removeLogLessThanEqual(int64_t id) {
 }
 
 void KDKpiManager::sendLog() {
-    KDUser* user = KDAppContext::get().getCurrentUser();
+    KDUser* user = KDSession::get().getCurrentUser();
     // Another user's queue is not sent under the current user's account.
     if (user == nullptr || !user->signedIn || user->kpiManager != this) return;
     std::vector<nlohmann::json> events;

@@ -15,6 +15,7 @@
 #include "foundation/KDOwnerOnlyFile.h"
 #include "foundation/KDPathUtils.h"
 #include "foundation/Settings.h"
+#include "platform/KDMovieListeners.h"
 #include "services/KDHttpClient.h"
 #include "services/KDKpiManager.h"
 #include "services/KDNoticeManager.h"
@@ -52,19 +53,19 @@ KDUser::KDUser(const std::string& userName)
 
 KDUser::~KDUser() {
     resetLoginState();
-    KDAppContext::get().removeMovieDelegate(this);
+    KDMovieListeners::get().removeMovieDelegate(this);
     delete productDatabase;
     delete attachmentDatabase;
 }
 
 // ---- Settings file ----
 
-// Not the application's getUserDirectory: that reads an empty name as the current user's and would put
-// a user's folder at the file system's root while the users folder is unknown.
+// Not the session's getUserDirectory: that reads an empty name as the current user's and would put a
+// user's folder at the file system's root while the users folder is unknown.
 std::string KDUser::getUserDataDirectory() const {
     const KDAppContext& app = KDAppContext::get();
     if (name.empty()) return app.userDataDirectory;
-    if (app.usersDirectory.empty() || makeSafeFileName(name) != name) return "";
+    if (app.usersDirectory.empty() || !isSafePathName(name)) return "";
     return app.usersDirectory + "/" + name + "/userdata";
 }
 
@@ -221,9 +222,8 @@ bool KDUser::hasUsers() {
 }
 
 bool KDUser::isUsableName(const std::string& candidate) {
-    if (candidate.empty() || candidate == "." || candidate == "..") return false;
     if (candidate.find_first_of(std::string("/\\\0", 3)) != std::string::npos) return false;
-    return makeSafeFileName(candidate) == candidate;
+    return isSafePathName(candidate);
 }
 
 KDUsageManager* KDUser::getUsageManager() {

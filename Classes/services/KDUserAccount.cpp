@@ -1,5 +1,6 @@
 // The account requests of KDUser: sign-in and the login reply, sign-out, withdrawal, the inquiry token,
 // device registration and parental control, the classroom, its assignments and the classroom link.
+#include "platform/KDMovieListeners.h"
 #include "services/KDUser.h"
 
 #include <cmath>
@@ -164,7 +165,7 @@ void KDUser::signIn(SignInCompletion completion, bool googleClassroom) {
     if (KDUsageManager* usage = getUsageManager()) usage->beginTime();
     level = serverLevel != 0 ? serverLevel : Settings::getInstance()->teacherMode;
     startedMovies.clear();
-    KDAppContext::get().addMovieDelegate(this);
+    KDMovieListeners::get().addMovieDelegate(this);
     signedIn = false;
     signInCallback = std::move(completion);
 
@@ -324,7 +325,7 @@ void KDUser::signOut(std::function<void()> completion, const std::string& newDev
     }
     clearClassroom();
     signOutCallback = std::move(completion);
-    KDAppContext::get().removeMovieDelegate(this);
+    KDMovieListeners::get().removeMovieDelegate(this);
 
     if (!signedIn || !KDHttpClient::getInstance()->isOnline()) {
         KDLog("skip signOut: username=%s", name.c_str());

@@ -5,7 +5,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "foundation/KDAppContext.h"
 #include "foundation/KDFileUtils.h"
 #include "foundation/KDGlobals.h"
 #include "foundation/KDJson.h"
@@ -15,6 +14,7 @@
 #include "model/KDCustomResource.h"
 #include "model/KDPoseImage.h"
 #include "model/KDSound.h"
+#include "store/KDProjectPaths.h"
 #include "store/KDProjectRef.h"
 
 namespace {
@@ -104,16 +104,16 @@ bool KDProjectArchiveFiles::collectProjectResourceIds(const std::string& documen
 void KDProjectArchiveFiles::copyProjectResources(const std::string& projectFolder, const std::set<int32_t>& backdropIds,
                                             const std::set<int32_t>& imageIds, const std::set<int32_t>& soundIds,
                                             std::vector<std::string>& files, bool documentsOnly) {
-    files.push_back(KDAppContext::getProjectJsonPath("."));
-    files.push_back(KDAppContext::getLocalizedProjectJsonPath(".", KDProjectRef::applicationLanguageCode()));
-    files.push_back(KDAppContext::getThumbnailPath("."));
+    files.push_back(KDProjectPaths::getProjectJsonPath("."));
+    files.push_back(KDProjectPaths::getLocalizedProjectJsonPath(".", KDProjectRef::applicationLanguageCode()));
+    files.push_back(KDProjectPaths::getThumbnailPath("."));
     if (documentsOnly) return;
     const std::string prefix = projectFolder + "/";
     auto relative = [&prefix](const std::string& path) {
         return path.compare(0, prefix.size(), prefix) == 0 ? path.substr(prefix.size()) : path;
     };
 
-    const std::string backgrounds = KDAppContext::getBackgroundsDirectory(projectFolder);
+    const std::string backgrounds = KDProjectPaths::getBackgroundsDirectory(projectFolder);
     std::set<int32_t> handled;
     for (const std::string& name : KDFileUtils::listDirectory(backgrounds)) {
         std::string stem = fileNameOf(name, ".png");
@@ -129,7 +129,7 @@ void KDProjectArchiveFiles::copyProjectResources(const std::string& projectFolde
         backdrop->release();
     }
 
-    const std::string characters = KDAppContext::getCharactersDirectory(projectFolder);
+    const std::string characters = KDProjectPaths::getCharactersDirectory(projectFolder);
     for (const std::string& name : KDFileUtils::listDirectory(characters)) {
         const int32_t id = toInt(name);
         if (id < 1 || imageIds.count(id)) continue;
@@ -140,7 +140,7 @@ void KDProjectArchiveFiles::copyProjectResources(const std::string& projectFolde
         pose->release();
     }
 
-    const std::string sounds = KDAppContext::getSoundsDirectory(projectFolder);
+    const std::string sounds = KDProjectPaths::getSoundsDirectory(projectFolder);
     for (const std::string& name : KDFileUtils::listDirectory(sounds)) {
         const int32_t id = toInt(name);
         if (id < 1 || soundIds.count(id)) continue;
@@ -157,7 +157,7 @@ void KDProjectArchiveFiles::copyProjectResources(const std::string& projectFolde
         sound->release();
     }
 
-    const std::string saved = KDAppContext::getSaveDataDirectory(projectFolder);
+    const std::string saved = KDProjectPaths::getSaveDataDirectory(projectFolder);
     for (const std::string& name : KDFileUtils::listDirectory(saved)) {
         std::string extension = fileExtensionOf(name);
         std::transform(extension.begin(), extension.end(), extension.begin(),

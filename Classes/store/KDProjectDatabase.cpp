@@ -7,12 +7,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "foundation/KDAppContext.h"
 #include "foundation/KDFileUtils.h"
 #include "foundation/KDJson.h"
 #include "foundation/KDLog.h"
 #include "foundation/KDNumberUtils.h"
 #include "foundation/KDTimeUtils.h"
+#include "store/KDProjectPaths.h"
 
 namespace {
 
@@ -250,7 +250,7 @@ bool KDProjectDatabase::syncList(const std::string& selector, const std::string&
         project.id = toInt(entry["id"].get<std::string>());
         // Without a known folder (no application, or a user name that cannot be a folder) the entry is
         // kept: only a folder that is known to be gone drops it.
-        std::string folder = KDAppContext::get().getProjectDirectory(project.id, selector);
+        std::string folder = KDProjectPaths::getProjectDirectory(project.id, selector);
         if (!folder.empty() && !KDFileUtils::isDirectoryExist(folder)) {
             removed = true;
             continue;

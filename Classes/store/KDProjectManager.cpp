@@ -10,18 +10,20 @@
 
 #include "engine/base/Director.h"
 #include "engine/base/Scheduler.h"
-#include "foundation/KDAppContext.h"
 #include "foundation/I18N.h"
 #include "foundation/KDFileUtils.h"
 #include "foundation/KDGlobals.h"
 #include "foundation/KDJson.h"
 #include "foundation/KDLog.h"
 #include "foundation/KDNumberUtils.h"
+#include "services/KDSession.h"
 #include "services/KDUser.h"
 #include "store/KDProjectDatabase.h"
+#include "store/KDProjectPaths.h"
 #include "store/KDProjectRef.h"
 #include "store/KDProjectTaskQueue.h"
 #include "store/KDShareMeasures.h"
+#include "store/KDSharedProjects.h"
 #include "store/KDStoreServerSide.h"
 
 namespace {
@@ -102,7 +104,7 @@ void KDProjectManager::syncMissingSelectors() {
     projectDatabase->syncContent(missing);
 }
 
-KDProjectManager* KDProjectManager::current() { return forUser(KDAppContext::get().getCurrentUser()); }
+KDProjectManager* KDProjectManager::current() { return forUser(KDSession::get().getCurrentUser()); }
 
 KDStoreServerSide& KDProjectManager::serverSide() { return *server; }
 
@@ -156,15 +158,15 @@ std::vector<KDProjectDatabase*> KDProjectManager::getProjectDatabases(const std:
     const std::string selector = name.empty() ? currentQuery().selector : name;
     std::vector<KDProjectDatabase*> databases;
     if (projectDatabase) databases.push_back(projectDatabase);
-    if (KDAppContext::isPublicKind(selector)) {
-        KDProjectDatabase* shared = KDAppContext::get().getSharedProjectDatabase();
+    if (KDProjectPaths::isPublicKind(selector)) {
+        KDProjectDatabase* shared = KDSharedProjects::get().getSharedProjectDatabase();
         if (shared && shared != projectDatabase) databases.push_back(shared);
     }
     return databases;
 }
 
 std::string KDProjectManager::getListPath(const std::string& name) {
-    return KDAppContext::get().getProjectListPath(name.empty() ? currentQuery().selector : name);
+    return KDProjectPaths::getProjectListPath(name.empty() ? currentQuery().selector : name);
 }
 
 void KDProjectManager::syncListToDatabases(const std::string& name) {
@@ -342,7 +344,7 @@ void KDProjectManager::postToMainThread(std::function<void()> function) {
 }
 
 bool KDProjectManager::hasSnapshot(int32_t id) {
-    const std::string path = KDAppContext::get().getSnapshotPath(id);
+    const std::string path = KDProjectPaths::getSnapshotPath(id);
     return !path.empty() && KDFileUtils::isFileExist(path);
 }
 
@@ -510,7 +512,7 @@ bool KDProjectManager::saveProjectRef(KDProjectRef* project, const std::function
         if (toInt(readProjectName(project->id, "star")) != project->star) {
             writeProjectAttribute(project->id, "star", std::to_string(project->star));
         }
-        KDUser* user = KDAppContext::get().getCurrentUser();
+        KDUser* user = KDSession::get().getCurrentUser();
         if (project->star > 0 && user) {
             const int32_t parentalLevel = Settings::getInstance()->parentalControl.level;
             const int32_t base = parentalLevel >= 1 ? parentalLevel : user->lessonNo;
@@ -573,14 +575,14 @@ bool KDProjectManager::setAllProjectsAttribute(const std::string& key, const std
 }
 
 bool KDProjectManager::ensureProjectBackup(KDProjectRef* project) {
-    const std::string folder = KDAppContext::get().getProjectDirectory(project->id, currentQuery().selector);
+    const std::string folder = KDProjectPaths::getProjectDirectory(project->id, currentQuery().selector);
     if (folder.empty()) return false;
     const std::string code = KDProjectRef::applicationLanguageCode();
-    std::string document = KDAppContext::getLocalizedProjectJsonPath(folder, code);
-    std::string backup = KDAppContext::getLocalizedBackupJsonPath(folder, code);
+    std::string document = KDProjectPaths::getLocalizedProjectJsonPath(folder, code);
+    std::string backup = KDProjectPaths::getLocalizedBackupJsonPath(folder, code);
     if (!KDFileUtils::isFileExist(document)) {
-        document = KDAppContext::getProjectJsonPath(folder);
-        backup = KDAppContext::getBackupJsonPath(folder);
+        document = KDProjectPaths::getProjectJsonPath(folder);
+        backup = KDProjectPaths::getBackupJsonPath(folder);
     }
     if (!KDFileUtils::isFileExist(document)) return false;
     if (!KDFileUtils::isFileExist(backup)) KDFileUtils::copyFile(document, backup);
@@ -591,8 +593,8 @@ bool KDProjectManager::ensureProjectBackup(KDProjectRef* project) {
 
 std::string KDProjectManager::projectDocumentPath(int32_t id, const std::string& selector) {
     const std::string kind = selector.empty() ? currentQuery().selector : selector;
-    const std::string folder = KDAppContext::get().getProjectDirectory(id, kind);
-    return folder.empty() ? std::string() : KDAppContext::get().findProjectJsonPath(folder);
+    const std::string folder = KDProjectPaths::getProjectDirectory(id, kind);
+    return folder.empty() ? std::string() : KDProjectPaths::findProjectJsonPath(folder);
 }
 
 std::string KDProjectManager::readProjectName(int32_t id, const std::string& key, const std::string& selector) {
@@ -656,8 +658,7 @@ double KDProjectManager::compareWithOriginal(KDProjectRef* project) {
     const int32_t original = project->originalProjectId;
     if (original <= 0 || (original >= kLessonIdEnd && original <= KDProjectRef::SHARED_ID_BASE)) return 1.0;
 
-    KDAppContext& app = KDAppContext::get();
-    const std::string folder = app.getProjectDirectory(project->id, currentQuery().selector);
+    const std::string folder = KDProjectPaths::getProjectDirectory(project->id, currentQuery().selector);
     if (folder.empty()) return 0.0;
     // A lesson or content project lies where its row's list keeps it, a server work among the works.
     std::string sourceSelector = "works";
@@ -666,14 +667,14 @@ double KDProjectManager::compareWithOriginal(KDProjectRef* project) {
                              ? projectDatabase->findSelectorNameById(projectDatabase->findProjectById(original).selector_id)
                              : std::string();
     }
-    const std::string sourceFolder = app.getProjectDirectory(original, sourceSelector);
+    const std::string sourceFolder = KDProjectPaths::getProjectDirectory(original, sourceSelector);
 
     bool ownExists = false;
-    const std::string own = readIfExists(app.findProjectJsonPath(folder), ownExists);
+    const std::string own = readIfExists(KDProjectPaths::findProjectJsonPath(folder), ownExists);
     bool sourceExists = false;
-    std::string source = sourceFolder.empty() ? std::string() : readIfExists(app.findProjectJsonPath(sourceFolder), sourceExists);
-    if (!sourceExists) source = readIfExists(KDAppContext::getOriginalJsonPath(folder), sourceExists);
-    if (!sourceExists) source = readIfExists(app.findBackupJsonPath(folder), sourceExists);
+    std::string source = sourceFolder.empty() ? std::string() : readIfExists(KDProjectPaths::findProjectJsonPath(sourceFolder), sourceExists);
+    if (!sourceExists) source = readIfExists(KDProjectPaths::getOriginalJsonPath(folder), sourceExists);
+    if (!sourceExists) source = readIfExists(KDProjectPaths::findBackupJsonPath(folder), sourceExists);
     if (!ownExists || !sourceExists) return 0.0;
 
     const std::vector<uint64_t> mine = KDShareMeasures::collectProgramFingerprints(own);

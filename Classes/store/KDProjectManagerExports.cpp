@@ -2,6 +2,7 @@
 // origin and flags in its document, and such a file unpacked into a new project of the own works. Each
 // task runs on the worker queue with what the main thread resolved for it and finishes its own call's
 // completion on the main thread.
+#include "services/KDSession.h"
 #include "store/KDProjectManager.h"
 
 #include <cstdint>
@@ -10,7 +11,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "foundation/KDAppContext.h"
 #include "foundation/KDFileUtils.h"
 #include "foundation/KDGlobals.h"
 #include "foundation/KDLog.h"
@@ -19,6 +19,7 @@
 #include "foundation/KDTextUtils.h"
 #include "platform/PlatformFunctions.h"
 #include "store/KDProjectArchiveFiles.h"
+#include "store/KDProjectPaths.h"
 #include "store/KDProjectRef.h"
 #include "store/KDZip.h"
 
@@ -70,9 +71,9 @@ std::map<std::string, std::string> exportAttributes(const KDProjectRef& project)
 // An unpacked import made a project folder: the document of the language as "project.json", the other
 // documents gone. False when it holds no document for the language.
 bool adoptImportedDocuments(const std::string& folder) {
-    const std::string document = KDAppContext::getProjectJsonPath(folder);
+    const std::string document = KDProjectPaths::getProjectJsonPath(folder);
     const std::string shown =
-        KDAppContext::getLocalizedProjectJsonPath(folder, KDProjectRef::applicationLanguageCode());
+        KDProjectPaths::getLocalizedProjectJsonPath(folder, KDProjectRef::applicationLanguageCode());
     if (!KDFileUtils::isFileExist(document) && !KDFileUtils::isFileExist(shown)) return false;
     if (shown != document && KDFileUtils::isFileExist(shown) && std::rename(shown.c_str(), document.c_str()) != 0) {
         return false;
@@ -101,17 +102,16 @@ std::string KDProjectManager::makeExportArchiveName(const std::string& first, co
 
 bool KDProjectManager::exportProject(KDProjectRef* project, const std::string& mode, PathCompletion callback) {
     const uint64_t generation = pathCallback.replace(std::move(callback), Canceled, std::string());
-    KDAppContext& app = KDAppContext::get();
     const int32_t id = project ? project->id : 0;
     const std::string kind = project ? project->getSelectorName() : std::string(projectsKind);
-    const std::string folder = project ? app.getProjectDirectory(id, kind) : "";
+    const std::string folder = project ? KDProjectPaths::getProjectDirectory(id, kind) : "";
     std::map<std::string, std::string> attributes;
     if (project) attributes = exportAttributes(*project);
     const std::string caches = PlatformFunctions::cachesDirectory();
-    const std::string archiveName = makeExportArchiveName(app.getUsername(), project ? project->getName() : "");
+    const std::string archiveName = makeExportArchiveName(KDSession::get().getUsername(), project ? project->getName() : "");
     const std::string archive = caches.empty() ? "" : caches + archiveName + exportExtension;
     const std::string languageDocument =
-        folder.empty() ? "" : KDAppContext::getLocalizedProjectJsonPath(folder, KDProjectRef::applicationLanguageCode());
+        folder.empty() ? "" : KDProjectPaths::getLocalizedProjectJsonPath(folder, KDProjectRef::applicationLanguageCode());
     const bool leaveLibraryOut = mode == exportModeForSaving;
     auto written = std::make_shared<std::string>();
     startTask(
@@ -121,7 +121,7 @@ bool KDProjectManager::exportProject(KDProjectRef* project, const std::string& m
                 return;
             }
             if (!attributes.empty()) writeProjectAttributes(id, attributes, kind);
-            const std::string document = KDAppContext::getProjectJsonPath(folder);
+            const std::string document = KDProjectPaths::getProjectJsonPath(folder);
             std::set<int32_t> backdropIds, imageIds, soundIds;
             if (leaveLibraryOut) {
                 KDProjectArchiveFiles::collectProjectResourceIds(document, backdropIds, imageIds, soundIds);
@@ -146,9 +146,8 @@ bool KDProjectManager::exportProject(KDProjectRef* project, const std::string& m
 }
 
 bool KDProjectManager::importProject(const std::string& archivePath, CopyCompletion callback) {
-    KDAppContext& app = KDAppContext::get();
-    const int32_t id = KDFileUtils::isFileExist(archivePath) ? newLocalProjectId(app.getProjectsDirectory(projectsKind)) : -1;
-    const std::string folder = id < 0 ? "" : app.getProjectDirectory(id, projectsKind);
+    const int32_t id = KDFileUtils::isFileExist(archivePath) ? newLocalProjectId(KDProjectPaths::getProjectsDirectory(projectsKind)) : -1;
+    const std::string folder = id < 0 ? "" : KDProjectPaths::getProjectDirectory(id, projectsKind);
     if (folder.empty()) {
         if (callback) callback(NotFound, std::string(), nullptr);
         return false;
@@ -172,7 +171,7 @@ bool KDProjectManager::importProject(const std::string& archivePath, CopyComplet
                 return;
             }
             const std::string name = readProjectName(id, "name", projectsKind);
-            KDFileUtils::copyFile(KDAppContext::getProjectJsonPath(folder), KDAppContext::getBackupJsonPath(folder));
+            KDFileUtils::copyFile(KDProjectPaths::getProjectJsonPath(folder), KDProjectPaths::getBackupJsonPath(folder));
 
             const std::map<std::string, std::string> attributes = readProjectAttributes(id, projectsKind);
             KDProjectRef* record = KDProjectRef::createHeld(id, name);

@@ -1,5 +1,6 @@
 // The project manager's list loads: the fetch of the local lists and their packages (a shared list's
 // requests are the server side's), and the parse of a list file into records.
+#include "services/KDSession.h"
 #include "store/KDProjectManager.h"
 
 #include <mutex>
@@ -7,7 +8,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "foundation/KDAppContext.h"
 #include "foundation/KDFileUtils.h"
 #include "foundation/KDGlobals.h"
 #include "foundation/KDJson.h"
@@ -17,6 +17,7 @@
 #include "services/KDUser.h"
 #include "services/KDUserBlockReportManager.h"
 #include "store/KDProjectDatabase.h"
+#include "store/KDProjectPaths.h"
 #include "store/KDProjectRef.h"
 #include "store/KDStoreServerSide.h"
 
@@ -96,7 +97,7 @@ std::vector<Settings::ContentPackage> KDProjectManager::packagesToInstall(const 
             chosen.push_back(package);
             continue;
         }
-        bool install = !KDFileUtils::isDirectoryExist(KDAppContext::get().getProjectDirectory(package.id, content.name));
+        bool install = !KDFileUtils::isDirectoryExist(KDProjectPaths::getProjectDirectory(package.id, content.name));
         if (!install && !package.version.empty()) {
             std::string installed;
             install = !KDFileUtils::readFile(versionFilePath(package), installed) || installed != package.version;
@@ -110,7 +111,7 @@ std::vector<Settings::ContentPackage> KDProjectManager::packagesToInstall(const 
 }
 
 std::string KDProjectManager::versionFilePath(const Settings::ContentPackage& package) {
-    const std::string directory = KDAppContext::get().getUserDirectory("");
+    const std::string directory = KDSession::get().getUserDirectory("");
     if (directory.empty()) return "";
     return directory + "/" + fileNameOf(package.zip, ".zip") + ".version";
 }
@@ -175,7 +176,7 @@ void KDProjectManager::parseProjectList(uint64_t generation) {
 
     const bool sharedList = content.type == Settings::SHARED;
     const bool hasMineContent = Settings::getInstance()->hasMineContent();
-    KDUser* user = KDAppContext::get().getCurrentUser();
+    KDUser* user = KDSession::get().getCurrentUser();
     KDUserBlockReportManager* blocked = user ? user->getUserBlockReportManager() : nullptr;
     bool changed = false;
     nlohmann::json kept = nlohmann::json::array();
@@ -185,7 +186,7 @@ void KDProjectManager::parseProjectList(uint64_t generation) {
             continue;
         }
         const int32_t id = toInt(*textOf(entry, "id"));
-        const std::string folder = KDAppContext::get().getProjectDirectory(id, content.name);
+        const std::string folder = KDProjectPaths::getProjectDirectory(id, content.name);
         if (folder.empty()) continue;   // no place known for it: neither shown nor dropped
         if (!KDFileUtils::isDirectoryExist(folder)) {
             changed = true;
@@ -220,7 +221,7 @@ void KDProjectManager::parseProjectList(uint64_t generation) {
         record->hasMineContent = hasMineContent;
         record->editable = !sharedList && textOf(entry, "protected") == nullptr;
         record->restorable = (record->editable && hasSnapshot(id)) || Settings::isServerProjectId(id);
-        record->hasSaveData = KDFileUtils::isDirectoryExist(KDAppContext::getSaveDataDirectory(folder));
+        record->hasSaveData = KDFileUtils::isDirectoryExist(KDProjectPaths::getSaveDataDirectory(folder));
         record->author = localizedJsonText(entry, "author");
         readText(entry, "author_info", record->authorInfo);
         readText(entry, "report_token", record->reportToken);

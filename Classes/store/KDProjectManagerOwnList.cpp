@@ -8,12 +8,12 @@
 #include <nlohmann/json.hpp>
 
 #include "foundation/I18N.h"
-#include "foundation/KDAppContext.h"
 #include "foundation/KDFileUtils.h"
 #include "foundation/KDGlobals.h"
 #include "foundation/KDJson.h"
 #include "foundation/KDNumberUtils.h"
 #include "store/KDProjectDatabase.h"
+#include "store/KDProjectPaths.h"
 #include "store/KDProjectRef.h"
 
 namespace {
@@ -117,13 +117,12 @@ bool KDProjectManager::rebuildMyProjects() {
     if (projectDatabase == nullptr) return true;
     const int32_t selectorId = projectDatabase->ensureSelectorId(projectsKind);
 
-    KDAppContext& app = KDAppContext::get();
-    for (const std::string& name : KDFileUtils::listDirectory(app.getProjectsDirectory(projectsKind))) {
+    for (const std::string& name : KDFileUtils::listDirectory(KDProjectPaths::getProjectsDirectory(projectsKind))) {
         const int32_t id = localIdOfFolder(name);
         if (id == 0) continue;
-        const std::string folder = app.getProjectDirectory(id, projectsKind);
-        if (!KDFileUtils::isFileExist(app.findProjectJsonPath(folder))) continue;
-        if (KDFileUtils::isFileExist(KDAppContext::getAssignmentJsonPath(folder))) continue;
+        const std::string folder = KDProjectPaths::getProjectDirectory(id, projectsKind);
+        if (!KDFileUtils::isFileExist(KDProjectPaths::findProjectJsonPath(folder))) continue;
+        if (KDFileUtils::isFileExist(KDProjectPaths::getAssignmentJsonPath(folder))) continue;
 
         KDProjectDatabase::Project row = projectDatabase->findProjectById(id);
         const bool hasRow = row.id == id;

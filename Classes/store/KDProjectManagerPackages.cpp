@@ -1,6 +1,7 @@
 // The project manager's content packages: the package task of a list load (install, upgrade, removal),
 // the content reset, the installation of one project or one list entry from a package archive, and the
 // merge of a package's list into a content's list.
+#include "services/KDSession.h"
 #include "store/KDProjectManager.h"
 
 #include <chrono>
@@ -20,6 +21,7 @@
 #include "foundation/KDNumberUtils.h"
 #include "platform/PlatformFunctions.h"
 #include "store/KDProjectDatabase.h"
+#include "store/KDProjectPaths.h"
 #include "store/KDProjectRef.h"
 #include "store/KDZip.h"
 
@@ -171,14 +173,13 @@ void KDProjectManager::installPackages(const ContentTask& task) {
 void KDProjectManager::removePackage(const ContentTask& task, const PackageStep& step) {
     const Settings::ContentPackage& package = step.package;
     const std::string& name = task.content.name;
-    KDAppContext& app = KDAppContext::get();
-    if (KDFileUtils::isDirectoryExist(app.getProjectDirectory(package.id, name))) {
+    if (KDFileUtils::isDirectoryExist(KDProjectPaths::getProjectDirectory(package.id, name))) {
         // The user's own projects never belong to a package, whatever its lists say.
         std::set<int32_t> ids;
         {
             std::lock_guard<std::recursive_mutex> lists(KDProjectDatabase::listFilesMutex());
             if (!package.json.empty()) {
-                const std::string packageList = app.getUserDirectory("") + "/" + package.json;
+                const std::string packageList = KDSession::get().getUserDirectory("") + "/" + package.json;
                 nlohmann::json document;
                 if (KDProjectDatabase::readListFile(packageList, document) == KDProjectDatabase::ListFile::Read) {
                     for (const nlohmann::json& entry : KDProjectDatabase::getProjectsArray(document)) {
@@ -212,8 +213,8 @@ void KDProjectManager::removePackage(const ContentTask& task, const PackageStep&
         }
         for (int32_t id : ids) {
             for (KDProjectDatabase* database : task.databases) database->deleteProject(id);
-            KDFileUtils::removePath(app.getProjectDirectory(id, name));
-            const std::string snapshot = app.getSnapshotPath(id);
+            KDFileUtils::removePath(KDProjectPaths::getProjectDirectory(id, name));
+            const std::string snapshot = KDProjectPaths::getSnapshotPath(id);
             if (!snapshot.empty() && KDFileUtils::isFileExist(snapshot)) KDFileUtils::removePath(snapshot);
         }
     }
@@ -229,7 +230,7 @@ void KDProjectManager::restoreContentTask(const ContentTask& task, uint64_t gene
             if (name.empty()) return;
             if (task.content.type == Settings::SHARED) {
                 KDAppContext& app = KDAppContext::get();
-                if (!app.userDataDirectory.empty()) KDFileUtils::removePath(app.getProjectsDirectory(worksKind));
+                if (!app.userDataDirectory.empty()) KDFileUtils::removePath(KDProjectPaths::getProjectsDirectory(worksKind));
                 for (KDProjectDatabase* database : task.databases) {
                     database->deleteProjectsInRange(firstServerProjectId, INT32_MAX);
                 }
@@ -253,7 +254,7 @@ void KDProjectManager::restoreContentTask(const ContentTask& task, uint64_t gene
 
 bool KDProjectManager::unzipProjects(const std::string& archivePath) {
     const std::string archive = findArchive(archivePath);
-    const std::string destination = KDAppContext::get().getUserDirectory("");
+    const std::string destination = KDSession::get().getUserDirectory("");
     if (archive.empty() || destination.empty()) return false;
     auto place = [&destination](const std::string& staging) {
         return KDZip::moveTree(staging, destination,
@@ -269,7 +270,7 @@ bool KDProjectManager::unzipProjects(const std::string& archivePath) {
 bool KDProjectManager::installListEntryFromArchive(const std::string& archivePath, const std::string& entryName,
                                                    const std::string& kind, int32_t id) {
     const std::string archive = findArchive(archivePath);
-    const std::string destination = KDAppContext::get().getUserDirectory("");
+    const std::string destination = KDSession::get().getUserDirectory("");
     if (archive.empty() || destination.empty() || entryName.empty()) return false;
     nlohmann::json found;
     KDZip::unzipStaged(archive, destination, {entryName}, 0, [&](const std::string& staging) {
@@ -300,7 +301,7 @@ bool KDProjectManager::installProjectArchive(const std::string& archivePath, KDP
                                              const std::string& userDataFolder) {
     if (project == nullptr) return false;
     const std::string archive = findArchive(archivePath);
-    const std::string folder = userDataFolder.empty() ? KDAppContext::get().getUserDirectory("") : userDataFolder;
+    const std::string folder = userDataFolder.empty() ? KDSession::get().getUserDirectory("") : userDataFolder;
     if (archive.empty() || folder.empty()) return false;
     const std::string kind = project->getSelectorName();
     const int32_t id = project->id;
@@ -332,7 +333,7 @@ bool KDProjectManager::installProjectArchive(const std::string& archivePath, KDP
 }
 
 bool KDProjectManager::addProjectsJson(const Settings::ContentPackage& package, const std::string& listName) {
-    const std::string directory = KDAppContext::get().getUserDirectory("");
+    const std::string directory = KDSession::get().getUserDirectory("");
     const std::string target = getListPath(listName);
     if (directory.empty() || target.empty()) return false;
     std::lock_guard<std::recursive_mutex> lists(KDProjectDatabase::listFilesMutex());

@@ -7,13 +7,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "foundation/KDAppContext.h"
 #include "foundation/KDFileUtils.h"
 #include "foundation/KDGlobals.h"
 #include "foundation/KDJson.h"
 #include "foundation/KDLog.h"
 #include "foundation/KDNumberUtils.h"
 #include "store/KDProjectDatabase.h"
+#include "store/KDProjectPaths.h"
 
 namespace {
 
@@ -48,18 +48,17 @@ bool KDProjectManager::importSignInProjects(const nlohmann::json& projects) {
         if (const std::string* id = idTextOf(entry)) listed.insert(toInt(*id));
     }
     int32_t highest = localProjectBase;
-    KDAppContext& app = KDAppContext::get();
     for (const nlohmann::json& project : projects.is_array() ? projects : nlohmann::json::array()) {
         const std::string* idText = idTextOf(project);
         if (!idText) continue;
         // Only projects of this computer's range get a folder here; downloaded works have their own place.
         const int32_t id = toInt(*idText);
         if (!isLocalProjectId(id) || !listed.insert(id).second) continue;
-        const std::string folder = app.getProjectDirectory(id, projectsKind);
+        const std::string folder = KDProjectPaths::getProjectDirectory(id, projectsKind);
         if (folder.empty() || !KDFileUtils::createDirectory(folder)) continue;
         entries.push_back(project);
         highest = std::max(highest, id);
-        const std::string document = app.findProjectJsonPath(folder);
+        const std::string document = KDProjectPaths::findProjectJsonPath(folder);
         if (!KDFileUtils::isFileExist(document) && !KDFileUtils::writeStringAtomically(document, "{}")) {
             KDLog("KDProjectManager::importSignInProjects: cannot write %s", document.c_str());
         }

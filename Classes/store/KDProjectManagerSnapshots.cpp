@@ -2,6 +2,7 @@
 // back from its snapshot or its content packages (a downloaded work by emptying it for a new download),
 // and the document transform that shows every palette block again. Each task runs on the worker queue with
 // what the main thread resolved for it and finishes its own call's completion on the main thread.
+#include "services/KDSession.h"
 #include "store/KDProjectManager.h"
 
 #include <cstdio>
@@ -11,13 +12,13 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/textures/TextureCache.h"
-#include "foundation/KDAppContext.h"
 #include "foundation/KDFileUtils.h"
 #include "foundation/KDGlobals.h"
 #include "foundation/KDLog.h"
 #include "foundation/KDPathUtils.h"
 #include "platform/PlatformFunctions.h"
 #include "store/KDProjectDatabase.h"
+#include "store/KDProjectPaths.h"
 #include "store/KDProjectRef.h"
 #include "store/KDZip.h"
 
@@ -28,8 +29,8 @@ constexpr const char thumbnailName[] = "thumbnail.png";
 // Whether the folder holds a project document: "project.json" or a language variant of it.
 bool hasProjectDocument(const std::string& folder) {
     for (const std::string& document :
-         {KDAppContext::getProjectJsonPath(folder), KDAppContext::getLocalizedProjectJsonPath(folder, "ja"),
-          KDAppContext::getLocalizedProjectJsonPath(folder, "en")}) {
+         {KDProjectPaths::getProjectJsonPath(folder), KDProjectPaths::getLocalizedProjectJsonPath(folder, "ja"),
+          KDProjectPaths::getLocalizedProjectJsonPath(folder, "en")}) {
         if (KDFileUtils::isFileExist(document)) return true;
     }
     return false;
@@ -148,13 +149,12 @@ private:
 // What a restore of the record needs, resolved on the main thread; `findArchive` gives a package's archive.
 RestoreTask resolveRestoreTask(KDProjectManager& manager, KDProjectRef* project,
                                const std::function<std::string(const std::string&)>& findArchive) {
-    KDAppContext& app = KDAppContext::get();
     RestoreTask task;
     if (project) {
         task.id = project->id;
         task.shared = project->content && project->content->type == Settings::SHARED;
-        task.folder = app.getProjectDirectory(project->id, project->getSelectorName());
-        task.snapshot = app.getSnapshotPath(project->id);
+        task.folder = KDProjectPaths::getProjectDirectory(project->id, project->getSelectorName());
+        task.snapshot = KDProjectPaths::getSnapshotPath(project->id);
         if (project->content) {
             for (const Settings::ContentPackage& package : project->content->packages) {
                 const std::string archive = findArchive(package.zip);
@@ -162,7 +162,7 @@ RestoreTask resolveRestoreTask(KDProjectManager& manager, KDProjectRef* project,
             }
         }
     }
-    task.userDataFolder = app.getUserDirectory("");
+    task.userDataFolder = KDSession::get().getUserDirectory("");
     task.caches = PlatformFunctions::cachesDirectory();
     task.selector = manager.currentQuery().selector;
     task.databases = manager.getProjectDatabases("");
@@ -173,11 +173,10 @@ RestoreTask resolveRestoreTask(KDProjectManager& manager, KDProjectRef* project,
 
 bool KDProjectManager::saveSnapshot(KDProjectRef* project, PathCompletion callback) {
     const uint64_t generation = pathCallback.replace(std::move(callback), Canceled, std::string());
-    KDAppContext& app = KDAppContext::get();
-    const std::string folder = project ? app.getProjectDirectory(project->id, project->getSelectorName()) : "";
-    const std::string document = folder.empty() ? std::string() : app.findProjectJsonPath(folder);
-    const std::string snapshots = app.getSnapshotsDirectory();
-    const std::string snapshot = project ? app.getSnapshotPath(project->id) : "";
+    const std::string folder = project ? KDProjectPaths::getProjectDirectory(project->id, project->getSelectorName()) : "";
+    const std::string document = folder.empty() ? std::string() : KDProjectPaths::findProjectJsonPath(folder);
+    const std::string snapshots = KDProjectPaths::getSnapshotsDirectory();
+    const std::string snapshot = project ? KDProjectPaths::getSnapshotPath(project->id) : "";
     auto saved = std::make_shared<std::string>();
     startTask(
         [folder, document, snapshots, snapshot, saved] {
@@ -186,7 +185,7 @@ bool KDProjectManager::saveSnapshot(KDProjectRef* project, PathCompletion callba
                 return;
             }
             KDFileUtils::createDirectory(snapshots);
-            if (!KDFileUtils::copyFile(document, KDAppContext::getBackupJsonPath(folder))) {
+            if (!KDFileUtils::copyFile(document, KDProjectPaths::getBackupJsonPath(folder))) {
                 KDLog("KDProjectManager::saveSnapshot: cannot refresh the backup of %s", folder.c_str());
             }
             const std::string partial = snapshot + ".tmp";

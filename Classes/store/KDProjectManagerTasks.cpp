@@ -11,7 +11,6 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/textures/TextureCache.h"
-#include "foundation/KDAppContext.h"
 #include "foundation/KDFileUtils.h"
 #include "foundation/KDGlobals.h"
 #include "foundation/KDJson.h"
@@ -19,6 +18,7 @@
 #include "foundation/KDNumberUtils.h"
 #include "foundation/KDPathUtils.h"
 #include "store/KDProjectDatabase.h"
+#include "store/KDProjectPaths.h"
 #include "store/KDProjectRef.h"
 
 namespace {
@@ -75,13 +75,12 @@ void removeListEntry(const std::string& path, int32_t id) {
 
 bool KDProjectManager::deleteProject(KDProjectRef* project, std::function<void(Result)> callback) {
     const uint64_t generation = loadCallback.replace(std::move(callback), Canceled);
-    KDAppContext& app = KDAppContext::get();
     const int32_t id = project->id;
     const std::string kind = project->getSelectorName();
     const std::vector<KDProjectDatabase*> databases = getProjectDatabases(kind);
     const std::string listPath = getListPath(kind);
-    const std::string folder = app.getProjectDirectory(id, kind);
-    const std::string snapshot = app.getSnapshotPath(id);
+    const std::string folder = KDProjectPaths::getProjectDirectory(id, kind);
+    const std::string snapshot = KDProjectPaths::getSnapshotPath(id);
     startTask(
         [id, databases, listPath, folder, snapshot] {
             for (KDProjectDatabase* database : databases) database->deleteProject(id);
@@ -97,9 +96,8 @@ bool KDProjectManager::deleteProject(KDProjectRef* project, std::function<void(R
 }
 
 bool KDProjectManager::copyProject(KDProjectRef* source, const std::string& name, CopyCompletion callback) {
-    KDAppContext& app = KDAppContext::get();
     // The id must be free where the copy goes: the own works, whatever list the source is in.
-    const int32_t id = newLocalProjectId(app.getProjectsDirectory(projectsKind));
+    const int32_t id = newLocalProjectId(KDProjectPaths::getProjectsDirectory(projectsKind));
     if (id < 0) {
         if (callback) callback(NotFound, std::string(), nullptr);
         return false;
@@ -108,7 +106,7 @@ bool KDProjectManager::copyProject(KDProjectRef* source, const std::string& name
 
     CopySource from;
     from.id = source->id;
-    from.folder = app.getProjectDirectory(source->id, source->getSelectorName());
+    from.folder = KDProjectPaths::getProjectDirectory(source->id, source->getSelectorName());
     from.disableAllowRemix = source->disableAllowRemix;
     from.disableShare = source->disableShare;
     from.hasTeacherEdited = source->hasTeacherEdited;
@@ -119,7 +117,7 @@ bool KDProjectManager::copyProject(KDProjectRef* source, const std::string& name
     const bool keepsOrigin = origin > KDProjectRef::SHARED_ID_BASE || (origin >= firstLessonId && origin <= lastLessonId);
     from.originalProjectId = keepsOrigin ? origin : source->id;
     const std::string copyName = name.empty() ? makeDefaultProjectName(id) : name;
-    const std::string folder = app.getProjectDirectory(id, projectsKind);
+    const std::string folder = KDProjectPaths::getProjectDirectory(id, projectsKind);
     const std::vector<KDProjectDatabase*> databases = getProjectDatabases(projectsKind);
 
     auto outcome = std::make_shared<CopyOutcome>();
@@ -130,9 +128,8 @@ bool KDProjectManager::copyProject(KDProjectRef* source, const std::string& name
                 return;
             }
             copyDirectory(from.folder, folder);
-            KDAppContext& context = KDAppContext::get();
-            const std::string document = KDAppContext::getProjectJsonPath(folder);
-            const std::string shown = context.findProjectJsonPath(folder);
+            const std::string document = KDProjectPaths::getProjectJsonPath(folder);
+            const std::string shown = KDProjectPaths::findProjectJsonPath(folder);
             if (shown != document && KDFileUtils::isFileExist(shown)) std::rename(shown.c_str(), document.c_str());
             for (const std::string& file : KDFileUtils::listDirectory(folder)) {
                 if (file.compare(0, 7, "project") == 0 && endsWith(file, ".json") && file != "project.json") {
@@ -158,9 +155,9 @@ bool KDProjectManager::copyProject(KDProjectRef* source, const std::string& name
             record->allowPeel = from.allowPeel;
             record->originalProjectId = from.originalProjectId;
             if (record->originalProjectId > KDProjectRef::SHARED_ID_BASE) {
-                KDFileUtils::copyFile(document, KDAppContext::getOriginalJsonPath(folder));
+                KDFileUtils::copyFile(document, KDProjectPaths::getOriginalJsonPath(folder));
             } else if (record->originalProjectId == backedUpLessonId) {
-                KDFileUtils::copyFile(document, KDAppContext::getBackupJsonPath(folder));
+                KDFileUtils::copyFile(document, KDProjectPaths::getBackupJsonPath(folder));
             }
             outcome->record = record;
             outcome->result = addToList(record, databases) ? Success : Error;
@@ -190,9 +187,8 @@ void KDProjectManager::completeCopy(uint64_t generation, const CopyOutcome& outc
 bool KDProjectManager::copyProjectFiles(int32_t sourceId, const std::string& sourceKind, int32_t targetId,
                                         const std::string& targetKind, std::function<void(Result)> callback) {
     const uint64_t generation = loadCallback.replace(std::move(callback), Canceled);
-    KDAppContext& app = KDAppContext::get();
-    const std::string source = app.getProjectDirectory(sourceId, sourceKind);
-    const std::string target = app.getProjectDirectory(targetId, targetKind);
+    const std::string source = KDProjectPaths::getProjectDirectory(sourceId, sourceKind);
+    const std::string target = KDProjectPaths::getProjectDirectory(targetId, targetKind);
     startTask(
         [source, target] {
             if (source.empty() || target.empty()) return;

@@ -11,7 +11,6 @@
 
 #include "engine/platform/FileUtils.h"
 #include "engine/textures/TextureCache.h"
-#include "foundation/KDAppContext.h"
 #include "foundation/KDFileUtils.h"
 #include "foundation/KDGlobals.h"
 #include "foundation/KDLog.h"
@@ -21,8 +20,10 @@
 #include "services/KDHttpClient.h"
 #include "services/KDHttpRequest.h"
 #include "services/KDHttpResponse.h"
+#include "services/KDSession.h"
 #include "services/KDUser.h"
 #include "store/KDProjectDatabase.h"
+#include "store/KDProjectPaths.h"
 #include "store/KDProjectRef.h"
 #include "store/KDZip.h"
 
@@ -37,7 +38,7 @@ const std::string* textOf(const nlohmann::json& entry, const char* key) {
 }
 
 bool signedIn() {
-    KDUser* user = KDAppContext::get().getCurrentUser();
+    KDUser* user = KDSession::get().getCurrentUser();
     return user != nullptr && user->signedIn;
 }
 
@@ -63,7 +64,7 @@ std::string deliverUrl(const std::string& projectToken) {
 // What the log shows of a URL whose path may carry the app token or a project token: neither, nor a query.
 std::string loggableUrl(const std::string& url, const std::string& projectToken) {
     std::string shown = url.substr(0, url.find_first_of("?#"));
-    KDUser* user = KDAppContext::get().getCurrentUser();
+    KDUser* user = KDSession::get().getCurrentUser();
     for (const std::string& secret : {user ? user->appToken : std::string(), projectToken}) {
         const std::string encoded = urlEncodePathSegment(secret);
         if (encoded.empty()) continue;
@@ -112,7 +113,7 @@ void KDStoreServerSide::completeContestStatus(Result result, const std::string& 
 
 std::string KDStoreServerSide::apiPrefix() {
     std::string prefix = Settings::getInstance()->apiBaseUrl + "/api/v1";
-    KDUser* user = KDAppContext::get().getCurrentUser();
+    KDUser* user = KDSession::get().getCurrentUser();
     if (user && !user->appToken.empty()) prefix += "/apps/" + urlEncodePathSegment(user->appToken);
     return prefix;
 }
@@ -154,7 +155,7 @@ bool KDStoreServerSide::fetchSharedList(const Settings::Content& content, uint32
                            0, _manager.getSearchProjectTokens(), set == 1 ? 0 : 3);
     } else if (fetchState == 0 && signedIn()) {
         std::string url = Settings::getInstance()->apiBaseUrl + "/api/v1";
-        KDUser* user = KDAppContext::get().getCurrentUser();
+        KDUser* user = KDSession::get().getCurrentUser();
         if (content.name == "featured" && !user->appToken.empty()) {
             url += "/apps/" + urlEncodePathSegment(user->appToken);
         }
@@ -174,9 +175,9 @@ bool KDStoreServerSide::fetchSharedList(const Settings::Content& content, uint32
                 if (!thumbnail || thumbnail->empty() || !idText) continue;
                 const int32_t id = toInt(*idText);
                 const std::string* stamp = textOf(entry, "time");
-                const std::string folder = KDAppContext::get().getProjectDirectory(id, worksKind);
+                const std::string folder = KDProjectPaths::getProjectDirectory(id, worksKind);
                 if (id < 1 || folder.empty()) continue;
-                const std::string file = KDAppContext::getThumbnailPath(folder);
+                const std::string file = KDProjectPaths::getThumbnailPath(folder);
                 if (!stageTimeStamp(file, stamp ? *stamp : std::string())) continue;
                 KDFileUtils::createDirectory(folder);
                 KDHttpRequest* request = queueRequest(pendingRequests, onApiServer(*thumbnail), ThumbnailTag, file);
@@ -242,7 +243,7 @@ bool KDStoreServerSide::downloadProjectFile(std::vector<KDHttpRequest*>& pending
         } else if (token) {
             url = apiPrefix() + deliverUrl(*token);
         }
-        const std::string folder = KDAppContext::get().getProjectDirectory(number, listName);
+        const std::string folder = KDProjectPaths::getProjectDirectory(number, listName);
         if (url.empty() || folder.empty() || number < 1) break;
         const std::string* stamp = textOf(entry, "time");
         const std::string archive = folder + "/userdata.zip";
@@ -364,7 +365,7 @@ void KDStoreServerSide::onHttpResponse(KDHttpResponse* response) {
             KDLog("KDStoreServerSide: the archive of %d could not be unpacked", request->number);
             result = Error;
         } else if (request->number >= 1) {
-            bytes += fileSizeOf(KDAppContext::getThumbnailPath(folder));
+            bytes += fileSizeOf(KDProjectPaths::getThumbnailPath(folder));
             for (KDProjectDatabase* database : _manager.getProjectDatabases("")) {
                 database->updateProjectKbytes(request->number, static_cast<int64_t>(bytes));
             }

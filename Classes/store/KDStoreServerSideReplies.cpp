@@ -2,11 +2,11 @@
 // its database rows and its entry in the current list, a first step that names a storage target starts
 // the second step (whose record changes wait for the upload), and the operation's completion is called.
 // Also the works list of a download by id or token, whose archives are then asked for.
+#include "services/KDSession.h"
 #include "store/KDStoreServerSide.h"
 
 #include <nlohmann/json.hpp>
 
-#include "foundation/KDAppContext.h"
 #include "foundation/KDGlobals.h"
 #include "foundation/KDJson.h"
 #include "foundation/KDLog.h"
@@ -40,7 +40,7 @@ const nlohmann::json* presignedPostOf(const nlohmann::json& body) {
 
 void setSubmissionState(KDProjectRef* project, const char* state) {
     project->submissionState = state;
-    if (KDUser* user = KDAppContext::get().getCurrentUser()) user->setSubmissionState(project->submissionId, state);
+    if (KDUser* user = KDSession::get().getCurrentUser()) user->setSubmissionState(project->submissionId, state);
 }
 
 }  // namespace

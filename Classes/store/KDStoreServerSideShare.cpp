@@ -2,6 +2,8 @@
 // project when the server offers presigned uploads, as its documents first and the whole archive to the
 // storage URL the server named; a second step that fails takes the first one back on the server before
 // the caller hears of it. Also unsharing and the contest submission, which packs and sends the same way.
+#include "services/KDSession.h"
+#include "store/KDProjectPaths.h"
 #include "store/KDStoreServerSide.h"
 
 #include <deque>
@@ -12,7 +14,6 @@
 #include <nlohmann/json.hpp>
 
 #include "foundation/I18N.h"
-#include "foundation/KDAppContext.h"
 #include "foundation/KDFileUtils.h"
 #include "foundation/KDLog.h"
 #include "foundation/KDUrl.h"
@@ -30,7 +31,7 @@ constexpr int64_t oneStepLimitBytes = 1048576;
 constexpr const char shareArchiveName[] = "userdata.zip";
 constexpr const char presignedFolder[] = "presigned_post/";
 
-KDUser* currentUser() { return KDAppContext::get().getCurrentUser(); }
+KDUser* currentUser() { return KDSession::get().getCurrentUser(); }
 
 bool isSignedIn() {
     KDUser* user = currentUser();
@@ -61,13 +62,13 @@ bool KDStoreServerSide::hasSharingPermission() {
 
 int64_t KDStoreServerSide::prepareShareFiles(KDProjectRef* project) {
     if (project == nullptr) return 0;
-    const std::string folder = KDAppContext::get().getProjectDirectory(project->id, project->getSelectorName());
+    const std::string folder = KDProjectPaths::getProjectDirectory(project->id, project->getSelectorName());
     if (folder.empty()) return 0;
     std::set<int32_t> backdropIds, imageIds, soundIds;
-    const std::string document = KDAppContext::getProjectJsonPath(folder);
+    const std::string document = KDProjectPaths::getProjectJsonPath(folder);
     KDProjectArchiveFiles::collectProjectResourceIds(document, backdropIds, imageIds, soundIds);
     const std::string localized =
-        KDAppContext::getLocalizedProjectJsonPath(folder, KDProjectRef::applicationLanguageCode());
+        KDProjectPaths::getLocalizedProjectJsonPath(folder, KDProjectRef::applicationLanguageCode());
     if (localized != document && KDFileUtils::isFileExist(localized)) {
         KDProjectArchiveFiles::collectProjectResourceIds(localized, backdropIds, imageIds, soundIds);
     }
@@ -98,7 +99,7 @@ bool KDStoreServerSide::usesPresignedUpload(int64_t size) {
 
 KDStoreServerSide::Result KDStoreServerSide::writeShareArchive(KDProjectRef* project, const std::string& archivePath,
                                                              bool documentsOnly) {
-    const std::string folder = KDAppContext::get().getProjectDirectory(project->id, project->getSelectorName());
+    const std::string folder = KDProjectPaths::getProjectDirectory(project->id, project->getSelectorName());
     if (folder.empty() || archivePath.empty()) return NotFound;
     std::vector<std::string> files;
     KDProjectArchiveFiles::copyProjectResources(folder, {}, {}, {}, files, documentsOnly);

@@ -1,12 +1,13 @@
 // The server side's smaller requests about works: a view counted, a like toggled, a contest
 // submission cancelled, a classroom turn-in reclaimed, and a work downloaded by its shared id or project
 // token (through a works list of that one work when its archive is not listed yet).
+#include "services/KDSession.h"
+#include "store/KDProjectPaths.h"
 #include "store/KDStoreServerSide.h"
 
 #include <nlohmann/json.hpp>
 
 #include "foundation/I18N.h"
-#include "foundation/KDAppContext.h"
 #include "foundation/KDFileUtils.h"
 #include "foundation/KDGlobals.h"
 #include "foundation/KDJson.h"
@@ -21,7 +22,7 @@ namespace {
 
 constexpr int32_t worksPerPage = 15;
 
-KDUser* currentUser() { return KDAppContext::get().getCurrentUser(); }
+KDUser* currentUser() { return KDSession::get().getCurrentUser(); }
 
 bool isSignedIn() {
     KDUser* user = currentUser();
@@ -113,9 +114,8 @@ bool KDStoreServerSide::downloadProject(KDProjectRef* project, std::function<voi
         id = project->sharedProjectId;
         originalProjectId = project->id;
     }
-    KDAppContext& app = KDAppContext::get();
-    const std::string folder = app.getProjectDirectory(id, selector);
-    const std::string document = folder.empty() ? std::string() : app.findProjectJsonPath(folder);
+    const std::string folder = KDProjectPaths::getProjectDirectory(id, selector);
+    const std::string document = folder.empty() ? std::string() : KDProjectPaths::findProjectJsonPath(folder);
 
     if (shared) {
         if (!force) {
@@ -159,8 +159,8 @@ bool KDStoreServerSide::downloadProject(KDProjectRef* project, std::function<voi
     }
     // A shared work has no snapshot or package to be completed from, and the folder of a local
     // project's shared copy is not the record's own: only the record's own folder is restored.
-    if (!shared && !KDFileUtils::isDirectoryExist(KDAppContext::getBackgroundsDirectory(folder))) {
-        return _manager.restoreDownloadedProjectTask(project, document, KDAppContext::getThumbnailPath(folder),
+    if (!shared && !KDFileUtils::isDirectoryExist(KDProjectPaths::getBackgroundsDirectory(folder))) {
+        return _manager.restoreDownloadedProjectTask(project, document, KDProjectPaths::getThumbnailPath(folder),
                                                      std::move(callback));
     }
     if (callback) callback(Success);

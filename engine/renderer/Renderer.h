@@ -140,7 +140,6 @@ private:
     SDL_Renderer* _renderer = nullptr;
     SDL_Surface* _surface = nullptr;              // owned with _renderer by the software back end
     bool _ownsRenderer = false;
-    bool _installedInDirector = false;
     Size _designSize{800.0f, 431.0f};
     int _outputWidth = 0;
     int _outputHeight = 0;

@@ -37,6 +37,8 @@
 #include "services/KDUsageManager.h"
 #include "services/KDUser.h"
 #include "store/KDProjectDatabase.h"
+#include "store/KDProjectPaths.h"
+#include "store/KDSharedProjects.h"
 #include "support/FileFixtures.h"
 #include "support/TestPaths.h"
 #include "ui/KDDialogBox.h"
@@ -473,8 +475,8 @@ TEST_F(AppTest, PathsOfUsersProjectsListsAndSnapshots) {
 
     // No current user: everything lies in the shared data folder.
     EXPECT_EQ(app->getUserDirectory(""), documents + "/userdata");
-    EXPECT_EQ(app->getProjectListPath(""), documents + "/userdata/projects.json");
-    EXPECT_EQ(app->getProjectsDirectory("projects"), documents + "/userdata/projects");
+    EXPECT_EQ(KDProjectPaths::getProjectListPath(""), documents + "/userdata/projects.json");
+    EXPECT_EQ(KDProjectPaths::getProjectsDirectory("projects"), documents + "/userdata/projects");
 
     app->setUsername("taro");
     app->getCurrentUser()->classroomId = "c-12";
@@ -487,69 +489,72 @@ TEST_F(AppTest, PathsOfUsersProjectsListsAndSnapshots) {
         {app->getUserRootDirectory("taro"), documents + "/users/taro"},
         {app->getUserDirectory(""), user},
         {app->getUserDirectory("hanako"), documents + "/users/hanako/userdata"},
-        {app->getProjectListPath(""), user + "/projects.json"},
-        {app->getProjectListPath("projects1"), user + "/projects1.json"},
-        {app->getProjectListPath("assignments"), user + "/assignments-c-12.json"},
-        {app->getProjectDirectory(7, "projects"), user + "/projects/project7"},
-        {app->getProjectDirectory(30000000, "favorites"), documents + "/userdata/works/30/00/00/project30000000"},
-        {app->getProjectDirectory(12345678, "works"), documents + "/userdata/works/12/34/56/project12345678"},
-        {app->getProjectDirectory(5, "featured"), documents + "/userdata/works/00/00/00/project5"},
-        {app->getSnapshotsDirectory(), user + "/snapshots"},
-        {app->getSnapshotPath(7), user + "/snapshots/project7.zip"},
-        {AppDelegate::getProjectJsonPath("P"), "P/project.json"},
-        {AppDelegate::getLocalizedProjectJsonPath("P", "ja"), "P/project-ja.json"},
-        {AppDelegate::getBackupJsonPath("P"), "P/project_backup.json"},
-        {AppDelegate::getLocalizedBackupJsonPath("P", "en"), "P/project_backup-en.json"},
-        {AppDelegate::getOriginalJsonPath("P"), "P/project_original.json"},
-        {AppDelegate::getAssignmentJsonPath("P"), "P/assignment.json"},
-        {AppDelegate::getThumbnailPath("P"), "P/thumbnail.png"},
-        {AppDelegate::getBackgroundsDirectory("P"), "P/backgrounds/"},
-        {AppDelegate::getCharactersDirectory("P"), "P/characters/"},
-        {AppDelegate::getSoundsDirectory("P"), "P/sounds/"},
-        {AppDelegate::getSaveDataDirectory("P"), "P/savedata/"},
+        {KDProjectPaths::getProjectListPath(""), user + "/projects.json"},
+        {KDProjectPaths::getProjectListPath("projects1"), user + "/projects1.json"},
+        {KDProjectPaths::getProjectListPath("assignments"), user + "/assignments-c-12.json"},
+        {KDProjectPaths::getProjectDirectory(7, "projects"), user + "/projects/project7"},
+        {KDProjectPaths::getProjectDirectory(30000000, "favorites"), documents + "/userdata/works/30/00/00/project30000000"},
+        {KDProjectPaths::getProjectDirectory(12345678, "works"), documents + "/userdata/works/12/34/56/project12345678"},
+        {KDProjectPaths::getProjectDirectory(5, "featured"), documents + "/userdata/works/00/00/00/project5"},
+        {KDProjectPaths::getSnapshotsDirectory(), user + "/snapshots"},
+        {KDProjectPaths::getSnapshotPath(7), user + "/snapshots/project7.zip"},
+        {KDProjectPaths::getProjectJsonPath("P"), "P/project.json"},
+        {KDProjectPaths::getLocalizedProjectJsonPath("P", "ja"), "P/project-ja.json"},
+        {KDProjectPaths::getBackupJsonPath("P"), "P/project_backup.json"},
+        {KDProjectPaths::getLocalizedBackupJsonPath("P", "en"), "P/project_backup-en.json"},
+        {KDProjectPaths::getOriginalJsonPath("P"), "P/project_original.json"},
+        {KDProjectPaths::getAssignmentJsonPath("P"), "P/assignment.json"},
+        {KDProjectPaths::getThumbnailPath("P"), "P/thumbnail.png"},
+        {KDProjectPaths::getBackgroundsDirectory("P"), "P/backgrounds/"},
+        {KDProjectPaths::getCharactersDirectory("P"), "P/characters/"},
+        {KDProjectPaths::getSoundsDirectory("P"), "P/sounds/"},
+        {KDProjectPaths::getSaveDataDirectory("P"), "P/savedata/"},
     };
     for (const Case& c : cases) EXPECT_EQ(c.path, c.expected);
 }
 
 TEST_F(AppTest, NamesThatCannotBeFileNamesGiveNoPath) {
     useDocuments(scratch);
-    for (const char* name : {".", "..", "a/b", "..\\up", "a:b", "what?"}) {
+    // A folder entry holds at most 255 bytes: a longer name could never have its folder.
+    for (const std::string& name : {std::string("."), std::string(".."), std::string("a/b"), std::string("..\\up"),
+                                    std::string("a:b"), std::string("what?"), std::string(256, 'a')}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(app->getUserRootDirectory(name), "");
         EXPECT_EQ(app->getUserDirectory(name), "");
     }
     EXPECT_EQ(app->getUserRootDirectory(""), "");
+    EXPECT_EQ(app->getUserRootDirectory(std::string(255, 'a')), app->usersDirectory + "/" + std::string(255, 'a'));
 
     app->setUsername("../../etc");
     EXPECT_EQ(app->getUserDirectory(""), "");
-    EXPECT_EQ(app->getProjectListPath(""), "");
-    EXPECT_EQ(app->getProjectDirectory(7, "projects"), "");
-    EXPECT_EQ(app->getSnapshotPath(7), "");
+    EXPECT_EQ(KDProjectPaths::getProjectListPath(""), "");
+    EXPECT_EQ(KDProjectPaths::getProjectDirectory(7, "projects"), "");
+    EXPECT_EQ(KDProjectPaths::getSnapshotPath(7), "");
 
     app->setUsername("taro");
     for (const char* classroom : {"", "..", "c/../../x"}) {
         app->getCurrentUser()->classroomId = classroom;
-        EXPECT_EQ(app->getProjectListPath("assignments"), "") << classroom;
+        EXPECT_EQ(KDProjectPaths::getProjectListPath("assignments"), "") << classroom;
     }
-    EXPECT_EQ(app->getProjectListPath("../projects"), "");
+    EXPECT_EQ(KDProjectPaths::getProjectListPath("../projects"), "");
 }
 
 TEST_F(AppTest, LanguageVariantOfTheDocumentOnlyInJapanese) {
     std::string project = scratch + "/project1";
     writeFile(project + "/project-ja.json", "{}");
     writeFile(project + "/project_backup-ja.json", "{}");
-    EXPECT_EQ(app->findProjectJsonPath(project), project + "/project.json");
-    EXPECT_EQ(app->findBackupJsonPath(project), project + "/project_backup.json");
+    EXPECT_EQ(KDProjectPaths::findProjectJsonPath(project), project + "/project.json");
+    EXPECT_EQ(KDProjectPaths::findBackupJsonPath(project), project + "/project_backup.json");
     app->setLanguage(9);
-    EXPECT_EQ(app->findProjectJsonPath(project), project + "/project-ja.json");
-    EXPECT_EQ(app->findBackupJsonPath(project), project + "/project_backup-ja.json");
+    EXPECT_EQ(KDProjectPaths::findProjectJsonPath(project), project + "/project-ja.json");
+    EXPECT_EQ(KDProjectPaths::findBackupJsonPath(project), project + "/project_backup-ja.json");
     std::string other = scratch + "/project2";
-    EXPECT_EQ(app->findProjectJsonPath(other), other + "/project.json");
+    EXPECT_EQ(KDProjectPaths::findProjectJsonPath(other), other + "/project.json");
 }
 
 TEST_F(AppTest, ClearingDownloadedWorksRemovesTheirFoldersAndRows) {
     useDocuments(scratch);
-    std::string work = app->getProjectDirectory(30000001, "works");
+    std::string work = KDProjectPaths::getProjectDirectory(30000001, "works");
     writeFile(work + "/project.json", "{}");
     KDProjectDatabase* database = KDProjectDatabase::create(app->userDataDirectory);
     ASSERT_NE(database, nullptr);
@@ -560,10 +565,11 @@ TEST_F(AppTest, ClearingDownloadedWorksRemovesTheirFoldersAndRows) {
     delete database;
 
     app->clearDownloadedWorks();
-    EXPECT_FALSE(KDFileUtils::isDirectoryExist(app->getProjectsDirectory("works")));
-    ASSERT_NE(app->sharedProjectDatabase, nullptr);
+    EXPECT_FALSE(KDFileUtils::isDirectoryExist(KDProjectPaths::getProjectsDirectory("works")));
+    KDProjectDatabase* shared = KDSharedProjects::get().getSharedProjectDatabase();
+    ASSERT_NE(shared, nullptr);
     std::vector<int> left;
-    KDDatabase::exec("test", app->sharedProjectDatabase->db, "SELECT id FROM projects ORDER BY id", nullptr,
+    KDDatabase::exec("test", shared->db, "SELECT id FROM projects ORDER BY id", nullptr,
                      [&left](sqlite3_stmt* statement) {
                          left.push_back(sqlite3_column_int(statement, 0));
                          return false;
@@ -656,36 +662,6 @@ TEST_F(AppTest, OpenedFilesBecomeFileUrls) {
     app->openFiles(3, paths);
     EXPECT_EQ(app->urlQueue, (std::deque<std::string>{"file:///C:/a/b.makuvoproj", "file:///C:/x/y.makuvoproj",
                                                       "file:///home/me/c.makuvoproj"}));
-}
-
-namespace {
-
-struct CountingListener : KDMovieDelegate {
-    void onMoviesFinished() override { ++finished; }
-    void onMovieStarted(const std::string& name) override { started.push_back(name); }
-    int finished = 0;
-    std::vector<std::string> started;
-};
-
-}  // namespace
-
-TEST_F(AppTest, MovieListenersHearEachReportOnce) {
-    CountingListener a, b;
-    app->addMovieDelegate(&a);
-    app->addMovieDelegate(&a);
-    app->addMovieDelegate(&b);
-    app->addMovieDelegate(nullptr);
-    app->onMovieStarted("intro.mp4");
-    app->onMoviesFinished();
-    EXPECT_EQ(a.started, std::vector<std::string>{"intro.mp4"});
-    EXPECT_EQ(a.finished, 1);
-    EXPECT_EQ(b.finished, 1);
-
-    app->removeMovieDelegate(&a);
-    app->removeMovieDelegate(nullptr);
-    app->onMoviesFinished();
-    EXPECT_EQ(a.finished, 1);
-    EXPECT_EQ(b.finished, 2);
 }
 
 TEST_F(AppTest, BackgroundPausesAndForegroundResumes) {

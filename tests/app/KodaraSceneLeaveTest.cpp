@@ -20,7 +20,6 @@
 #include "engine/testing/HeadlessDirector.h"
 #include "engine/testing/SceneCapture.h"
 #include "engine/textures/Image.h"
-#include "foundation/KDAppContext.h"
 #include "foundation/KDFileUtils.h"
 #include "model/KDCharacter.h"
 #include "model/KDInstance.h"
@@ -29,6 +28,7 @@
 #include "model/KDStage.h"
 #include "store/KDProjectDatabase.h"
 #include "store/KDProjectManager.h"
+#include "store/KDProjectPaths.h"
 #include "store/KDProjectRef.h"
 #include "support/FileFixtures.h"
 
@@ -46,7 +46,7 @@ protected:
 
     // A work under the next local id, with its folder and row, as New work leaves it.
     int32_t makeWork() {
-        const int32_t id = KDProjectManager::newLocalProjectId(app->getProjectsDirectory("projects"));
+        const int32_t id = KDProjectManager::newLocalProjectId(KDProjectPaths::getProjectsDirectory("projects"));
         testing_support::writeFile(folderOf(id) + "/project.json", kOneCatDocument);
         KDProjectDatabase::Project row;
         row.id = id;
@@ -55,7 +55,7 @@ protected:
         return id;
     }
 
-    std::string folderOf(int32_t id) { return app->getProjectDirectory(id, "projects"); }
+    std::string folderOf(int32_t id) { return KDProjectPaths::getProjectDirectory(id, "projects"); }
     bool hasRow(int32_t id) { return manager->projectDatabase->findProjectById(id).id == id; }
 
     KodaraScene* open(int32_t id, bool neverSaved) {
@@ -94,7 +94,7 @@ TEST_F(KodaraSceneLeaveTest, ANewWorkLeftWithoutAChangeIsDeletedAndItsIdComesAga
     ASSERT_TRUE(leaveAndWait(coding));
     EXPECT_FALSE(KDFileUtils::isDirectoryExist(folderOf(id)));
     EXPECT_FALSE(hasRow(id));
-    EXPECT_EQ(KDProjectManager::newLocalProjectId(app->getProjectsDirectory("projects")), id);
+    EXPECT_EQ(KDProjectManager::newLocalProjectId(KDProjectPaths::getProjectsDirectory("projects")), id);
 }
 
 TEST_F(KodaraSceneLeaveTest, AnOlderWorkLeftWithoutAChangeStaysAsItWas) {
@@ -105,7 +105,7 @@ TEST_F(KodaraSceneLeaveTest, AnOlderWorkLeftWithoutAChangeStaysAsItWas) {
     ASSERT_TRUE(leaveAndWait(coding));
     EXPECT_EQ(KDFileUtils::getStringFromFile(folderOf(id) + "/project.json"), kOneCatDocument);
     EXPECT_TRUE(hasRow(id));
-    EXPECT_FALSE(KDFileUtils::isFileExist(KDAppContext::getThumbnailPath(folderOf(id))));
+    EXPECT_FALSE(KDFileUtils::isFileExist(KDProjectPaths::getThumbnailPath(folderOf(id))));
 }
 
 TEST_F(KodaraSceneLeaveTest, AWorkWhoseChangeTheAutosaveWroteStillRenewsItsThumbnail) {
@@ -121,7 +121,7 @@ TEST_F(KodaraSceneLeaveTest, AWorkWhoseChangeTheAutosaveWroteStillRenewsItsThumb
     ASSERT_TRUE(leaveAndWait(coding));
     EXPECT_TRUE(KDFileUtils::isDirectoryExist(folderOf(id)));
     EXPECT_TRUE(hasRow(id));
-    EXPECT_TRUE(KDFileUtils::isFileExist(KDAppContext::getThumbnailPath(folderOf(id))));
+    EXPECT_TRUE(KDFileUtils::isFileExist(KDProjectPaths::getThumbnailPath(folderOf(id))));
 }
 
 TEST_F(KodaraSceneLeaveTest, AChangedNewWorkIsSavedAndShowsItsStageAsThumbnail) {
@@ -144,7 +144,7 @@ TEST_F(KodaraSceneLeaveTest, AChangedNewWorkIsSavedAndShowsItsStageAsThumbnail) 
     ASSERT_TRUE(leaveAndWait(coding));
     EXPECT_TRUE(hasRow(id));
     EXPECT_NE(KDFileUtils::getStringFromFile(folderOf(id) + "/project.json"), kOneCatDocument);
-    const std::string thumbnail = KDAppContext::getThumbnailPath(folderOf(id));
+    const std::string thumbnail = KDProjectPaths::getThumbnailPath(folderOf(id));
     ASSERT_TRUE(KDFileUtils::isFileExist(thumbnail));
     auto* picture = new engine::Image();
     ASSERT_TRUE(picture->initWithImageFile(thumbnail));

@@ -28,6 +28,7 @@
 #include "services/KDHttpClient.h"
 #include "services/KDUser.h"
 #include "store/KDProjectManager.h"
+#include "store/KDProjectPaths.h"
 #include "store/KDProjectRef.h"
 #include "support/FakeHttpServer.h"
 #include "support/FakeServerConnection.h"
@@ -75,7 +76,7 @@ protected:
     }
 
     KodaraScene* open(KDProjectRef* record) {
-        testing_support::writeFile(app->getProjectDirectory(record->id, record->getSelectorName()) + "/project.json",
+        testing_support::writeFile(KDProjectPaths::getProjectDirectory(record->id, record->getSelectorName()) + "/project.json",
                                    kOneCatDocument);
         runScene(KodaraScene::createScene(record));
         return currentKodaraScene;

@@ -22,6 +22,7 @@
 #include "model/KDInstance.h"
 #include "store/KDProjectDatabase.h"
 #include "store/KDProjectManager.h"
+#include "store/KDProjectPaths.h"
 #include "store/KDProjectRef.h"
 #include "app/AppTestFixture.h"
 #include "support/FileFixtures.h"
@@ -61,7 +62,7 @@ protected:
 
     // A project folder with its document and its row in the user's projects database.
     void writeProject(int32_t id, const std::string& spriteName, const std::string& opens = "") {
-        testing_support::writeFile(app->getProjectDirectory(id, "projects") + "/project.json",
+        testing_support::writeFile(KDProjectPaths::getProjectDirectory(id, "projects") + "/project.json",
                                    countingDocument(spriteName, opens));
         KDProjectDatabase* database = app->getProjectManager()->projectDatabase;
         ASSERT_NE(database, nullptr);
@@ -242,7 +243,7 @@ TEST_F(KodaraSceneTest, AProjectThatIsNotFoundLeavesTheSceneAFrameLater) {
 }
 
 TEST_F(KodaraSceneTest, AProjectThatCannotBeLoadedLeavesAtTheFirstFrame) {
-    KDFileUtils::removePath(app->getProjectDirectory(kSecond, "projects") + "/project.json");
+    KDFileUtils::removePath(KDProjectPaths::getProjectDirectory(kSecond, "projects") + "/project.json");
     KodaraScene* coding = open(kSecond);
     ASSERT_NE(coding, nullptr);
     EXPECT_TRUE(coding->exitRequested);
@@ -285,7 +286,7 @@ TEST_F(KodaraSceneTest, RestoreStandsBesideSeparateOnlyWhenThereIsSomethingToRes
     std::string puzzle = countingDocument("Cat");
     const std::string include = R"("attributes":{"include":["default"]})";
     puzzle.replace(puzzle.find(include), include.size(), R"("attributes":{"canScrap":"1","include":["default"]})");
-    testing_support::writeFile(app->getProjectDirectory(kFirst, "projects") + "/project.json", puzzle);
+    testing_support::writeFile(KDProjectPaths::getProjectDirectory(kFirst, "projects") + "/project.json", puzzle);
     for (bool restorable : {false, true}) {
         KDProjectRef* record = KDProjectRef::create(kFirst, "project");
         record->restorable = restorable;

@@ -16,6 +16,7 @@
 #include "editor/KDProgramEditorFixture.h"
 #include "editor/KDProjectDocument.h"
 #include "editor/KDRunControl.h"
+#include "editor/KDScreenOpener.h"
 #include "editor/KDSpriteSettingsDialog.h"
 #include "engine/2d/Label.h"
 #include "engine/2d/MenuItem.h"
@@ -23,7 +24,6 @@
 #include "engine/base/Director.h"
 #include "engine/events/Touch.h"
 #include "engine/testing/HeadlessDirector.h"
-#include "foundation/KDAppContext.h"
 #include "foundation/KDFileUtils.h"
 #include "foundation/Settings.h"
 #include "model/KDBlock.h"
@@ -58,7 +58,7 @@ public:
     std::string directory;
 };
 
-class AssetEditorContext : public KDAppContext {
+class AssetEditorContext : public KDScreenOpener {
 public:
     AssetEditorContext() { install(this); }
     engine::Scene* createCharacterEditorScene(KDCharacter* character, const std::string& directory, bool) override {

@@ -19,6 +19,7 @@
 #include "services/KDUser.h"
 #include "store/KDProjectDatabase.h"
 #include "store/KDProjectManager.h"
+#include "store/KDProjectPaths.h"
 #include "support/TestAppContext.h"
 
 using editor_test::KDProgramEditorFixture;
@@ -401,7 +402,7 @@ protected:
     KDUser* currentUser() { return app->getCurrentUser(); }
     // The record's editor in the user's own folder of the record's content, as the coding scene opens it.
     KDProgramEditor* openInStore(KDProjectRef* record, const std::string& text) {
-        std::string projectFolder = app->getProjectDirectory(record->id, record->getSelectorName());
+        std::string projectFolder = KDProjectPaths::getProjectDirectory(record->id, record->getSelectorName());
         testing_support::writeFile(projectFolder + "/project.json", text);
         testing_support::writeFile(projectFolder + "/include/editor.json", editor_test::kEditorLibrary);
         record->retain();   // closing drains the pool the record may stand in
@@ -423,7 +424,7 @@ TEST_F(KDProgramEditorUserTest, ASaveHandsTheRecordToTheUsersStore) {
                                R"({"projects":[{"id":"20000003","name":{"en":"Cat project"}}]})");
     openInStore(record, document("[]"));
     ASSERT_TRUE(loaded);
-    EXPECT_EQ(editor->getProjectDirectory(), app->getProjectDirectory(20000003, "projects"));
+    EXPECT_EQ(editor->getProjectDirectory(), KDProjectPaths::getProjectDirectory(20000003, "projects"));
     EXPECT_EQ(store->projectDatabase->findProjectById(20000003).id, 0);   // opening stores nothing
 
     editor->document().attributes().star = 2;
@@ -526,7 +527,7 @@ TEST_F(KDProgramEditorUserTest, ASchoolProjectGetsItsBackupDocumentWhenOpened) {
         std::string text = document("[]");
         openInStore(record, text);
         ASSERT_TRUE(loaded);
-        std::string backup = KDAppContext::getBackupJsonPath(editor->getProjectDirectory());
+        std::string backup = KDProjectPaths::getBackupJsonPath(editor->getProjectDirectory());
         if (content == &school) {
             EXPECT_EQ(fileTextAt(backup), text);
         } else {

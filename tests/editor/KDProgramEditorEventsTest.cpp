@@ -16,6 +16,7 @@
 #include "editor/KDProgramEditorFixture.h"
 #include "editor/KDProjectDocument.h"
 #include "editor/KDRunControl.h"
+#include "editor/KDScreenOpener.h"
 #include "editor/KodaraScene.h"
 #include "engine/2d/Label.h"
 #include "engine/2d/Layer.h"
@@ -33,6 +34,7 @@
 #include "services/KDHttpClient.h"
 #include "services/KDUser.h"
 #include "store/KDProjectManager.h"
+#include "store/KDProjectPaths.h"
 #include "store/KDProjectRef.h"
 #include "store/KDStoreServerSide.h"
 #include "support/FakeHttpServer.h"
@@ -121,7 +123,7 @@ protected:
     }
     // The test's scratch folder, beside the project folder (asking for it anew would empty it).
     std::string scratch() const { return std::filesystem::path(folder).parent_path().string(); }
-    std::string localProjectFolder(int32_t id) { return app->getProjectDirectory(id, "projects"); }
+    std::string localProjectFolder(int32_t id) { return KDProjectPaths::getProjectDirectory(id, "projects"); }
     // The coding scene the editor records its open requests on; its frame hooks stay off.
     KodaraScene* useCodingScene() {
         codingScene = KodaraScene::createScene();
@@ -397,7 +399,7 @@ private:
     std::string directory;
 };
 
-class PoseEditorContext : public KDAppContext {
+class PoseEditorContext : public KDScreenOpener {
 public:
     PoseEditorContext() { install(this); }
     engine::Scene* createCharacterEditorScene(KDCharacter* character, const std::string& directory,
@@ -688,7 +690,7 @@ TEST_F(KDProgramEditorServerOpenTest, TheDownloadedWorkIsRecordedOnTheCodingScen
     EXPECT_EQ(coding->projectToOpen, 30000005);
     EXPECT_TRUE(coding->runAfterOpen);
     EXPECT_EQ(editor->openRequests().pendingProject(), nullptr);
-    EXPECT_TRUE(KDFileUtils::isFileExist(app->getProjectDirectory(30000005, "works") + "/project.json"));
+    EXPECT_TRUE(KDFileUtils::isFileExist(KDProjectPaths::getProjectDirectory(30000005, "works") + "/project.json"));
     const std::vector<std::string> paths = askedPaths();
     EXPECT_NE(std::find(paths.begin(), paths.end(), "/files/5.zip"), paths.end());
 }

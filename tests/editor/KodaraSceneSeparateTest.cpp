@@ -19,6 +19,7 @@
 #include "model/KDBlockMeasurers.h"
 #include "model/KDCharacter.h"
 #include "store/KDProjectManager.h"
+#include "store/KDProjectPaths.h"
 #include "store/KDProjectRef.h"
 #include "store/KDProjectTaskQueue.h"
 #include "support/TestAppContext.h"
@@ -167,7 +168,7 @@ protected:
     }
     void openWork(const std::string& text) {
         KDProjectRef* record = KDProjectRef::create(kWork, "Puzzle");
-        const std::string work = app->getProjectDirectory(kWork, "projects");
+        const std::string work = KDProjectPaths::getProjectDirectory(kWork, "projects");
         testing_support::writeFile(work + "/project.json", text);
         testing_support::writeFile(work + "/include/editor.json", editor_test::kEditorLibrary);
         testing_support::writeFile(work + "/include/runtime.json", runtime_test::kLibrary);
@@ -207,15 +208,15 @@ TEST_F(KodaraSceneSeparateStoreTest, ALocalWorkIsSnapshotBeforeItIsTakenApart) {
     EXPECT_TRUE(coding->project->restorable);
     EXPECT_EQ(coding->project->id, kWork);
     const std::string backup =
-        KDFileUtils::getStringFromFile(app->getProjectDirectory(kWork, "projects") + "/project_backup.json");
+        KDFileUtils::getStringFromFile(KDProjectPaths::getProjectDirectory(kWork, "projects") + "/project_backup.json");
     EXPECT_NE(backup.find(R"("callArgs":["a"]},{"call":"@record","callArgs":["b"]})"), std::string::npos);   // whole
     EXPECT_NE(backup.find(R"("type":"program")"), backup.rfind(R"("type":"program")"));   // the unsaved edit too
 }
 
 TEST_F(KodaraSceneSeparateStoreTest, NothingIsTakenApartWhenTheSnapshotCannotBeSaved) {
     openWork(document("[" + program("~onStart", call("@record", R"("a")") + "," + call("@record", R"("b")")) + "]"));
-    testing_support::writeFile(app->getSnapshotsDirectory(), "a file where the snapshots folder would be");
-    const std::string saved = KDFileUtils::getStringFromFile(app->getProjectDirectory(kWork, "projects") + "/project.json");
+    testing_support::writeFile(KDProjectPaths::getSnapshotsDirectory(), "a file where the snapshots folder would be");
+    const std::string saved = KDFileUtils::getStringFromFile(KDProjectPaths::getProjectDirectory(kWork, "projects") + "/project.json");
     coding->onSeparateTapped();
     coding->primaryCallback(0);
     finishTasks();
@@ -225,12 +226,12 @@ TEST_F(KodaraSceneSeparateStoreTest, NothingIsTakenApartWhenTheSnapshotCannotBeS
     EXPECT_FALSE(coding->project->restorable);
     EXPECT_FALSE(editor->document().attributes().scrapped);
     EXPECT_EQ(texts(editor->findCharacter(10000001)), std::vector<std::string>{"~onStart();@record(a,);@record(b,);"});
-    EXPECT_EQ(KDFileUtils::getStringFromFile(app->getProjectDirectory(kWork, "projects") + "/project.json"), saved);
+    EXPECT_EQ(KDFileUtils::getStringFromFile(KDProjectPaths::getProjectDirectory(kWork, "projects") + "/project.json"), saved);
 }
 
 TEST_F(KodaraSceneSeparateStoreTest, ARestoreWithNothingToRestoreFromIsToldAndKeepsTheWork) {
     openWork(document("[" + program("~onStart", call("@record", R"("a")")) + "]"));
-    const std::string folder = app->getProjectDirectory(kWork, "projects");
+    const std::string folder = KDProjectPaths::getProjectDirectory(kWork, "projects");
     const std::string saved = KDFileUtils::getStringFromFile(folder + "/project.json");
     coding->project->restorable = true;   // as a list that saw a copy on the server would have it
     coding->onRestoreTapped();

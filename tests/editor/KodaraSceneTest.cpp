@@ -52,7 +52,9 @@ protected:
     }
     // The block stops the script that reaches it, as a break point set by a program does.
     static void breakAt(KDBlock* block) {
-        block->setCallback([](KDProcessor* script, KDBlock* at) { return KDProgramHost::get().onBreak(script, at); });
+        block->setCallback([](KDRunningScript* script, KDBlock* at) {
+            return KDProgramHost::get().onBreak(static_cast<KDProcessor*>(script), at);
+        });
     }
     static bool shown(KDButton* button) { return button && button->getPositionY() >= 0; }
     static std::string records(const std::vector<std::string>& calls) {

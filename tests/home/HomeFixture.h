@@ -21,6 +21,7 @@
 #include "platform/PlatformFunctions.h"
 #include "services/KDUser.h"
 #include "store/KDProjectManager.h"
+#include "store/KDProjectPaths.h"
 #include "store/KDProjectRef.h"
 #include "store/KDProjectTaskQueue.h"
 #include "support/FakePlatformServices.h"
@@ -91,7 +92,7 @@ protected:
     }
     // A local work of the id with a document of that name, in the folder and the own list.
     KDProjectRef* makeWork(int32_t id, const std::string& name) {
-        const std::string folder = app->getProjectDirectory(id, "projects");
+        const std::string folder = KDProjectPaths::getProjectDirectory(id, "projects");
         KDFileUtils::createDirectory(folder);
         testing_support::writeFile(folder + "/project.json",
                                    R"({"attributes":{"name":")" + name + R"("},"characters":[]})");

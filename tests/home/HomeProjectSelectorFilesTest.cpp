@@ -13,6 +13,7 @@
 #include "engine/2d/Label.h"
 #include "foundation/KDJson.h"
 #include "home/HomeFixture.h"
+#include "store/KDProjectPaths.h"
 #include "store/KDZip.h"
 #include "ui/KDButton.h"
 
@@ -47,7 +48,7 @@ protected:
         HomeFixture::TearDown();
     }
 
-    std::string folder() { return app->getProjectDirectory(kWork, "projects"); }
+    std::string folder() { return KDProjectPaths::getProjectDirectory(kWork, "projects"); }
     std::string document() { return KDFileUtils::getStringFromFile(folder() + "/project.json"); }
     std::string message() const {
         return list->primaryDialog && list->primaryDialog->messageLabel ? list->primaryDialog->messageLabel->getString()
@@ -132,7 +133,7 @@ TEST_F(HomeProjectSelectorFilesTest, RestoreLastSharedCopiesTheSharedCopyOverThe
     EXPECT_FALSE(list->isStopped());
     closeMessage();
 
-    const std::string shared = app->getProjectDirectory(30000061, "works");
+    const std::string shared = KDProjectPaths::getProjectDirectory(30000061, "works");
     testing_support::writeFile(shared + "/project.json", R"({"attributes":{"name":"As shared"},"characters":[]})");
     testing_support::writeFile(shared + "/.time", "1");
     choose(HomeProjectSelector::RESTORE_SHARED);
@@ -144,7 +145,7 @@ TEST_F(HomeProjectSelectorFilesTest, RestoreLastSharedCopiesTheSharedCopyOverThe
 }
 
 TEST_F(HomeProjectSelectorFilesTest, ABackupThatCannotBeWrittenIsToldAndOffersNoRestore) {
-    testing_support::writeFile(app->getSnapshotsDirectory(), "a file where the snapshots folder would be");
+    testing_support::writeFile(KDProjectPaths::getSnapshotsDirectory(), "a file where the snapshots folder would be");
     choose(HomeProjectSelector::BACKUP);
     EXPECT_EQ(message(), "The work could not be backed up.\nRocket");
     EXPECT_FALSE(work->restorable);

@@ -7,6 +7,7 @@
 #include "editor/KodaraScene.h"
 #include "engine/2d/Label.h"
 #include "home/HomeFixture.h"
+#include "store/KDProjectPaths.h"
 #include "store/KDProjectRef.h"
 #include "store/KDZip.h"
 #include "ui/KDDialogBox.h"
@@ -45,7 +46,7 @@ TEST_F(HomeSceneImportTest, AnArchiveBecomesANewOwnWorkThatOpens) {
     ASSERT_NE(coding->project, nullptr);
     EXPECT_TRUE(KDProjectManager::isLocalProjectId(coding->project->id));
     EXPECT_EQ(coding->project->getName(), "From Afar");
-    const std::string folder = app->getProjectDirectory(coding->project->id, "projects");
+    const std::string folder = KDProjectPaths::getProjectDirectory(coding->project->id, "projects");
     EXPECT_TRUE(KDFileUtils::isFileExist(folder + "/project_backup.json"));
 }
 
@@ -59,9 +60,9 @@ TEST_F(HomeSceneImportTest, AnArchiveThatCannotBeImportedIsToldAndAddsNoWork) {
     ASSERT_TRUE(runUntil([home] { return !home->busyDialog && home->primaryDialog; }));
     EXPECT_EQ(home->primaryDialog->messageLabel->getString(), "Failed to import the content");
     EXPECT_EQ(running<KodaraScene>(), nullptr);
-    for (const std::string& name : KDFileUtils::listDirectory(app->getProjectsDirectory("projects"))) {
-        EXPECT_FALSE(KDFileUtils::isFileExist(app->getProjectsDirectory("projects") + "/" + name + "/project.json") &&
-                     KDFileUtils::getStringFromFile(app->getProjectsDirectory("projects") + "/" + name + "/project.json")
+    for (const std::string& name : KDFileUtils::listDirectory(KDProjectPaths::getProjectsDirectory("projects"))) {
+        EXPECT_FALSE(KDFileUtils::isFileExist(KDProjectPaths::getProjectsDirectory("projects") + "/" + name + "/project.json") &&
+                     KDFileUtils::getStringFromFile(KDProjectPaths::getProjectsDirectory("projects") + "/" + name + "/project.json")
                              .find("From Afar") != std::string::npos)
             << name;
     }

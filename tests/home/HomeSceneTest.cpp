@@ -9,6 +9,7 @@
 #include "home/HomeSceneMine.h"
 #include "services/KDUsageManager.h"
 #include "store/KDProjectDatabase.h"
+#include "store/KDProjectPaths.h"
 #include "ui/KDButton.h"
 #include "ui/KDDialogHelper.h"
 
@@ -121,7 +122,7 @@ TEST_F(HomeSceneTest, NewWorkCopiesTheStarterAndOpensTheCodingScreen) {
     EXPECT_TRUE(KDProjectManager::isLocalProjectId(coding->project->id));
     EXPECT_TRUE(coding->project->isNew);
     EXPECT_EQ(coding->project->getName(), KDProjectManager::makeDefaultProjectName(coding->project->id));
-    EXPECT_TRUE(KDFileUtils::isFileExist(app->getProjectDirectory(coding->project->id, "projects") + "/project.json"));
+    EXPECT_TRUE(KDFileUtils::isFileExist(KDProjectPaths::getProjectDirectory(coding->project->id, "projects") + "/project.json"));
 }
 
 TEST_F(HomeSceneTest, ClosingTheNewWorkDialogStopsItsList) {
@@ -148,7 +149,7 @@ TEST_F(HomeSceneTest, AFirstVisitOpensACopyOfTheStarterAndLeavesTheStarterAlone)
     EXPECT_TRUE(KDProjectManager::isLocalProjectId(coding->project->id));
     EXPECT_TRUE(coding->project->isNew);
     EXPECT_EQ(user()->homeAccessCount, 1);
-    EXPECT_TRUE(KDFileUtils::isFileExist(app->getProjectDirectory(coding->project->id, "projects") + "/project.json"));
+    EXPECT_TRUE(KDFileUtils::isFileExist(KDProjectPaths::getProjectDirectory(coding->project->id, "projects") + "/project.json"));
     KDProjectRef* starter = manager()->findProjectRef(HomeProjectSelectorMine::PLAIN_STARTER_ID);
     ASSERT_NE(starter, nullptr);
     EXPECT_EQ(starter->getName(), "Start from scratch");

@@ -604,7 +604,7 @@ TEST_F(KDBlockViewTest, ABlockOutlivingItsLayerStillEndsItsViewSafely) {
 TEST_F(KDBlockViewTest, AListenerGivenACallbackIsLaidOutAgain) {
     KDBlock* top = show(block(KDBlockType::LISTENER, "~onStart", {label("move")}));
     top->position = Vec2(10, 100);
-    top->setCallback([](KDProcessor*, KDBlock*) { return false; });
+    top->setCallback([](KDRunningScript*, KDBlock*) { return false; });
     EXPECT_EQ(top->mainNode->getPosition(), Vec2(10, 100));
     EXPECT_EQ(top->inputs->labelNode->getPosition(), Vec2(16, 88));
 }

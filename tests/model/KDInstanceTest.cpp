@@ -14,6 +14,7 @@
 #include "foundation/KDReferenceText.h"
 #include "foundation/KDVariable.h"
 #include "model/KDInstanceScaleTo.h"
+#include "model/KDRunningScript.h"
 #include "ui/KDDialogBox.h"
 #include "ui/KDScaleFactors.h"
 
@@ -358,12 +359,21 @@ TEST_F(KDInstanceTest, ScalesOverTimeThroughItsOwnScale) {
 
 // ---- the exclusive section
 
+namespace {
+
+struct WaitingScript : KDRunningScript {
+    void wakeFromExclusiveSection() override { ++wakes; }
+    int wakes = 0;
+};
+
+}  // namespace
+
 TEST_F(KDInstanceTest, TheExclusiveSectionQueuesOtherScripts) {
     KDInstance* instance = KDInstance::create(character(10000001), stage);
-    int slots[3];
-    auto* first = reinterpret_cast<KDProcessor*>(&slots[0]);
-    auto* second = reinterpret_cast<KDProcessor*>(&slots[1]);
-    auto* third = reinterpret_cast<KDProcessor*>(&slots[2]);
+    WaitingScript scripts[3];
+    KDRunningScript* first = &scripts[0];
+    KDRunningScript* second = &scripts[1];
+    KDRunningScript* third = &scripts[2];
     EXPECT_TRUE(instance->enterExclusiveSection(first));
     EXPECT_TRUE(instance->enterExclusiveSection(first));
     EXPECT_FALSE(instance->enterExclusiveSection(second));
@@ -372,7 +382,7 @@ TEST_F(KDInstanceTest, TheExclusiveSectionQueuesOtherScripts) {
 
     EXPECT_TRUE(instance->leaveExclusiveSection().empty());
     EXPECT_EQ(instance->m_lockOwner, first);
-    EXPECT_EQ(instance->leaveExclusiveSection(), (std::vector<KDProcessor*>{second, third}));
+    EXPECT_EQ(instance->leaveExclusiveSection(), (std::vector<KDRunningScript*>{second, third}));
     EXPECT_EQ(instance->m_lockOwner, nullptr);
     EXPECT_EQ(instance->popWaitingProcessor(), nullptr);
     EXPECT_TRUE(instance->enterExclusiveSection(third));

@@ -166,7 +166,7 @@ TEST_F(KDProcessorTest, AWaiterThatIsStoppedLeavesTheQueue) {
     post("~go");
     runFrame();
     ASSERT_EQ(first(cat)->m_lockWaiters.size(), 1u);
-    KDProcessor* waiter = first(cat)->m_lockWaiters.front();
+    auto* waiter = static_cast<KDProcessor*>(first(cat)->m_lockWaiters.front());
     waiter->stop();
     EXPECT_TRUE(first(cat)->m_lockWaiters.empty());
     runFrame();   // finished and destroyed: nothing refers to it any more

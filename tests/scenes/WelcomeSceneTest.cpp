@@ -111,7 +111,8 @@ TEST_F(WelcomeSceneTest, ANameThatCannotBeAFolderIsRefused) {
     PlainWelcomeScene* screen = open();
     ASSERT_NE(screen, nullptr);
     for (const std::string& name : {std::string(""), std::string("."), std::string(".."), std::string("a/b"),
-                                    std::string("a\\b"), std::string("..\\x"), std::string("x\0y", 3)}) {
+                                    std::string("a\\b"), std::string("..\\x"), std::string("x\0y", 3),
+                                    std::string(256, 'a')}) {
         choose(screen, name);
         EXPECT_FALSE(screen->preparing) << name;
         EXPECT_EQ(screen->busyDialog, nullptr) << name;

@@ -26,7 +26,8 @@ TEST(KDUserPreparation, OnlyNamesThatStandAsFolderNamesAreUsable) {
     for (const Case& c : {Case{"Ken", true}, Case{"ゆうき", true}, Case{"a b", true}, Case{"....etc", true},
                           Case{"", false}, Case{".", false}, Case{"..", false}, Case{"a/b", false},
                           Case{"/", false}, Case{"a\\b", false}, Case{std::string("a\0b", 3), false},
-                          Case{"a:b", false}, Case{"a\nb", false}, Case{"_", true}}) {
+                          Case{"a:b", false}, Case{"a\nb", false}, Case{"_", true},
+                          Case{std::string(255, 'a'), true}, Case{std::string(256, 'a'), false}}) {
         EXPECT_EQ(KDUser::isUsableName(c.name), c.usable) << c.name;
     }
 }

@@ -1,3 +1,4 @@
+#include "platform/KDMovieListeners.h"
 #include "services/KDUser.h"
 
 #include <gtest/gtest.h>
@@ -483,10 +484,10 @@ TEST_F(KDUserTest, FinishingASignOutCallsItsCompletionOnceAndResets) {
 
 TEST_F(KDUserTest, AUserThatGoesLeavesTheMovieListeners) {
     auto* taro = new KDUser("taro");
-    app->addMovieDelegate(taro);
-    ASSERT_EQ(app->movieDelegates.count(taro), 1u);
+    KDMovieListeners::get().addMovieDelegate(taro);
+    ASSERT_TRUE(KDMovieListeners::get().hasMovieDelegate(taro));
     taro->release();
-    EXPECT_TRUE(app->movieDelegates.empty());
+    EXPECT_FALSE(KDMovieListeners::get().hasMovieDelegate(taro));
 }
 
 // ---- Every store of the user: files of the owner only, damaged and refusing files ----

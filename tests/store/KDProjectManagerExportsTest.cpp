@@ -14,6 +14,7 @@
 
 #include "StoreFixture.h"
 #include "platform/PlatformFunctions.h"
+#include "store/KDProjectPaths.h"
 #include "store/KDProjectRef.h"
 #include "support/ZipFixtures.h"
 
@@ -153,16 +154,16 @@ TEST_F(ProjectExportsTest, AnExportImportedByAFreshUserIsTheSameProjectUnderANew
     EXPECT_EQ(imported.startAt, 1700000000);
     EXPECT_EQ(imported.name, "My Game");
 
-    const std::string copy = app->getProjectDirectory(20000001, "projects");
+    const std::string copy = KDProjectPaths::getProjectDirectory(20000001, "projects");
     std::map<std::string, std::string> files = readTree(copy);
     EXPECT_EQ(files["project_backup.json"], files["project.json"]);
     files.erase("project_backup.json");
     EXPECT_EQ(files, exportedFiles);
-    EXPECT_EQ(readJson(app->getProjectListPath("projects"))[0]["id"], "20000001");
+    EXPECT_EQ(readJson(KDProjectPaths::getProjectListPath("projects"))[0]["id"], "20000001");
 
     // The same file again gives another project, first in the list.
     EXPECT_EQ(importInto(bob, exported.second).id, 20000002);
-    EXPECT_EQ(readJson(app->getProjectListPath("projects"))[0]["id"], "20000002");
+    EXPECT_EQ(readJson(KDProjectPaths::getProjectListPath("projects"))[0]["id"], "20000002");
 }
 
 TEST_F(ProjectExportsTest, AnOriginOnTheExportingComputerIsDropped) {
@@ -170,7 +171,7 @@ TEST_F(ProjectExportsTest, AnOriginOnTheExportingComputerIsDropped) {
     KDProjectRef* record = recordOf(20000005, "Copy");
     record->originalProjectId = 20000003;
     const auto exported = exportWith(record, "export_project");
-    EXPECT_FALSE(readJson(app->getProjectDirectory(20000005, "projects") + "/project.json")["attributes"].contains(
+    EXPECT_FALSE(readJson(KDProjectPaths::getProjectDirectory(20000005, "projects") + "/project.json")["attributes"].contains(
         "originalProjectId"));
 
     // Even when the document names one.
@@ -203,18 +204,18 @@ TEST_F(ProjectExportsTest, TheDocumentOfTheLanguageBecomesTheProjectDocument) {
                                    {"./project_backup-en.json", "{}"}}));
     const Imported imported = importInto(manager, english);
     ASSERT_EQ(imported.result, Result::Success);
-    const std::string folder = app->getProjectDirectory(imported.id, "projects");
+    const std::string folder = KDProjectPaths::getProjectDirectory(imported.id, "projects");
     EXPECT_EQ(KDFileUtils::listDirectory(folder), (std::vector<std::string>{"project.json", "project_backup.json"}));
     EXPECT_EQ(imported.name, "English");
 }
 
 TEST_F(ProjectExportsTest, ABadArchiveAddsNoProject) {
     const std::string archive = scratch + "/bad.makuvoproj";
-    const std::string projects = app->getProjectsDirectory("projects");
+    const std::string projects = KDProjectPaths::getProjectsDirectory("projects");
     EXPECT_EQ(importInto(manager, scratch + "/missing.makuvoproj").result, Result::NotFound);
 
     makeProject(20000005, "projects", R"({"attributes":{"name":"Good"},"characters":[]})");
-    write(app->getProjectDirectory(20000005, "projects") + "/thumbnail.png", std::string(4000, 't'));
+    write(KDProjectPaths::getProjectDirectory(20000005, "projects") + "/thumbnail.png", std::string(4000, 't'));
     const std::string good = read(exportWith(recordOf(20000005, "Good"), "export_project").second);
     const std::vector<std::string> before = KDFileUtils::listDirectory(projects);
 
@@ -248,7 +249,7 @@ TEST_F(ProjectExportsTest, ABadArchiveAddsNoProject) {
         EXPECT_EQ(KDFileUtils::listDirectory(projects), before) << c.name;
         EXPECT_FALSE(KDFileUtils::isFileExist(projects + "/../escaped.txt")) << c.name;
     }
-    EXPECT_FALSE(KDFileUtils::isFileExist(app->getProjectListPath("projects")));
+    EXPECT_FALSE(KDFileUtils::isFileExist(KDProjectPaths::getProjectListPath("projects")));
 }
 
 }  // namespace

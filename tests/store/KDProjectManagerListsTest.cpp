@@ -18,6 +18,7 @@
 #include "foundation/Settings.h"
 #include "services/KDUser.h"
 #include "services/KDUserBlockReportManager.h"
+#include "store/KDProjectPaths.h"
 #include "store/KDProjectRef.h"
 #include "store/KDStoreServerSide.h"
 
@@ -197,8 +198,8 @@ TEST_F(ProjectListsTest, EntryFieldsFillTheRecordByIdRange) {
     makeProject(20000000, "projects");
     makeProject(30000005, "works");
     makeProject(1005, "together");
-    KDFileUtils::createDirectory(app->getProjectDirectory(20000002, "projects") + "/savedata");
-    write(app->getSnapshotPath(20000002), "zip");
+    KDFileUtils::createDirectory(KDProjectPaths::getProjectDirectory(20000002, "projects") + "/savedata");
+    write(KDProjectPaths::getSnapshotPath(20000002), "zip");
     struct Case {
         const char* selector;
         std::string list;

@@ -14,6 +14,7 @@
 #include "StoreFixture.h"
 #include "foundation/KDNumberUtils.h"
 #include "store/KDProjectDatabase.h"
+#include "store/KDProjectPaths.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ constexpr int64_t noRow = INT64_MIN;
 
 class ProjectOwnListTest : public store_test::StoreFixture {
 protected:
-    std::string projectsFolder() { return app->getProjectsDirectory("projects"); }
+    std::string projectsFolder() { return KDProjectPaths::getProjectsDirectory("projects"); }
     std::string listPath() { return userDirectory + "/projects.json"; }
     KDProjectDatabase* database() { return manager->projectDatabase; }
     std::string sequence() { return queryText(database(), "SELECT group_concat(id) FROM sequences WHERE name='project'"); }

@@ -15,6 +15,7 @@
 
 #include "StoreFixture.h"
 #include "store/KDProjectDatabase.h"
+#include "store/KDProjectPaths.h"
 #include "store/KDProjectRef.h"
 #include "support/TestPaths.h"
 #include "support/ZipFixtures.h"
@@ -45,7 +46,7 @@ protected:
         KDFileUtils::createDirectory(scratch + "/resources/custom");
     }
 
-    std::string listPath(const std::string& kind) { return app->getProjectListPath(kind); }
+    std::string listPath(const std::string& kind) { return KDProjectPaths::getProjectListPath(kind); }
     void writePackage(const std::string& zip, const std::vector<ZipEntry>& entries) {
         ASSERT_TRUE(writeZip(scratch + "/resources/custom/" + zip, entries));
     }
@@ -88,7 +89,7 @@ protected:
 TEST_F(ProjectPackagesTest, AnInstallMergesThePackagesListIntoTheOneThereAndKeepsTheUsersEntries) {
     makeProject(20000007, "course1", documentNamed("Mine"));
     makeProject(1001, "course1", documentNamed("Old"));
-    write(app->getProjectDirectory(1001, "course1") + "/old.txt", "stays");
+    write(KDProjectPaths::getProjectDirectory(1001, "course1") + "/old.txt", "stays");
     write(listPath("course1"), R"([{"id":"1001","name":"Old"},{"id":"20000007","name":"Mine"}])");
     writePackage("base.zip", {{"userdata/course1.json",
                                R"([{"id":"1001","name":"New"},{"id":"20000007","name":"Taken"},{"id":"1002","name":"Two"}])"},
@@ -99,22 +100,22 @@ TEST_F(ProjectPackagesTest, AnInstallMergesThePackagesListIntoTheOneThereAndKeep
     EXPECT_EQ(readJson(listPath("course1")),
               nlohmann::json::parse(
                   R"([{"id":"1001","name":"New"},{"id":"20000007","name":"Mine"},{"id":"1002","name":"Two"}])"));
-    EXPECT_EQ(read(app->getProjectDirectory(1001, "course1") + "/project.json"), documentNamed("New"));
-    EXPECT_EQ(read(app->getProjectDirectory(1001, "course1") + "/old.txt"), "stays");   // installed over, not wiped
+    EXPECT_EQ(read(KDProjectPaths::getProjectDirectory(1001, "course1") + "/project.json"), documentNamed("New"));
+    EXPECT_EQ(read(KDProjectPaths::getProjectDirectory(1001, "course1") + "/old.txt"), "stays");   // installed over, not wiped
     EXPECT_EQ(read(userDirectory + "/base.version"), "2");
     EXPECT_EQ(manager->projectDatabase->findProjectById(1002).name, "Two");
     EXPECT_EQ(KDFileUtils::listDirectory(userDirectory + "/projects").size(), 3u);   // no staging folder left
 
     // Installed and of its version: the next load leaves it alone.
-    write(app->getProjectDirectory(1002, "course1") + "/project.json", documentNamed("Edited"));
+    write(KDProjectPaths::getProjectDirectory(1002, "course1") + "/project.json", documentNamed("Edited"));
     loadCourse({packageOf(1002, "base.zip", "", "2")});
-    EXPECT_EQ(read(app->getProjectDirectory(1002, "course1") + "/project.json"), documentNamed("Edited"));
+    EXPECT_EQ(read(KDProjectPaths::getProjectDirectory(1002, "course1") + "/project.json"), documentNamed("Edited"));
 }
 
 TEST_F(ProjectPackagesTest, RemovingABasePackageRemovesItsProjectsAndTheLaterPackagesButNoLocalProject) {
     for (int32_t id : {1001, 1002, 1003}) makeProject(id, "course1", documentNamed("P" + std::to_string(id)));
     makeProject(20000007, "course1", documentNamed("Mine"));
-    write(app->getSnapshotPath(1001), "snapshot");
+    write(KDProjectPaths::getSnapshotPath(1001), "snapshot");
     write(listPath("course1"),
           R"([{"id":"1001","name":"P1001"},{"id":"1002","name":"P1002"},{"id":"20000007","name":"Mine"}])");
     write(userDirectory + "/more.json", R"([{"id":"1003","name":"P1003"}])");
@@ -124,15 +125,15 @@ TEST_F(ProjectPackagesTest, RemovingABasePackageRemovesItsProjectsAndTheLaterPac
 
     loadCourse({packageOf(1001, "base.zip", "", "remove"), packageOf(1003, "more.zip", "more.json", "1")});
     for (int32_t id : {1001, 1002}) {
-        EXPECT_FALSE(KDFileUtils::isDirectoryExist(app->getProjectDirectory(id, "course1"))) << id;
+        EXPECT_FALSE(KDFileUtils::isDirectoryExist(KDProjectPaths::getProjectDirectory(id, "course1"))) << id;
         EXPECT_NE(manager->projectDatabase->findProjectById(id).id, id) << id;
     }
-    EXPECT_FALSE(KDFileUtils::isFileExist(app->getSnapshotPath(1001)));
+    EXPECT_FALSE(KDFileUtils::isFileExist(KDProjectPaths::getSnapshotPath(1001)));
     EXPECT_FALSE(KDFileUtils::isFileExist(userDirectory + "/base.version"));
     EXPECT_FALSE(KDFileUtils::isFileExist(userDirectory + "/more.version"));   // the later package went too
-    EXPECT_FALSE(KDFileUtils::isDirectoryExist(app->getProjectDirectory(1003, "course1")));
+    EXPECT_FALSE(KDFileUtils::isDirectoryExist(KDProjectPaths::getProjectDirectory(1003, "course1")));
     // The user's own project keeps its folder and its entry.
-    EXPECT_TRUE(KDFileUtils::isDirectoryExist(app->getProjectDirectory(20000007, "course1")));
+    EXPECT_TRUE(KDFileUtils::isDirectoryExist(KDProjectPaths::getProjectDirectory(20000007, "course1")));
     EXPECT_EQ(readJson(listPath("course1")), nlohmann::json::parse(R"([{"id":"20000007","name":"Mine"}])"));
 }
 
@@ -146,10 +147,10 @@ TEST_F(ProjectPackagesTest, RemovingAPackageWithAListRemovesExactlyItsProjects) 
     manager->contents.at("course1").packages = {packageOf(1002, "more.zip", "more.json", "remove")};
 
     loadCourse({packageOf(1002, "more.zip", "more.json", "remove")});
-    EXPECT_TRUE(KDFileUtils::isDirectoryExist(app->getProjectDirectory(1001, "course1")));
-    EXPECT_FALSE(KDFileUtils::isDirectoryExist(app->getProjectDirectory(1002, "course1")));
-    EXPECT_FALSE(KDFileUtils::isDirectoryExist(app->getProjectDirectory(1003, "course1")));
-    EXPECT_TRUE(KDFileUtils::isDirectoryExist(app->getProjectDirectory(20000007, "course1")));
+    EXPECT_TRUE(KDFileUtils::isDirectoryExist(KDProjectPaths::getProjectDirectory(1001, "course1")));
+    EXPECT_FALSE(KDFileUtils::isDirectoryExist(KDProjectPaths::getProjectDirectory(1002, "course1")));
+    EXPECT_FALSE(KDFileUtils::isDirectoryExist(KDProjectPaths::getProjectDirectory(1003, "course1")));
+    EXPECT_TRUE(KDFileUtils::isDirectoryExist(KDProjectPaths::getProjectDirectory(20000007, "course1")));
     EXPECT_EQ(readJson(listPath("course1")),
               nlohmann::json::parse(R"([{"id":"1001","name":"A"},{"id":"20000007","name":"M"}])"));
     EXPECT_FALSE(KDFileUtils::isFileExist(userDirectory + "/more.json"));
@@ -159,7 +160,7 @@ TEST_F(ProjectPackagesTest, RemovingAPackageWithAListRemovesExactlyItsProjects) 
     write(userDirectory + "/more.version", "1");
     loadCourse({packageOf(1002, "more.zip", "more.json", "remove")});
     EXPECT_FALSE(KDFileUtils::isFileExist(userDirectory + "/more.version"));
-    EXPECT_TRUE(KDFileUtils::isDirectoryExist(app->getProjectDirectory(1001, "course1")));
+    EXPECT_TRUE(KDFileUtils::isDirectoryExist(KDProjectPaths::getProjectDirectory(1001, "course1")));
 }
 
 TEST_F(ProjectPackagesTest, StarsEarnedSurviveAReinstallThatResetsThem) {
@@ -233,7 +234,7 @@ TEST_F(ProjectPackagesTest, OneProjectInstallsFromAnArchiveWithItsListEntry) {
 
     EXPECT_TRUE(manager->installProjectArchive("custom/base.zip", record, ""));
     EXPECT_EQ(readTree(twelve), (std::map<std::string, std::string>{{"project.json", documentNamed("Twelve")}}));
-    EXPECT_FALSE(KDFileUtils::isDirectoryExist(app->getProjectDirectory(123, "course1")));   // the prefix's own folder only
+    EXPECT_FALSE(KDFileUtils::isDirectoryExist(KDProjectPaths::getProjectDirectory(123, "course1")));   // the prefix's own folder only
     EXPECT_FALSE(KDFileUtils::isDirectoryExist(twelve + ".org"));
     EXPECT_EQ(readJson(listPath("course1")),
               nlohmann::json::parse(R"([{"id":"12","name":"Twelve","star":"0"},{"id":"5","name":"Five"}])"));
@@ -298,7 +299,7 @@ TEST_F(ProjectPackagesTest, AFreshDataFolderInstallsTheShippedStarterAndMakesANe
     ASSERT_TRUE(runFramesUntil([&made] { return made != nullptr; }));
     EXPECT_TRUE(KDProjectManager::isLocalProjectId(made->id));
     EXPECT_EQ(made->getName(), KDProjectManager::makeDefaultProjectName(made->id));
-    const std::string work = app->getProjectDirectory(made->id, "projects");
+    const std::string work = KDProjectPaths::getProjectDirectory(made->id, "projects");
     for (const char* file : {"project.json", "thumbnail.png", "backgrounds/10000301.png", "characters/10000302/image.png"}) {
         EXPECT_TRUE(KDFileUtils::isFileExist(work + "/" + file)) << file;
     }

@@ -13,6 +13,7 @@
 
 #include "StoreFixture.h"
 #include "platform/PlatformFunctions.h"
+#include "store/KDProjectPaths.h"
 #include "store/KDProjectRef.h"
 #include "support/ZipFixtures.h"
 
@@ -84,7 +85,7 @@ TEST_F(ProjectSnapshotsTest, RestoringASavedSnapshotGivesTheSameFolderBytes) {
     write(folder + "/old.zip", "z");
 
     const auto saved = save(kProject);
-    EXPECT_EQ(saved, std::make_pair(Result::Success, app->getSnapshotPath(kProject)));
+    EXPECT_EQ(saved, std::make_pair(Result::Success, KDProjectPaths::getSnapshotPath(kProject)));
     EXPECT_TRUE(manager->hasSnapshot(kProject));
     EXPECT_EQ(read(folder + "/project_backup.json"), read(folder + "/project.json"));
     std::map<std::string, std::string> expected = readTree(folder);
@@ -106,7 +107,7 @@ TEST_F(ProjectSnapshotsTest, RestoringASavedSnapshotGivesTheSameFolderBytes) {
     EXPECT_EQ(readTree(folder), expected);
     EXPECT_TRUE(manager->hasSnapshot(kProject));   // a restore leaves the snapshot in place
     EXPECT_FALSE(KDFileUtils::isDirectoryExist(scratch + "/caches/custom"));
-    EXPECT_EQ(KDFileUtils::listDirectory(app->getProjectsDirectory("projects")),
+    EXPECT_EQ(KDFileUtils::listDirectory(KDProjectPaths::getProjectsDirectory("projects")),
               std::vector<std::string>{"project20000004"});   // nothing staged or set aside is left
 }
 
@@ -117,7 +118,7 @@ TEST_F(ProjectSnapshotsTest, ASecondSaveReplacesTheFirstAndRefreshesTheBackup) {
     KDFileUtils::removePath(folder + "/savedata");
     EXPECT_EQ(save(kProject).first, Result::Success);
     EXPECT_EQ(read(folder + "/project_backup.json"), read(folder + "/project.json"));
-    const auto entries = readZip(app->getSnapshotPath(kProject));
+    const auto entries = readZip(KDProjectPaths::getSnapshotPath(kProject));
     EXPECT_EQ(entries.count("./savedata/photo.png"), 0u);
     EXPECT_EQ(entries.at("./project.json"), read(folder + "/project.json"));
 }
@@ -125,10 +126,10 @@ TEST_F(ProjectSnapshotsTest, ASecondSaveReplacesTheFirstAndRefreshesTheBackup) {
 TEST_F(ProjectSnapshotsTest, ASaveWithoutADocumentFailsAndKeepsTheOlderSnapshot) {
     const std::string folder = makeFullProject(kProject);
     save(kProject);
-    const std::string older = read(app->getSnapshotPath(kProject));
+    const std::string older = read(KDProjectPaths::getSnapshotPath(kProject));
     KDFileUtils::removePath(folder + "/project.json");
     EXPECT_EQ(save(kProject), std::make_pair(Result::Error, std::string()));
-    EXPECT_EQ(read(app->getSnapshotPath(kProject)), older);
+    EXPECT_EQ(read(KDProjectPaths::getSnapshotPath(kProject)), older);
 
     EXPECT_EQ(save(20000099), std::make_pair(Result::Error, std::string()));   // no folder at all
     EXPECT_FALSE(manager->hasSnapshot(20000099));
@@ -137,11 +138,11 @@ TEST_F(ProjectSnapshotsTest, ASaveWithoutADocumentFailsAndKeepsTheOlderSnapshot)
 TEST_F(ProjectSnapshotsTest, ABadSnapshotLeavesTheProjectAsItWas) {
     const std::string folder = makeFullProject(kProject);
     save(kProject);
-    const std::string good = read(app->getSnapshotPath(kProject));
+    const std::string good = read(KDProjectPaths::getSnapshotPath(kProject));
     write(folder + "/project.json", R"({"attributes":{"name":"Edited since"},"characters":[]})");
     const std::map<std::string, std::string> before = readTree(folder);
-    const std::string snapshot = app->getSnapshotPath(kProject);
-    const std::string projects = app->getProjectsDirectory("projects");
+    const std::string snapshot = KDProjectPaths::getSnapshotPath(kProject);
+    const std::string projects = KDProjectPaths::getProjectsDirectory("projects");
     ASSERT_TRUE(writeZip(snapshot, {{"./project.json", "{}"}, {"./thumbnail.png", std::string(500, 't')}}));
     std::string damaged = read(snapshot);
     damaged[damaged.find(std::string(100, 't')) + 50] = 'X';   // the stored data no longer meets its CRC
@@ -179,7 +180,7 @@ TEST_F(ProjectSnapshotsTest, ABadSnapshotLeavesTheProjectAsItWas) {
         EXPECT_EQ(readTree(folder), before) << c.name;
         EXPECT_EQ(KDFileUtils::listDirectory(projects), std::vector<std::string>{"project20000004"}) << c.name;
         EXPECT_FALSE(KDFileUtils::isFileExist(projects + "/escaped.txt")) << c.name;
-        EXPECT_FALSE(KDFileUtils::isFileExist(app->getProjectsDirectory("projects") + "/../escaped.txt")) << c.name;
+        EXPECT_FALSE(KDFileUtils::isFileExist(KDProjectPaths::getProjectsDirectory("projects") + "/../escaped.txt")) << c.name;
     }
 }
 

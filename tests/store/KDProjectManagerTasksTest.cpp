@@ -13,6 +13,7 @@
 
 #include "StoreFixture.h"
 #include "foundation/KDGlobals.h"
+#include "store/KDProjectPaths.h"
 #include "store/KDProjectRef.h"
 #include "store/KDProjectTaskQueue.h"
 #include "support/ZipFixtures.h"
@@ -24,7 +25,7 @@ using store_test::writeZip;
 
 class ProjectTasksTest : public store_test::StoreTaskFixture {
 protected:
-    std::string listPath(const std::string& kind) { return app->getProjectListPath(kind); }
+    std::string listPath(const std::string& kind) { return KDProjectPaths::getProjectListPath(kind); }
 
     // A project in the list: folder with a document, entry and row.
     void addProject(int32_t id, const std::string& kind, const std::string& name) {
@@ -47,8 +48,8 @@ TEST_F(ProjectTasksTest, DeletingRemovesTheRowsTheEntryTheFolderAndTheSnapshot) 
     addProject(1001, "course1", "One");
     addProject(1002, "course1", "Two");
     makeProject(1003, "course1");   // in no list
-    write(app->getSnapshotPath(1001), "snapshot");
-    write(app->getSnapshotPath(1003), "snapshot");
+    write(KDProjectPaths::getSnapshotPath(1001), "snapshot");
+    write(KDProjectPaths::getSnapshotPath(1003), "snapshot");
 
     std::vector<int> heard;
     bool onMain = true;
@@ -64,8 +65,8 @@ TEST_F(ProjectTasksTest, DeletingRemovesTheRowsTheEntryTheFolderAndTheSnapshot) 
     EXPECT_TRUE(onMain);
 
     for (int32_t id : {1001, 1003}) {
-        EXPECT_FALSE(KDFileUtils::isDirectoryExist(app->getProjectDirectory(id, "course1"))) << id;
-        EXPECT_FALSE(KDFileUtils::isFileExist(app->getSnapshotPath(id))) << id;
+        EXPECT_FALSE(KDFileUtils::isDirectoryExist(KDProjectPaths::getProjectDirectory(id, "course1"))) << id;
+        EXPECT_FALSE(KDFileUtils::isFileExist(KDProjectPaths::getSnapshotPath(id))) << id;
         EXPECT_NE(manager->projectDatabase->findProjectById(id).id, id) << id;
     }
     EXPECT_EQ(readJson(listPath("course1")), nlohmann::json::parse(R"([{"id":"1002","name":"Two"}])"));
@@ -85,7 +86,7 @@ TEST_F(ProjectTasksTest, DeletingLeavesAListThatDoesNotParseAsItWas) {
     manager->deleteProject(recordOf(1001, "course1"), [&result](KDProjectManager::Result r) { result = r; });
     ASSERT_TRUE(runFramesUntil([&] { return result != -1; }));
     EXPECT_EQ(result, KDProjectManager::Success);
-    EXPECT_FALSE(KDFileUtils::isDirectoryExist(app->getProjectDirectory(1001, "course1")));
+    EXPECT_FALSE(KDFileUtils::isDirectoryExist(KDProjectPaths::getProjectDirectory(1001, "course1")));
     EXPECT_EQ(read(listPath("course1")), "[{\"id\":\"1001\"");
 }
 
@@ -129,7 +130,7 @@ TEST_F(ProjectTasksTest, ACopyTakesTheShownDocumentUnlocksItAndHeadsTheOwnList) 
     const std::string name = KDProjectManager::makeDefaultProjectName(id);
     EXPECT_EQ(heard.record->getName(), name);
 
-    const std::string copy = app->getProjectDirectory(id, "projects");
+    const std::string copy = KDProjectPaths::getProjectDirectory(id, "projects");
     std::vector<std::string> documents;
     for (const std::string& file : KDFileUtils::listDirectory(copy)) {
         if (file.rfind("project", 0) == 0) documents.push_back(file);
@@ -162,7 +163,7 @@ TEST_F(ProjectTasksTest, ACopyKeepsTheOriginOfSharedWorksAndLessons) {
         std::string folder;
         manager->copyProject(from, "Named", [&](KDProjectManager::Result, const std::string&, KDProjectRef* made) {
             origin = made ? made->originalProjectId : -2;
-            if (made) folder = app->getProjectDirectory(made->id, "projects");
+            if (made) folder = KDProjectPaths::getProjectDirectory(made->id, "projects");
         });
         ASSERT_TRUE(runFramesUntil([&] { return origin != -1; }));
         EXPECT_EQ(origin, c.expected);
@@ -269,10 +270,10 @@ TEST_F(ProjectTasksTest, TwoHundredMixedTasksEachCompleteOnceOnTheMainThread) {
     ASSERT_TRUE(list.is_array());
     for (const nlohmann::json& entry : list) {
         const int32_t id = std::stoi(entry["id"].get<std::string>());
-        EXPECT_TRUE(KDFileUtils::isDirectoryExist(app->getProjectDirectory(id, "projects"))) << id;
+        EXPECT_TRUE(KDFileUtils::isDirectoryExist(KDProjectPaths::getProjectDirectory(id, "projects"))) << id;
         EXPECT_EQ(manager->projectDatabase->findProjectById(id).id, id) << id;
     }
-    EXPECT_TRUE(KDFileUtils::isDirectoryExist(app->getProjectDirectory(1001, "course1")));
+    EXPECT_TRUE(KDFileUtils::isDirectoryExist(KDProjectPaths::getProjectDirectory(1001, "course1")));
     EXPECT_EQ(readJson(listPath("course1")), nlohmann::json::parse(R"([{"id":"1001","name":"One"}])"));
 }
 

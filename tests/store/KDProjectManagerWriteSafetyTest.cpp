@@ -21,6 +21,7 @@
 
 #include "StoreFixture.h"
 #include "foundation/KDPathUtils.h"
+#include "store/KDProjectPaths.h"
 #include "store/KDProjectRef.h"
 #include "store/KDStoreServerSide.h"
 
@@ -100,7 +101,7 @@ TEST_F(ListWriteSafetyTest, AListThatDoesNotParseFailsEveryOperationAndKeepsItsB
         EXPECT_TRUE(c.failed()) << c.label;
         EXPECT_EQ(read(listPath("projects")), broken) << c.label;
     }
-    EXPECT_EQ(read(app->getProjectDirectory(20000001, "projects") + "/project.json"), R"({"attributes":{"star":"1"}})");
+    EXPECT_EQ(read(KDProjectPaths::getProjectDirectory(20000001, "projects") + "/project.json"), R"({"attributes":{"star":"1"}})");
 }
 
 TEST_F(ListWriteSafetyTest, AWriteKilledBetweenItsTemporaryFileAndTheRenameLeavesTheOldFileWhole) {

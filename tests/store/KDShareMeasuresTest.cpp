@@ -1,3 +1,4 @@
+#include "store/KDProjectPaths.h"
 #include "store/KDShareMeasures.h"
 
 #include <gtest/gtest.h>
@@ -196,7 +197,7 @@ protected:
         record->originalProjectId = originalId;
         return record;
     }
-    std::string ownFolder() { return app->getProjectDirectory(20000001, "projects"); }
+    std::string ownFolder() { return KDProjectPaths::getProjectDirectory(20000001, "projects"); }
 };
 
 }  // namespace

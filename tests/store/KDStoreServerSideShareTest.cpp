@@ -7,9 +7,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "foundation/KDAppContext.h"
 #include "foundation/KDFileUtils.h"
 #include "foundation/Settings.h"
+#include "store/KDProjectPaths.h"
 #include "support/FrameStepping.h"
 #include "platform/PlatformFunctions.h"
 #include "services/KDHttpClient.h"
@@ -181,7 +181,7 @@ TEST_F(ProjectManagerShareTest, AnArchiveThatCannotBePackedWholeIsNeverSentAndTh
         storage.clearRequests();
         KDProjectRef* record = ownProject(c.bytes);
         // A file of the work that exists but cannot be read: an archive without it would reach others broken.
-        const std::string folder = app->getProjectDirectory(record->id, "projects");
+        const std::string folder = KDProjectPaths::getProjectDirectory(record->id, "projects");
         const std::string unreadable = folder + "/savedata/unreadable.png";
         KDFileUtils::createDirectory(folder + "/savedata");
         ::unlink(unreadable.c_str());

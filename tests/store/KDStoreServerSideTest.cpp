@@ -14,6 +14,7 @@
 #include "services/KDUser.h"
 #include "store/KDProjectDatabase.h"
 #include "store/KDProjectManager.h"
+#include "store/KDProjectPaths.h"
 #include "store/KDProjectRef.h"
 #include "store/KDStoreServerSide.h"
 #include "StoreFixture.h"
@@ -106,7 +107,7 @@ protected:
 
     // The cached list of "works": two works whose folders exist.
     void cacheWorks() {
-        write(app->getProjectListPath("works"), listReply({30000001, 30000002}));
+        write(KDProjectPaths::getProjectListPath("works"), listReply({30000001, 30000002}));
         makeProject(30000001, "works");
         makeProject(30000002, "works");
     }
@@ -152,7 +153,7 @@ TEST_F(ProjectManagerRemoteTest, EachSharedListAsksForItsPageAndShowsWhatArrived
         EXPECT_EQ(api.requests()[0].target, std::string(c.target) + c.query);
         EXPECT_EQ(api.requests()[0].headerValues("X-Cookiez").size(), 1u);
         EXPECT_EQ(manager->currentQuery().totalPages[0], 4);
-        EXPECT_FALSE(KDFileUtils::isFileExist(app->getProjectListPath(c.content) + ".tmp"));
+        EXPECT_FALSE(KDFileUtils::isFileExist(KDProjectPaths::getProjectListPath(c.content) + ".tmp"));
         EXPECT_EQ(manager->projectDatabase->findProjectById(30000012).name, "work 30000012");
     }
 
@@ -204,7 +205,7 @@ TEST_F(ProjectManagerRemoteTest, WorksRequestsEncodeEveryValueTheyTakeFromText) 
         EXPECT_EQ(pending[0]->url, api.url("/api/v1/works?per_page=15&page=2&review_status=0&nickname=ni%2Fck"
                                            "&report_token=r%3Ft&title=a+b%26c") + c.query);
         EXPECT_EQ(pending[0]->tag, KDStoreServerSide::ListPageTag);
-        EXPECT_EQ(pending[0]->downloadPath, app->getProjectListPath("works") + ".tmp");
+        EXPECT_EQ(pending[0]->downloadPath, KDProjectPaths::getProjectListPath("works") + ".tmp");
         for (KDHttpRequest* request : pending) request->release();
     }
     user->signedIn = false;
@@ -220,8 +221,8 @@ TEST_F(ProjectManagerRemoteTest, ThumbnailsNewerThanTheirStampAreFetchedAndA304K
     api.setReplies("GET", "/thumbs/1.png",
                    {{200, {{"Last-Modified", "Mon, 01 Jan 2024 10:00:00 GMT"}}, "png one"}, {304, {}, ""}});
     api.setReply("GET", "/thumbs/2.png", {200, {}, "png two"});
-    const std::string first = KDAppContext::getThumbnailPath(makeProject(30000001, "works"));
-    const std::string second = KDAppContext::getThumbnailPath(makeProject(30000002, "works"));
+    const std::string first = KDProjectPaths::getThumbnailPath(makeProject(30000001, "works"));
+    const std::string second = KDProjectPaths::getThumbnailPath(makeProject(30000002, "works"));
     write(second, "kept two");
     write(second + ".time", "100");
 
@@ -248,7 +249,7 @@ TEST_F(ProjectManagerRemoteTest, ThumbnailsNewerThanTheirStampAreFetchedAndA304K
 
 TEST_F(ProjectManagerRemoteTest, AFailedListKeepsTheCachedListAndAFailedThumbnailItsCopy) {
     cacheWorks();
-    const std::string thumbnail = KDAppContext::getThumbnailPath(app->getProjectDirectory(30000001, "works"));
+    const std::string thumbnail = KDProjectPaths::getThumbnailPath(KDProjectPaths::getProjectDirectory(30000001, "works"));
     write(thumbnail, "good");
 
     struct Case { const char* what; FakeHttpServer::Reply reply; KDProjectManager::Result result; };
@@ -269,7 +270,7 @@ TEST_F(ProjectManagerRemoteTest, AFailedListKeepsTheCachedListAndAFailedThumbnai
         EXPECT_EQ(result.loadResult, c.result);
         EXPECT_EQ(result.listResult, KDProjectManager::Success);
         EXPECT_EQ(result.ids, (std::vector<int32_t>{30000001, 30000002}));
-        EXPECT_EQ(readJson(app->getProjectListPath("works")), parseJson(listReply({30000001, 30000002})));
+        EXPECT_EQ(readJson(KDProjectPaths::getProjectListPath("works")), parseJson(listReply({30000001, 30000002})));
         manager->setSelector("projects");
     }
 
@@ -313,7 +314,7 @@ TEST_F(ProjectManagerRemoteTest, AnArchiveIsUnpackedAndOneThatCannotBeHadIsAsked
     const std::string archive = scratch + "/work.zip";
     ASSERT_TRUE(store_test::writeZip(archive, {{"project.json", R"({"characters":[]})"}, {"thumbnail.png", "pic"}}));
     const std::string zipBytes = read(archive);
-    write(app->getProjectListPath("works"),
+    write(KDProjectPaths::getProjectListPath("works"),
           R"([{"id":"30000003","name":"w","time":"5","url":")" + other.url("/files/3.zip") +
               R"(","project_token":"tok/3"},{"id":"30000004","name":"v","time":"5","project_token":"tok 4"}])");
     const std::string folder = makeProject(30000003, "works", R"({"old":true})");
@@ -365,7 +366,7 @@ TEST_F(ProjectManagerRemoteTest, AnArchiveIsUnpackedAndOneThatCannotBeHadIsAsked
     EXPECT_EQ(manager->serverSide().pendingRequests.back()->url, api.url("/api/v1/apps/app-secret/works/deliver/tok%204"));
     manager->serverSide().sendPendingRequests();
     ASSERT_TRUE(testing_support::stepFramesUntil([this] { return manager->serverSide().pendingRequests.empty(); }, 0));
-    EXPECT_TRUE(KDFileUtils::isFileExist(app->getProjectDirectory(30000004, "works") + "/thumbnail.png"));
+    EXPECT_TRUE(KDFileUtils::isFileExist(KDProjectPaths::getProjectDirectory(30000004, "works") + "/thumbnail.png"));
 }
 
 TEST_F(ProjectManagerRemoteTest, AReplyForAManagerThatWentAwayCompletesNothing) {
@@ -394,10 +395,10 @@ TEST_F(ProjectManagerRemoteTest, AReplyForAManagerThatWentAwayCompletesNothing) 
     api.release();
     // The reply arrives and is dropped: the cached list is never replaced.
     ASSERT_TRUE(testing_support::stepFramesUntil(
-        [this] { return KDFileUtils::isFileExist(app->getProjectListPath("works") + ".tmp"); }, 0));
+        [this] { return KDFileUtils::isFileExist(KDProjectPaths::getProjectListPath("works") + ".tmp"); }, 0));
     engine::HeadlessDirector::stepFrames(3);
     EXPECT_EQ(listCalls, 1);
-    EXPECT_EQ(readJson(app->getProjectListPath("works")), parseJson(listReply({30000001, 30000002})));
+    EXPECT_EQ(readJson(KDProjectPaths::getProjectListPath("works")), parseJson(listReply({30000001, 30000002})));
 }
 
 TEST_F(ProjectManagerRemoteTest, RepliesWithoutAFileGoToTheCompletionOfTheirTag) {
@@ -448,27 +449,27 @@ TEST_F(SignInImportTest, TheStarterAndTheLocalProjectsOfTheReplyMakeTheFirstOwnL
         {"id":"20000009","name":"Nine"}, {"id":"20000004","name":"Again"}, {"name":"no id"}, "text"])");
     ASSERT_TRUE(manager->importSignInProjects(reply));
 
-    EXPECT_EQ(readJson(app->getProjectListPath("projects")),
+    EXPECT_EQ(readJson(KDProjectPaths::getProjectListPath("projects")),
               nlohmann::json::parse(R"([{"id":"1001","name":"Start"},{"id":"20000004","name":"Four"},
                                         {"id":"20000009","name":"Nine"}])"));
     for (int32_t id : {20000004, 20000009}) {
-        EXPECT_EQ(read(app->getProjectDirectory(id, "projects") + "/project.json"), "{}") << id;
+        EXPECT_EQ(read(KDProjectPaths::getProjectDirectory(id, "projects") + "/project.json"), "{}") << id;
     }
-    EXPECT_TRUE(KDFileUtils::isFileExist(app->getProjectDirectory(1001, "projects") + "/project.json"));
-    EXPECT_FALSE(KDFileUtils::isDirectoryExist(app->getProjectDirectory(30000001, "projects")));
-    EXPECT_FALSE(KDFileUtils::isDirectoryExist(app->getProjectDirectory(42, "projects")));
+    EXPECT_TRUE(KDFileUtils::isFileExist(KDProjectPaths::getProjectDirectory(1001, "projects") + "/project.json"));
+    EXPECT_FALSE(KDFileUtils::isDirectoryExist(KDProjectPaths::getProjectDirectory(30000001, "projects")));
+    EXPECT_FALSE(KDFileUtils::isDirectoryExist(KDProjectPaths::getProjectDirectory(42, "projects")));
     EXPECT_EQ(queryText(manager->projectDatabase, "SELECT id FROM sequences"), "20000010");
     EXPECT_EQ(manager->projectDatabase->findProjectById(20000009).name, "Nine");
 
     // The own list exists now: a later sign-in imports nothing.
     EXPECT_FALSE(manager->importSignInProjects(nlohmann::json::parse(R"([{"id":"20000020","name":"Later"}])")));
-    EXPECT_FALSE(KDFileUtils::isDirectoryExist(app->getProjectDirectory(20000020, "projects")));
+    EXPECT_FALSE(KDFileUtils::isDirectoryExist(KDProjectPaths::getProjectDirectory(20000020, "projects")));
 }
 
 TEST_F(SignInImportTest, AReplyWithoutLocalIdsStartsTheSequenceAtTheFirstLocalId) {
     ASSERT_TRUE(manager->importSignInProjects(nlohmann::json::parse(R"([{"id":"7","name":"Lesson"}])")));
     EXPECT_EQ(queryText(manager->projectDatabase, "SELECT id FROM sequences"), "20000001");
-    EXPECT_EQ(readJson(app->getProjectListPath("projects")), nlohmann::json::parse(R"([{"id":"1001","name":"Start"}])"));
+    EXPECT_EQ(readJson(KDProjectPaths::getProjectListPath("projects")), nlohmann::json::parse(R"([{"id":"1001","name":"Start"}])"));
 }
 
 }  // namespace

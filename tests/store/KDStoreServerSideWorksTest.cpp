@@ -6,10 +6,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "foundation/KDAppContext.h"
 #include "foundation/KDFileUtils.h"
 #include "services/KDHttpRequest.h"
 #include "store/KDProjectManager.h"
+#include "store/KDProjectPaths.h"
 #include "store/KDProjectRef.h"
 #include "store/KDStoreServerSide.h"
 #include "WorksServerFixture.h"
@@ -253,12 +253,12 @@ TEST_F(ProjectManagerWorksTest, AWorkKnownByItsTokenIsDownloadedIntoAFreshUser) 
         return FakeHttpServer::Reply{200, {}, std::string(R"({"projects":[)") + (asked ? entry : "") + "]}"};
     });
     api.setReply("GET", "/files/60.zip", {200, {}, read(archive)});
-    ASSERT_FALSE(KDFileUtils::isFileExist(app->getProjectListPath("works")));
+    ASSERT_FALSE(KDFileUtils::isFileExist(KDProjectPaths::getProjectListPath("works")));
 
     KDProjectRef* record = sharedWork(30000060, "tok 6");
     const Outcome outcome = download(record);
     EXPECT_EQ(outcome.result, KDProjectManager::Success);
-    EXPECT_EQ(read(app->getProjectDirectory(30000060, "works") + "/project.json"), kDocumentOfWork);
+    EXPECT_EQ(read(KDProjectPaths::getProjectDirectory(30000060, "works") + "/project.json"), kDocumentOfWork);
     ASSERT_EQ(requestsTo(api, "/api/v1/works").size(), 1u);
     EXPECT_EQ(manager->getSearchProjectTokens(), std::vector<std::string>{"tok 6"});
     EXPECT_EQ(manager->projectDatabase->findProjectById(30000060).name, "w");
@@ -293,10 +293,10 @@ TEST_F(ProjectManagerWorksTest, ALocalProjectSharedEarlierAsksForItsSharedCopy) 
     // Signed out the copy cannot be asked for; the project's own folder is never restored in its place.
     user->signedIn = false;
     makeProject(30000061, "works", kDocumentOfWork);
-    const std::string own = app->getProjectDirectory(kOwnId, "projects");
+    const std::string own = KDProjectPaths::getProjectDirectory(kOwnId, "projects");
     write(own + "/mine.txt", "mine");
-    KDFileUtils::createDirectory(app->getSnapshotsDirectory());
-    ASSERT_TRUE(store_test::writeZip(app->getSnapshotPath(kOwnId), {{"./project.json", "{}"}}));
+    KDFileUtils::createDirectory(KDProjectPaths::getSnapshotsDirectory());
+    ASSERT_TRUE(store_test::writeZip(KDProjectPaths::getSnapshotPath(kOwnId), {{"./project.json", "{}"}}));
     EXPECT_EQ(download(record).result, KDProjectManager::Success);
     EXPECT_EQ(read(own + "/mine.txt"), "mine");
     EXPECT_EQ(read(own + "/project.json"), store_test::kDocument);
@@ -308,15 +308,15 @@ TEST_F(ProjectManagerWorksTest, AProjectThatIsNotSharedIsCompletedAroundItsFresh
     EXPECT_EQ(download(record).result, KDProjectManager::NotFound) << "no document";
 
     const std::string folder = makeProject(501, "course1", R"({"fresh":true})");
-    write(KDAppContext::getThumbnailPath(folder), "new picture");
-    const std::string snapshot = app->getSnapshotPath(501);
-    KDFileUtils::createDirectory(app->getSnapshotsDirectory());
+    write(KDProjectPaths::getThumbnailPath(folder), "new picture");
+    const std::string snapshot = KDProjectPaths::getSnapshotPath(501);
+    KDFileUtils::createDirectory(KDProjectPaths::getSnapshotsDirectory());
     ASSERT_TRUE(store_test::writeZip(snapshot, {{"./project.json", R"({"old":true})"}, {"./thumbnail.png", "old picture"},
                                                 {"./backgrounds/1.png", "backdrop"}}));
     EXPECT_EQ(download(record).result, KDProjectManager::Success);
     EXPECT_EQ(read(folder + "/backgrounds/1.png"), "backdrop");
     EXPECT_EQ(read(folder + "/project.json"), R"({"fresh":true})");
-    EXPECT_EQ(read(KDAppContext::getThumbnailPath(folder)), "new picture");
+    EXPECT_EQ(read(KDProjectPaths::getThumbnailPath(folder)), "new picture");
 
     // Complete now: nothing is restored again.
     write(folder + "/backgrounds/1.png", "edited");

@@ -23,7 +23,9 @@
 #include "foundation/Settings.h"
 #include "store/KDProjectDatabase.h"
 #include "store/KDProjectManager.h"
+#include "store/KDProjectPaths.h"
 #include "store/KDProjectTaskQueue.h"
+#include "store/KDSharedProjects.h"
 #include "support/FileFixtures.h"
 #include "support/FrameStepping.h"
 #include "support/TestAppContext.h"
@@ -34,14 +36,9 @@ namespace store_test {
 // The test context with the shared projects database of downloaded works, as the application has it.
 class StoreAppContext : public TestAppContext {
 public:
-    ~StoreAppContext() override { delete sharedProjectDatabase; }
-    KDProjectDatabase* getSharedProjectDatabase() override {
-        if (sharedProjectDatabase == nullptr && !userDataDirectory.empty()) {
-            sharedProjectDatabase = KDProjectDatabase::create(userDataDirectory);
-        }
-        return sharedProjectDatabase;
-    }
-    KDProjectDatabase* sharedProjectDatabase = nullptr;   // owned
+    StoreAppContext() { KDSharedProjects::install(&sharedProjects); }
+    KDProjectDatabase* getSharedProjectDatabase() { return sharedProjects.getSharedProjectDatabase(); }
+    KDSharedProjects sharedProjects;
 };
 
 constexpr const char* kCatalogue = R"([
@@ -104,7 +101,7 @@ protected:
 
     // Makes the project's folder in the list's place, with a document when one is given.
     std::string makeProject(int32_t id, const std::string& kind, const std::string& document = "") {
-        std::string folder = app->getProjectDirectory(id, kind);
+        std::string folder = KDProjectPaths::getProjectDirectory(id, kind);
         KDFileUtils::createDirectory(folder);
         if (!document.empty()) testing_support::writeFile(folder + "/project.json", document);
         return folder;

@@ -9,7 +9,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "foundation/KDAppContext.h"
 #include "foundation/KDFileUtils.h"
 #include "foundation/Settings.h"
 #include "support/FrameStepping.h"
@@ -18,6 +17,7 @@
 #include "services/KDUser.h"
 #include "store/KDProjectDatabase.h"
 #include "store/KDProjectManager.h"
+#include "store/KDProjectPaths.h"
 #include "store/KDProjectRef.h"
 #include "store/KDStoreServerSide.h"
 #include "StoreFixture.h"
@@ -93,7 +93,7 @@ protected:
     // document and thumbnail, the rest a saved picture).
     KDProjectRef* ownProject(int64_t bytes = 0, int32_t id = kOwnId) {
         const std::string folder = makeProject(id, "projects", kDocument);
-        write(KDAppContext::getThumbnailPath(folder), "thumb");
+        write(KDProjectPaths::getThumbnailPath(folder), "thumb");
         const int64_t base = static_cast<int64_t>(std::string(kDocument).size() + 5);
         if (bytes > base) {
             KDFileUtils::createDirectory(folder + "/savedata");
@@ -110,7 +110,7 @@ protected:
     std::string stored(KDProjectRef* record) {
         const KDProjectDatabase::Project row = manager->projectDatabase->findProjectById(record->id);
         nlohmann::json entry;
-        const nlohmann::json list = readJson(app->getProjectListPath("projects"));
+        const nlohmann::json list = readJson(KDProjectPaths::getProjectListPath("projects"));
         for (const nlohmann::json& each : KDProjectDatabase::getProjectsArray(list)) {
             if (each.value("id", "") == std::to_string(record->id)) entry = each;
         }
@@ -123,7 +123,7 @@ protected:
     }
 
     nlohmann::json firstEntry() {
-        const nlohmann::json list = readJson(app->getProjectListPath("projects"));
+        const nlohmann::json list = readJson(KDProjectPaths::getProjectListPath("projects"));
         return KDProjectDatabase::getProjectsArray(list).at(0);
     }
 

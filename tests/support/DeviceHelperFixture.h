@@ -22,6 +22,7 @@
 #include "foundation/Settings.h"
 #include "runtime/KDProgramHelper.h"
 #include "services/KDProductDatabase.h"
+#include "services/KDSession.h"
 #include "services/KDUser.h"
 #include "support/FakeDevices.h"
 #include "support/ScriptFixture.h"
@@ -37,8 +38,16 @@ public:
 
 // The application's side: the fixture's current user, and the root folders of the local users a test
 // names (no other user has one).
-class DeviceTestApplication : public KDAppContext {
+class DeviceTestApplication : public KDAppContext, public KDSession {
 public:
+    void install() {
+        KDAppContext::install(this);
+        KDSession::install(this);
+    }
+    void uninstall() {
+        KDAppContext::uninstall();
+        KDSession::uninstall();
+    }
     KDUser* getCurrentUser() override { return user; }
     std::string getUserRootDirectory(const std::string& name) override {
         auto found = userRoots.find(name);
@@ -88,7 +97,7 @@ protected:
         user->productDatabase = new KDProductDatabase();
         ASSERT_TRUE(user->productDatabase->open(scratch + "/userdata"));
         application.user = user;
-        KDAppContext::install(&application);
+        application.install();
 
         helper = new TestProgramHelper();
         helper->setProjectDirectory(folder);

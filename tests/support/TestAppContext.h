@@ -1,16 +1,25 @@
-// TestAppContext: the application context of the tests below the application object: data folders the
-// test sets, users made on first use from their settings files (as the application makes them) and a
-// current username. Installed while it lives. Header-only, for the tests of the services layer and above.
+// TestAppContext: the application context and the session of the tests below the application object:
+// data folders the test sets, users made on first use from their settings files (as the application
+// makes them) and a current username. Installed as both while it lives. Header-only, for the tests of the
+// services layer and above.
 #pragma once
 #include <map>
 #include <string>
 
 #include "foundation/KDAppContext.h"
+#include "services/KDSession.h"
 #include "services/KDUser.h"
 
-class TestAppContext : public KDAppContext {
+class TestAppContext : public KDAppContext, public KDSession {
 public:
-    TestAppContext() { install(this); }
+    TestAppContext() {
+        KDAppContext::install(this);
+        KDSession::install(this);
+    }
+    void uninstall() {
+        KDAppContext::uninstall();
+        KDSession::uninstall();
+    }
     ~TestAppContext() override {
         for (auto& entry : users) entry.second->release();
     }
