@@ -13,11 +13,12 @@
 #include "fuzz/FuzzSupport.h"
 #include "services/KDHttpRequest.h"
 #include "services/KDHttpResponse.h"
+#include "services/KDSession.h"
 #include "services/KDUser.h"
 
 namespace fuzz_support {
 
-class ReplyContext : public KDAppContext {
+class ReplyContext : public KDAppContext, public KDSession {
 public:
     ReplyContext() {
         engine::HeadlessDirector::setUp();
@@ -27,7 +28,8 @@ public:
         settings->apiBaseUrl = "https://api.kodara.test";
         setUsersDirectory(scratchFolder() + "/users");
         setUserDataDirectory(scratchFolder() + "/userdata");
-        install(this);
+        KDAppContext::install(this);
+        KDSession::install(this);
         user = new KDUser("fuzz");
         user->loadSettings();
         user->signedIn = true;

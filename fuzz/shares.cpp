@@ -6,6 +6,7 @@
 #include "foundation/KDFileUtils.h"
 #include "fuzz/FuzzStore.h"
 #include "store/KDProjectPaths.h"
+#include "store/KDStoreServerSide.h"
 #include "store/KDProjectRef.h"
 
 namespace {
@@ -28,11 +29,11 @@ KDProjectRef* ownProject(KDProjectManager* manager) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static constexpr KDProjectManager::RequestTag kTags[] = {
-        KDProjectManager::ShareTag,         KDProjectManager::UnshareTag,      KDProjectManager::ViewTag,
-        KDProjectManager::LikeTag,          KDProjectManager::RemixCountTag,   KDProjectManager::ContestSubmitTag,
-        KDProjectManager::ContestCancelTag, KDProjectManager::PresignedUploadTag, KDProjectManager::TurnInTag,
-        KDProjectManager::ReclaimTag};
+    static constexpr KDStoreServerSide::RequestTag kTags[] = {
+        KDStoreServerSide::ShareTag,         KDStoreServerSide::UnshareTag,      KDStoreServerSide::ViewTag,
+        KDStoreServerSide::LikeTag,          KDStoreServerSide::RemixCountTag,   KDStoreServerSide::ContestSubmitTag,
+        KDStoreServerSide::ContestCancelTag, KDStoreServerSide::PresignedUploadTag, KDStoreServerSide::TurnInTag,
+        KDStoreServerSide::ReclaimTag};
     KDProjectManager* manager = fuzz_support::projectManager();
     KDProjectRef* project = ownProject(manager);
     if (size == 0) return 0;
@@ -40,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     KDHttpResponse* response =
         fuzz_support::apiReply(KDHttpRequest::POST, tag, data[0] & 0x80 ? 422 : 200, fuzz_support::text(data + 1, size - 1));
     response->request->setUserObject(project);
-    manager->onHttpResponse(response);
+    manager->serverSide().onHttpResponse(response);
     // The second step's offline reply and its undo arrive over the next frames.
     for (int frame = 0; frame < 3; ++frame) fuzz_support::endInput();
     project->uploading = false;

@@ -10,15 +10,16 @@
 #include "fuzz/FuzzStore.h"
 #include "store/KDProjectDatabase.h"
 #include "store/KDProjectPaths.h"
+#include "store/KDStoreServerSide.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     KDProjectManager* manager = fuzz_support::projectManager();
     const std::string list = manager->getListPath(worksKind);
     const std::string body = fuzz_support::text(data, size);
     fuzz_support::writeFile(list + ".tmp", body);
-    KDHttpResponse* response = fuzz_support::apiReply(KDHttpRequest::GET, KDProjectManager::WorksListTag, 200, body);
+    KDHttpResponse* response = fuzz_support::apiReply(KDHttpRequest::GET, KDStoreServerSide::WorksListTag, 200, body);
     response->request->setDownloadPath(list + ".tmp");
-    manager->onHttpResponse(response);
+    manager->serverSide().onHttpResponse(response);
     fuzz_support::endInput();
 
     if (KDFileUtils::isFileExist(list)) {

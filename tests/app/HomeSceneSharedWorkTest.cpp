@@ -9,7 +9,7 @@
 
 #include "app/AppTestFixture.h"
 #include "editor/KodaraScene.h"
-#include "platform/FrameStepping.h"
+#include "support/FrameStepping.h"
 #include "services/KDUser.h"
 #include "support/FakeHttpServer.h"
 #include "support/FakeServerConnection.h"

@@ -114,9 +114,9 @@ TEST_F(KDProcessorStepTest, ABreakPointStopsTheScriptForStepping) {
     ASSERT_NE(second, nullptr);
     KDProcessor* script = nullptr;
     int asked = 0;
-    second->setCallback([&](KDProcessor* by, KDBlock* at) {
+    second->setCallback([&](KDRunningScript* by, KDBlock* at) {
         ++asked;
-        script = by;
+        script = static_cast<KDProcessor*>(by);
         return at == second;
     });
     post("~onStart");

@@ -17,6 +17,7 @@
 #include "foundation/KDVariable.h"
 #include "foundation/Settings.h"
 #include "runtime/KDProgramHost.h"
+#include "services/KDSession.h"
 #include "services/KDUser.h"
 #include "support/ScriptFixture.h"
 
@@ -39,12 +40,20 @@ struct FakeHost : KDProgramHost {
 };
 
 // The application's side: the current user "hana" of the application "app-7" on the device "DEVICE".
-struct FakeApplication : KDAppContext {
+struct FakeApplication : KDAppContext, KDSession {
     FakeApplication() : user(new KDUser("hana")) {
         user->appId = "app-7";
         deviceId = "DEVICE";
     }
     ~FakeApplication() override { user->release(); }
+    void install() {
+        KDAppContext::install(this);
+        KDSession::install(this);
+    }
+    void uninstall() {
+        KDAppContext::uninstall();
+        KDSession::uninstall();
+    }
     std::string getUsername() const override { return "hana"; }
     KDUser* getCurrentUser() override { return user; }
 
@@ -59,7 +68,7 @@ protected:
         hadZone = zone != nullptr;
         if (zone) savedZone = zone;
         KDProgramHost::install(&host);
-        KDAppContext::install(&application);
+        application.install();
     }
 
     void TearDown() override {
