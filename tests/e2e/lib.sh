@@ -34,7 +34,8 @@
 #                                 looks a quarter of a second apart); default 10 s
 #   e2e_wait_gone NAME [SECONDS]  waits until no node fits NAME
 #   e2e_wait_scene KIND [SECONDS] waits until the running scene is of the kind
-#   e2e_press NAME [N]            waits for the node (e2e_wait_for) and clicks its middle
+#   e2e_press NAME [N]            waits until no busy box ("Loading...") stands and for the node
+#                                 (e2e_wait_for), and clicks its middle
 #   e2e_type TEXT / e2e_key KEY   typed text, or one key by its X name (Return, BackSpace, Escape)
 #   e2e_shot NAME                 a screenshot OUTDIR/NN-NAME.png of the whole display; prints its path
 #   e2e_pixel FILE X Y            the colour "r,g,b" at a design point of a screenshot
@@ -242,6 +243,8 @@ e2e_wait_scene() {   # KIND [SECONDS]
 }
 
 e2e_press() {   # NAME [N]
+    # A busy box ("Loading...") takes every touch while it stands.
+    e2e_wait_gone busy 60
     e2e_wait_for "$1" 10 "${2:-1}"
     # shellcheck disable=SC2046
     e2e_click $(e2e_point "$1" "${2:-1}")
