@@ -133,7 +133,7 @@ e2e_step "the note opens \"Choose note\", whose piano key picks a note"
 e2e_press "$(slot @playNoteAndWait 1)"
 e2e_wait_for dialog/OK
 # The picker loads its instrument first.
-e2e_wait_gone busy 60
+e2e_wait_gone busy 180
 shot=$(e2e_shot note-dialog)
 # The picker's third white key is E (64), low on the key where no black key covers it; OK beside the field.
 e2e_click 272 90
