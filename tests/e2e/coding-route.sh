@@ -57,6 +57,8 @@ PY
 projects_folder() { echo "$(e2e_users_folder)/$1/userdata/projects"; }
 
 e2e_wait_title() {   # NAME [SECONDS]
+    # A busy box ("Saving...") stands until the screen may change.
+    e2e_wait_gone busy 120
     local deadline=$(( $(date +%s) + ${2:-20} ))
     until xdotool getwindowname "$E2E_WINDOW" 2>/dev/null | grep -qF "$1"; do
         e2e_alive

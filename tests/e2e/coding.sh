@@ -172,7 +172,9 @@ esac
 
 e2e_step "Back leaves to the home screen"
 e2e_press back
-sleep 2
+e2e_wait_gone busy 120
+e2e_wait_for HomeSceneMine 30
+sleep 1
 shot=$(e2e_shot back-home)
 case "$(window_title)" in
     *"Break Ball"*) e2e_fail "the window still shows the work after back" ;;

@@ -148,7 +148,8 @@ e2e_step "Back saves the block with its two parts and no variable"
 e2e_press back
 sleep 1
 e2e_press back
-sleep 2.5
+e2e_wait_gone busy 120
+e2e_wait_for HomeSceneMine 30
 e2e_shot saved >/dev/null
 cp "$E2E_WORK_FOLDER/project.json" "$E2E_OUT/saved-project.json"
 python3 - "$E2E_WORK_FOLDER/project.json" <<'PY' || e2e_fail "the saved work does not hold the edited block alone"
@@ -235,7 +236,8 @@ shot=$(e2e_shot teacher-block-made)
 e2e_press back
 sleep 1
 e2e_press back
-sleep 2.5
+e2e_wait_gone busy 120
+e2e_wait_for HomeSceneMine 30
 e2e_shot teacher-saved >/dev/null
 cp "$E2E_WORK_FOLDER/project.json" "$E2E_OUT/teacher-project.json"
 python3 - "$E2E_WORK_FOLDER/project.json" <<'PY' || e2e_fail "the saved work lacks the teacher's block as chosen"

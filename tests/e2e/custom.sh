@@ -212,7 +212,8 @@ e2e_step "Back saves the work with the block, its program and the start program"
 e2e_press back
 sleep 1
 e2e_press back
-sleep 2.5
+e2e_wait_gone busy 120
+e2e_wait_for HomeSceneMine 30
 e2e_shot saved >/dev/null
 cp "$E2E_WORK_FOLDER/project.json" "$E2E_OUT/saved-project.json"
 python3 - "$E2E_WORK_FOLDER/project.json" <<'PY' || e2e_fail "the saved work lacks the block or its programs"
