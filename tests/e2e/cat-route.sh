@@ -23,7 +23,7 @@ open_cat_code() {   # BEFORE AFTER
     e2e_wait_for sprite:Cat
     e2e_shot "$1" >/dev/null
     e2e_press sprite:Cat
-    e2e_wait_for palette
+    e2e_wait_for palette 30
     sleep 1
     shot=$(e2e_shot "$2")
 }

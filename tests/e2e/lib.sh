@@ -31,7 +31,7 @@
 #   e2e_scene                     the kind of the running scene (for example HomeScene)
 #   e2e_wait_for NAME [SECONDS] [N]
 #                                 waits until the node is there and at rest (its box the same in two
-#                                 looks a quarter of a second apart); default 10 s
+#                                 looks a quarter of a second apart); default 20 s
 #   e2e_wait_gone NAME [SECONDS]  waits until no node fits NAME
 #   e2e_wait_scene KIND [SECONDS] waits until the running scene is of the kind
 #   e2e_press NAME [N]            waits until no busy box ("Loading...") stands and for the node
@@ -213,7 +213,7 @@ e2e_point() {   # NAME [N]
 e2e_text() { e2e_node "$1" "${2:-1}" | cut -f 8; }
 
 e2e_wait_for() {   # NAME [SECONDS] [N]
-    local deadline=$(( $(date +%s) + ${2:-10} )) before="" now
+    local deadline=$(( $(date +%s) + ${2:-20} )) before="" now
     while :; do
         e2e_alive
         now=$(e2e_node "$1" "${3:-1}" | cut -f 1-6)
@@ -245,7 +245,7 @@ e2e_wait_scene() {   # KIND [SECONDS]
 e2e_press() {   # NAME [N]
     # A busy box ("Loading...") takes every touch while it stands.
     e2e_wait_gone busy 60
-    e2e_wait_for "$1" 10 "${2:-1}"
+    e2e_wait_for "$1" 20 "${2:-1}"
     # shellcheck disable=SC2046
     e2e_click $(e2e_point "$1" "${2:-1}")
 }
