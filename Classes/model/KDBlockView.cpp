@@ -501,6 +501,7 @@ KDButton* KDBlock::createDeleteButton(Node* parent, KDBlock* block) {
     }
     KDButton* button = KDButton::createAnchored(content, Vec2::ANCHOR_MIDDLE);
     if (!button) return nullptr;
+    button->setName("deleteBadge");   // what window scripts press it by
     button->pressScale = 1;
     button->exclusive = true;
     button->setTag(kDeleteBadgeTag);
