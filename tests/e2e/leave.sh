@@ -126,7 +126,7 @@ orange="255 160 30"    # Control blocks
 
 # A tap on the ball in the sprite list slides its code in.
 open_code() {   # NAME
-    e2e_press sprite:Ball
+    e2e_press "sprite:*"   # the first sprite
     sleep 1.5
     e2e_shot "$1"
 }
