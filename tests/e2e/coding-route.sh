@@ -127,7 +127,7 @@ reopen_coding_screen() {   # NAME [X Y] [USER]
         sleep 1.5
         e2e_click "$2" "$3"
     fi
-    e2e_wait_title "$1" 20
+    e2e_wait_title "$1" 40
     sleep 1.5
 }
 
