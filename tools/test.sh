@@ -18,7 +18,7 @@ cmake --build build/test -j "$jobs"
 (cd build/test && ctest --output-on-failure -j "$jobs")
 # The main road a child takes, end to end in a virtual display with real X input (tests/e2e/mainroad.sh):
 # the sanitizer build's program walks it, so that no second build is needed and the sanitizers watch the
-# screens in between; its screenshots stay in build/e2e/mainroad.
+# screens in between; its screenshots stay in build/e2e/mainroad. (tools/e2e.sh runs every window script.)
 bash tests/e2e/mainroad.sh build/test/bin/kodara build/e2e/mainroad
 # Every reader of outside data under the fuzzer for a short while (tools/fuzz.sh).
 KODARA_FUZZ_BUILD=build/test bash tools/fuzz.sh 30

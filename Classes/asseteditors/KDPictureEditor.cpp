@@ -213,6 +213,7 @@ Node* KDPictureEditor::addPanel(const Size& size, const std::string& title, floa
 KDButton* KDPictureEditor::addToolButton(Node* panel, const std::string& icon, int tag, float size,
                                          const Vec2& position) {
     KDButton* button = addButton(panel, createToolFace(icon, size), tag);
+    button->setName(icon.substr(0, icon.rfind(".png")));   // what window scripts press it by
     setToolButtonEnabled(button, true);
     button->setPosition(position);
     return button;

@@ -55,6 +55,7 @@ KDButton* createLinkButton(const std::string& visibleText, const std::string& ur
     label->setTextColor(linkColor);
     label->enableUnderline();
     KDButton* button = KDButton::createAnchored(label, Vec2::ANCHOR_MIDDLE);
+    button->setName("link");   // what window scripts press it by
     button->pressScale = linkPressScale;
     button->tapCallback = [scrollLayer, dialogParent, visibleText, url, fitToMessage](KDButton* tapped) {
         if (scrollLayer && scrollLayer->isScrolling()) return;

@@ -313,6 +313,8 @@ KDButton* WelcomeExistingPlayerScene::createAddUserCell() {
         plus->setPosition(cellSize.width * 0.5f, 50);
         node->addChild(plus);
     }
+    // The cell itself stays unnamed (user cells are named by their user); scripts press its face.
+    node->setName("addUser");
     KDButton* cell = KDButton::createAnchored(node, Vec2::ANCHOR_MIDDLE);
     cell->tapCallback = [this](KDButton*) { onAddUserTapped(); };
     return cell;

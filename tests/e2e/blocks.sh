@@ -17,22 +17,12 @@ here=$(cd "$(dirname "$0")" && pwd)
 
 e2e_arguments blocks "$@"
 
-# Block colours of the categories (foundation/KDBlockTables.cpp): Motion yellow, Flow orange; the
-# delete badge's red.
-yellow="255 255 60"
-orange="255 160 22"
+# The delete badge's red (what is drawn; the scripts press what they find by name).
 badge_red="250 87 109"
 # The block area: right of the side column (80) and the palette (a student's few blocks: one column
 # without category tabs, 172 wide), the whole height.
 area_x=252
 area_w=548
-# Undo and Redo, 60 left of the area's right edge while the screen-recording button stands there.
-undo_x=$(( area_x + area_w - 140 ))
-redo_x=$(( area_x + area_w - 90 ))
-tools_y=$(( 431 - 84 ))
-# The ball's icon, the first in the sprite list.
-ball_x=40
-ball_y=376
 
 # The box "left bottom right top" in design points of the pixels of about the colour inside the block
 # area (or its first WIDTH points); empty when there are none.
@@ -87,13 +77,12 @@ e2e_start "$binary" "$outdir"
 reach_coding_screen "Block Loop"
 
 e2e_step "a tap on the ball in the sprite list slides its code in"
-e2e_click $ball_x $ball_y
-sleep 1.5
+e2e_press sprite:Ball
+e2e_wait_for blockArea/block:@moveTo
 shot=$(e2e_shot code-open)
-move=$(colour_box "$shot" $yellow)
-loop=$(colour_box "$shot" $orange)
-[ -n "$move" ] || e2e_fail "no move block in the block area"
-[ -n "$loop" ] || e2e_fail "no loop in the block area"
+# The blocks by name: the move block, the loop's head.
+move=$(e2e_box blockArea/block:@moveTo)
+loop=$(e2e_box blockArea/block:~for)
 read -r mx0 my0 mx1 my1 <<<"$move"
 read -r lx0 ly0 lx1 ly1 <<<"$loop"
 echo "e2e: the move block at $move, the loop at $loop"
@@ -101,30 +90,30 @@ echo "e2e: the move block at $move, the loop at $loop"
 e2e_step "the move block is dragged out of its program and dropped inside the loop"
 # Taken by its left edge, let go where its corner stands in the loop's mouth (under the loop's head).
 e2e_drag $(( mx0 + 3 )) $(( my1 - 4 )) $(( lx0 + 20 + 3 )) $(( ly1 - 47 - 4 ))
-sleep 0.5
+e2e_wait_for blockArea/block:@moveTo
 shot=$(e2e_shot dropped-in-loop)
-inside=$(colour_box "$shot" $yellow)
-[ -n "$inside" ] || e2e_fail "the move block is gone"
+inside=$(e2e_box blockArea/block:@moveTo)
 read -r ix0 iy0 ix1 iy1 <<<"$inside"
-[ "$ix0" -gt "$lx0" ] && [ "$iy1" -lt "$ly1" ] && [ "$iy0" -gt "$(( ly0 - 60 ))" ] ||
+# Inside, it stands right of the loop's edge, its top under the loop's head (into which the head's tab
+# reaches).
+[ "$ix0" -gt "$lx0" ] && [ "$iy1" -lt "$ly1" ] && [ "$iy1" -ge "$(( ly0 - 12 ))" ] ||
     e2e_fail "the move block ($inside) is not inside the loop ($loop)"
 
 e2e_step "Undo puts the move block back, Redo inside the loop again"
-e2e_click $undo_x $tools_y
+e2e_press undo
+e2e_wait_for blockArea/block:@moveTo
 shot=$(e2e_shot undone)
-[ "$(colour_box "$shot" $yellow)" = "$move" ] || e2e_fail "undo did not put the move block back ($(colour_box "$shot" $yellow))"
-e2e_click $redo_x $tools_y
+[ "$(e2e_box blockArea/block:@moveTo)" = "$move" ] || e2e_fail "undo did not put the move block back ($(e2e_box blockArea/block:@moveTo))"
+e2e_press redo
+e2e_wait_for blockArea/block:@moveTo
 shot=$(e2e_shot redone)
-[ "$(colour_box "$shot" $yellow)" = "$inside" ] || e2e_fail "redo did not put the move block in the loop again"
+[ "$(e2e_box blockArea/block:@moveTo)" = "$inside" ] || e2e_fail "redo did not put the move block in the loop again"
 
 e2e_step "the delete badge removes the send block's extra part"
 before=$shot
-# The badge is the red mark at the top-left of the extra part, the only red in the area left of the
-# screen-recording button.
-badge=$(colour_box "$shot" $badge_red 380)
-[ -n "$badge" ] || e2e_fail "no delete badge in the block area"
-read -r bx0 by0 bx1 by1 <<<"$badge"
-e2e_click $(( (bx0 + bx1) / 2 )) $(( (by0 + by1) / 2 ))
+# The badge is the red mark at the top-left of the extra part.
+[ -n "$(colour_box "$shot" $badge_red 380)" ] || e2e_fail "no red delete badge in the block area"
+e2e_press blockArea/deleteBadge
 sleep 0.5
 shot=$(e2e_shot badge-tapped)
 [ -z "$(colour_box "$shot" $badge_red 380)" ] || e2e_fail "the badge is still there"
@@ -132,9 +121,9 @@ cmp -s "$before" "$shot" && e2e_fail "the badge changed nothing"
 
 e2e_step "Back closes the code, Back again leaves and saves the work with the tree the child made"
 touch "$outdir/leave-marker"
-e2e_click 25 25
+e2e_press back
 sleep 1
-e2e_click 25 25
+e2e_press back
 sleep 2
 tree=$(saved_tree "$outdir/leave-marker")
 echo "e2e: saved tree:"; echo "$tree"
@@ -144,9 +133,9 @@ grep -qx '~onTap;~for(3){@moveTo(400,100)}' <<<"$tree" || e2e_fail "the loop doe
 e2e_step "opened again, the code shows the same tree"
 e2e_restart
 reopen_coding_screen "Block Loop"
-e2e_click $ball_x $ball_y
-sleep 1.5
+e2e_press sprite:Ball
+e2e_wait_for blockArea/block:@moveTo
 shot=$(e2e_shot reopened)
-[ "$(colour_box "$shot" $yellow)" = "$inside" ] || e2e_fail "after reopening the move block is not in the loop"
+[ "$(e2e_box blockArea/block:@moveTo)" = "$inside" ] || e2e_fail "after reopening the move block is not in the loop"
 
 echo "e2e: block area passed; screenshots in $outdir"

@@ -28,26 +28,6 @@ ink() {   # FILE X Y W H
     convert "$1" -crop "${w}x${h}+${x}+${y}" +repage -colorspace gray -threshold 39% -negate \
         -format '%[fx:int(1000*mean)]' info:
 }
-# The design y of the highest dark pixel in the column x from y1 down to y0; empty when there is none.
-first_dark_y() {   # FILE X Y1 Y0
-    local px=$(( $2 * 2 )) top=$(( E2E_HEIGHT - $3 * 2 )) height=$(( ($3 - $4) * 2 )) row
-    row=$(convert "$1" -crop "1x${height}+${px}+${top}" +repage -colorspace gray -depth 8 gray:- |
-        od -An -v -tu1 -w1 | awk '$1 < 100 { print NR - 1; exit }')
-    [ -n "$row" ] && echo $(( (E2E_HEIGHT - top - row) / 2 ))
-}
-# The design point "x y" in the middle of the first run of pixels of about the colour inside the box
-# (rows from the top); empty when the box holds none.
-find_colour() {   # FILE X Y W H R G B
-    local x=$(( $2 * 2 )) y=$(( E2E_HEIGHT - ($3 + $5) * 2 )) w=$(( $4 * 2 )) h=$(( $5 * 2 )) box
-    box=$(convert "$1" -crop "${w}x${h}+${x}+${y}" +repage -fuzz 8% -fill black +opaque "rgb($6,$7,$8)" \
-        -fill white -opaque "rgb($6,$7,$8)" -format '%@' info: 2>/dev/null)
-    # %@ is the bounding box of what is not black: WxH+X+Y in pixels of the crop.
-    [[ $box =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] || return 0
-    local bw=${BASH_REMATCH[1]} bh=${BASH_REMATCH[2]} bx=${BASH_REMATCH[3]} by=${BASH_REMATCH[4]}
-    [ "$bw" -gt 0 ] && [ "$bw" -lt "$w" ] || return 0
-    # The first line of such pixels only: a link is one line high.
-    echo $(( (x + bx + 8) / 2 )) $(( (E2E_HEIGHT - (y + by + 8)) / 2 ))
-}
 # Waits until the program has ended by itself.
 wait_for_exit() {   # SECONDS
     local deadline=$(( $(date +%s) + $1 ))
@@ -56,9 +36,9 @@ wait_for_exit() {   # SECONDS
         sleep 0.2
     done
 }
-# Scrolls the terms to their end and ticks the adult box; prints the box's design y.
+# Scrolls the terms to their end and ticks the adult box.
 tick_adult_box() {
-    local _ shot box_y
+    local _ shot
     for _ in $(seq 1 25); do e2e_key Next >/dev/null; done
     sleep 1
     shot=$(e2e_shot terms-end)
@@ -66,9 +46,7 @@ tick_adult_box() {
     # The links of the privacy policy stand higher up, at the top of the last page.
     [ "$(darkest "$shot" 520 75 80 20)" -ge 150 ] || e2e_fail "Agree is not dimmed before the box is ticked"
     [ "$(darkest "$shot" 200 75 80 20)" -ge 150 ] || e2e_fail "Disagree is not dimmed before the box is ticked"
-    box_y=$(first_dark_y "$shot" 62 300 110)
-    [ -n "$box_y" ] || e2e_fail "no check box at the left of the panel"
-    e2e_click 200 $(( box_y - 12 ))
+    e2e_press adultCheckBox
     shot=$(e2e_shot box-ticked)
     [ "$(darkest "$shot" 520 75 80 20)" -le 100 ] || e2e_fail "Agree is still dimmed after ticking the box"
     [ "$(darkest "$shot" 200 75 80 20)" -le 100 ] || e2e_fail "Disagree is still dimmed after ticking the box"
@@ -84,6 +62,7 @@ export PATH="$opener:$PATH"
 e2e_start "$binary" "$outdir"
 
 e2e_step "the terms come first, with their documents in a white panel"
+e2e_wait_for AgreementScene 90
 e2e_wait_pixel terms-panel 400 300 255 255 255 20
 shot=$(e2e_shot terms)
 e2e_close_to "$(e2e_pixel "$shot" 5 5)" 118 116 109 12 || e2e_fail "no dimmed frame around the terms panel"
@@ -97,29 +76,23 @@ second=$(e2e_shot terms-page-2)
 cmp -s "$shot" "$second" && e2e_fail "page down changed nothing"
 
 e2e_step "a link of the terms asks before it opens"
-link=""
 for _ in $(seq 1 40); do
-    shot=$(e2e_shot terms-looking-for-a-link)
-    link=$(find_colour "$shot" 20 30 760 370 38 139 210)
-    [ -n "$link" ] && break
-    rm -f "$shot"
+    [ -n "$(e2e_node link)" ] && break
     e2e_key Down
     sleep 0.3
 done
-[ -n "$link" ] || e2e_fail "no blue link anywhere in the terms"
-# shellcheck disable=SC2086
-e2e_click $link
+e2e_shot terms-link >/dev/null
+e2e_press link
 shot=$(e2e_shot link-confirmation)
 # The confirmation, 480 x 280 in the middle, with "Yes" (green) and "No" (grey) at its bottom.
 e2e_close_to "$(e2e_pixel "$shot" 280 120)" 2 182 135 16 || e2e_fail "no green Yes in the link confirmation"
 e2e_close_to "$(e2e_pixel "$shot" 520 120)" 83 95 96 16 || e2e_fail "no grey No in the link confirmation"
-e2e_click 520 110
+e2e_press dialog/no
 shot=$(e2e_shot link-no)
 e2e_close_to "$(e2e_pixel "$shot" 280 120)" 2 182 135 16 && e2e_fail "No left the confirmation open"
 [ -e "$outdir/xdg-open.log" ] && e2e_fail "No opened the link"
-# shellcheck disable=SC2086
-e2e_click $link
-e2e_click 280 110
+e2e_press link
+e2e_press dialog/yes
 sleep 0.5
 shot=$(e2e_shot link-yes)
 e2e_close_to "$(e2e_pixel "$shot" 280 120)" 2 182 135 16 && e2e_fail "Yes left the confirmation open"
@@ -129,15 +102,15 @@ grep -Eq '^(https://|mailto:)' "$outdir/xdg-open.log" || e2e_fail "the opener go
 
 e2e_step "Disagree ends the program, and the next start shows the terms again"
 tick_adult_box
-e2e_click 240 85
+e2e_press Disagree
 wait_for_exit 10
 e2e_restart
-e2e_wait_pixel terms-again 400 300 255 255 255 20
+e2e_wait_for AgreementScene 90
 
 e2e_step "Agree leads to the start screen"
 tick_adult_box
-e2e_click 560 85
-e2e_wait_pixel start-screen 5 300 2 185 135 10
+e2e_press Agree
+e2e_wait_for WelcomeStartScene 20
 sleep 0.5
 shot=$(e2e_shot start)
 e2e_close_to "$(e2e_pixel "$shot" 100 70)" 255 255 255 40 || e2e_fail "no mascot on the start screen"
@@ -177,7 +150,7 @@ e2e_close_to "$(e2e_pixel "$shot" 100 70)" 2 185 135 12 || e2e_fail "the start s
 
 e2e_step "a second start goes straight to the start screen, and Escape ends the program"
 e2e_restart
-e2e_wait_pixel second-start 5 300 2 185 135 10
+e2e_wait_for WelcomeStartScene 90
 sleep 0.5
 shot=$(e2e_shot second-start)
 e2e_close_to "$(e2e_pixel "$shot" 100 70)" 255 255 255 40 || e2e_fail "the second start does not show the start screen"

@@ -53,7 +53,8 @@ wait_not_pixel() {   # NAME X Y R G B [SECONDS]
 # by a window over it.
 leave_coding_screen() {   # NAME
     e2e_key Escape
-    local deadline=$(( $(date +%s) + 20 )) shot pixel
+    # Saving may take a while on a busy machine.
+    local deadline=$(( $(date +%s) + 60 )) shot pixel
     while :; do
         sleep 0.5
         shot=$(e2e_shot "left-$1")

@@ -43,16 +43,6 @@ brightness() {
     convert "$1" -crop "8x8+$(( $2 * 2 - 4 ))+$(( E2E_HEIGHT - $3 * 2 - 4 ))" +repage -colorspace gray \
         -format '%[fx:int(255*mean)]' info:
 }
-# The middle "x y" in design points of the pixels of about a colour inside a box; empty when none.
-# FILE X Y W H R G B
-find_colour() {
-    local x=$(( $2 * 2 )) y=$(( E2E_HEIGHT - ($3 + $5) * 2 )) w=$(( $4 * 2 )) h=$(( $5 * 2 )) box
-    box=$(convert "$1" -crop "${w}x${h}+${x}+${y}" +repage -fuzz 10% -fill black +opaque "rgb($6,$7,$8)" \
-        -fill white -opaque "rgb($6,$7,$8)" -format '%@' info: 2>/dev/null)
-    [[ $box =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] || return 0
-    [ "${BASH_REMATCH[1]}" -gt 2 ] || return 0
-    echo $(( (x + BASH_REMATCH[3] + BASH_REMATCH[1] / 2) / 2 )) $(( (E2E_HEIGHT - y - BASH_REMATCH[4] - BASH_REMATCH[2] / 2) / 2 ))
-}
 # The playhead's x in points from the waveform's left edge: the dark line across the waveform's middle
 # (the markers' tabs lie above and below it). Empty when it is not there.
 playhead_x() {   # FILE
@@ -118,15 +108,11 @@ make_work() {   # FOLDER
 
 # From the coding screen: the cat in the sprite list opens its code, Sound opens the sound editor.
 open_sound_editor() {
-    local shot cat
+    local shot
     e2e_step "a tap on the cat in the sprite list opens its code"
-    shot=$(e2e_shot coding)
-    # shellcheck disable=SC2086
-    cat=$(find_colour "$shot" 0 0 80 431 $orange)
-    [ -n "$cat" ] || e2e_fail "no cat in the sprite list"
-    # shellcheck disable=SC2086
-    e2e_click $cat
-    sleep 1
+    e2e_shot coding >/dev/null
+    e2e_press sprite:Cat
+    e2e_wait_for sound
     shot=$(e2e_shot cat-code)
     e2e_close_to "$(e2e_pixel "$shot" $sound_x $sound_y)" 2 182 135 30 || e2e_fail "no green Sound button in the sprite header"
     e2e_step "Sound in the sprite header opens the sound editor"
