@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Kodara with AddressSanitizer and UndefinedBehaviorSanitizer, and runs every
-# test; walks the main road in the window with the same build's program; runs each fuzzing harness of the same
-# build for 30 seconds; then builds the project store's tests alone with ThreadSanitizer and runs them.
+# test; runs every window script with the same build's program; runs each fuzzing harness of the same build
+# for 30 seconds; then builds the project store's tests alone with ThreadSanitizer and runs them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/check-layers.sh
@@ -16,10 +16,10 @@ cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEB
     -DKODARA_SANITIZE=ON -DKODARA_FUZZ=ON -DKODARA_TESTS=ON >/dev/null
 cmake --build build/test -j "$jobs"
 (cd build/test && ctest --output-on-failure -j "$jobs")
-# The main road a child takes, end to end in a virtual display with real X input (tests/e2e/mainroad.sh):
-# the sanitizer build's program walks it, so that no second build is needed and the sanitizers watch the
-# screens in between; its screenshots stay in build/e2e/mainroad.
-bash tests/e2e/mainroad.sh build/test/bin/kodara build/e2e/mainroad
+# Every window script, two at a time, each in its own virtual display with real X input (tools/e2e.sh):
+# the sanitizer build's program walks them, so that no second build is needed and the sanitizers watch
+# the screens in between; their screenshots stay in build/e2e.
+bash tools/e2e.sh build/test/bin/kodara
 # Every reader of outside data under the fuzzer for a short while (tools/fuzz.sh).
 KODARA_FUZZ_BUILD=build/test bash tools/fuzz.sh 30
 # The store's tasks run on a worker thread beside the main thread over the same folders, list files and

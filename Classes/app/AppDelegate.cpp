@@ -20,6 +20,7 @@
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/GLView.h"
 #include "engine/platform/UserDefault.h"
+#include "engine/testing/SceneDescription.h"
 #include "foundation/I18N.h"
 #include "foundation/KDFileUtils.h"
 #include "foundation/KDGlobals.h"
@@ -265,6 +266,10 @@ bool AppDelegate::applicationDidFinishLaunching() {
     recordStep("frameRate");
     engine::Director* director = engine::Director::getInstance();
     director->setAnimationInterval(1.0f / 60.0f);
+    // Window scripts find what they press in this file (tests/e2e/lib.sh).
+    if (const char* description = std::getenv("KODARA_SCENE_DESCRIPTION"); description && *description) {
+        engine::SceneDescription::install(description);
+    }
 
     recordStep("firstScene");
     engine::Scene* firstScene = createFirstScene();

@@ -92,6 +92,7 @@ KDButton* createToolButton(const std::string& icon, int tag, bool enabled, float
     node->addChild(holder);
     KDButton* button = KDButton::createAnchored(node, Vec2(0.5f, 0.5f));
     button->setTag(tag);
+    button->setName(icon.substr(0, icon.rfind(".png")));   // what window scripts press it by
     button->delegate = delegate;
     setToolButtonEnabled(button, enabled);
     return button;

@@ -145,7 +145,10 @@ KDButton* KDSoundEditor::createActionButton(int tag, const Color3B& color, Node*
     caption->setPosition(30, 18);
     face->addChild(caption);
     KDButton* button = KDButton::createAnchored(face, Vec2::ANCHOR_MIDDLE);
-    if (button) button->muted = true;
+    if (button) {
+        button->muted = true;
+        button->setName(label);   // what window scripts press it by
+    }
     return registerButton(button, tag);
 }
 
@@ -334,6 +337,7 @@ void KDSoundEditor::setup(Node* frame, Node* content, const Size& size) {
     if (trashIcon && trashIcon->getContentSize().width > 0) trashIcon->setScale(40.0f / trashIcon->getContentSize().width);
     if (KDButton* trash = KDButton::createAnchored(trashIcon ? static_cast<Node*>(trashIcon) : Node::create(),
                                                    Vec2::ANCHOR_MIDDLE)) {
+        trash->setName("deleteSound");
         registerButton(trash, TRASH_TAG);
         addChild(trash, 5);
     }
@@ -349,6 +353,7 @@ void KDSoundEditor::setup(Node* frame, Node* content, const Size& size) {
     clip->setPosition(20, 22);
     importFace->addChild(clip);
     if (KDButton* import = KDButton::createAnchored(importFace, Vec2::ANCHOR_MIDDLE)) {
+        import->setName("import");
         registerButton(import, IMPORT_TAG);
         addChild(import, 5);
     }

@@ -96,6 +96,7 @@ bool KDBlockPickerLayer::init(engine::Node* ownerNode, const engine::Size& size,
     tabColumn->setBackgroundColor(engine::Color4B(237, 237, 237, 255));
     tabColumn->setPosition(0, 0);
     tabColumn->container->setPosition(0, height);
+    tabColumn->setName("tabs");
     addChild(tabColumn, 101);
 
     blockList = KDScrollingLayer::create(width - kTabColumnWidth, height);
@@ -105,6 +106,7 @@ bool KDBlockPickerLayer::init(engine::Node* ownerNode, const engine::Size& size,
     blockList->setBackgroundColor(engine::Color4B(255, 255, 255, 255));
     blockList->setPosition(kTabColumnWidth, 0);
     blockList->container->setPosition(0, height);
+    blockList->setName("palette");
     addChild(blockList, 100);
 
     const float r = KDScaleFactors::resourceScaleFactor();

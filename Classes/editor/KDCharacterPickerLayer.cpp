@@ -49,6 +49,11 @@ constexpr int kYesTag = 1322;
 constexpr int kNoTag = 1323;
 constexpr int kMaxTextLength = 50;
 constexpr float kSlideSeconds = 0.2f;
+
+// The name window scripts find an item of the list by.
+std::string itemName(const KDCharacter* character) {
+    return character->isStage ? std::string("backdrop") : "sprite:" + character->getName();
+}
 const engine::Color3B kDark(30, 40, 34);
 const engine::Color3B kAccent(2, 182, 135);
 
@@ -149,6 +154,7 @@ bool KDCharacterPickerLayer::init(engine::Node* dialogs, engine::Node* host, flo
     addButton = KDButton::createAnchored(plus, engine::Vec2::ANCHOR_MIDDLE);
     addButton->delegate = this;
     addButton->setTag(kAddButtonTag);
+    addButton->setName("addSprite");
     addButton->setPosition(size.width / 2, -size.width / 2);
     addButton->setVisible(false);
     addButton->enabled = false;
@@ -199,6 +205,7 @@ void KDCharacterPickerLayer::addItem(KDCharacter* character, int32_t index) {
         if (index == 1 && items[0]->isStage) y -= margin;
     }
     icon->setPosition(w / 2, y);
+    icon->setName(itemName(character));
     container->addChild(icon);
     character->listPosition = engine::Vec2(w / 2, y);
     if (index <= 0 && character->isStage) {
@@ -248,6 +255,7 @@ void KDCharacterPickerLayer::refreshIcon(KDCharacter* character) {
     engine::Sprite* icon = character->createIconSprite(itemSize, itemSize);
     icon->setPosition(old->getPosition());
     icon->setOpacity(old->getOpacity());
+    icon->setName(itemName(character));
     old->removeFromParent();
     container->addChild(icon);
 }

@@ -433,6 +433,7 @@ KDScrollingLayer* KDEditorChrome::createCodeArea() {
     area->scrollsHorizontally = true;
     area->setZoomable(true);
     area->setBackgroundColor(engine::Color4B(0, 0, 0, 128));
+    area->setName("blockArea");
     _codePanel->addChild(area, 100);
 
     // Without their art the close button and the pull tab keep their places (and the button its touches).
@@ -442,6 +443,7 @@ KDScrollingLayer* KDEditorChrome::createCodeArea() {
         closeIcon->setContentSize(Size(36, 36));
     }
     _closeButton = KDButton::createAnchored(closeIcon, Vec2::ANCHOR_MIDDLE);
+    _closeButton->setName("closeCode");
     _closeButton->setPosition(14, size.height - 24);
     _closeButton->exclusive = true;
     setButtonEnabled(_closeButton, false);
@@ -453,6 +455,8 @@ KDScrollingLayer* KDEditorChrome::createCodeArea() {
     area->addChild(_pullTab, 100);
     KDButton* undo = createToolButton("program_button_undo.png", translate("Undo"));
     KDButton* redo = createToolButton("program_button_redo.png", translate("Redo"));
+    undo->setName("undo");
+    redo->setName("redo");
     area->addChild(undo, 100);
     area->addChild(redo, 100);
     _editor.blocks().undo().connect(undo, redo);
@@ -473,15 +477,16 @@ void KDEditorChrome::createAssetTabBar() {
 
     struct Tab {
         KDButton*& field;
+        const char* name;
         float width;
         const char* icon;
         std::string caption;
         engine::Color3B colour, textColour;
     };
     const Tab tabs[] = {
-        {_pictureButton, 96, "program_icon_camera_small.png", translate("Picture"), kAccentGreen, engine::Color3B::WHITE},
-        {_soundButton, 96, "program_icon_voice.png", translate("Sound"), kAccentGreen, engine::Color3B::WHITE},
-        {_settingsButton, 44, "program_icon_settings.png", "", engine::Color3B::WHITE, kDarkText},
+        {_pictureButton, "picture", 96, "program_icon_camera_small.png", translate("Picture"), kAccentGreen, engine::Color3B::WHITE},
+        {_soundButton, "sound", 96, "program_icon_voice.png", translate("Sound"), kAccentGreen, engine::Color3B::WHITE},
+        {_settingsButton, "spriteSettings", 44, "program_icon_settings.png", "", engine::Color3B::WHITE, kDarkText},
     };
     float x = 8;
     float previousHalf = 0;
@@ -490,6 +495,7 @@ void KDEditorChrome::createAssetTabBar() {
         previousHalf = tab.width / 2;
         tab.field = createTabButton(Size(tab.width, 44), tab.icon, tab.caption, tab.colour, tab.textColour);
         tab.field->setPosition(x, kTabBarHeight / 2 + 2);
+        tab.field->setName(tab.name);
         _assetTabBar->addChild(tab.field);
     }
 }

@@ -179,6 +179,7 @@ KDButton* HomeProjectSelector::addProjectCell(KDProjectRef* project) {
     KDButton* cell = KDButton::createAnchored(content, Vec2::ANCHOR_MIDDLE);
     if (!cell) return nullptr;
     cells[project] = cell;
+    cell->setName("card:" + project->getName());   // what window scripts press it by
     cell->setUserObject(project);
     cell->tapCallback = [this](KDButton* tapped) { onCellTapped(tapped); };
     cell->longPressMillis = LONG_PRESS_MILLIS;

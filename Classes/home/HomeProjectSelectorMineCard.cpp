@@ -197,6 +197,7 @@ engine::Node* HomeProjectSelectorMine::buildCell(KDProjectRef* project, const Si
         if (engine::Sprite* gear = createSprite("project_icon_settings.png")) {
             gear->setScale(22.0f / gear->getContentSize().width);
             KDButton* menu = KDButton::createAnchored(gear, Vec2::ANCHOR_MIDDLE);
+            menu->setName("projectMenu");
             menu->setPosition(w - 16, reserved + 68);
             menu->hitMargin = 20;
             menu->setUserObject(project);

@@ -258,7 +258,9 @@ KDButton* HomeScene::createTile(const Size& size, float iconHeight, const std::s
         label->setPosition(size.width / 2, size.height - 7);
         tile->addChild(label);
     }
-    return KDButton::createAnchored(tile, Vec2::ANCHOR_MIDDLE);
+    KDButton* button = KDButton::createAnchored(tile, Vec2::ANCHOR_MIDDLE);
+    button->setName(iconFrame.substr(0, iconFrame.rfind(".png")));   // what window scripts press it by
+    return button;
 }
 
 void HomeScene::addRecommendButton() {
@@ -280,6 +282,7 @@ void HomeScene::addRecommendButton() {
         node->addChild(label);
     }
     recommendButton = KDButton::createAnchored(node, Vec2::ANCHOR_MIDDLE);
+    recommendButton->setName("recommended");
     const Size& area = contentLayer->getContentSize();
     recommendButton->setPosition(area.width - side / 2, area.height - side / 2);
     recommendButton->tapCallback = [this](KDButton*) { showRecommendDialog(); };
@@ -349,6 +352,7 @@ void HomeScene::addSettingsButton() {
         if (label) label->setColor(engine::Color3B::WHITE);
     }
     settingsButton = KDButton::createAnchored(node, Vec2::ANCHOR_MIDDLE);
+    settingsButton->setName("settings");
     const Size& area = contentLayer->getContentSize();
     settingsButton->setPosition(area.width - side / 2, side / 2);
     settingsButton->exclusive = true;
@@ -377,6 +381,7 @@ void HomeScene::createBackButton() {
         node->addChild(label);
     }
     KDButton* button = KDButton::createAnchored(node, Vec2::ANCHOR_MIDDLE);
+    button->setName("back");
     button->setPosition(side / 2, side / 2);
     frameLayer->addChild(button, 1003);
     addBackButton([this] { goBack(); }, button);

@@ -90,6 +90,22 @@ void reparent(Node* node, Node* layer) {
     if (layer) layer->addChild(node, node->getLocalZOrder());
 }
 
+// The name window scripts find a block's body by: "block:" and its definition; for a value slot of a
+// row "slot:", the definition of the block whose row it is in and its number among the row's slots
+// (from 1), or "slot" while it is in no row.
+std::string viewName(const KDBlock* block) {
+    if (block->type != KDBlockType::VALUE) return "block:" + block->definitionId;
+    const KDBlock* first = block;
+    while (first->prev) first = first->prev;
+    if (!first->parent) return "slot";
+    int number = 0;
+    for (const KDBlock* part = first; part; part = part->next) {
+        if (part->type == KDBlockType::VALUE) ++number;
+        if (part == block) break;
+    }
+    return "slot:" + first->parent->definitionId + ":" + std::to_string(number);
+}
+
 Node* makeBody(KDBlock* block, Node* layer, const char* image) {
     engine::ui::Scale9Sprite* sprite = createScale9Sprite(image);
     if (!sprite) return nullptr;
@@ -337,6 +353,7 @@ void KDBlock::buildView(Node* layer) {
         }
         break;
     }
+    if (mainNode) mainNode->setName(viewName(this));
     if (deletable && layer) {
         Node* badge = nullptr;
         keep(badge, createDeleteButton(layer, this));
@@ -375,6 +392,7 @@ void KDBlock::showViewTree(Node* layer, bool followNext) {
     for (KDBlock* block = this; block; block = followNext ? block->next : nullptr) {
         if (block->viewBuilt) block->addViewTo(layer);
         else block->buildView(layer);
+        if (block->mainNode) block->mainNode->setName(viewName(block));
         block->updateRunHighlight(false);
         for (KDBlock* head : {block->inputs, block->elseLabels, block->children, block->elses}) {
             if (head) head->showViewTree(layer, true);

@@ -140,7 +140,11 @@ bool KDInstance::isBackdrop() const { return m_character->isStage; }
 
 void KDInstance::replaceSprite(engine::Sprite* sprite) {
     if (sprite == m_sprite) return;
-    if (sprite) sprite->retain();
+    if (sprite) {
+        sprite->retain();
+        // Window scripts find what stands on the stage by this name.
+        sprite->setName(m_character->isStage ? std::string("stageBackdrop") : "instance:" + m_character->getName());
+    }
     if (m_sprite) m_sprite->release();
     m_sprite = sprite;
 }

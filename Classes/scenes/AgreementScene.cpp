@@ -161,6 +161,7 @@ bool AgreementScene::initWithDocuments(const std::string& newTitle, const std::v
         }
         checkBox = KDButton::createAnchored(row, Vec2::ANCHOR_MIDDLE);
         checkBox->pressScale = buttonPressScale;
+        checkBox->setName("adultCheckBox");
         checkBox->setPosition(w / 2, y - rowHeight / 2);
         checkBox->tapCallback = [this](KDButton*) {
             if (scrollLayer->isScrolling()) return;

@@ -314,6 +314,7 @@ KDButton* WelcomeExistingPlayerScene::createAddUserCell() {
         node->addChild(plus);
     }
     KDButton* cell = KDButton::createAnchored(node, Vec2::ANCHOR_MIDDLE);
+    cell->setName("addUser");
     cell->tapCallback = [this](KDButton*) { onAddUserTapped(); };
     return cell;
 }

@@ -71,6 +71,7 @@ bool WelcomeNewPlayerScene::init() {
     const Size boxSize(470, 60);
     nicknameBox = KDInputBox::create(frameLayer, contentLayer, boxSize, 30, "");
     if (nicknameBox == nullptr) return false;
+    nicknameBox->setName("nickname");
     nicknameBox->setHorizontalMargins(30, 30);
     nicknameBox->setAnchorPoint(Vec2::ANCHOR_TOP_LEFT);
     nicknameBox->setPosition(30, y);

@@ -192,6 +192,7 @@ void KDBaseScene::onWindowResized() {
 
 void KDBaseScene::onEnter() {
     engine::Layer::onEnter();
+    if (getName().empty()) setName(getSceneName());   // window scripts wait for a screen by it
     if (enterCount > 0) relayout();
     ++enterCount;
     showSceneTitle();

@@ -94,7 +94,10 @@ KDButton* KDButton::createRoundedButton(const Size& size, const std::string& ico
         centre->setPosition(size.width / 2 * s, size.height / 2 * s);
         background->addChild(centre);
     }
-    return createAnchored(background, Vec2::ANCHOR_MIDDLE);
+    KDButton* button = createAnchored(background, Vec2::ANCHOR_MIDDLE);
+    // Window scripts press a button by its caption, or by its icon when it has none.
+    if (button) button->setName(text.empty() ? iconFrameName.substr(0, iconFrameName.rfind(".png")) : text);
+    return button;
 }
 
 KDButton* KDButton::createIconButton(Node* icon, float size) {

@@ -85,6 +85,12 @@ KDButton* createIconDiscButton(const std::string& iconName) {
     return KDButton::createAnchored(node, MIDDLE);
 }
 
+// Window scripts press the corner buttons by these names.
+KDButton* named(KDButton* button, const char* name) {
+    if (button) button->setName(name);
+    return button;
+}
+
 }  // namespace
 
 KDButton* KDCornerButtons::createBackButton(const Color3B& tint) {
@@ -95,10 +101,10 @@ KDButton* KDCornerButtons::createBackButton(const Color3B& tint) {
         disc->setAnchorPoint(Vec2(1.0f, 1.0f));
     }
     scaleToWidth(addSprite(node, "home_button_arrow.png", Vec2(21.0f, 23.0f)), 25.0f);
-    return KDButton::createAnchored(node, MIDDLE);
+    return named(KDButton::createAnchored(node, MIDDLE), "back");
 }
 
-KDButton* KDCornerButtons::createPlayButton() { return createRunButton(RUN_BLUE, "kuvo_button_play.png"); }
+KDButton* KDCornerButtons::createPlayButton() { return named(createRunButton(RUN_BLUE, "kuvo_button_play.png"), "run"); }
 
 KDButton* KDCornerButtons::createStopButton() {
     Node* node = createPlainNode(RUN_SIZE);
@@ -108,12 +114,12 @@ KDButton* KDCornerButtons::createStopButton() {
     square->setColor(Color3B::WHITE);
     square->setPosition(35.0f, 37.0f);
     node->addChild(square);
-    KDButton* button = KDButton::createAnchored(node, MIDDLE);
+    KDButton* button = named(KDButton::createAnchored(node, MIDDLE), "stop");
     if (button) button->muted = true;
     return button;
 }
 
-KDButton* KDCornerButtons::createStepButton() { return createRunButton(RUN_BLUE, "kuvo_button_step.png"); }
+KDButton* KDCornerButtons::createStepButton() { return named(createRunButton(RUN_BLUE, "kuvo_button_step.png"), "step"); }
 
 KDButton* KDCornerButtons::createHintButton() {
     Node* node = createPlainNode(ROUND_SIZE);
@@ -121,7 +127,7 @@ KDButton* KDCornerButtons::createHintButton() {
     addOverhangingDisc(node, &tint);
     scaleToWidth(addSprite(node, "kuvo_icon_movie.png", Vec2(33.0f, 39.0f)), ROUND_SIZE * 0.6f);
     addLabel(node, translate("Hint"), static_cast<int>(ROUND_SIZE / 6.0f), Color3B(45, 71, 62), Vec2(33.0f, 33.0f));
-    return KDButton::createAnchored(node, MIDDLE);
+    return named(KDButton::createAnchored(node, MIDDLE), "hint");
 }
 
 KDButton* KDCornerButtons::createLikeButton() {
@@ -138,7 +144,7 @@ KDButton* KDCornerButtons::createLikeButton() {
         on->setVisible(false);
     }
     addLabel(node, translate("Like"), static_cast<int>(ROUND_SIZE / 6.0f), Color3B(255, 86, 107), Vec2(33.0f, 18.0f));
-    KDButton* button = KDButton::createAnchored(node, MIDDLE);
+    KDButton* button = named(KDButton::createAnchored(node, MIDDLE), "like");
     if (!button) return nullptr;
     button->enabled = true;
     button->setVisible(true);
@@ -146,9 +152,9 @@ KDButton* KDCornerButtons::createLikeButton() {
     return button;
 }
 
-KDButton* KDCornerButtons::createScrapButton() { return createIconDiscButton("program_icon_scrap.png"); }
+KDButton* KDCornerButtons::createScrapButton() { return named(createIconDiscButton("program_icon_scrap.png"), "scrap"); }
 
-KDButton* KDCornerButtons::createBuildButton() { return createIconDiscButton("program_icon_build.png"); }
+KDButton* KDCornerButtons::createBuildButton() { return named(createIconDiscButton("program_icon_build.png"), "build"); }
 
 KDButton* KDCornerButtons::createSmallIconButton(const std::string& imageName, const std::string& caption,
                                                  const Color3B& captionColor) {

@@ -57,6 +57,7 @@ KDDialogBox* KDDialogBox::create(Node* parent, void* opener, const Size& size, c
     auto* dialog = new KDDialogBox();
     dialog->autorelease();
     if (!dialog->init()) return nullptr;
+    dialog->setName("dialog");
     dialog->parentNode = parent;
     dialog->opener = opener;
     dialog->margin = margin;

@@ -262,6 +262,7 @@ bool KDDialogHelper::showBusy(const std::string& message) {
     if (isOpen(busyDialog)) return false;
     KDDialogBox* box = createDialog(getFrameLayer(), "", message, nullptr, nullptr, 440, 16, 14, 110);
     if (!box) return false;
+    box->setName("busy");   // window scripts wait until it goes
     busyDialog = box;
     box->opener = this;
     box->onClose = [this, box] {

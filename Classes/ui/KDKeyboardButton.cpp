@@ -37,6 +37,7 @@ KDKeyboardButton* KDKeyboardButton::create(int type, const std::string& text) {
     } else {
         key->text = face->second;
     }
+    key->setName("key:" + key->text);   // what window scripts press it by
     if (!key->init()) {
         delete key;
         return nullptr;

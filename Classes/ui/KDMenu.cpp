@@ -84,6 +84,7 @@ KDMenu* KDMenu::create(const std::vector<KDMenuItem>& items, const engine::ccMen
             createItemImage(item, itemSize, alignment, DISABLED, fontSize), callback);
         if (!menuItem) continue;
         menuItem->setTag(item.tag);
+        menuItem->setName(item.text);   // what window scripts press it by
         if (item.userObject) menuItem->setUserObject(item.userObject);
         menuItems.push_back(menuItem);
     }

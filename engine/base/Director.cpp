@@ -216,6 +216,7 @@ void Director::stepFrame(float dt) {
     afterFrame.swap(_afterFrame);
     _ranAfterFrame = !afterFrame.empty();
     for (auto& callback : afterFrame) callback();
+    if (_frameObserver) _frameObserver();
     ++_totalFrames;
 }
 

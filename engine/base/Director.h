@@ -57,6 +57,9 @@ public:
     void setPresentHook(std::function<void()> hook) { _presentHook = std::move(hook); }
     // Runs `callback` once at the very end of the current frame, after drawing and presenting.
     void runAfterFrame(std::function<void()> callback);
+    // Called at the very end of every frame stepped, after the after-frame callbacks. Watching is no
+    // work: an observer keeps no frame from being idle and wakes no sleeping loop.
+    void setFrameObserver(std::function<void()> observer) { _frameObserver = std::move(observer); }
 
     Scheduler* getScheduler() const { return _scheduler; }
     ActionManager* getActionManager() const { return _actionManager; }
@@ -117,6 +120,7 @@ private:
     std::function<void(Scene*)> _renderHook;
     std::function<void()> _presentHook;
     std::vector<std::function<void()>> _afterFrame;
+    std::function<void()> _frameObserver;
     bool _ranAfterFrame = false;
     int _frameDemands = 0;
 };

@@ -217,6 +217,14 @@ bool EventDispatcher::mayDeliver(const EventListener* listener) const {
     return listener->_node == nullptr || listener->_node->isRunning();
 }
 
+void EventDispatcher::forEachTouchTarget(const std::function<void(const Node*)>& visit) const {
+    for (const EventListener* listener : _listeners) {
+        const bool touch = listener->getType() == EventListener::Type::TOUCH_ONE_BY_ONE ||
+                           listener->getType() == EventListener::Type::TOUCH_ALL_AT_ONCE;
+        if (touch && listener->_node && mayDeliver(listener)) visit(listener->_node);
+    }
+}
+
 void EventDispatcher::dispatchEvent(Event* event) {
     if (!_enabled || !event) return;
     retain();  // a handler may drop the last other reference to the dispatcher

@@ -46,6 +46,10 @@ public:
     void dispatchEvent(Event* event);
     void dispatchCustomEvent(const std::string& eventName, void* optionalUserData = nullptr);
 
+    // Calls `visit` with the node of every touch listener that would get a touch now (registered,
+    // enabled, not paused, its node running), in registration order; a node may come more than once.
+    void forEachTouchTarget(const std::function<void(const Node*)>& visit) const;
+
     void setEnabled(bool enabled) { _enabled = enabled; }
     bool isEnabled() const { return _enabled; }
 

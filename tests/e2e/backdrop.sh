@@ -23,17 +23,14 @@ make_work() {   # FOLDER
     e2e_write_work "$1" "Sky Day" Leaf "$E2E_OUT/leaf.png" '[]' '{"cameraEnabled":1}' 60 60
 }
 
-# Where things stand in design points (800 x 431, y up). The coding screen: the sprite list at the left,
-# the backdrop at its top; the sprite header's Picture button at the top of the code panel, the panel's
-# close button beside it. The backdrop editor: the 512 x 275 canvas with its lower-left corner at
-# (70, 24); right of it the picture panel (camera, picture file), the tools (move, flip, rotate, the
-# brightness slider) and OK.
-backdrop_x=40 backdrop_y=391
+# What the script presses it finds by name, but for the editor's settings button and the question's
+# Yes; where things are drawn stands here in design points (800 x 431, y up). The coding screen: the
+# sprite list at the left, the backdrop at its top; the sprite header's Picture button at the top of the
+# code panel. The backdrop editor: the 512 x 275 canvas with its lower-left corner at (70, 24); right of
+# it the picture panel, the tools and OK.
+backdrop_y=391
 picture_x=136 picture_y=403
-close_code_x=266 close_code_y=407
 canvas_x=70 canvas_y=24 canvas_w=512 canvas_h=275
-picture_file_x=736 picture_file_y=243
-flip_x=691 flip_y=133
 settings_x=700 settings_y=332
 quality_box_x=505 quality_box_y=236
 ok_x=691 ok_y=35
@@ -47,12 +44,12 @@ blue="60 90 220"
 
 open_backdrop_editor() {
     e2e_step "the backdrop's code opens and Picture opens the backdrop editor"
-    e2e_click $backdrop_x $backdrop_y
-    sleep 1
+    e2e_press backdrop
+    e2e_wait_for picture
     local shot
     shot=$(e2e_shot backdrop-code)
     e2e_close_to "$(e2e_pixel "$shot" $(( picture_x + 36 )) $picture_y)" 2 182 135 30 || e2e_fail "the Picture button is not green"
-    e2e_click $picture_x $picture_y
+    e2e_press picture
     # The canvas's frame and the OK button show once the editor is up.
     e2e_wait_pixel backdrop-editor-up $(( ok_x - 50 )) $ok_y 166 213 200 20 >/dev/null
     sleep 0.5
@@ -97,7 +94,7 @@ e2e_close_to "$(e2e_pixel "$shot" $(( canvas_x + 100 )) $(( canvas_y + 100 )))" 
     e2e_fail "the canvas does not show the stage's beige picture"
 
 e2e_step "the picture button asks before it replaces the backdrop; Yes brings the file's picture in"
-e2e_click $picture_file_x $picture_file_y
+e2e_press program_icon_picture
 sleep 1
 shot=$(e2e_shot overwrite-question)
 e2e_close_to "$(e2e_pixel "$shot" 160 120)" 255 255 255 8 || e2e_fail "no question before the picture is replaced"
@@ -120,11 +117,13 @@ read -r pcx pcy <<<"$(centre "$rl $rb $br $rt")"
 e2e_close_to "$(e2e_pixel "$shot" $(( ok_x - 50 )) $ok_y)" 2 182 135 30 || e2e_fail "OK is not lit for the new picture"
 
 e2e_step "flip mirrors the picture and a drag moves it to the right"
-e2e_click $flip_x $flip_y
+e2e_press program_icon_flip
 sleep 0.5
 shot=$(e2e_shot flipped)
 expect_mirrored "$shot" $canvas_x $canvas_y $canvas_w $canvas_h "on the canvas" >/dev/null
-e2e_drag $pcx $(( pcy - 60 )) $(( pcx + 80 )) $(( pcy - 60 ))
+# The picture stands centred on the canvas (checked above): the drag starts below the canvas's middle.
+drag_x=$(( canvas_x + canvas_w / 2 )) drag_y=$(( canvas_y + canvas_h / 2 - 60 ))
+e2e_drag $drag_x $drag_y $(( drag_x + 80 )) $drag_y
 sleep 1
 shot=$(e2e_shot moved)
 read -r mcx mcy <<<"$(expect_mirrored "$shot" $canvas_x $canvas_y $canvas_w $canvas_h "on the canvas after the drag")"
@@ -133,7 +132,7 @@ moved=$(( mcx - pcx ))
 echo "e2e: the picture moved $moved to the right on the canvas"
 
 e2e_step "OK saves the backdrop and goes back to the coding screen"
-e2e_click $ok_x $ok_y
+e2e_press CharacterEditorScene/OK
 e2e_shot saving >/dev/null
 e2e_wait_title "Sky Day" 10
 sleep 1.5
@@ -163,7 +162,7 @@ expect_on_stage() {   # FILE WHAT
 }
 
 e2e_step "the stage shows the new backdrop, mirrored and moved, and so does its icon in the sprite list"
-e2e_click $close_code_x $close_code_y
+e2e_press closeCode
 sleep 1
 shot=$(e2e_shot stage)
 expect_on_stage "$shot" "on the stage"

@@ -84,7 +84,7 @@ e2e_step "a block put into the work in the coding screen is saved when the child
 e2e_click $card_x $card_y
 e2e_wait_title "Backup Ball" 20
 sleep 1.5
-e2e_click $ball_x $ball_y
+e2e_press sprite:Ball
 sleep 1.5
 e2e_drag $start_block_x $start_block_y $drop_x $drop_y
 sleep 0.5

@@ -87,7 +87,7 @@ e2e_start "$binary" "$outdir"
 reach_coding_screen "Block Loop"
 
 e2e_step "a tap on the ball in the sprite list slides its code in"
-e2e_click $ball_x $ball_y
+e2e_press sprite:Ball
 sleep 1.5
 shot=$(e2e_shot code-open)
 move=$(colour_box "$shot" $yellow)
@@ -132,9 +132,9 @@ cmp -s "$before" "$shot" && e2e_fail "the badge changed nothing"
 
 e2e_step "Back closes the code, Back again leaves and saves the work with the tree the child made"
 touch "$outdir/leave-marker"
-e2e_click 25 25
+e2e_press back
 sleep 1
-e2e_click 25 25
+e2e_press back
 sleep 2
 tree=$(saved_tree "$outdir/leave-marker")
 echo "e2e: saved tree:"; echo "$tree"
@@ -144,7 +144,7 @@ grep -qx '~onTap;~for(3){@moveTo(400,100)}' <<<"$tree" || e2e_fail "the loop doe
 e2e_step "opened again, the code shows the same tree"
 e2e_restart
 reopen_coding_screen "Block Loop"
-e2e_click $ball_x $ball_y
+e2e_press sprite:Ball
 sleep 1.5
 shot=$(e2e_shot reopened)
 [ "$(colour_box "$shot" $yellow)" = "$inside" ] || e2e_fail "after reopening the move block is not in the loop"

@@ -3,8 +3,8 @@
 # lib.sh, before coding-route.sh (whose reach_coding_screen calls make_work).
 #
 #   make_cat_work FOLDER NAME SHOWBLOCKS   the work NAME with the cat, the palette's "showblocks" array
-#   open_cat_code BEFORE AFTER             screenshots BEFORE, taps the cat it finds there, waits for its
-#                                          code and leaves the screenshot AFTER's path in $shot
+#   open_cat_code BEFORE AFTER             screenshots BEFORE, taps the cat in the sprite list, waits for
+#                                          its code and leaves the screenshot AFTER's path in $shot
 
 palette_x=80
 palette_w=264
@@ -20,12 +20,10 @@ make_cat_work() {   # FOLDER NAME SHOWBLOCKS
 }
 
 open_cat_code() {   # BEFORE AFTER
-    local cat
-    shot=$(e2e_shot "$1")
-    cat=$(colour_box_in "$shot" $orange 0 0 80 431)
-    [ -n "$cat" ] || e2e_fail "no cat in the sprite list"
-    # shellcheck disable=SC2046
-    e2e_click $(middle_of "$cat")
-    sleep 2.5
+    e2e_wait_for sprite:Cat
+    e2e_shot "$1" >/dev/null
+    e2e_press sprite:Cat
+    e2e_wait_for palette
+    sleep 1
     shot=$(e2e_shot "$2")
 }

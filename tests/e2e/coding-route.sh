@@ -6,15 +6,17 @@
 #   reach_coding_screen NAME [USER]   the route above for the work titled NAME (the caller's make_work
 #                                     FOLDER writes it); USER is the nickname made (default "mika");
 #                                     returns when the window's title names the work
-#   reopen_coding_screen NAME [X Y]   after e2e_restart: the user list, My stuff, the first card again;
+#   reopen_coding_screen NAME [X Y] [USER]
+#                                     after e2e_restart: the user list, My stuff, the work's card again;
 #                                     X Y: the answer tapped when the card asks first (in teacher mode,
-#                                     how to open the work)
+#                                     how to open the work); "-" for none
 #   projects_folder USER              the user's own works folder
 #   E2E_WORK_FOLDER                   the folder reach_coding_screen put the work into
 #   e2e_beige                         the home screen's background colour, "r g b"
 #   e2e_user_setting USER KEY VALUE   writes a value (JSON) into the user's settings (the program must be
 #                                     stopped)
-#   e2e_reach_home                    from the start screen: the user list, its first user, home
+#   e2e_reach_home [USER]             from the start screen: the user list, the user's cell (default
+#                                     "mika"), home
 #   e2e_new_work                      on home: New work, the starter's card; returns when the coding
 #                                     screen's title names the new work, whose name it leaves in
 #                                     E2E_WORK_NAME
@@ -76,23 +78,19 @@ PY
 # Keeps home from opening its Recommended window on the user's visits (the program must be stopped).
 e2e_keep_recommended_closed() { e2e_user_setting "$1" autoPopupRecommend false; }
 
-e2e_reach_home() {
-    e2e_wait_pixel start-again 5 300 2 185 135 20 >/dev/null
-    e2e_click 400 300
-    sleep 1.5
-    e2e_click "$(e2e_user_cell_x 0 2)" 220   # the user, left of "Add a user"
-    # shellcheck disable=SC2086
-    e2e_wait_pixel home-again 400 12 $e2e_beige 30 >/dev/null
+e2e_reach_home() {   # [USER]
+    e2e_wait_for WelcomeStartScene 40
+    e2e_press WelcomeStartScene
+    e2e_press "WelcomeExistingPlayerScene/${1:-mika}"
+    e2e_wait_for HomeScene 30
     sleep 1
 }
 
 e2e_window_title() { xdotool getwindowname "$E2E_WINDOW" 2>/dev/null; }
 
 e2e_new_work() {
-    e2e_click 240 271   # the New work tile
-    e2e_wait_pixel new-work 250 370 2 182 135 10 >/dev/null   # the dialog's green title bar
-    sleep 0.5
-    e2e_click 205 230   # the starter's card, the first of the grid
+    e2e_press home_icon_new
+    e2e_press "dialog/card:*"   # the starter's card, the first of the grid
     local deadline=$(( $(date +%s) + 20 )) title
     until title=$(e2e_window_title) && [[ $title == *-* ]]; do
         e2e_alive
@@ -107,7 +105,7 @@ e2e_leave_coding_screen() {
     # One press at a time, each waited for: a press while the screen goes would land on the next one.
     local title deadline
     while title=$(e2e_window_title) && [[ $title == *-* ]]; do
-        e2e_click 25 25
+        e2e_press KodaraScene/back
         deadline=$(( $(date +%s) + 20 ))
         while [ "$(e2e_window_title)" = "$title" ]; do
             e2e_alive
@@ -118,14 +116,12 @@ e2e_leave_coding_screen() {
     sleep 1.5
 }
 
-reopen_coding_screen() {   # NAME [X Y]
+reopen_coding_screen() {   # NAME [X Y] [USER]
     e2e_step "the user opens \"$1\" from My stuff"
-    e2e_reach_home
-    e2e_click 560 271   # the My stuff tile
-    e2e_wait_pixel my-stuff 400 30 246 246 246 20 >/dev/null   # its grey list
-    sleep 1
-    e2e_click 352 150   # the first card
-    if [ $# -ge 3 ]; then
+    e2e_reach_home "${4:-mika}"
+    e2e_press home_icon_mystuff
+    e2e_press "HomeSceneMine/card:$1"
+    if [ $# -ge 3 ] && [ "$2" != - ]; then
         sleep 1.5
         e2e_click "$2" "$3"
     fi
@@ -150,5 +146,5 @@ reach_coding_screen() {   # NAME [USER]
     while [ -e "$(projects_folder "$user")/project$id" ]; do id=$((id + 1)); done
     E2E_WORK_FOLDER="$(projects_folder "$user")/project$id"
     make_work "$E2E_WORK_FOLDER"
-    reopen_coding_screen "$1"
+    reopen_coding_screen "$1" - - "$user"
 }

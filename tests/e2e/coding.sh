@@ -101,7 +101,7 @@ echo "e2e: the ball stands at $ball"
 
 e2e_step "Run stops at the break point: the code opens over the stage and step and continue come"
 before_run=$shot
-e2e_click 760 40
+e2e_press run
 sleep 1.5
 shot=$(e2e_shot break-point)
 box_changed "$before_run" "$shot" 725 165 70 70 || e2e_fail "no step button at the break point"
@@ -119,12 +119,12 @@ case "$(window_title)" in
 esac
 
 e2e_step "Step runs one move"
-e2e_click 760 200
+e2e_press step
 sleep 1
 shot=$(e2e_shot first-step)
 first=$(find_ball "$shot")
 [ -n "$first" ] && [ "$first" != "$at_break" ] || e2e_fail "the ball did not move at the first step"
-e2e_click 760 200
+e2e_press step
 sleep 1
 shot=$(e2e_shot second-step)
 second=$(find_ball "$shot")
@@ -139,7 +139,7 @@ shot=$(e2e_shot continued)
 box_changed "$stepping" "$shot" 725 165 70 70 || e2e_fail "the step button stayed after continue"
 
 e2e_step "Stop brings the header back and puts the ball back; back closes the code and the stage is as before"
-e2e_click 760 40
+e2e_press stop
 sleep 1
 shot=$(e2e_shot stopped)
 [ "$(mean_grey "$shot" 0 0 50 50)" -lt 245 ] || e2e_fail "the back button did not come back after stop"
@@ -160,7 +160,7 @@ for size in 1200x862 1600x700 1600x862; do
 done
 # Back at the design size the frame is where it was.
 e2e_close_to "$(e2e_pixel "$shot" 40 300)" 255 255 255 8 || e2e_fail "the sprite column moved after resizing back"
-e2e_click 25 25   # back, with the code open, closes the code first
+e2e_press back   # back, with the code open, closes the code first
 sleep 1
 shot=$(e2e_shot code-closed)
 case "$(window_title)" in
@@ -171,7 +171,7 @@ esac
 [ "$(find_ball "$shot")" = "$ball" ] || e2e_fail "stop did not put the ball back where it started"
 
 e2e_step "Back leaves to the home screen"
-e2e_click 25 25
+e2e_press back
 sleep 2
 shot=$(e2e_shot back-home)
 case "$(window_title)" in

@@ -19,7 +19,13 @@ here=$(cd "$(dirname "$0")" && pwd)
 
 e2e_arguments custom-edit "$@"
 
-purple="220 128 255"   # the New group: custom blocks, variables and their templates
+# The palette's templates by name: "make a block" (defineAction), "make a variable" (defineVariable);
+# the blocks made: "hop" and the variable "speed" (definition ids "def" and "$def" and the time they were
+# made).
+make_block=palette/block:defineAction
+make_variable=palette/block:defineVariable
+hop=palette/block:def1*
+speed='palette/block:$def1*'
 
 make_work() { make_cat_work "$1" "Edit Cat" '["~onStart","@moveTo","defineAction","defineVariable"]'; }   # FOLDER
 
@@ -33,16 +39,12 @@ reach_coding_screen "Edit Cat"
 
 e2e_step "a tap on the cat opens its code with the palette"
 open_cat_code sprite-list cat-code
-mapfile -t templates < <(e2e_blocks "$shot" $palette_x 0 $palette_w 431 $purple)
-echo "e2e: New templates: ${templates[*]}"
-[ "${#templates[@]}" -ge 2 ] || e2e_fail "the palette lacks \"make a block\" or \"make a variable\""
-make_block_at=$(middle_of "${templates[0]}")
-make_variable_at=$(middle_of "${templates[1]}")
+[ -n "$(e2e_node $make_block)" ] && [ -n "$(e2e_node $make_variable)" ] ||
+    e2e_fail "the palette lacks \"make a block\" or \"make a variable\""
 
 e2e_step "a tap on \"make a variable\" opens \"Create variable\""
-# shellcheck disable=SC2086
-e2e_click $make_variable_at
-sleep 1
+e2e_press $make_variable
+e2e_wait_for dialog
 shot=$(e2e_shot create-variable)
 e2e_close_to "$(e2e_pixel "$shot" 250 320)" 2 182 135 30 || e2e_fail "no green title bar of the dialog"
 
@@ -64,31 +66,25 @@ type_name() {   # X Y NAME STEP: the part tapped, its text removed and the name 
 e2e_step "the variable's name is typed on the computer's keyboard"
 type_name $variable_x $variable_y speed variable
 shot=$(e2e_shot variable-named)
-[ -n "$(colour_box_in "$shot" $purple 160 220 120 50)" ] || e2e_fail "no variable block in the dialog"
+[ -n "$(e2e_node 'dialog/block:$def1*')" ] || e2e_fail "no variable block in the dialog"
 
 e2e_step "OK puts the variable \"speed\" in the palette"
 e2e_click $variable_ok_x $variable_ok_y
-sleep 1
-shot=$(e2e_shot variable-made)
-mapfile -t templates < <(e2e_blocks "$shot" $palette_x 0 $palette_w 431 $purple)
-echo "e2e: New blocks: ${templates[*]}"
-[ "${#templates[@]}" -ge 3 ] || e2e_fail "no variable in the palette"
+e2e_wait_for "$speed" 5
+e2e_shot variable-made >/dev/null
 
 e2e_step "a second variable named \"speed\" is refused with a message"
-# shellcheck disable=SC2086
-e2e_click $make_variable_at
-sleep 1
+e2e_press $make_variable
+e2e_wait_for dialog
 type_name $variable_x $variable_y speed second-variable
 e2e_click $variable_ok_x $variable_ok_y
 sleep 1
 shot=$(e2e_shot refused)
 e2e_close_to "$(e2e_pixel "$shot" 265 258)" 2 182 135 30 || e2e_fail "no alert over the palette"
-e2e_click 400 186   # the alert's OK
-sleep 0.7
-shot=$(e2e_shot refused-closed)
-[ -z "$(colour_box_in "$shot" 2 182 135 200 240 400 40)" ] || e2e_fail "the alert stays open"
-mapfile -t templates < <(e2e_blocks "$shot" $palette_x 0 $palette_w 431 $purple)
-[ "${#templates[@]}" -eq 3 ] || e2e_fail "the refused variable reached the palette: ${templates[*]}"
+e2e_press dialog/OK   # the alert's
+e2e_wait_gone dialog 5
+e2e_shot refused-closed >/dev/null
+[ "$(e2e_count "$speed")" -eq 1 ] || e2e_fail "the refused variable reached the palette"
 
 # The student's block dialog: the parameter buttons in rows of four cells 125 x 41 from (125, 262), the
 # parts in the block's row 285 high, OK at (651, 162).
@@ -99,19 +95,16 @@ label_x=155
 ok_x=651; ok_y=162
 
 e2e_step "\"make a block\" makes \"hop\", its name typed on the computer's keyboard"
-# shellcheck disable=SC2086
-e2e_click $make_block_at
-sleep 1
+e2e_press $make_block
+e2e_wait_for dialog
 e2e_click "$(button_x 0)" $row_y
 sleep 0.5
 type_name $label_x $part_y hop label
 shot=$(e2e_shot block-named)
 e2e_click $ok_x $ok_y
-sleep 1
-shot=$(e2e_shot block-made)
-mapfile -t templates < <(e2e_blocks "$shot" $palette_x 0 $palette_w 431 $purple)
-echo "e2e: New blocks: ${templates[*]}"
-[ "${#templates[@]}" -eq 4 ] || e2e_fail "no block \"hop\" in the palette"
+e2e_wait_for "$hop" 5
+e2e_shot block-made >/dev/null
+[ "$(e2e_count "$hop")" -eq 1 ] || e2e_fail "not one block \"hop\" in the palette"
 
 # A press held on a design point for the seconds, then released.
 hold() {   # X Y SECONDS
@@ -120,10 +113,8 @@ hold() {   # X Y SECONDS
 }
 
 e2e_step "a long press on \"hop\" in the palette opens its menu"
-# The new block: the lowest but one of the palette's purple blocks (the variable stands below it).
-hop_at=$(middle_of "${templates[3]}")
-# shellcheck disable=SC2086
-hold $hop_at 1.6
+# shellcheck disable=SC2046
+hold $(e2e_point "$hop") 1.6
 shot=$(e2e_shot hop-menu)
 edit_x=400; edit_y=241; delete_x=400; delete_y=191
 e2e_close_to "$(e2e_pixel "$shot" 329 190)" 230 40 40 60 || e2e_fail "no red \"Delete block\" in the menu"
@@ -140,30 +131,23 @@ number_x=204
 type_name $number_x $part_y n number
 shot=$(e2e_shot number-named)
 e2e_click $ok_x $ok_y
-sleep 1
-shot=$(e2e_shot block-edited)
-mapfile -t templates < <(e2e_blocks "$shot" $palette_x 0 $palette_w 431 $purple)
-echo "e2e: New blocks: ${templates[*]}"
-[ "${#templates[@]}" -eq 4 ] || e2e_fail "the edited block is not back in the palette"
-read -r hx0 hy0 hx1 hy1 <<<"${templates[3]}"
-[ -n "$(colour_box_in "$shot" 255 255 255 "$hx0" "$hy0" $(( hx1 - hx0 )) $(( hy1 - hy0 )))" ] || e2e_fail "the edited block has no number slot"
+e2e_wait_for "$hop" 5
+e2e_shot block-edited >/dev/null
+[ "$(e2e_count "$hop")" -eq 1 ] || e2e_fail "the edited block is not back in the palette"
+[ -n "$(e2e_node "palette/slot:def1*:1")" ] || e2e_fail "the edited block has no number slot"
 
 e2e_step "a long press on the variable and \"Delete block\" take it out of the palette"
-speed_at=$(middle_of "${templates[2]}")
-# shellcheck disable=SC2086
-hold $speed_at 1.6
+# shellcheck disable=SC2046
+hold $(e2e_point "$speed") 1.6
 e2e_shot speed-menu >/dev/null
 e2e_click $delete_x $delete_y
-sleep 1
-shot=$(e2e_shot speed-deleted)
-mapfile -t templates < <(e2e_blocks "$shot" $palette_x 0 $palette_w 431 $purple)
-echo "e2e: New blocks: ${templates[*]}"
-[ "${#templates[@]}" -eq 3 ] || e2e_fail "the variable is still in the palette"
+e2e_wait_gone "$speed" 5
+e2e_shot speed-deleted >/dev/null
 
 e2e_step "Back saves the block with its two parts and no variable"
-e2e_click 25 25
+e2e_press back
 sleep 1
-e2e_click 25 25
+e2e_press back
 sleep 2.5
 e2e_shot saved >/dev/null
 cp "$E2E_WORK_FOLDER/project.json" "$E2E_OUT/saved-project.json"
@@ -186,17 +170,12 @@ echo '{"teacherMode":"1"}' >"$(dirname "$(e2e_users_folder)")/my-settings.json"
 e2e_restart
 reopen_coding_screen "Edit Cat" $open_as_teacher_x $open_as_teacher_y
 open_cat_code teacher-screen teacher-code
-teacher_list_x=172; teacher_list_w=152
-e2e_click 125 48   # the New tab
-sleep 1
-shot=$(e2e_shot teacher-new-group)
-mapfile -t templates < <(e2e_blocks "$shot" $teacher_list_x 0 $teacher_list_w 431 $purple)
-echo "e2e: the New group: ${templates[*]}"
-[ "${#templates[@]}" -ge 4 ] || e2e_fail "the teacher's New group lacks its templates or hop"
+e2e_press tabs/New
+e2e_wait_for $make_variable
+e2e_shot teacher-new-group >/dev/null
 # The teacher's variable dialog first: its scope and persistent rows.
-# shellcheck disable=SC2046
-e2e_click $(middle_of "${templates[3]}")
-sleep 1
+e2e_press $make_variable
+e2e_wait_for dialog
 shot=$(e2e_shot teacher-variable-dialog)
 e2e_close_to "$(e2e_pixel "$shot" 200 376)" 2 182 135 30 || e2e_fail "no \"Create variable\" dialog"
 # Its Persistent row at 136 with the button "Yes" at 290; the chooser's "No" below it; the close button.
@@ -213,13 +192,10 @@ sleep 0.8
 # "make a block" stands near the group's end, above "make a value block" and the sprite's own blocks.
 for i in 1 2 3 4 5; do e2e_drag 330 20 330 420; sleep 0.3; done
 sleep 1
-shot=$(e2e_shot teacher-new-scrolled)
-mapfile -t templates < <(e2e_blocks "$shot" $teacher_list_x 0 $teacher_list_w 431 $purple)
-count=${#templates[@]}
-[ "$count" -ge 3 ] || e2e_fail "the end of the New group lacks \"make a block\" or hop"
-# shellcheck disable=SC2046
-e2e_click $(middle_of "${templates[count - 3]}")
-sleep 1
+e2e_shot teacher-new-scrolled >/dev/null
+[ -n "$(e2e_node "$hop")" ] || e2e_fail "the end of the New group lacks hop"
+e2e_press $make_block
+e2e_wait_for dialog
 shot=$(e2e_shot teacher-dialog)
 e2e_close_to "$(e2e_pixel "$shot" 250 420)" 2 182 135 30 || e2e_fail "the dialog's title bar is not inside the window"
 # The teacher's dialog, scaled into the window: OK at (621, 190); the rows Group, Level to show and Has
@@ -256,9 +232,9 @@ e2e_step "OK makes the teacher's block with the chosen group, level and no next 
 e2e_click $teacher_ok_x $teacher_ok_y
 sleep 1
 shot=$(e2e_shot teacher-block-made)
-e2e_click 25 25
+e2e_press back
 sleep 1
-e2e_click 25 25
+e2e_press back
 sleep 2.5
 e2e_shot teacher-saved >/dev/null
 cp "$E2E_WORK_FOLDER/project.json" "$E2E_OUT/teacher-project.json"

@@ -19,9 +19,9 @@ e2e_arguments custom "$@"
 
 area_x=344
 area_w=456
-purple="220 128 255"   # the New group: custom blocks and their programs
-motion="255 255 60"
-pink="255 160 160"     # events
+# The new block by name: its definition id is "def" and the time it was made; its header in the block
+# area comes first, its call in the start program second.
+hop="blockArea/block:def1*"
 
 make_work() { make_cat_work "$1" "Hop Cat" '["~onStart","@moveTo","defineAction"]'; }   # FOLDER
 
@@ -35,14 +35,11 @@ reach_coding_screen "Hop Cat"
 
 e2e_step "a tap on the cat opens its code with the palette"
 open_cat_code sprite-list cat-code
-template=$(colour_box_in "$shot" $purple $palette_x 0 $palette_w 431)
-[ -n "$template" ] || e2e_fail "no \"make a block\" in the palette"
-echo "e2e: make a block at $template"
+e2e_wait_for palette/block:defineAction
 
 e2e_step "a tap on \"make a block\" opens \"Create block\""
-# shellcheck disable=SC2046
-e2e_click $(middle_of "$template")
-sleep 1
+e2e_press palette/block:defineAction
+e2e_wait_for dialog
 shot=$(e2e_shot create-block)
 e2e_close_to "$(e2e_pixel "$shot" 400 375)" 2 182 135 30 || e2e_fail "no green title bar of the dialog"
 
@@ -82,52 +79,55 @@ shot=$(e2e_shot named)
 
 e2e_step "OK puts the block in the palette and its program, named hop x x(2), in the block area"
 e2e_click $ok_x $ok_y
-sleep 1
+e2e_wait_gone dialog
+e2e_wait_for "$hop"
 shot=$(e2e_shot confirmed)
-header=$(colour_box_in "$shot" $purple $area_x 0 $area_w 380)
-[ -n "$header" ] || e2e_fail "no program of the new block in the block area"
+header=$(e2e_box "$hop")
 echo "e2e: the block's program at $header"
 
 e2e_step "the block's program is moved into view"
 read -r hx0 hy0 hx1 hy1 <<<"$header"
 e2e_drag $(( hx0 + 12 )) $(( hy1 - 30 )) 372 300
-sleep 0.5
+e2e_wait_for "$hop"
 shot=$(e2e_shot program-moved)
-header=$(colour_box_in "$shot" $purple $area_x 0 $area_w 380)
-[ -n "$header" ] || e2e_fail "the block's program left the block area"
+header=$(e2e_box "$hop")
 read -r hx0 hy0 hx1 hy1 <<<"$header"
 echo "e2e: the block's program at $header"
 
 e2e_step "a move block joins the block's program"
-# The palette's move block: its top-left at (90, 315); taken 10 right of its edge and 22 below its top.
-e2e_drag 100 293 $(( hx0 + 10 )) $(( hy0 - 14 ))
-sleep 0.5
+# The palette's move block, taken 10 right of its edge and 22 below its top.
+read -r px0 _ _ py1 <<<"$(e2e_box palette/block:@moveTo)"
+e2e_drag $(( px0 + 10 )) $(( py1 - 22 )) $(( hx0 + 10 )) $(( hy0 - 14 ))
+e2e_wait_for blockArea/block:@moveTo 5
 shot=$(e2e_shot move-dropped)
-move=$(colour_box_in "$shot" $motion $area_x 0 $area_w 380)
-[ -n "$move" ] || e2e_fail "no move block in the block area"
+move=$(e2e_box blockArea/block:@moveTo)
 # The zoomed block area shifts the drop; the block is moved again until it stands under the header.
 for dx in 0 8 16 24 32; do
     read -r mx0 my0 mx1 my1 <<<"$move"
     [ $(( mx0 - hx0 )) -ge -2 ] && [ $(( mx0 - hx0 )) -le 2 ] && break
     e2e_drag $(( mx0 + 30 )) $(( my1 - 20 )) $(( hx0 + 30 + dx )) $(( hy0 - 12 ))
     sleep 0.5
+    e2e_wait_for blockArea/block:@moveTo 5
     shot=$(e2e_shot "move-again-$dx")
-    move=$(colour_box_in "$shot" $motion $area_x 0 $area_w 380)
-    [ -n "$move" ] || e2e_fail "the move block left the block area"
+    move=$(e2e_box blockArea/block:@moveTo)
 done
 read -r mx0 my0 mx1 my1 <<<"$move"
 [ $(( mx0 - hx0 )) -ge -2 ] && [ $(( mx0 - hx0 )) -le 2 ] || e2e_fail "the move block did not join the program"
 echo "e2e: the move block at $move"
 
 e2e_step "the header's argument reporters go into the move block's slots"
-# The reporters x and x(2) in the header, 36 below its top, 62 and 120 right of its edge; the move
-# block's y slot 128 and its x slot 71 right of its edge, 30 below its top. The y slot first: the x
+# The reporters x and x(2) in the header, each taken 8 right of its left edge; the y slot first: the x
 # reporter widens the block.
-e2e_drag $(( hx0 + 120 )) $(( hy1 - 36 )) $(( mx0 + 128 + 10 )) $(( my1 - 30 ))
-sleep 0.5
+drag_into() {   # REPORTER SLOT
+    local x0 y0 x1 y1
+    read -r x0 y0 x1 y1 <<<"$(e2e_box "$1")"
+    # shellcheck disable=SC2046
+    e2e_drag $(( x0 + 8 )) $(( (y0 + y1) / 2 )) $(e2e_point "$2")
+    sleep 0.5
+}
+drag_into 'blockArea/block:$_x(2)' blockArea/slot:@moveTo:2
 e2e_shot second-argument >/dev/null
-e2e_drag $(( hx0 + 62 )) $(( hy1 - 36 )) $(( mx0 + 71 + 10 )) $(( my1 - 30 ))
-sleep 0.5
+drag_into 'blockArea/block:$_x' blockArea/slot:@moveTo:1
 shot=$(e2e_shot arguments-placed)
 filled=$(colour_box_in "$shot" 255 255 255 $(( mx0 + 60 )) $my0 120 $(( my1 - my0 )))
 [ -z "$filled" ] || e2e_fail "a slot of the move block is still a number: $filled"
@@ -144,15 +144,18 @@ drag_out() {   # X1 Y1 X2 Y2
 
 e2e_step "the start block and the new block make the start program"
 # Below the block's program: the start block's top-left at (560, 190).
-drag_out 100 340 570 171
+# The palette's templates are taken 10 right of their edge, 10 below their top.
+read -r px0 _ _ py1 <<<"$(e2e_box palette/block:~onStart)"
+drag_out $(( px0 + 10 )) $(( py1 - 10 )) 570 171
+e2e_wait_for blockArea/block:~onStart 5
 shot=$(e2e_shot start-dropped)
-start=$(colour_box_in "$shot" $pink 350 0 450 205)
-[ -n "$start" ] || e2e_fail "no start block in the block area"
+start=$(e2e_box blockArea/block:~onStart)
 read -r sx0 sy0 sx1 sy1 <<<"$start"
-drag_out 100 197 610 78
+read -r px0 _ _ py1 <<<"$(e2e_box "palette/block:def1*")"
+drag_out $(( px0 + 10 )) $(( py1 - 10 )) 610 78
+e2e_wait_for "$hop" 5 2
 shot=$(e2e_shot hop-dropped)
-call=$(colour_box_in "$shot" $purple 350 0 450 $(( sy0 - 2 )))
-[ -n "$call" ] || e2e_fail "the new block did not reach the block area"
+call=$(e2e_box "$hop" 2)
 read -r cx0 cy0 cx1 cy1 <<<"$call"
 e2e_drag $(( cx0 + 20 )) $(( cy1 - 20 )) $(( sx0 + 20 )) $(( sy0 - 12 ))
 sleep 0.5
@@ -162,31 +165,9 @@ e2e_close_to "$(e2e_pixel "$shot" $(( sx0 + 8 )) $(( sy0 - 12 )))" 220 128 255 3
 call="$sx0 $(( sy0 - (cy1 - cy0) + 4 )) $(( sx0 + cx1 - cx0 )) $(( sy0 + 4 ))"
 echo "e2e: the new block at $call under the start block at $start"
 
-# The centres "x y" of the white value slots of a block's row (its box), left to right.
-slots_of() {   # FILE "BOX"
-    local x0 y0 x1 y1
-    read -r x0 y0 x1 y1 <<<"$2"
-    python3 - "$1" "$x0" "$y0" "$x1" "$y1" "$E2E_HEIGHT" <<'PY'
-import subprocess, sys
-path, x0, y0, x1, y1, height = sys.argv[1], *map(int, sys.argv[2:])
-y = height - (y0 + y1) + 24
-row = subprocess.run(["convert", path, "-crop", f"{(x1 - x0) * 2}x1+{x0 * 2}+{y}", "+repage", "txt:-"],
-                     capture_output=True, text=True).stdout.splitlines()[1:]
-white = [all(float(v) > 235 for v in line.partition(":")[2].split("(")[1].split(")")[0].split(",")[:3]) for line in row]
-start = None
-for i, on in enumerate(white + [False]):
-    if on and start is None:
-        start = i
-    elif not on and start is not None:
-        if i - start >= 12:
-            print(x0 + (start + i) // 4, (y0 + y1) // 2)
-        start = None
-PY
-}
 digit_x() { local d=$1; [ "$d" = 0 ] && d=10; echo $(( 94 + 53 * (d - 1) )); }
-enter_number() {   # "X Y" DIGITS: the slot tapped, its text removed, the digits tapped, OK
-    # shellcheck disable=SC2086
-    e2e_click $1
+enter_number() {   # SLOT DIGITS: the slot tapped, its text removed, the digits tapped, OK
+    e2e_press "$1"
     sleep 0.7
     local i
     for i in 1 2 3; do e2e_click 753 82; done
@@ -197,14 +178,13 @@ enter_number() {   # "X Y" DIGITS: the slot tapped, its text removed, the digits
 }
 
 e2e_step "the new block in the program takes 600 and 300"
-mapfile -t slots < <(slots_of "$shot" "$call")
-[ "${#slots[@]}" -ge 2 ] || e2e_fail "the new block has ${#slots[@]} slots, not two"
-enter_number "${slots[0]}" 600
+[ "$(e2e_count "blockArea/slot:def1*")" -eq 2 ] || e2e_fail "the new block has $(e2e_count "blockArea/slot:def1*") slots, not two"
+enter_number "blockArea/slot:def1*:1" 600
 shot=$(e2e_shot first-entered)
-mapfile -t slots < <(slots_of "$shot" "$call")
-[ "${#slots[@]}" -ge 2 ] || e2e_fail "the new block has ${#slots[@]} slots after the first number"
-enter_number "${slots[1]}" 300
+enter_number "blockArea/slot:def1*:2" 300
 shot=$(e2e_shot arguments-entered)
+[ "$(e2e_text "blockArea/slot:def1*:1")/$(e2e_text "blockArea/slot:def1*:2")" = 600/300 ] ||
+    e2e_fail "the new block's slots do not show 600 and 300"
 
 cat_on_stage() {   # FILE: the cat's middle "x y" on the stage filling the window
     local box
@@ -212,7 +192,7 @@ cat_on_stage() {   # FILE: the cat's middle "x y" on the stage filling the windo
     [ -n "$box" ] && middle_of "$box"
 }
 check_run() {   # NAME
-    e2e_click 760 40
+    e2e_press run
     sleep 2.5
     local shot at x y
     shot=$(e2e_shot "$1")
@@ -221,7 +201,7 @@ check_run() {   # NAME
     read -r x y <<<"$at"
     echo "e2e: the cat stands at $at"
     [ "$x" -ge 560 ] && [ "$x" -le 640 ] && [ "$y" -ge 260 ] && [ "$y" -le 340 ] || e2e_fail "the cat did not hop to (600, 300)"
-    e2e_click 760 40
+    e2e_press stop
     sleep 1
 }
 
@@ -229,9 +209,9 @@ e2e_step "Run moves the cat to (600, 300) through the new block"
 check_run running
 
 e2e_step "Back saves the work with the block, its program and the start program"
-e2e_click 25 25
+e2e_press back
 sleep 1
-e2e_click 25 25
+e2e_press back
 sleep 2.5
 e2e_shot saved >/dev/null
 cp "$E2E_WORK_FOLDER/project.json" "$E2E_OUT/saved-project.json"
@@ -256,8 +236,8 @@ e2e_step "opened again, the block and its program are there and Run moves the ca
 e2e_restart
 reopen_coding_screen "Hop Cat"
 open_cat_code reopened reopened-code
-[ -n "$(colour_box_in "$shot" $purple $area_x 0 $area_w 380)" ] || e2e_fail "no program of the block after opening again"
-e2e_click 25 25
+[ -n "$(e2e_node "$hop")" ] || e2e_fail "no program of the block after opening again"
+e2e_press back
 sleep 1
 check_run running-again
 

@@ -126,7 +126,7 @@ orange="255 160 30"    # Control blocks
 
 # A tap on the ball in the sprite list slides its code in.
 open_code() {   # NAME
-    e2e_click $ball_x $ball_y
+    e2e_press sprite:Ball
     sleep 1.5
     e2e_shot "$1"
 }
@@ -136,7 +136,7 @@ leave() {   # NAME PRESSES
     e2e_step "Back leaves the coding screen ($1)"
     local i
     for (( i = 0; i < $2; i++ )); do
-        e2e_click 25 25
+        e2e_press back
         sleep 1
     done
     local deadline=$(( $(date +%s) + 20 ))

@@ -15,6 +15,27 @@
 #   e2e_step NAME                 names the step that the next failure reports
 #   e2e_click X Y                 a left click at the design point (x, y) (y up, as the scenes place things)
 #   e2e_drag X1 Y1 X2 Y2          press at one design point, move in steps, release at the other
+#
+# What a script presses it finds by name in the program's scene description (the file
+# OUTDIR/scene.txt, kept up to date by the program while KODARA_SCENE_DESCRIPTION names it): a first
+# line "scene KIND SERIAL", then one line per visible node that has a name or takes touches, fields
+# separated by tabs: name, kind, left, bottom, width, height (design points, y up, the part on the
+# screen), the names of its named ancestors joined by "/", text. A NAME below is the node's name, or
+# "OUTER/.../NAME" for a node inside named ancestors (in that order, not necessarily next to each
+# other); "*" in a part stands for any text. N picks the Nth node that fits, in draw order (default 1).
+#   e2e_node NAME [N]             the node's line of the scene description; empty when it is not there
+#   e2e_box NAME [N]              "left bottom right top" (design points, whole numbers); fails when none
+#   e2e_point NAME [N]            "x y", the middle of the node; fails when there is none
+#   e2e_text NAME [N]             the node's text
+#   e2e_count NAME                how many nodes fit NAME
+#   e2e_scene                     the kind of the running scene (for example HomeScene)
+#   e2e_wait_for NAME [SECONDS] [N]
+#                                 waits until the node is there and at rest (its box the same in two
+#                                 looks a quarter of a second apart); default 10 s
+#   e2e_wait_gone NAME [SECONDS]  waits until no node fits NAME
+#   e2e_wait_scene KIND [SECONDS] waits until the running scene is of the kind
+#   e2e_press NAME [N]            waits until no busy box ("Loading...") stands and for the node
+#                                 (e2e_wait_for), and clicks its middle
 #   e2e_type TEXT / e2e_key KEY   typed text, or one key by its X name (Return, BackSpace, Escape)
 #   e2e_shot NAME                 a screenshot OUTDIR/NN-NAME.png of the whole display; prints its path
 #   e2e_pixel FILE X Y            the colour "r,g,b" at a design point of a screenshot
@@ -75,6 +96,7 @@ e2e_step() { E2E_STEP="$1"; echo "e2e: $1 (at $(( $(date +%s) - ${E2E_STARTED:-$
 e2e_launch() {
     (cd "$E2E_DATA" && PATH="$E2E_OUT/dialogs:$PATH" HOME="$E2E_DATA/home" XDG_DATA_HOME="$E2E_DATA/data" XDG_CONFIG_HOME="$E2E_DATA/config" \
         ALSOFT_DRIVERS=null SDL_AUDIODRIVER=dummy \
+        KODARA_SCENE_DESCRIPTION="$E2E_OUT/scene.txt" \
         LSAN_OPTIONS="suppressions=$E2E_LIB/../support/lsan.supp:print_suppressions=0" UBSAN_OPTIONS=print_stacktrace=1 \
         exec "$E2E_BINARY" >>"$E2E_OUT/program.log" 2>&1) &
     E2E_PID=$!
@@ -151,6 +173,81 @@ e2e_drag() {
     done
     xdotool mouseup 1 || e2e_fail "cannot release"
     sleep 0.4
+}
+
+# The lines of the scene description whose node fits NAME, the Nth only when N is given.
+e2e_nodes() {   # NAME [N]
+    [ -f "$E2E_OUT/scene.txt" ] || return 0
+    awk -F '\t' -v want="$1" -v nth="${2:-0}" '
+        function glob(text,   p) {
+            p = text
+            gsub(/[].[\\^$+?(){}|]/, "\\\\&", p)
+            gsub(/\*/, ".*", p)
+            return "^" p "$"
+        }
+        BEGIN { parts = split(want, part, "/"); for (i = 1; i <= parts; i++) pattern[i] = glob(part[i]) }
+        NR == 1 { next }
+        $1 ~ pattern[parts] {
+            count = split($7, outer, "/"); j = 1
+            for (i = 1; i <= count && j < parts; i++) if (outer[i] ~ pattern[j]) j++
+            if (j < parts) next
+            if (nth == 0) print
+            else if (++found == nth) { print; exit }
+        }' "$E2E_OUT/scene.txt"
+}
+e2e_node() { e2e_nodes "$1" "${2:-1}"; }
+e2e_count() { e2e_nodes "$1" | wc -l; }
+e2e_scene() { [ -f "$E2E_OUT/scene.txt" ] && awk -F '\t' 'NR == 1 { print $2; exit }' "$E2E_OUT/scene.txt"; }
+e2e_box() {   # NAME [N]
+    local line
+    line=$(e2e_node "$1" "${2:-1}")
+    [ -n "$line" ] || e2e_fail "no \"$1\" on the screen (scene $(e2e_scene))"
+    awk -F '\t' '{ printf "%d %d %d %d\n", $3 + 0.5, $4 + 0.5, $3 + $5 + 0.5, $4 + $6 + 0.5 }' <<<"$line"
+}
+e2e_point() {   # NAME [N]
+    local line
+    line=$(e2e_node "$1" "${2:-1}")
+    [ -n "$line" ] || e2e_fail "no \"$1\" on the screen (scene $(e2e_scene))"
+    awk -F '\t' '{ printf "%d %d\n", $3 + $5 / 2, $4 + $6 / 2 }' <<<"$line"
+}
+e2e_text() { e2e_node "$1" "${2:-1}" | cut -f 8; }
+
+e2e_wait_for() {   # NAME [SECONDS] [N]
+    local deadline=$(( $(date +%s) + ${2:-10} )) before="" now
+    while :; do
+        e2e_alive
+        now=$(e2e_node "$1" "${3:-1}" | cut -f 1-6)
+        [ -n "$now" ] && [ "$now" = "$before" ] && return 0
+        [ "$(date +%s)" -lt "$deadline" ] || { e2e_shot "no-${1//[^A-Za-z0-9]/-}" >/dev/null; e2e_fail "\"$1\" did not come (scene $(e2e_scene))"; }
+        before=$now
+        sleep 0.25
+    done
+}
+
+e2e_wait_gone() {   # NAME [SECONDS]
+    local deadline=$(( $(date +%s) + ${2:-10} ))
+    while [ -n "$(e2e_node "$1")" ]; do
+        e2e_alive
+        [ "$(date +%s)" -lt "$deadline" ] || { e2e_shot "still-${1//[^A-Za-z0-9]/-}" >/dev/null; e2e_fail "\"$1\" did not go"; }
+        sleep 0.2
+    done
+}
+
+e2e_wait_scene() {   # KIND [SECONDS]
+    local deadline=$(( $(date +%s) + ${2:-20} ))
+    until [ "$(e2e_scene)" = "$1" ]; do
+        e2e_alive
+        [ "$(date +%s)" -lt "$deadline" ] || { e2e_shot "not-$1" >/dev/null; e2e_fail "the screen is $(e2e_scene), not $1"; }
+        sleep 0.2
+    done
+}
+
+e2e_press() {   # NAME [N]
+    # A busy box ("Loading...") takes every touch while it stands.
+    e2e_wait_gone busy 60
+    e2e_wait_for "$1" 10 "${2:-1}"
+    # shellcheck disable=SC2046
+    e2e_click $(e2e_point "$1" "${2:-1}")
 }
 
 e2e_type() { e2e_alive; xdotool type --delay 60 -- "$1" || e2e_fail "cannot type"; sleep 0.3; }

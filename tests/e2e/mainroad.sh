@@ -26,33 +26,20 @@ e2e_arguments mainroad "$@"
 user=mika
 # A child who has done the first lessons: from the ninth on a student may draw the sprites' pictures.
 lessons_done=9
-# Where things stand in design points (800 x 431, y up). The coding screen: the sprite column (80 wide)
-# with the first sprite's icon, Run and Stop in the lower right corner. With the sprite's code open: the
-# header's Picture and Sound buttons, below them the palette (its category tabs at the left, if it has
-# any, then its blocks), the block area right of the palette.
-sprite_x=40 sprite_y=376
-run_x=760 run_y=40
-picture_x=136 sound_x=240 header_y=403
+# What it presses the road finds by name; where things are drawn stands here in design points (800 x 431,
+# y up). With the sprite's code open: the palette (its category tabs at the left, if it has any, then
+# its blocks), the block area right of the palette.
 palette_x=80 palette_w=264 palette_top=380
-area_x=350 area_w=450
+area_x=350
 # The pose editor: the 320 x 300 canvas with its lower-left corner at (240, 12), the sprite's picture
-# in its middle; the eraser and OK right of it. The sound editor: the waveform's area (500 x 250 from
-# (140, 69)); import at its upper right, OK in the lower right corner.
+# in its middle. The sound editor: the waveform's area (500 x 250 from (140, 69)).
 canvas_x=240 canvas_y=12
 body_x=362 body_y=160
-eraser_x=620 eraser_y=167
-pose_ok_x=680 pose_ok_y=45
 wave_x=140 wave_y=69
-import_x=700 import_y=331
-sound_ok_x=720 sound_ok_y=35
-# Colours: the Events and Motion blocks (foundation/KDBlockTables.cpp), the starter sprite's orange feet,
-# the waveform's green, the canvas's checker, My stuff's grey list.
-pink="255 160 160"
-yellow="255 255 60"
+# Colours of what is drawn: the starter sprite's orange feet, the waveform's green, the canvas's checker.
 feet="240 150 20"
 wave_green="2 185 135"
 checker="226 230 232"
-grey="246 246 246"
 steps=150
 
 works() { projects_folder "$user"; }
@@ -82,12 +69,15 @@ sprite_feet() {   # FILE
 }
 # Whether a colour "r,g,b" is of the sprite's green body (the checker, white and greys are not).
 greenish() { local r g b; IFS=, read -r r g b <<<"$1"; [ $(( g - r )) -gt 25 ] && [ $(( g - b )) -gt 25 ]; }
-# The blocks of a colour in the palette right of its tabs: boxes "left bottom right top", highest first.
-palette_blocks() {   # FILE R G B
-    e2e_blocks "$1" $palette_x 0 $palette_w $palette_top "$2" "$3" "$4" | awk '$3 - $1 >= 40'
-}
-area_blocks() {   # FILE R G B
-    e2e_blocks "$1" $area_x 0 $area_w $palette_top "$2" "$3" "$4"
+# Whether the move block's box stands joined under the event's: the same left edge, its top on the
+# event's lower edge, into which the event's tab reaches (12 points at the block area's zoom).
+joined() { [ $(( mx0 - ex0 )) -le 3 ] && [ $(( ex0 - mx0 )) -le 3 ] && [ $(( my1 - ey0 )) -ge 0 ] && [ $(( my1 - ey0 )) -le 12 ]; }
+# Whether two boxes "left bottom right top" stand within 3 points of each other.
+same_box() {   # BOX1 BOX2
+    local a b i
+    read -ra a <<<"$1"
+    read -ra b <<<"$2"
+    for i in 0 1 2 3; do [ $(( a[i] - b[i] )) -le 3 ] && [ $(( b[i] - a[i] )) -le 3 ] || return 1; done
 }
 # Waits until the window's title fits a pattern: the coding screen's names the work, and the sprite
 # after it while the sprite's code is open.
@@ -103,27 +93,19 @@ wait_title_fits() {   # PATTERN [SECONDS]
 code_open() { [[ $(e2e_window_title) == *"-$E2E_WORK_NAME-"* ]]; }
 # The sprite's code opened from the sprite column, once its palette has slid in.
 open_code() {   # NAME
-    code_open || e2e_click $sprite_x $sprite_y
+    code_open || e2e_press "sprite:*"
     wait_title_fits "*-$E2E_WORK_NAME-*"
+    e2e_wait_for palette
     e2e_wait_still "$1" $palette_x 0 $palette_w $palette_top
 }
 close_code() {
-    code_open && e2e_click 25 25
+    code_open && e2e_press KodaraScene/back
     wait_title_fits "*-$E2E_WORK_NAME"
     sleep 0.8
 }
 # Waits until the sprite column is there (the programs stopped) or gone (running).
-wait_sprite_column() {   # NAME shown|gone
-    local deadline=$(( $(date +%s) + 10 )) shot white
-    while :; do
-        shot=$(e2e_shot "$1")
-        white=no
-        e2e_close_to "$(e2e_pixel "$shot" 40 300)" 255 255 255 8 && white=yes
-        { [ "$2" = shown ] && [ $white = yes ]; } || { [ "$2" = gone ] && [ $white = no ]; } && return 0
-        [ "$(date +%s)" -lt "$deadline" ] || e2e_fail "the sprite column is not $2"
-        rm -f "$shot"
-        sleep 0.25
-    done
+wait_sprite_column() {   # shown|gone
+    if [ "$1" = shown ]; then e2e_wait_for "sprite:*"; else e2e_wait_gone "sprite:*"; fi
 }
 
 # The sound the file dialog answers: four seconds of a tone that swells and fades.
@@ -169,49 +151,41 @@ new_feet=$(sprite_feet "$new_stage")
 
 e2e_step "the sprite's code opens with the palette"
 open_code code-open
-events=$(palette_blocks "$E2E_STILL" $pink)
-[ "$(wc -l <<<"$events")" -ge 2 ] || e2e_fail "no tap event in the palette (blocks: $(tr '\n' ' ' <<<"$events"))"
-read -r px0 _ _ py1 <<<"$(sed -n 2p <<<"$events")"
+e2e_wait_for "palette/block:~onTap"
+read -r px0 _ _ py1 <<<"$(e2e_box "palette/block:~onTap")"
 
 e2e_step "the tap event and the move block are dragged from the palette into one program"
 e2e_drag $(( px0 + 8 )) $(( py1 - 12 )) $(( area_x + 80 )) 300
+e2e_wait_for "blockArea/block:~onTap" 5
 shot=$(e2e_shot event-dropped)
-event=$(area_blocks "$shot" $pink | head -n 1)
-[ -n "$event" ] || e2e_fail "the tap event did not reach the block area"
+event=$(e2e_box "blockArea/block:~onTap")
 read -r ex0 ey0 _ _ <<<"$event"
-# A palette with category tabs shows the motion blocks under the Motion tab, marked by a yellow icon.
-tab=$(e2e_colour_box "$shot" $palette_x 0 $(( px0 - palette_x - 2 )) $palette_top $yellow)
-if [ -n "$tab" ]; then
-    read -r tx0 ty0 tx1 ty1 <<<"$tab"
-    e2e_click $(( (tx0 + tx1) / 2 )) $(( (ty0 + ty1) / 2 ))
+# A palette with category tabs shows the motion blocks under the Motion tab.
+if [ -n "$(e2e_node tabs/Motion)" ]; then
+    e2e_press tabs/Motion
     e2e_wait_still motion-tab $palette_x 0 $palette_w $palette_top
-    shot=$E2E_STILL
 fi
-motion=$(palette_blocks "$shot" $yellow | head -n 1)
-[ -n "$motion" ] || e2e_fail "no move block in the palette"
-read -r mx0 _ _ my1 <<<"$motion"
+e2e_wait_for "palette/block:@forwardN"
+read -r mx0 _ _ my1 <<<"$(e2e_box "palette/block:@forwardN")"
 e2e_drag $(( mx0 + 8 )) $(( my1 - 12 )) $(( ex0 + 30 )) $(( ey0 - 20 ))
+e2e_wait_for "blockArea/block:@forwardN" 5
 shot=$(e2e_shot move-dropped)
-move=$(area_blocks "$shot" $yellow | head -n 1)
-[ -n "$move" ] || e2e_fail "the move block did not reach the block area"
+move=$(e2e_box "blockArea/block:@forwardN")
 read -r mx0 my0 mx1 my1 <<<"$move"
 # Where the block lands depends on where its palette copy was held: landed off the event's lower edge,
 # it is dragged there by its left edge.
-if [ $(( mx0 - ex0 )) -gt 3 ] || [ $(( ex0 - mx0 )) -gt 3 ] || [ $(( my1 - ey0 )) -gt 3 ] || [ $(( ey0 - my1 )) -gt 3 ]; then
+if ! joined; then
     e2e_drag $(( mx0 + 3 )) $(( my1 - 4 )) $(( ex0 + 3 )) $(( ey0 - 4 ))
+    e2e_wait_for "blockArea/block:@forwardN" 5
     shot=$(e2e_shot move-joined)
-    move=$(area_blocks "$shot" $yellow | head -n 1)
+    move=$(e2e_box "blockArea/block:@forwardN")
     read -r mx0 my0 mx1 my1 <<<"$move"
 fi
 echo "e2e: the event at $event, the move block at $move"
-[ $(( mx0 - ex0 )) -le 3 ] && [ $(( ex0 - mx0 )) -le 3 ] && [ $(( my1 - ey0 )) -le 3 ] && [ $(( ey0 - my1 )) -le 3 ] ||
-    e2e_fail "the move block ($move) did not join the event ($event)"
+joined || e2e_fail "the move block ($move) did not join the event ($event)"
 
 e2e_step "a number is typed into the move block's slot"
-slot=$(e2e_runs "$shot" "$mx0" $(( my0 + (my1 - my0) / 5 )) "$mx1" $(( my0 + (my1 - my0) / 5 )) 255 255 255 | head -n 1)
-[ -n "$slot" ] || e2e_fail "no slot in the move block"
-read -r sx0 sx1 <<<"$slot"
-e2e_click $(( (sx0 + sx1) / 2 )) $(( (my0 + my1) / 2 ))
+e2e_press "blockArea/slot:@forwardN:1"
 sleep 0.7
 e2e_shot slot-tapped >/dev/null
 e2e_key BackSpace
@@ -220,19 +194,21 @@ e2e_type "$steps"
 e2e_key Return
 sleep 0.5
 typed=$(e2e_shot number-typed)
-e2e_box_changed "$shot" "$typed" "$mx0" "$my0" $(( mx1 - mx0 )) $(( my1 - my0 )) || e2e_fail "the slot still shows its old number"
-typed_move=$(area_blocks "$typed" $yellow | head -n 1)
+read -r sx0 sy0 sx1 sy1 <<<"$(e2e_box "blockArea/slot:@forwardN:1")"
+e2e_box_changed "$shot" "$typed" "$sx0" "$sy0" $(( sx1 - sx0 )) $(( sy1 - sy0 )) || e2e_fail "the slot still shows its old number"
+typed_move=$(e2e_box "blockArea/block:@forwardN")
+[ "$(e2e_text "blockArea/slot:@forwardN:1")" = "$steps" ] || e2e_fail "the slot does not hold $steps"
 
 e2e_step "Run, and a tap on the sprite moves it to the right"
 close_code
-e2e_click $run_x $run_y
-wait_sprite_column running gone
+e2e_press run
+wait_sprite_column gone
 sleep 0.5
 running=$(e2e_shot running)
 at_run=$(sprite_feet "$running")
 [ -n "$at_run" ] || e2e_fail "no sprite on the stage while running"
 read -r fx fy <<<"$at_run"
-e2e_click "$fx" $(( fy + 40 ))   # the sprite's body above its feet
+e2e_press "instance:*"
 deadline=$(( $(date +%s) + 5 ))
 until tapped=$(e2e_shot tapped) && moved=$(sprite_feet "$tapped") && [ -n "$moved" ] && [ "$moved" != "$at_run" ]; do
     [ "$(date +%s)" -lt "$deadline" ] || break
@@ -244,21 +220,21 @@ read -r mfx _ <<<"$moved"
 [ -n "$mfx" ] && [ $(( mfx - fx )) -ge $(( steps * 3 / 4 )) ] || e2e_fail "the tap did not move the sprite $steps to the right"
 
 e2e_step "Stop ends the run"
-e2e_click $run_x $run_y
-wait_sprite_column stopped shown
+e2e_press stop
+wait_sprite_column shown
 
 e2e_step "the pose editor's eraser wipes a band across the sprite's picture, and OK saves it"
 open_code before-picture
-e2e_click $picture_x $header_y
+e2e_press picture
 # The canvas's checker shows once the editor is up.
 e2e_wait_pixel pose-editor $(( canvas_x + 12 )) $(( canvas_y + 293 )) $checker 10 >/dev/null
 e2e_wait_still pose-editor-open $canvas_x $canvas_y 320 300
 greenish "$(e2e_pixel "$E2E_STILL" $body_x $body_y)" || e2e_fail "the pose editor does not show the sprite's picture"
-e2e_click $eraser_x $eraser_y
+e2e_press program_icon_eraser
 e2e_drag $(( canvas_x + 20 )) $body_y $(( canvas_x + 300 )) $body_y
 shot=$(e2e_shot erased)
 greenish "$(e2e_pixel "$shot" $body_x $body_y)" && e2e_fail "the eraser left the picture in the band"
-e2e_click $pose_ok_x $pose_ok_y
+e2e_press CharacterEditorScene/OK
 wait_title_fits "*-$E2E_WORK_NAME*"
 sleep 1
 e2e_shot pose-saved >/dev/null
@@ -267,18 +243,18 @@ cmp -s "$starter_image" "$(sprite_image)" && e2e_fail "the sprite's picture file
 
 e2e_step "the sound editor imports a sound file, and OK saves it"
 open_code before-sound
-e2e_click $sound_x $header_y
+e2e_press sound
 # The tab strip's beige shows once the editor is up.
-e2e_wait_pixel sound-editor 400 410 $e2e_beige 10 >/dev/null
+e2e_wait_for SoundEditorScene/import
 sleep 0.5
-e2e_click $import_x $import_y
+e2e_press import
 deadline=$(( $(date +%s) + 15 ))
 until shot=$(e2e_shot imported) && [ "$(e2e_share "$shot" $wave_x $wave_y 500 250 $wave_green)" -ge 150 ]; do
     [ "$(date +%s)" -lt "$deadline" ] || e2e_fail "no waveform after the import"
     rm -f "$shot"
     sleep 0.25
 done
-e2e_click $sound_ok_x $sound_ok_y
+e2e_press SoundEditorScene/OK
 wait_title_fits "*-$E2E_WORK_NAME*"
 sleep 1
 e2e_shot sound-saved >/dev/null
@@ -287,8 +263,8 @@ saved_sprite | grep -qx 'sounds: 1' || e2e_fail "the document does not hold one 
 
 e2e_step "Back leaves to My stuff, whose first card shows the work's picture"
 e2e_leave_coding_screen
+e2e_wait_for HomeSceneMine 10
 shot=$(e2e_shot my-stuff)
-e2e_close_to "$(e2e_pixel "$shot" 400 30)" $grey 6 || e2e_fail "Back did not lead to My stuff"
 [ -f "$work/thumbnail.png" ] || e2e_fail "no thumbnail.png in the work's folder"
 cmp -s "$work/thumbnail.png" "$starter_thumbnail" && e2e_fail "the thumbnail is still the starter's"
 [ "$(identify -format '%wx%h' "$work/thumbnail.png")" = 170x120 ] || e2e_fail "the thumbnail is not 170 x 120"
@@ -299,9 +275,9 @@ echo "e2e: colours in the first card's picture: $variety"
 
 e2e_step "Escape leads home, then to the user list, where it quits the program"
 e2e_key Escape
-e2e_wait_pixel home-again 400 12 $e2e_beige 10 >/dev/null
+e2e_wait_for HomeScene
 e2e_key Escape
-e2e_wait_pixel user-list 5 300 2 185 135 10 >/dev/null
+e2e_wait_for addUser
 e2e_quit
 e2e_sanitizer_clean
 
@@ -331,12 +307,12 @@ e2e_box_changed "$new_stage" "$reopened" $(( nx - 50 )) $(( ny + 10 )) 100 80 ||
 e2e_step "the sprite's code shows the program, the sound editor the sound"
 open_code reopened-code
 shot=$E2E_STILL
-[ "$(area_blocks "$shot" $pink | head -n 1)" = "$event" ] || e2e_fail "the event is not where it was left"
-[ "$(area_blocks "$shot" $yellow | head -n 1)" = "$typed_move" ] || e2e_fail "the move block is not where it was left"
-read -r mx0 my0 mx1 my1 <<<"$typed_move"
-e2e_box_changed "$typed" "$shot" "$mx0" "$my0" $(( mx1 - mx0 )) $(( my1 - my0 )) && e2e_fail "the move block does not show $steps"
-e2e_click $sound_x $header_y
-e2e_wait_pixel sound-editor-again 400 410 $e2e_beige 10 >/dev/null
+same_box "$(e2e_box "blockArea/block:~onTap")" "$event" || e2e_fail "the event is not where it was left"
+same_box "$(e2e_box "blockArea/block:@forwardN")" "$typed_move" || e2e_fail "the move block is not where it was left"
+[ "$(e2e_text "blockArea/slot:@forwardN:1")" = "$steps" ] || e2e_fail "the move block's slot does not hold $steps"
+e2e_box_changed "$typed" "$shot" "$sx0" "$sy0" $(( sx1 - sx0 )) $(( sy1 - sy0 )) && e2e_fail "the move block does not show $steps"
+e2e_press sound
+e2e_wait_for SoundEditorScene/import
 sleep 1
 shot=$(e2e_shot sound-again)
 [ "$(e2e_share "$shot" $wave_x $wave_y 500 250 $wave_green)" -ge 150 ] || e2e_fail "the reopened sound shows no waveform"

@@ -17,23 +17,6 @@ here=$(cd "$(dirname "$0")" && pwd)
 
 e2e_arguments params "$@"
 
-# The block area, right of the side column (80) and the palette (264).
-area_x=344
-area_w=456
-# Block colours of the categories (foundation/KDBlockTables.cpp).
-motion="255 255 60"
-angle="204 255 153"
-pen="50 100 255"
-music="18 189 140"
-flow="255 160 22"
-
-# The box "left bottom right top" in design points of the pixels of about the colour inside the box of
-# design points X Y W H; empty when there are none.
-colour_box_in() { e2e_colour_box "$1" "$5" "$6" "$7" "$8" "$2" "$3" "$4"; }   # FILE R G B X Y W H
-# The same inside the block area.
-colour_box() {   # FILE R G B
-    colour_box_in "$1" "$2" "$3" "$4" $area_x 0 $area_w 431
-}
 # Whether two screenshots differ inside a box of design points (more than a few pixels).
 box_changed() {   # FILE1 FILE2 X Y W H
     local x=$(( $3 * 2 )) y=$(( E2E_HEIGHT - ($4 + $6) * 2 )) w=$(( $5 * 2 )) h=$(( $6 * 2 )) diff
@@ -43,37 +26,8 @@ box_changed() {   # FILE1 FILE2 X Y W H
     rm -f "$E2E_OUT/box-a.png" "$E2E_OUT/box-b.png"
     [ "${diff%%.*}" -gt 20 ] 2>/dev/null
 }
-# The n-th (from 0) white value slot's "x y" inside a block's box, left to right.
-slot_point() {   # FILE "BOX" N
-    local x0 y0 x1 y1
-    read -r x0 y0 x1 y1 <<<"$2"
-    python3 - "$1" "$x0" "$y0" "$x1" "$y1" "$3" "$E2E_HEIGHT" <<'PY'
-import subprocess, sys
-path, x0, y0, x1, y1, n, height = sys.argv[1], *map(int, sys.argv[2:])
-# A row of pixels under the middle of the block, below the slots' texts: runs of white are its value
-# slots, left to right.
-y = height - (y0 + y1) + 24
-w = (x1 - x0) * 2
-row = subprocess.run(["convert", path, "-crop", f"{w}x1+{x0 * 2}+{y}", "+repage", "txt:-"],
-                     capture_output=True, text=True).stdout.splitlines()[1:]
-white = []
-for line in row:
-    pos, _, rest = line.partition(":")
-    rgb = rest.split("(")[1].split(")")[0].split(",")[:3]
-    white.append(all(float(v) > 235 for v in rgb))
-runs, start = [], None
-for i, on in enumerate(white + [False]):
-    if on and start is None:
-        start = i
-    elif not on and start is not None:
-        if i - start >= 12:
-            runs.append((start, i))
-        start = None
-if n < len(runs):
-    a, b = runs[n]
-    print(x0 + (a + b) // 4, (y0 + y1) // 2)
-PY
-}
+# The slots by name: the Nth (from 1) value slot of the block of a definition in the block area.
+slot() { echo "blockArea/slot:$1:$2"; }   # DEFINITION N
 
 saved_arguments() {   # CALL -> its arguments in the saved document, one per line
     local document
@@ -104,23 +58,14 @@ e2e_start "$binary" "$outdir"
 reach_coding_screen "Param Cat"
 
 e2e_step "a tap on the cat in the sprite list opens its code"
-# The cat's icon in the side column, by its orange.
-shot=$(e2e_shot sprite-list)
-cat=$(convert "$shot" -crop "160x${E2E_HEIGHT}+0+0" +repage -fuzz 8% -fill black +opaque "rgb(240,150,40)" \
-    -fill white -opaque "rgb(240,150,40)" -format '%@' info: 2>/dev/null)
-[[ $cat =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] || e2e_fail "no cat in the sprite list"
-e2e_click $(( (BASH_REMATCH[3] + BASH_REMATCH[1] / 2) / 2 )) $(( (E2E_HEIGHT - BASH_REMATCH[4] - BASH_REMATCH[2] / 2) / 2 ))
-sleep 1.5
+e2e_shot sprite-list >/dev/null
+e2e_press sprite:Cat
+e2e_wait_for blockArea/block:@moveTo
 shot=$(e2e_shot cat-code)
-move=$(colour_box "$shot" $motion)
-[ -n "$move" ] || e2e_fail "no move block in the block area"
-echo "e2e: the move block at $move"
+echo "e2e: the move block at $(e2e_box blockArea/block:@moveTo)"
 
 e2e_step "the x slot takes a number typed on the digit keys"
-point=$(slot_point "$shot" "$move" 0)
-[ -n "$point" ] || e2e_fail "no x slot in the move block"
-# shellcheck disable=SC2086
-e2e_click $point
+e2e_press "$(slot @moveTo 1)"
 sleep 0.7
 shot=$(e2e_shot digit-keys)
 echo "e2e: the digit keys are open"
@@ -133,13 +78,10 @@ shot=$(e2e_shot typed-on-keys)
 e2e_click 753 33
 sleep 0.5
 shot=$(e2e_shot x-entered)
-move=$(colour_box "$shot" $motion)
+[ "$(e2e_text "$(slot @moveTo 1)")" = 125 ] || e2e_fail "the x slot does not show 125"
 
 e2e_step "the y slot takes digits from the physical keyboard"
-point=$(slot_point "$shot" "$move" 1)
-[ -n "$point" ] || e2e_fail "no y slot in the move block"
-# shellcheck disable=SC2086
-e2e_click $point
+e2e_press "$(slot @moveTo 2)"
 sleep 0.7
 e2e_key BackSpace
 e2e_type "-40"
@@ -149,12 +91,7 @@ sleep 0.5
 shot=$(e2e_shot y-entered)
 
 e2e_step "the angle opens \"Choose angle\", whose field takes a typed angle"
-face=$(colour_box "$shot" $angle)
-[ -n "$face" ] || e2e_fail "no face block in the block area"
-point=$(slot_point "$shot" "$face" 0)
-[ -n "$point" ] || e2e_fail "no angle slot in the face block"
-# shellcheck disable=SC2086
-e2e_click $point
+e2e_press "$(slot setAngle 1)"
 sleep 0.7
 shot=$(e2e_shot angle-dialog)
 # The field in the middle of the dialog opens the digit keys; the physical keyboard types the angle.
@@ -170,11 +107,8 @@ sleep 0.5
 shot=$(e2e_shot angle-entered)
 
 e2e_step "the pen colour opens \"Choose color\", whose fields take typed numbers"
-pen_box=$(colour_box "$shot" $pen)
-[ -n "$pen_box" ] || e2e_fail "no pen block in the block area"
-read -r px0 py0 px1 py1 <<<"$pen_box"
 # The colour slot is the swatch at the block's right end.
-e2e_click $(( px1 - 25 )) $(( (py0 + py1) / 2 ))
+e2e_press "$(slot @setPenColor 1)"
 sleep 0.7
 shot=$(e2e_shot colour-dialog)
 # The fields: red, green and blue from (475, 263) downwards, 50 points apart; OK at (399, 113).
@@ -196,30 +130,24 @@ sleep 0.5
 shot=$(e2e_shot colour-entered)
 
 e2e_step "the note opens \"Choose note\", whose piano key picks a note"
-# The note block stands under the pen block (the Hint and Run buttons are of a green near its own).
-music_box=$(colour_box_in "$shot" $music "$px0" $(( py0 - 60 )) 300 60)
-[ -n "$music_box" ] || e2e_fail "no note block in the block area"
-point=$(slot_point "$shot" "$music_box" 0)
-[ -n "$point" ] || e2e_fail "no note slot in the note block"
-# shellcheck disable=SC2086
-e2e_click $point
-sleep 1.5
+e2e_press "$(slot @playNoteAndWait 1)"
+e2e_wait_for dialog/OK
+# The picker loads its instrument first.
+e2e_wait_gone busy 180
 shot=$(e2e_shot note-dialog)
 # The picker's third white key is E (64), low on the key where no black key covers it; OK beside the field.
 e2e_click 272 90
 sleep 0.5
 shot=$(e2e_shot note-picked)
-e2e_click 577 320
-sleep 0.5
+e2e_press dialog/OK
+e2e_wait_gone dialog
 shot=$(e2e_shot note-entered)
+[ "$(e2e_text "$(slot @playNoteAndWait 1)")" = "E (64)" ] || e2e_fail "the note slot does not show E (64)"
 e2e_alive
 
 e2e_step "the stop block's choice opens a list, whose \"other scripts\" row it takes"
-stop_box=$(colour_box_in "$shot" $flow "$px0" 0 300 $(( py0 )))
-[ -n "$stop_box" ] || e2e_fail "no stop block in the block area"
-point=$(slot_point "$shot" "$stop_box" 0)
-[ -n "$point" ] || e2e_fail "no choice slot in the stop block"
-read -r sx sy <<<"$point"
+e2e_wait_for "$(slot @stopProcessor 1)"
+read -r sx sy <<<"$(e2e_point "$(slot @stopProcessor 1)")"
 e2e_click "$sx" "$sy"
 sleep 0.8
 shot=$(e2e_shot choice-list)
@@ -238,12 +166,11 @@ box_changed "$E2E_OUT/$(ls "$E2E_OUT" | grep -- '-choice-list.png')" "$shot" 0 0
 
 e2e_step "Run saves the values into the document"
 # Back closes the code first; Run (which saves) and Stop follow.
-e2e_click 25 25
-sleep 1
-e2e_click 760 40
+e2e_press KodaraScene/back
+e2e_press run
 sleep 1.5
 e2e_shot running >/dev/null
-e2e_click 760 40
+e2e_press stop
 sleep 1
 e2e_shot stopped >/dev/null
 expect_arguments() {   # CALL EXPECTED

@@ -192,7 +192,7 @@ shot=$(e2e_shot picture-chosen)
 e2e_close_to "$(e2e_pixel "$shot" $(( ok_x - 50 )) $ok_y)" 2 182 135 30 || e2e_fail "OK is not lit for the new picture"
 
 e2e_step "Back asks before dropping the new picture; Yes leaves without saving"
-e2e_click 25 25
+e2e_press back
 sleep 1
 shot=$(e2e_shot cancel-question)
 e2e_close_to "$(e2e_pixel "$shot" 160 120)" 255 255 255 8 || e2e_fail "Back left without asking"

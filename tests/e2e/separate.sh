@@ -73,7 +73,7 @@ icon_at "$shot" $separate_x || e2e_fail "no Separate button"
 icon_at "$shot" $restore_x && e2e_fail "a Restore button with nothing to restore from"
 
 e2e_step "the code shows the whole program"
-e2e_click $ball_x $ball_y
+e2e_press sprite:Ball
 sleep 1.5
 e2e_shot code-whole >/dev/null
 
@@ -98,12 +98,12 @@ pieces=$(programs_of "$document" | sort | tr '\n' ' ')
 e2e_step "OK on the count shows the pieces afresh"
 e2e_click $ok_x $ok_y
 sleep 2.5
-e2e_click $ball_x $ball_y
+e2e_press sprite:Ball
 sleep 1.5
 e2e_shot code-pieces >/dev/null
 
 e2e_step "Restore asks first"
-e2e_click 25 25   # Back closes the code
+e2e_press back   # Back closes the code
 sleep 1.5
 shot=$(e2e_shot restore-offered)
 icon_at "$shot" $restore_x || e2e_fail "no Restore button once the snapshot was saved"
@@ -119,7 +119,7 @@ restored=$(programs_of "$document")
 [ "$restored" = "$whole" ] || e2e_fail "the restored work holds \"$restored\""
 [ "$(attribute_of "$document" scrapped)" = "" ] || e2e_fail "the restored work is still marked as taken apart"
 [ -f "$snapshot" ] || e2e_fail "the restore took the snapshot away"
-e2e_click $ball_x $ball_y
+e2e_press sprite:Ball
 sleep 1.5
 e2e_shot code-restored >/dev/null
 

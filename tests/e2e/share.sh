@@ -79,7 +79,7 @@ reopen_coding_screen "Shared Ball"
 e2e_shot coding-shared-work >/dev/null
 
 e2e_step "a block dragged into the ball's code changes the work"
-e2e_click 40 376   # the ball in the sprite list
+e2e_press sprite:Ball   # the ball in the sprite list
 sleep 1.5
 e2e_drag 110 $(( 431 - 60 - 25 )) 402 300   # "when started" from the palette into the block area
 sleep 0.5
@@ -87,9 +87,9 @@ shot=$(e2e_shot start-dropped)
 [ "$(colour_count "$shot" 252 0 500 431 $pink)" -gt 200 ] || e2e_fail "the start block did not reach the block area"
 
 e2e_step "Back saves the work and goes to My stuff without asking, the user not being signed in"
-e2e_click 25 25   # the code panel slides out
+e2e_press back   # the code panel slides out
 sleep 1
-e2e_click 25 25
+e2e_press back
 deadline=$(( $(date +%s) + 20 ))
 while e2e_window_title | grep -q -- '-'; do
     e2e_alive

@@ -20,9 +20,9 @@ e2e_arguments users "$@"
 
 green="2 185 135"
 beige="237 232 219"
-box="265 173"     # the nickname box
-ok="647 173"      # its OK button
-back="25 25"
+# The nickname entry's box and its OK, by name.
+box=WelcomeNewPlayerScene/nickname
+ok=WelcomeNewPlayerScene/OK
 
 # Fails unless the pixel of the screenshot is about the colour.
 expect_colour() {   # FILE X Y R G B WHAT
@@ -30,8 +30,7 @@ expect_colour() {   # FILE X Y R G B WHAT
 }
 # Types the name into the nickname box on the on-screen keyboard and closes the keyboard.
 enter_nickname() {   # NAME
-    # shellcheck disable=SC2086
-    e2e_click $box
+    e2e_press $box
     sleep 0.6
     local shot
     shot=$(e2e_shot keyboard)
@@ -45,8 +44,9 @@ e2e_start "$binary" "$outdir"
 e2e_agree_terms
 
 e2e_step "with no user the start screen leads to the nickname entry, which has no way back"
-e2e_click 400 300
-sleep 1.5
+e2e_press WelcomeStartScene
+e2e_wait_for $box
+sleep 0.5
 shot=$(e2e_shot nickname-entry)
 # shellcheck disable=SC2086
 expect_colour "$shot" 5 300 $green "the nickname entry is not the welcome green"
@@ -64,8 +64,7 @@ shot=$(e2e_shot nickname-typed)
 expect_colour "$shot" 560 173 $beige "OK is still dimmed after a name was typed"
 
 e2e_step "OK makes the user and shows the parents' confirmation with the name"
-# shellcheck disable=SC2086
-e2e_click $ok
+e2e_press $ok
 e2e_wait_pixel confirmation 200 275 255 255 255 10 >/dev/null
 shot=$(e2e_shot confirmation)
 [ "$(e2e_darkest "$shot" 360 262 80 26)" -le 80 ] || e2e_fail "no name on the plate"
@@ -78,8 +77,7 @@ users=$(e2e_users_folder)
 [ -f "$users/mio/userdata/projects.db" ] || e2e_fail "the new user has no projects database"
 
 e2e_step "back leads to the user list with the new user and Add a user"
-# shellcheck disable=SC2086
-e2e_click $back
+e2e_press back
 sleep 1
 shot=$(e2e_shot user-list)
 # Two cells: the user at x 276, "Add a user" (a light grey card) at x 523.
@@ -88,26 +86,25 @@ expect_colour "$shot" "$(e2e_user_cell_x 1 2)" 205 245 245 245 "no Add a user ca
 [ "$(e2e_darkest "$shot" 250 140 52 20)" -le 80 ] || e2e_fail "the user card shows no name"
 
 e2e_step "the same name again is refused, and the way back leads to the list"
-e2e_click "$(e2e_user_cell_x 1 2)" 150
+e2e_press addUser
 sleep 1
 enter_nickname mio
 shot=$(e2e_shot name-taken)
 expect_colour "$shot" 250 230 255 255 255 "no dialog for a name that exists"
 [ "$(e2e_darkest "$shot" 200 220 200 30)" -le 80 ] || e2e_fail "the dialog shows no message"
-e2e_click 400 191
+e2e_press dialog/OK
 sleep 0.5
 shot=$(e2e_shot name-taken-closed)
 # shellcheck disable=SC2086
 e2e_close_to "$(e2e_pixel "$shot" 560 173)" $beige 30 && e2e_fail "OK is enabled for a name that exists"
 [ "$(ls "$users")" = "mio" ] || e2e_fail "a refused name made a folder"
-# shellcheck disable=SC2086
-e2e_click $back
+e2e_press back
 sleep 1
 shot=$(e2e_shot back-to-list)
 expect_colour "$shot" "$(e2e_user_cell_x 1 2)" 205 245 245 245 "the back button did not lead to the list"
 
 e2e_step "picking the user opens the home screen"
-e2e_click "$(e2e_user_cell_x 0 2)" 150
+e2e_press WelcomeExistingPlayerScene/mio
 sleep 0.3
 e2e_shot picking >/dev/null
 # A first visit goes on from home to a copy of the starter; on a busy machine home may stand only
@@ -124,20 +121,16 @@ grep -Eq '"username" *: *"mio"' "$defaults" || e2e_fail "the chosen user was not
 
 e2e_step "the next start leads to the list, and a second user stands beside the first"
 e2e_restart
-e2e_wait_pixel start-again 5 300 $green 10 >/dev/null
-sleep 0.5
-e2e_click 400 300
-sleep 1.5
+e2e_press WelcomeStartScene
+e2e_wait_for addUser
 shot=$(e2e_shot list-after-restart)
 expect_colour "$shot" "$(e2e_user_cell_x 0 2)" 110 255 255 255 "the next start does not show the user list"
-e2e_click "$(e2e_user_cell_x 1 2)" 150
+e2e_press addUser
 sleep 1
 enter_nickname ken
-# shellcheck disable=SC2086
-e2e_click $ok
+e2e_press $ok
 e2e_wait_pixel second-confirmation 200 275 255 255 255 10 >/dev/null
-# shellcheck disable=SC2086
-e2e_click $back
+e2e_press back
 sleep 1
 shot=$(e2e_shot two-users)
 for i in 0 1; do

@@ -1,6 +1,6 @@
 # Functions that walk the first screens as a child does, for the end-to-end tests that need a user:
 # agreeing to the terms, making a user on the nickname entry with the on-screen keyboard, picking a user
-# in the user list. Source it after lib.sh. The positions are design points (see lib.sh).
+# in the user list. Source it after lib.sh. What they press they find by name (see lib.sh).
 #
 #   e2e_agree_terms               on the terms: scroll to the end, tick the adult box, Agree; waits for
 #                                 the start screen
@@ -18,52 +18,26 @@ e2e_darkest() {   # FILE X Y W H
     convert "$1" -crop "${w}x${h}+${x}+${y}" +repage -colorspace gray -format '%[fx:int(255*minima)]' info:
 }
 
-# The design y of the highest dark pixel in the column x from y1 down to y0; empty when there is none.
-e2e_first_dark_y() {   # FILE X Y1 Y0
-    local px=$(( $2 * 2 )) top=$(( E2E_HEIGHT - $3 * 2 )) height=$(( ($3 - $4) * 2 )) row
-    row=$(convert "$1" -crop "1x${height}+${px}+${top}" +repage -colorspace gray -depth 8 gray:- |
-        od -An -v -tu1 -w1 | awk '$1 < 100 { print NR - 1; exit }')
-    [ -n "$row" ] && echo $(( (E2E_HEIGHT - top - row) / 2 ))
-}
-
 e2e_agree_terms() {
-    local _ shot box_y
-    e2e_wait_pixel terms 400 300 255 255 255 20 >/dev/null
+    local _
+    e2e_wait_for AgreementScene 90
     for _ in $(seq 1 25); do e2e_key Next >/dev/null; done
-    sleep 1
-    shot=$(e2e_shot terms-end)
-    box_y=$(e2e_first_dark_y "$shot" 62 300 110)
-    [ -n "$box_y" ] || e2e_fail "no check box at the left of the terms"
-    e2e_click 200 $(( box_y - 12 ))
-    e2e_click 560 85
-    e2e_wait_pixel start-screen 5 300 2 185 135 10 >/dev/null
+    e2e_press adultCheckBox
+    e2e_press Agree
+    e2e_wait_for WelcomeStartScene 10
     sleep 0.5
 }
 
-# The on-screen keyboard's letter page (the English lower-case page at the bottom of the window): the
-# rows of "keyboard/en_lower.json", keys 53 points apart from the "q" at (138, 183), rows 50 points
-# apart; its close key ("OK") stands at (752, 33).
-E2E_KEY_ROWS=("qwertyuiop" "asdfghjkl" "zxcvbnm")
-e2e_key_point() {   # LETTER -> "x y"
-    local row col
-    for row in 0 1 2; do
-        col=$(awk -v s="${E2E_KEY_ROWS[$row]}" -v c="$1" 'BEGIN { print index(s, c) - 1 }')
-        if [ "$col" -ge 0 ]; then
-            awk -v c="$col" -v r="$row" 'BEGIN { printf "%d %d\n", 138.5 + 53 * c, 183 - 50 * r }'
-            return 0
-        fi
-    done
-    return 1
-}
-e2e_close_keyboard() { e2e_click 752 33; sleep 0.3; }
+# The on-screen keyboard's keys are named "key:" and their letter; its close key is "key:OK".
+e2e_close_keyboard() { e2e_press key:OK; sleep 0.3; }
 
 e2e_type_on_keyboard() {
-    local i letter point
+    local i
+    e2e_wait_for key:q
     for (( i = 0; i < ${#1}; i++ )); do
-        letter=${1:i:1}
-        point=$(e2e_key_point "$letter") || e2e_fail "no key for \"$letter\""
-        # shellcheck disable=SC2086
-        e2e_click $point
+        [ -n "$(e2e_node "key:${1:i:1}")" ] || e2e_fail "no key for \"${1:i:1}\""
+        # shellcheck disable=SC2046
+        e2e_click $(e2e_point "key:${1:i:1}")
     done
 }
 
@@ -81,15 +55,18 @@ e2e_user_cell_x() {   # INDEX COUNT
 
 e2e_make_user() {   # NAME
     e2e_step "the user \"$1\" is made on the nickname entry"
-    e2e_click 400 300   # the start screen's touch, or the user list's "Add a user"
-    sleep 1.5
-    e2e_click 265 173   # the nickname box
-    sleep 0.6
+    # The start screen takes a touch anywhere; the user list has its "Add a user" cell.
+    local deadline=$(( $(date +%s) + 20 ))
+    until [ -n "$(e2e_node addUser)" ] || [ -n "$(e2e_node WelcomeStartScene)" ]; do
+        e2e_alive
+        [ "$(date +%s)" -lt "$deadline" ] || e2e_fail "neither the start screen nor the user list"
+        sleep 0.2
+    done
+    if [ -n "$(e2e_node addUser)" ]; then e2e_press addUser; else e2e_press WelcomeStartScene; fi
+    e2e_press WelcomeNewPlayerScene/nickname
     e2e_type_on_keyboard "$1"
     e2e_close_keyboard
-    sleep 0.5
-    e2e_click 647 173   # OK
-    e2e_wait_pixel confirmation 200 275 255 255 255 10 >/dev/null
-    e2e_click 200 99    # the parents' "Yes"
+    e2e_press WelcomeNewPlayerScene/OK
+    e2e_press WelcomeConfirmPlayerScene/Yes
     sleep 1.5
 }
