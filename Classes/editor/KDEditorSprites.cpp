@@ -370,12 +370,27 @@ void KDEditorSprites::onCharacterImagesChanged(KDCharacter* sprite, KDPoseImage*
     // and goes with the pose editor that holds it.
     if (image) image->updateExists();
     if (image && image->exists()) {
-        _editor.document().characterList().addCharacter(sprite, true);
+        KDCharacterList& characters = _editor.document().characterList();
+        characters.addCharacter(sprite, true);
+        if (_characterPicker) _characterPicker->addItem(sprite, static_cast<int32_t>(characters.items.size()) - 1);
         if (_editor.document().libraryCharacter()) sprite->addIncludedBlocks(_editor.document().libraryCharacter());
+        placeOnStage(sprite);
     } else if (image) {
         image->removeFiles();
     }
     _editor.saveProject();
+}
+
+// A new sprite stands in the middle of the stage, above everything else, until it is moved.
+void KDEditorSprites::placeOnStage(KDCharacter* sprite) {
+    KDStage* stage = _editor.getStage();
+    if (!stage) return;
+    KDInstance* instance = KDInstance::create(sprite, stage);
+    if (!instance) return;   // the clone limit: its dialog tells
+    const engine::Size size = stage->getContentSize();
+    instance->setPosition(engine::Vec2(size.width / 2, size.height / 2));
+    _editor.document().setTopZ(std::max(1, _editor.document().topZ() + 1));
+    instance->setZ(_editor.document().topZ());
 }
 
 bool KDEditorSprites::canEditPoses(KDCharacter* sprite) const {

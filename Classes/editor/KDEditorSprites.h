@@ -63,8 +63,9 @@ public:
     void addCharacter(KDCharacter* sprite);
     // The pose editor (or the stage editor) closed, a pose was deleted (no image, quiet) or the poses
     // were reordered (quiet): an edit (an image, not quiet) marks the project changed; a sprite of the
-    // project gives its pose-less instances their first pose; a new sprite joins the project when its
-    // picture was saved, else its files are removed. The project is saved.
+    // project gives its pose-less instances their first pose; a new sprite joins the project, the sprite
+    // list and the middle of the stage when its picture was saved, else its files are removed. The
+    // project is saved.
     void onCharacterImagesChanged(KDCharacter* sprite, KDPoseImage* image, bool quiet);
 
     // "Align programs": the programs the user sees, highest first, in one column from (20, -20), 20
@@ -81,6 +82,8 @@ public:
     void onCharacterTapped(KDCharacter* character) override;
 
 private:
+    void placeOnStage(KDCharacter* sprite);
+
     KDProgramEditor& _editor;
     KDCharacterPickerLayer* _characterPicker = nullptr;   // a child of the side column
     KDCharacter* _currentCharacter = nullptr;

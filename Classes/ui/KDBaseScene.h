@@ -98,7 +98,8 @@ public:
     float snapToWindowEdge(engine::Node* node);
     // Keeps a non-empty `onBack` for the release of Escape (replacing any earlier one); puts `button`, or
     // the standard back button when null, at the bottom left. Its tap sends the Escape release, so an open
-    // dialog with a close button takes it first.
+    // dialog with a close button takes it first; another open dialog of the screen is closed by it in
+    // place of `onBack`.
     bool addBackButton(const std::function<void()>& onBack, KDButton* button = nullptr);
     KDButton* getBackButton();
     bool onUnlockTouch(engine::Touch* touch, engine::Event* event);
@@ -205,6 +206,8 @@ private:
     // Below the hint button, else below the like button, else in the corner.
     engine::Vec2 recordButtonPosition() const;
     void layoutCornerButtons();
+    // The most recent open dialog inside this screen's scene, or null.
+    KDDialogBox* frontDialog() const;
 
     const uint64_t serial;
 };

@@ -617,3 +617,26 @@ TEST_F(KDBlockHitTest, APlaceAfterBeatsAPlaceBeforeWhateverTheScores) {
 }
 
 }  // namespace
+
+namespace {
+
+// How far off a block's connector a dropped statement still joins: its top-left from 21 left to 13 right
+// of the block's left edge and from 8 below to 8 above its bottom; a step further it lies unjoined.
+TEST_F(KDBlockHitTest, AStatementJoinsWithinTheConnectorsReach) {
+    KDBlock* first = block(KDBlockType::ACTION, "first", {label("move")});
+    program(chain({first, block(KDBlockType::ACTION, "second", {label("move")})}), {100, 200});
+    KDBlock* dragged = keep(block(KDBlockType::ACTION, "x", {label("move")}));
+    dragged->updateSizeTree(false);
+    const float bottom = 200 - first->size.height;
+    struct Case { float dx, dy; bool joins; };
+    for (const Case& c : {Case{0, 0, true}, Case{-21, 0, true}, Case{-22, 0, false}, Case{-25, 0, false},
+                          Case{13, 0, true}, Case{14, 0, false}, Case{0, 8, true}, Case{0, 9, false},
+                          Case{0, -8, true}, Case{-21, 8, true}}) {
+        int32_t place = 0;
+        KDBlock* target = KDBlock::findAttachTarget(programs, dragged, {100 + c.dx, bottom + c.dy}, &place);
+        EXPECT_EQ(target, c.joins ? first : nullptr) << "off by " << c.dx << ", " << c.dy;
+        if (c.joins) EXPECT_EQ(place, KDBlock::PlaceAfter);
+    }
+}
+
+}  // namespace

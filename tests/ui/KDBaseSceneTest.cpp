@@ -347,6 +347,26 @@ TEST_F(KDBaseSceneTest, BackButtonClosesAnOpenDialogInsteadOfGoingBack) {
     EXPECT_EQ(backs, 1);
 }
 
+// A message dialog without a close button: Escape closes it and the screen stays; the next Escape goes back.
+TEST_F(KDBaseSceneTest, EscapeClosesAMessageDialogAndStaysOnTheScreen) {
+    CountingScreen* screen = runScreen();
+    int backs = 0;
+    screen->addBackButton([&] { ++backs; });
+    KDDialogBox* dialog =
+        KDDialogBox::create(screen->getFrameLayer(), screen, Size(300, 200), "Title", "Message", 16, 14, 10);
+    ASSERT_NE(dialog, nullptr);
+    int closes = 0;
+    dialog->onClose = [&] { ++closes; };
+    HeadlessDirector::stepFrames(1);
+    input.keyReleased(Key::KEY_ESCAPE);
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(backs, 0);
+    EXPECT_TRUE(openDialogs.empty());
+    HeadlessDirector::stepFrames(1);
+    input.keyReleased(Key::KEY_ESCAPE);
+    EXPECT_EQ(backs, 1);
+}
+
 TEST_F(KDBaseSceneTest, SixteenTapsOfTheSequenceWithinNineSecondsUnlock) {
     Settings::getInstance()->unlockSequence = "1234123412341234";
     Settings::getInstance()->mockTime = 1000;
