@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "HeadlessTest.h"
+#include "support/HeadlessTest.h"
 #include "engine/2d/ClippingLayer.h"
 #include "engine/2d/Label.h"
 #include "engine/2d/Layer.h"
