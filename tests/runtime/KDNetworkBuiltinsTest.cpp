@@ -70,6 +70,8 @@ protected:
         Settings* settings = Settings::getInstance();
         settings->useCloud = 1;
         settings->apiBaseUrl = api.url("");
+        // The fake servers speak plain http on the loopback address.
+        KDHttpClient::setLoopbackHttpAllowed(true);
         KDHttpClient::getInstance()->setConnectionCheck([this] { return connected; });
 
         // The test's scratch folder ("kid"'s root, holding the project); asking for it again would empty it.
@@ -166,7 +168,10 @@ TEST_F(KDNetworkBuiltinsTest, DownloadFileAsksForTheAttachmentAndFetchesItsFile)
 
 TEST_F(KDNetworkBuiltinsTest, DownloadFailuresOnlySetServerError) {
     struct Case { const char* list; bool connected; };
-    const std::string insecure = R"([{"url":")" + storage.url("/files/x.png") + R"("}])";
+    // Plain http to another host than the fake servers' loopback address is never reached.
+    std::string plainHttp = storage.url("/files/x.png");
+    plainHttp.replace(plainHttp.find("127.0.0.1"), 9, "127.0.0.2");
+    const std::string insecure = R"([{"url":")" + plainHttp + R"("}])";
     for (const Case& c : {Case{"[]", true}, Case{R"([{"url":5}])", true}, Case{"not json", true},
                           Case{insecure.c_str(), true}, Case{R"([{"url":"/files/a.png"}])", false}}) {
         SCOPED_TRACE(c.list);
