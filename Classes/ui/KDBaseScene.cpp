@@ -343,7 +343,7 @@ bool KDBaseScene::addBackButton(const std::function<void()>& onBack, KDButton* b
             if (key != engine::EventKeyboard::KeyCode::KEY_ESCAPE) return;
             event->stopPropagation();
             // A dialog in front that has no Escape of its own takes the key: it closes, the screen stays.
-            if (KDDialogBox* dialog = frontDialog()) {
+            if (KDDialogBox* dialog = KDDialogBox::topmost(getScene())) {
                 dialog->close(0);
                 return;
             }
@@ -369,14 +369,6 @@ bool KDBaseScene::addBackButton(const std::function<void()>& onBack, KDButton* b
     button->exclusive = true;
     if (!button->getParent()) getFrameLayer()->addChild(button, CORNER_BUTTON_Z);
     return true;
-}
-
-KDDialogBox* KDBaseScene::frontDialog() const {
-    std::lock_guard<std::mutex> lock(openDialogsMutex);
-    for (auto it = openDialogs.rbegin(); it != openDialogs.rend(); ++it) {
-        if ((*it)->getScene() == getScene()) return *it;
-    }
-    return nullptr;
 }
 
 KDButton* KDBaseScene::getBackButton() {

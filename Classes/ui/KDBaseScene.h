@@ -206,8 +206,6 @@ private:
     // Below the hint button, else below the like button, else in the corner.
     engine::Vec2 recordButtonPosition() const;
     void layoutCornerButtons();
-    // The most recent open dialog inside this screen's scene, or null.
-    KDDialogBox* frontDialog() const;
 
     const uint64_t serial;
 };

@@ -132,13 +132,16 @@ void KDDialogBox::relayoutOpenDialogs(const Size& windowSize) {
     for (KDDialogBox* dialog : openDialogs) dialog->relayout(windowSize);
 }
 
-void KDDialogBox::closeTopmost() {
-    KDDialogBox* topmost = nullptr;
-    {
-        std::lock_guard<std::mutex> lock(openDialogsMutex);
-        if (!openDialogs.empty()) topmost = openDialogs.back();
+KDDialogBox* KDDialogBox::topmost(const engine::Scene* scene) {
+    std::lock_guard<std::mutex> lock(openDialogsMutex);
+    for (auto it = openDialogs.rbegin(); it != openDialogs.rend(); ++it) {
+        if (!scene || (*it)->getScene() == scene) return *it;
     }
-    if (topmost) topmost->close(0);
+    return nullptr;
+}
+
+void KDDialogBox::closeTopmost() {
+    if (KDDialogBox* dialog = topmost()) dialog->close(0);
 }
 
 KDDialogBox::~KDDialogBox() {

@@ -48,6 +48,8 @@ public:
                                    const engine::Size& itemSize);
     // Relays out every open dialog for the window size, under openDialogsMutex.
     static void relayoutOpenDialogs(const engine::Size& windowSize);
+    // The newest open dialog, or with a scene the newest open in that scene; null when there is none.
+    static KDDialogBox* topmost(const engine::Scene* scene = nullptr);
     // Closes the topmost open dialog at once, as choosing an item of a confirmation menu does.
     static void closeTopmost();
 

@@ -451,12 +451,7 @@ void KDTabLayer::onButtonTapped(KDButton* button) {
                 KDLog("delete tab %p", static_cast<void*>(item));
                 removeTab(item);
             }
-            KDDialogBox* last = nullptr;
-            {
-                std::lock_guard<std::mutex> lock(openDialogsMutex);
-                if (!openDialogs.empty()) last = openDialogs.back();
-            }
-            if (last) last->close(0);
+            KDDialogBox::closeTopmost();
         },
         1, Size::ZERO);
 }

@@ -1,6 +1,7 @@
 #include "engine/network/HttpClient.h"
 
 #include <curl/curl.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <chrono>
@@ -127,8 +128,9 @@ struct HttpClient::Worker {
     void endHop(CURL* curl, CURLcode result);
     void finish(CURL* curl);
     void deliver(const Job& job, Outcome outcome);
-    // The system's CA bundle followed by the extra file's certificates, read again when the file's
-    // name or contents change; empty when the extra file cannot be read (the system's alone count).
+    // The system's CA bundle followed by the extra file's certificates, read again only when the file's
+    // name, size or modification time changes; empty when the extra file holds no certificate (the
+    // system's alone count).
     const std::string& trustedCertificates(const std::string& extraFile);
 
     static size_t onBody(char* bytes, size_t size, size_t count, void* outcome);
@@ -137,8 +139,9 @@ struct HttpClient::Worker {
     const unsigned generation;
     CURLM* multi = nullptr;
     std::string systemBundle;        // the path libcurl trusts by default
-    std::string extraFile;           // network thread only, as are the two below
-    std::string extraFileText;
+    std::string extraFile;           // network thread only, as are the three below
+    struct stat extraFileStamp = {};
+    bool extraFileRead = false;
     std::string certificates;
     std::mutex mutex;
     std::deque<Job> queue;
@@ -360,13 +363,20 @@ void HttpClient::Worker::finish(CURL* curl) {
 }
 
 const std::string& HttpClient::Worker::trustedCertificates(const std::string& file) {
+    struct stat stamp = {};
+    if (::stat(file.c_str(), &stamp) != 0) stamp = {};
+    if (extraFileRead && file == extraFile && stamp.st_size == extraFileStamp.st_size &&
+        stamp.st_mtim.tv_sec == extraFileStamp.st_mtim.tv_sec &&
+        stamp.st_mtim.tv_nsec == extraFileStamp.st_mtim.tv_nsec && stamp.st_ino == extraFileStamp.st_ino) {
+        return certificates;
+    }
+    extraFile = file;
+    extraFileStamp = stamp;
+    extraFileRead = true;
     std::ifstream in(file, std::ios::binary);
     std::ostringstream read;
     if (in) read << in.rdbuf();
     const std::string text = read.str();
-    if (file == extraFile && text == extraFileText) return certificates;
-    extraFile = file;
-    extraFileText = text;
     certificates.clear();
     if (text.find("-----BEGIN CERTIFICATE-----") == std::string::npos) {
         log("HttpClient: no certificates in %s; only the system's are trusted", file.c_str());
