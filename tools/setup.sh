@@ -5,13 +5,13 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config gettext lld clang libclang-rt-dev
-  libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libfontconfig-dev libpng-dev libcairo2-dev
+  libx11-dev libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libfontconfig-dev libpng-dev libcairo2-dev
   libopenal-dev libavformat-dev libavcodec-dev libavutil-dev libswresample-dev libswscale-dev libx264-dev
   libstk-dev libcurl4-openssl-dev ca-certificates libchipmunk-dev nlohmann-json3-dev libminizip-dev
   liburiparser-dev libqrcodegencpp-dev libsqlite3-dev libssl-dev
   libgtest-dev libgmock-dev libcpp-httplib-dev libbenchmark-dev
   fonts-mplus sox ffmpeg xvfb xauth
-  xdotool imagemagick python3
+  xdotool x11-utils imagemagick python3
 )
 
 missing=()

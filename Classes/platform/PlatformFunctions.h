@@ -22,6 +22,7 @@ class KDMovieDelegate;
 class KDPickFileDelegate;
 class KDPlaybackDelegate;
 class KDProcessLauncher;
+class KDWindowActivator;
 class KDReadSamplesDelegate;
 class KDRecordDelegate;
 class KDTrimDelegate;
@@ -95,11 +96,13 @@ public:
     // Kept with a trailing "/".
     static void setCachesDirectory(const std::string& folder);
     static std::string cachesDirectory();
-    // How other programs and the dialogs are reached; nullptr restores the system's own. Tests answer here.
+    // How other programs, the dialogs and other programs' windows are reached; nullptr restores the system's own. Tests answer here.
     static void setProcessLauncher(KDProcessLauncher* launcher);
     static void setDialogRunner(KDDialogRunner* runner);
+    static void setWindowActivator(KDWindowActivator* activator);
     static KDProcessLauncher& processLauncher();
     static KDDialogRunner& dialogRunner();
+    static KDWindowActivator& windowActivator();
     // "PICTURES", "MUSIC", "VIDEOS" or "DOCUMENTS" as xdg-user-dir names it; $HOME when it names none.
     static std::string knownFolder(const std::string& name);
 
@@ -120,7 +123,8 @@ public:
     static void pickMedia(KDPickFileDelegate* delegate, int kind);
     // Runs the camera program for a code and answers its text ("" when nothing was read).
     static void scanBarcode(KDBarcodeDelegate* delegate);
-    // Starts the hints viewer on the movies (resource names) unless one is running. The delegate hears
+    // Starts the hints viewer on the movies (resource names). When a window titled "Hints" is open it is
+    // only brought to the front, and when a viewer runs nothing starts; neither answers. The delegate hears
     // onMovieStarted at once and onMoviesFinished on the main thread when the viewer ends, or
     // onMoviesFinished at once when it cannot start.
     static void showHints(const std::vector<std::string>& movies, KDMovieDelegate* delegate);

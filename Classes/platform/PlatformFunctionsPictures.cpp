@@ -27,6 +27,7 @@
 #include "platform/KDMovieDelegate.h"
 #include "platform/KDPickFileDelegate.h"
 #include "platform/KDPosixProcessLauncher.h"
+#include "platform/KDX11WindowActivator.h"
 #include "platform/KDZenityDialogRunner.h"
 #include "platform/PlatformFunctions.h"
 #include "platform/recompressPng.h"
@@ -40,6 +41,8 @@ KDPosixProcessLauncher systemLauncher;
 KDZenityDialogRunner systemDialogs(systemLauncher);
 std::atomic<KDProcessLauncher*> launcherInUse{&systemLauncher};
 std::atomic<KDDialogRunner*> dialogsInUse{&systemDialogs};
+KDX11WindowActivator systemWindows;
+std::atomic<KDWindowActivator*> windowsInUse{&systemWindows};
 
 // Main thread only.
 bool pickingImage = false;
@@ -200,12 +203,20 @@ void PlatformFunctions::setDialogRunner(KDDialogRunner* runner) {
     dialogsInUse = runner != nullptr ? runner : &systemDialogs;
 }
 
+void PlatformFunctions::setWindowActivator(KDWindowActivator* activator) {
+    windowsInUse = activator != nullptr ? activator : &systemWindows;
+}
+
 KDProcessLauncher& PlatformFunctions::processLauncher() {
     return *launcherInUse.load();
 }
 
 KDDialogRunner& PlatformFunctions::dialogRunner() {
     return *dialogsInUse.load();
+}
+
+KDWindowActivator& PlatformFunctions::windowActivator() {
+    return *windowsInUse.load();
 }
 
 std::string PlatformFunctions::knownFolder(const std::string& name) {
@@ -325,6 +336,8 @@ void PlatformFunctions::scanBarcode(KDBarcodeDelegate* delegate) {
 }
 
 void PlatformFunctions::showHints(const std::vector<std::string>& movies, KDMovieDelegate* delegate) {
+    // An open viewer is only brought to the front; it answers nothing more.
+    if (windowActivator().activate("Hints")) return;
     {
         std::lock_guard<std::mutex> lock(hintsMutex);
         if (hintsProcess > 0) return;   // the viewer already shows its window

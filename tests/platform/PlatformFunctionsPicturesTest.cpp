@@ -8,6 +8,8 @@
 #include <chrono>
 #include <fstream>
 #include <iterator>
+#include <set>
+#include <string>
 #include <thread>
 
 #include "engine/testing/HeadlessDirector.h"
@@ -16,6 +18,7 @@
 #include "platform/KDCameraDelegate.h"
 #include "platform/KDMovieDelegate.h"
 #include "platform/KDPickFileDelegate.h"
+#include "platform/KDWindowActivator.h"
 #include "platform/PlatformFunctions.h"
 #include "support/FakePlatformServices.h"
 #include "support/FileFixtures.h"
@@ -101,13 +104,24 @@ protected:
         };
         PlatformFunctions::setProcessLauncher(&launcher);
         PlatformFunctions::setDialogRunner(&dialogs);
+        PlatformFunctions::setWindowActivator(&windows);
     }
     void TearDown() override {
         PlatformFunctions::setProcessLauncher(nullptr);
         PlatformFunctions::setDialogRunner(nullptr);
+        PlatformFunctions::setWindowActivator(nullptr);
         PlatformFunctions::setCachesDirectory("");
         engine::HeadlessDirector::reset();
     }
+    // The desktop's windows: `open` names the titles of the windows that are there.
+    struct Windows : KDWindowActivator {
+        bool activate(const std::string& title) override {
+            asked.push_back(title);
+            return open.count(title) > 0;
+        }
+        std::set<std::string> open;
+        std::vector<std::string> asked;
+    } windows;
     std::string scratch;
     std::string caches;
     FakeLauncher launcher;
@@ -275,6 +289,17 @@ TEST_F(PlatformPictures, HintsViewerStartsWritesTheListAndFinishesOnTheMainThrea
     EXPECT_TRUE(second.started.empty());
     launcher.endProcess();
     ASSERT_TRUE(testing_support::stepFramesUntil([&] { return second.finished > 0; }));
+}
+
+TEST_F(PlatformPictures, AnOpenHintsWindowIsBroughtToTheFrontAndNothingStarts) {
+    windows.open.insert("Hints");
+    MovieAnswers answers;
+    PlatformFunctions::showHints({"a.mp4"}, &answers);
+    EXPECT_EQ(windows.asked, std::vector<std::string>{"Hints"});
+    EXPECT_TRUE(launcher.started().empty());
+    EXPECT_FALSE(KDFileUtils::isFileExist(caches + "hints.txt"));
+    EXPECT_TRUE(answers.started.empty());
+    EXPECT_EQ(answers.finished, 0);
 }
 
 TEST_F(PlatformPictures, HintsViewerThatCannotStartFinishesAtOnce) {
