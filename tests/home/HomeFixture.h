@@ -102,10 +102,7 @@ protected:
         manager()->saveRefToList(work, nullptr);
         return work;
     }
-    static KDDialogBox* topDialog() {
-        std::lock_guard<std::mutex> lock(openDialogsMutex);
-        return openDialogs.empty() ? nullptr : openDialogs.back();
-    }
+    static KDDialogBox* topDialog() { return KDDialogBox::topmost(); }
 
     std::string documents;
     std::unique_ptr<TestAppContext> app;
