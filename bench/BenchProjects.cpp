@@ -192,6 +192,19 @@ std::string BenchProjects::listAppendsAndLookups(int count) {
     });
 }
 
+std::string BenchProjects::reporterLoop() {
+    return cached("reporters", [] {
+        json programs = {
+            variable("n"), variable("x"), variable("t"),
+            handler("~onStart",
+                    {call("~loop", json::array(),
+                          {call("@setVariable", {"$n", call("@random", {"1", "1000"})}),
+                           call("@setVariable", {"$x", call("@characterLeft")}),
+                           call("@setVariable", {"$t", call("@strlen", {"$n"})})})})};
+        return writeProject("reporters", json::array({sprite(0, programs, {instanceAt(400, 200, 1)})}));
+    });
+}
+
 std::string BenchProjects::busyScript() {
     return cached("busy", [] {
         json programs = {

@@ -23,6 +23,9 @@ public:
     static std::string listAppendsAndLookups(int count);
     // A loop that never waits: counting, joining texts, a list pushed and popped, a condition, a move.
     static std::string busyScript();
+    // A loop that never waits and keeps built-in reporters' numbers and texts: random numbers, a sprite's
+    // edge, the length of a text.
+    static std::string reporterLoop();
     // `sprites` sprites with `blocksPerSprite` blocks each in one program, one instance each.
     static std::string largeProject(int sprites, int blocksPerSprite);
     // `sprites` sprites, each with a 40 x 40 pose picture and one instance spread over the stage.

@@ -220,6 +220,7 @@ void recursionAllocations(benchmark::State& state) {
     allocationsPerStep(state, BenchProjects::recursiveFunction());
 }
 void busyAllocations(benchmark::State& state) { allocationsPerStep(state, BenchProjects::busyScript()); }
+void reporterAllocations(benchmark::State& state) { allocationsPerStep(state, BenchProjects::reporterLoop()); }
 
 // Kilobytes of a "Vm..." line of /proc/self/status.
 double statusKilobytes(const std::string& key) {
@@ -289,4 +290,5 @@ BENCHMARK(bouncingSpritesFrames)->Arg(300)->Iterations(1)->UseManualTime()->Unit
 BENCHMARK(countingAllocations)->Arg(20000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(recursionAllocations)->Arg(20000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(busyAllocations)->Arg(20000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(reporterAllocations)->Arg(20000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(memoryOverOneFrame)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

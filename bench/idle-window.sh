@@ -12,15 +12,29 @@ source "$here/../tests/e2e/coding-route.sh"
 seconds=${2:-10}
 e2e_start "$1" "$(mktemp -d)/idle-window"
 
+# The processor ticks of the whole program, or of its main thread alone (the thread that steps, draws
+# and presents; the others are the drawing library's rasterisers, sound and workers).
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$E2E_PID/stat"; }
+main_ticks() { awk '{print $14 + $15}' "/proc/$E2E_PID/task/$E2E_PID/stat"; }
+# "NAME TICKS" for every thread (a thread's name is the second field, in parentheses, without spaces).
+thread_ticks() { for t in /proc/"$E2E_PID"/task/*/stat; do awk '{print $2, $14 + $15}' "$t"; done 2>/dev/null; }
 # Prints the share of one core over the next seconds for the screen named.
 measure() {   # NAME
-    local before after
+    local before after main_before main_after per=$(( $(getconf CLK_TCK) * seconds ))
+    local threads_before
     before=$(cpu_ticks)
+    main_before=$(main_ticks)
+    threads_before=$(thread_ticks)
     sleep "$seconds"
     after=$(cpu_ticks)
+    main_after=$(main_ticks)
     e2e_alive
-    echo "idle window, $1: $(( (after - before) * 100 / ($(getconf CLK_TCK) * seconds) ))% of one core over $seconds s"
+    # The threads that took a share, by name (threads of one name added up), the busiest first.
+    { echo "$threads_before" | sed 's/^/before /'; thread_ticks | sed 's/^/after /'; } |
+        awk -v per="$per" '$1 == "before" { b[$2] += $3 } $1 == "after" { a[$2] += $3 }
+            END { for (n in a) if (a[n] - b[n] > 0) printf "  %s %.1f%%\n", n, (a[n] - b[n]) * 100 / per }' | sort -k2 -rn
+    awk -v name="$1" -v all=$(( after - before )) -v main=$(( main_after - main_before )) -v per="$per" -v s="$seconds" \
+        'BEGIN { printf "idle window, %s: %.1f%% of one core over %d s (main thread %.1f%%)\n", name, all * 100 / per, s, main * 100 / per }'
 }
 
 sleep 3

@@ -33,7 +33,8 @@ using Bounds = KDInstance::Bounds;
 
 bool startsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
 
-KDValue* number(double value) { return KDBuiltinArguments::number(value); }
+// The number as the frame's own result: no value waits for the end of the frame to be released.
+KDValue* number(Frame* frame, double value) { return KDBuiltinArguments::number(frame, value); }
 
 float floatAt(const Arguments& arguments, size_t position) { return KDMotionBuiltins::floatAt(arguments, position); }
 
@@ -50,14 +51,14 @@ engine::Size shownStageSize(const KDProcessor* script) {
 
 // ---- stage and sprite geometry
 
-KDValue* screenEdge(KDProcessor* script, const std::string& name, Arguments&, Frame*) {
+KDValue* screenEdge(KDProcessor* script, const std::string& name, Arguments&, Frame* frame) {
     const engine::Size size = shownStageSize(script);
-    if (name == "@screenRight") return number(size.width);
-    if (name == "@screenTop") return number(size.height);
-    return number(0);
+    if (name == "@screenRight") return number(frame, size.width);
+    if (name == "@screenTop") return number(frame, size.height);
+    return number(frame, 0);
 }
 
-KDValue* characterEdge(KDProcessor* script, const std::string& name, Arguments&, Frame*) {
+KDValue* characterEdge(KDProcessor* script, const std::string& name, Arguments&, Frame* frame) {
     const KDInstance* self = script->instance;
     if (!self) return nullptr;
     engine::Rect box;
@@ -67,20 +68,20 @@ KDValue* characterEdge(KDProcessor* script, const std::string& name, Arguments&,
         const engine::Size size = self->m_pose ? self->m_pose->getSize() : engine::Size::ZERO;
         box = engine::Rect(self->m_bounds.minX, self->m_bounds.minY, size.width, size.height);
     }
-    if (name == "@characterLeft") return number(box.getMinX());
-    if (name == "@characterRight") return number(box.getMaxX());
-    if (name == "@characterTop") return number(box.getMaxY());
-    return number(box.getMinY());
+    if (name == "@characterLeft") return number(frame, box.getMinX());
+    if (name == "@characterRight") return number(frame, box.getMaxX());
+    if (name == "@characterTop") return number(frame, box.getMaxY());
+    return number(frame, box.getMinY());
 }
 
-KDValue* touchPosition(KDProcessor* script, const std::string& name, Arguments&, Frame*) {
+KDValue* touchPosition(KDProcessor* script, const std::string& name, Arguments&, Frame* frame) {
     const KDStage* stage = shownStage(script);
-    if (!stage) return number(0);
-    return number(name == "@touchX" ? stage->touchPoint.x : stage->touchPoint.y);
+    if (!stage) return number(frame, 0);
+    return number(frame, name == "@touchX" ? stage->touchPoint.x : stage->touchPoint.y);
 }
 
 // Bits of the sides on which the box crosses the stage: 1 left, 2 right, 4 bottom, 8 top.
-KDValue* outsideOfStage(KDProcessor* script, const std::string& name, Arguments&, Frame*) {
+KDValue* outsideOfStage(KDProcessor* script, const std::string& name, Arguments&, Frame* frame) {
     const KDInstance* self = script->instance;
     if (!self) return nullptr;
     const engine::Size size = shownStageSize(script);
@@ -93,7 +94,7 @@ KDValue* outsideOfStage(KDProcessor* script, const std::string& name, Arguments&
         bits = (b.maxX < 0 ? 1 : 0) | (b.minX > size.width ? 2 : 0) | (b.maxY < 0 ? 4 : 0) |
                (b.minY > size.height ? 8 : 0);
     }
-    return number(bits);
+    return number(frame, bits);
 }
 
 KDValue* nearTouchPoint(KDProcessor* script, const std::string&, Arguments& arguments, Frame*) {

@@ -36,8 +36,10 @@ using Frame = KDProcessorStackState;
 const auto& textAt = KDBuiltinArguments::textAt;
 const auto& numberAt = KDBuiltinArguments::numberAt;
 
-KDValue* number(double value) { return KDBuiltinArguments::number(value); }
+// The number as the frame's own result: no value waits for the end of the frame to be released.
+KDValue* number(Frame* frame, double value) { return KDBuiltinArguments::number(frame, value); }
 KDValue* text(const std::string& value) { return KDBuiltinArguments::text(value); }
+KDValue* text(Frame* frame, const std::string& value) { return KDBuiltinArguments::text(frame, value); }
 
 
 // Truncated toward zero to 32 bits, saturated; NaN and a missing argument give 0.
@@ -54,8 +56,8 @@ uint8_t colorByte(double value) {
     return static_cast<uint8_t>(static_cast<uint32_t>(value) & 0xffu);
 }
 
-KDValue* randomNumber(KDProcessor*, const std::string&, Arguments& arguments, Frame*) {
-    return number(randomInt(intAt(arguments, 0), intAt(arguments, 1)));
+KDValue* randomNumber(KDProcessor*, const std::string&, Arguments& arguments, Frame* frame) {
+    return number(frame, randomInt(intAt(arguments, 0), intAt(arguments, 1)));
 }
 
 // The field named by a text of its own, else by the key of a choice input.
@@ -68,30 +70,30 @@ std::string dateField(const Arguments& arguments) {
     return field;
 }
 
-KDValue* dateNumber(KDProcessor*, const std::string&, Arguments& arguments, Frame*) {
+KDValue* dateNumber(KDProcessor*, const std::string&, Arguments& arguments, Frame* frame) {
     const int64_t seconds = currentTimeSeconds();
     const std::string field = dateField(arguments);
     std::time_t time = static_cast<std::time_t>(seconds);
     std::tm local{};
-    if (field.size() != 1 || !localtime_r(&time, &local)) return number(static_cast<double>(seconds));
+    if (field.size() != 1 || !localtime_r(&time, &local)) return number(frame, static_cast<double>(seconds));
     switch (field[0]) {
-        case 'y': return number(local.tm_year + 1900);
-        case 'm': return number(local.tm_mon + 1);
-        case 'd': return number(local.tm_mday);
-        case 'w': return number(local.tm_wday);
-        case 'H': return number(local.tm_hour);
-        case 'M': return number(local.tm_min);
-        case 'S': return number(local.tm_sec);
-        default: return number(static_cast<double>(seconds));
+        case 'y': return number(frame, local.tm_year + 1900);
+        case 'm': return number(frame, local.tm_mon + 1);
+        case 'd': return number(frame, local.tm_mday);
+        case 'w': return number(frame, local.tm_wday);
+        case 'H': return number(frame, local.tm_hour);
+        case 'M': return number(frame, local.tm_min);
+        case 'S': return number(frame, local.tm_sec);
+        default: return number(frame, static_cast<double>(seconds));
     }
 }
 
-KDValue* timeSeconds(KDProcessor*, const std::string&, Arguments&, Frame*) {
-    return number(static_cast<double>(currentTimeSeconds()));
+KDValue* timeSeconds(KDProcessor*, const std::string&, Arguments&, Frame* frame) {
+    return number(frame, static_cast<double>(currentTimeSeconds()));
 }
 
-KDValue* timeMillis(KDProcessor*, const std::string&, Arguments&, Frame*) {
-    return number(static_cast<double>(currentTimeMillis()));
+KDValue* timeMillis(KDProcessor*, const std::string&, Arguments&, Frame* frame) {
+    return number(frame, static_cast<double>(currentTimeMillis()));
 }
 
 KDValue* setFps(KDProcessor*, const std::string&, Arguments& arguments, Frame*) {
@@ -100,8 +102,8 @@ KDValue* setFps(KDProcessor*, const std::string&, Arguments& arguments, Frame*) 
     return nullptr;
 }
 
-KDValue* fps(KDProcessor*, const std::string&, Arguments&, Frame*) {
-    return number(KDTimerManager::getInstance()->getFps());
+KDValue* fps(KDProcessor*, const std::string&, Arguments&, Frame* frame) {
+    return number(frame, KDTimerManager::getInstance()->getFps());
 }
 
 KDValue* encodeColor(KDProcessor*, const std::string&, Arguments& arguments, Frame*) {
@@ -110,17 +112,17 @@ KDValue* encodeColor(KDProcessor*, const std::string&, Arguments& arguments, Fra
     return KDValue::create()->setColor(color);
 }
 
-KDValue* skillLevel(KDProcessor*, const std::string&, Arguments&, Frame*) {
+KDValue* skillLevel(KDProcessor*, const std::string&, Arguments&, Frame* frame) {
     int32_t level = Settings::getInstance()->parentalControl.level;
-    return number(level >= 1 ? level : KDModelContext::get().userLessonNo());
+    return number(frame, level >= 1 ? level : KDModelContext::get().userLessonNo());
 }
 
-KDValue* centimetresToPixels(KDProcessor*, const std::string&, Arguments& arguments, Frame*) {
+KDValue* centimetresToPixels(KDProcessor*, const std::string&, Arguments& arguments, Frame* frame) {
     const double centimetres = numberAt(arguments, 0);
     engine::GLView* view = engine::Director::getInstance()->getOpenGLView();
     float dpi = KDProgramHost::get().displayDpi();
-    if (!view || !(dpi > 0) || !(view->getScaleX() > 0)) return number(centimetres);
-    return number(dpi / view->getScaleX() * (centimetres / 2.54));
+    if (!view || !(dpi > 0) || !(view->getScaleX() > 0)) return number(frame, centimetres);
+    return number(frame, dpi / view->getScaleX() * (centimetres / 2.54));
 }
 
 KDValue* isSharedWork(KDProcessor*, const std::string&, Arguments&, Frame*) {
@@ -141,29 +143,29 @@ KDValue* encodeTag(KDProcessor*, const std::string&, Arguments& arguments, Frame
     return encodeWithPrefix(kTagRefPrefix, arguments);
 }
 
-KDValue* textLength(KDProcessor*, const std::string&, Arguments& arguments, Frame*) {
-    return number(static_cast<double>(utf8Length(textAt(arguments, 0))));
+KDValue* textLength(KDProcessor*, const std::string&, Arguments& arguments, Frame* frame) {
+    return number(frame, static_cast<double>(utf8Length(textAt(arguments, 0))));
 }
 
 KDValue* charArray(KDProcessor*, const std::string&, Arguments& arguments, Frame*) {
     return KDValue::create()->setJson(splitUtf8Chars(textAt(arguments, 0)));
 }
 
-KDValue* substring(KDProcessor*, const std::string&, Arguments& arguments, Frame*) {
-    return text(utf8Substring(textAt(arguments, 0), intAt(arguments, 1), intAt(arguments, 2)));
+KDValue* substring(KDProcessor*, const std::string&, Arguments& arguments, Frame* frame) {
+    return text(frame, utf8Substring(textAt(arguments, 0), intAt(arguments, 1), intAt(arguments, 2)));
 }
 
-KDValue* lowerCase(KDProcessor*, const std::string&, Arguments& arguments, Frame*) {
+KDValue* lowerCase(KDProcessor*, const std::string&, Arguments& arguments, Frame* frame) {
     std::string result = textAt(arguments, 0);
-    return text(toLowerInPlace(result));
+    return text(frame, toLowerInPlace(result));
 }
 
-KDValue* upperCase(KDProcessor*, const std::string&, Arguments& arguments, Frame*) {
+KDValue* upperCase(KDProcessor*, const std::string&, Arguments& arguments, Frame* frame) {
     std::string result = textAt(arguments, 0);
     for (char& byte : result) {
         if (byte >= 'a' && byte <= 'z') byte = static_cast<char>(byte - 'a' + 'A');
     }
-    return text(result);
+    return text(frame, result);
 }
 
 KDValue* pressKey(KDProcessor*, const std::string&, Arguments& arguments, Frame*) {
@@ -179,12 +181,12 @@ KDValue* pressKey(KDProcessor*, const std::string&, Arguments& arguments, Frame*
     return nullptr;
 }
 
-KDValue* projectTitle(KDProcessor*, const std::string&, Arguments&, Frame*) {
-    return text(KDProgramHost::get().projectTitle());
+KDValue* projectTitle(KDProcessor*, const std::string&, Arguments&, Frame* frame) {
+    return text(frame, KDProgramHost::get().projectTitle());
 }
 
-KDValue* nickname(KDProcessor*, const std::string&, Arguments&, Frame*) {
-    return text(KDSession::get().getUsername());
+KDValue* nickname(KDProcessor*, const std::string&, Arguments&, Frame* frame) {
+    return text(frame, KDSession::get().getUsername());
 }
 
 // The facts the HTTP layer sends with every request. "os" keeps the value the server knows the

@@ -50,7 +50,9 @@ bool GLViewImpl::initWithRect(const std::string& viewName, const Rect& rect, flo
     setFrameZoomFactor(frameZoomFactor);
     int width = int(rect.size.width * _frameZoomFactor + 0.5f);
     int height = int(rect.size.height * _frameZoomFactor + 0.5f);
-    Uint32 flags = SDL_WINDOW_SHOWN | (resizable ? SDL_WINDOW_RESIZABLE : 0);
+    // Hidden until its first frame is drawn (swapBuffers): a window shown at once stands black while
+    // the program loads its first screen.
+    Uint32 flags = SDL_WINDOW_HIDDEN | (resizable ? SDL_WINDOW_RESIZABLE : 0);
     _window = SDL_CreateWindow(viewName.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
     _windowTitle = viewName;
     if (_window == nullptr) {
@@ -170,6 +172,11 @@ float GLViewImpl::getOutputScale() const {
 }
 
 void GLViewImpl::swapBuffers() {
+    if (!_shown && _window && !windowShouldClose()) {
+        // SDL maps the window and waits until it is mapped, so the first frame presented reaches the screen.
+        SDL_ShowWindow(_window);
+        _shown = true;
+    }
     if (_renderer) _renderer->present();
 }
 

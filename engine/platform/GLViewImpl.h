@@ -1,12 +1,12 @@
 // GLViewImpl: the application's window, an SDL window with an SDL renderer (accelerated when the
 // system has one, else software) behind the engine Renderer. pollEvents() feeds input through the
 // window's GLViewInputPump, follows size changes (frame size, design fit, EVENT_WINDOW_RESIZED),
+// shows the window with the first frame presented (it is made hidden, so it never stands empty),
 // tells the Application when the window is minimised and restored, and ends the view when the window
 // is closed. Created by the application at start-up and made current; main thread only.
 #pragma once
 #include <atomic>
 #include <cstdint>
-#include <memory>
 #include <memory>
 #include <string>
 
@@ -27,6 +27,7 @@ public:
 
     void end() override;
     void pollEvents() override;
+    // Shows the window first when this is its first frame, then presents the frame.
     void swapBuffers() override;
     void setWindowTitle(const std::string& title) override;
     // Also no event in the last poll (besides wake-ups) and no press going on.
@@ -51,6 +52,7 @@ private:
     SDL_Renderer* _sdlRenderer = nullptr;
     unsigned int _windowId = 0;
     bool _minimised = false;
+    bool _shown = false;
     bool _sdlVideoStarted = false;
     bool _hadEvents = false;
     // Set while a wake-up event is queued and not yet polled: posts in between push no second one.

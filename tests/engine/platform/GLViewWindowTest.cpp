@@ -1,5 +1,6 @@
 // The one test that opens a real window: it starts its own X server (Xvfb) on a display number the
-// server picks, draws a frame into an SDL window there and reads it back.
+// server picks, draws a frame into an SDL window there and reads it back; the window shows only with
+// its first frame presented.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -92,6 +93,8 @@ int drawFrameInWindow(const std::string& display) {
     GLViewImpl* view = GLViewImpl::createWithRect("Kodara window test", Rect(0, 0, 320, 180), 1.0f, true);
     if (view == nullptr) return 10;
     if (std::string(SDL_GetCurrentVideoDriver()) != "x11") return 11;
+    auto shown = [view] { return (SDL_GetWindowFlags(view->getWindow()) & SDL_WINDOW_SHOWN) != 0; };
+    if (shown()) return 16;   // shown before it has anything to show
     view->setDesignResolutionSize(800, 450, ResolutionPolicy::SHOW_ALL);
     if (view->getScaleX() != 0.4f) return 12;
     GLView::setCurrent(view);
@@ -109,7 +112,9 @@ int drawFrameInWindow(const std::string& display) {
     };
     if (!pixelIs(40, 150, 255, 0, 0)) return 14;   // lower left: the red box
     if (!pixelIs(280, 30, 0, 0, 0)) return 15;     // upper right: cleared
+    if (shown()) return 16;
     view->swapBuffers();
+    if (!shown()) return 17;
     return 0;
 }
 
@@ -123,5 +128,6 @@ TEST_F(GLViewWindowTest, DrawsAFrameIntoARealWindow) {
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status)) << "the drawing process crashed";
     EXPECT_EQ(WEXITSTATUS(status), 0) << "10 no window, 11 not on X11, 12 wrong scale, 13 no read-back, "
-                                         "14 box not red, 15 background not cleared";
+                                         "14 box not red, 15 background not cleared, 16 shown before its "
+                                         "first frame was presented, 17 not shown with its first frame";
 }
