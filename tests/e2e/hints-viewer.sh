@@ -5,7 +5,7 @@
 # own: a link of the built program, its resources, and a stand-in viewer "Hints" that notes each start
 # and opens a window titled "Hints" (xmessage).
 #
-#   tests/e2e/hints.sh [BINARY] [OUTDIR]    (default build/release/bin/kodara, build/e2e/hints)
+#   tests/e2e/hints-viewer.sh [BINARY] [OUTDIR]    (default build/release/bin/kodara, build/e2e/hints-viewer)
 #
 # Needs Xvfb, xdotool, xmessage and ImageMagick. Every screenshot stays in OUTDIR; a failure names its step.
 set -u
@@ -13,7 +13,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=tests/e2e/lib.sh
 . "$here/lib.sh"
 
-e2e_arguments hints "$@"
+e2e_arguments hints-viewer "$@"
 
 app="$outdir-app"
 rm -rf "$app"
@@ -76,4 +76,4 @@ sleep 1
 e2e_alive
 e2e_sanitizer_clean
 rm -rf "$app"
-echo "e2e: hints passed"
+echo "e2e: hints-viewer passed"
