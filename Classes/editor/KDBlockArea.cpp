@@ -18,6 +18,7 @@
 #include "editor/KDEditorChrome.h"
 #include "editor/KDEditorPalettes.h"
 #include "editor/KDEditorSprites.h"
+#include "editor/KDHintTutorial.h"
 #include "editor/KDParameterEntry.h"
 #include "editor/KDProgramEditor.h"
 #include "editor/KDProjectDocument.h"
@@ -382,6 +383,7 @@ bool KDBlockArea::onScrollingLayerTouchEnded(KDScrollingLayer* layer, engine::To
         updateBlockAreaBounds();
         onScrollingLayerScrolled(_blockArea);
         setDraggedBlock(nullptr);
+        if (_editor.sprites().currentCharacter()->countProgramBlocks() > 1) _editor.hints().onHintEvent(3);
     }
     dragged->release();
     return true;

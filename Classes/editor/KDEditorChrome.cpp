@@ -1,4 +1,5 @@
 #include "editor/KDEditorChrome.h"
+#include "editor/KDHintTutorial.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -167,6 +168,7 @@ void KDEditorChrome::showCodePanel(float duration) {
     showCharacterCode(_editor.sprites().currentCharacter());
     if (_editor.palettes().palette() && ((_editor.document().attributes().scrapped && _editor.document().attributes().star <= 0) || _editor.document().attributes().lock)) _editor.palettes().palette()->setVisibleWidth(0);
     if (_titlePanel) _titlePanel->setVisible(false);
+    if (_editor.hints().steps().count(3)) _editor.hints().hideHint();
     _viewState = CodePanelMoving;
     _codePanel->stopAllActionsByTag(kPanelSlideTag);
     auto* slide = engine::Sequence::create(engine::MoveTo::create(duration, engine::Vec2(0, 0)),

@@ -1,4 +1,5 @@
 #include "editor/KDEditorSprites.h"
+#include "editor/KDHintTutorial.h"
 
 #include <algorithm>
 #include <cmath>
@@ -341,6 +342,7 @@ void KDEditorSprites::onCharacterDropped(KDCharacter* character, const engine::V
         const auto y = static_cast<int32_t>(point.y);
         instance->setPosition(engine::Vec2(float(x - x % g + g / 2), float(y - y % g + g / 2)));
     }
+    _editor.hints().onHintEvent(2);
     if (_editor.run().mode() != KDRunControl::Idle) {
         KDListenerManager::getInstance()->postMessage("~onDrop", instance, {});
     } else {
