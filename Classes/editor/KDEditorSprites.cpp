@@ -461,7 +461,12 @@ void KDEditorSprites::alignProgramsAndSelect(KDCharacter* sprite) {
     const std::vector<KDCharacter*>& known = _editor.document().characterList().allCharacters;
     if (!sprite || std::find(known.begin(), known.end(), sprite) == known.end()) return;
     rearrangePrograms(sprite);
-    if (_currentCharacter == sprite) return;
-    _editor.document().characterList().selectCharacter(sprite);
-    _currentCharacter = sprite;
+    // The sprite is chosen as a tap in the sprite list chooses it: highlighted, then its code (with its
+    // palette and undo history) shown.
+    if (_editor.document().characterList().selected != sprite) {
+        if (_characterPicker) _characterPicker->selectCharacter(sprite);
+        onCharacterTapped(sprite);
+    } else if (_editor.chrome().viewState() != KDEditorChrome::CodePanelOpen) {
+        _editor.chrome().openCodePanel(kSlideSeconds);
+    }
 }
