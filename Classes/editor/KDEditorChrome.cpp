@@ -453,6 +453,7 @@ KDScrollingLayer* KDEditorChrome::createCodeArea() {
     _pullTab = createScaledSprite("program_pull_tab.png", 20);
     if (!_pullTab) _pullTab = engine::Sprite::create();
     _pullTab->setPosition(6, size.height / 2);
+    _pullTab->setName("pullTab");
     area->addChild(_pullTab, 100);
     KDButton* undo = createToolButton("program_button_undo.png", translate("Undo"));
     KDButton* redo = createToolButton("program_button_redo.png", translate("Redo"));
