@@ -84,8 +84,8 @@ reopen_coding_screen "Menu Ball" $open_as_teacher_x $open_as_teacher_y
 open_code
 
 e2e_step "a held program opens its menu; Copy blocks lays a copy down"
-read -r sx sy <<<"$(grip "blockArea/block:~onStart")"
-long_press "$sx" "$sy" 1.6
+read -r sx sy <<<"$(e2e_point "blockArea/block:~onStart")"
+long_press "$sx" "$sy" 5
 e2e_wait_for "Copy blocks" 5
 e2e_shot program-menu >/dev/null
 e2e_press "Copy blocks"
@@ -94,8 +94,8 @@ e2e_shot copied >/dev/null
 [ "$(e2e_count "blockArea/block:~onStart")" -eq 2 ] || e2e_fail "no copy of the start program"
 
 e2e_step "the tap program is hidden from students"
-read -r tx ty <<<"$(grip "blockArea/block:~onTap")"
-long_press "$tx" "$ty" 1.6
+read -r tx ty <<<"$(e2e_point "blockArea/block:~onTap")"
+long_press "$tx" "$ty" 5
 e2e_wait_for "Hide from student" 5
 e2e_press "Hide from student"
 sleep 1
