@@ -18,10 +18,13 @@
 #include "editor/KDEditorChrome.h"
 #include "editor/KDEditorPalettes.h"
 #include "editor/KDEditorSprites.h"
+#include "editor/KDHintTutorial.h"
 #include "editor/KDParameterEntry.h"
 #include "editor/KDProgramEditor.h"
+#include "editor/KDProgramMenu.h"
 #include "editor/KDProjectDocument.h"
 #include "editor/KDRunControl.h"
+#include "editor/KDShakeDetector.h"
 #include "editor/KDUndoHistory.h"
 #include "editor/KodaraScene.h"
 #include "engine/2d/Label.h"
@@ -124,6 +127,19 @@ bool dragsAsReporter(KDBlock* block) {
     return block->type == KDBlockType::FUNCTION || block->type == KDBlockType::VARIABLE;
 }
 
+// A statement whose drag may be shaken apart.
+bool isShakable(const KDBlock* block) {
+    switch (block->type) {
+    case KDBlockType::ACTION:
+    case KDBlockType::LOOP:
+    case KDBlockType::IF:
+    case KDBlockType::IFELSE:
+    case KDBlockType::DEFINE:
+    case KDBlockType::LISTENER: return true;
+    default: return false;
+    }
+}
+
 void sizeAndLayOut(KDBlock* top) {
     if (!top) return;
     top->updateSizeTree(isRowReporter(top));
@@ -160,7 +176,11 @@ KDBlock::BlockSet attachablePrograms(KDCharacter* sprite, KDBlock* dragged) {
 }
 }  // namespace
 
-KDBlockArea::KDBlockArea(KDProgramEditor& editor) : _editor(editor), _undo(std::make_unique<KDUndoHistory>(editor)) {}
+KDBlockArea::KDBlockArea(KDProgramEditor& editor)
+    : _editor(editor),
+      _undo(std::make_unique<KDUndoHistory>(editor)),
+      _shake(std::make_unique<KDShakeDetector>()),
+      _programMenu(std::make_unique<KDProgramMenu>(editor)) {}
 
 KDBlockArea::~KDBlockArea() { releaseDragState(); }
 
@@ -239,10 +259,17 @@ bool KDBlockArea::onScrollingLayerTouchBegan(KDScrollingLayer* layer, engine::To
     _touchStartPoint = _lastTouchPoint = _touchMaxPoint = _touchMinPoint = point;
     _tapCandidate = false;
     _touchFrameCount = 1;
-    _shakeCount = 0;
-    _shakeFrames = 0;
+    _pullTabHeld = false;
+    _shake->begin();
     if (_editor.palettes().isPaletteList(layer)) return onPaletteTouchBegan(touch);
-    if (layer != _blockArea || _blockArea->isScrolling()) return false;
+    if (layer != _blockArea || _editor.palettes().isChooserVisible()) return false;
+    engine::Sprite* pullTab = _editor.chrome().pullTab();
+    if (_editor.run().mode() == KDRunControl::Idle && pullTab && pullTab->isVisible() &&
+        pullTab->getBoundingBox().containsPoint(_blockArea->convertToNodeSpace(touch->getLocation()))) {
+        _pullTabHeld = true;
+        return true;
+    }
+    if (_blockArea->isScrolling()) return false;
     const Vec2 areaPoint = _blockArea->container->convertToNodeSpace(touch->getLocation());
     KDBlock* hit = KDBlock::findBlockAt(_editor.sprites().currentCharacter()->programs, areaPoint, false);
     if (!hit) return false;
@@ -264,8 +291,7 @@ bool KDBlockArea::onScrollingLayerExtraTouchBegan(KDScrollingLayer* layer, engin
     }
     _tapCandidate = false;
     _touchFrameCount = 0;
-    _shakeCount = 0;
-    _shakeFrames = 0;
+    _shake->begin();
     KDBlock::BlockSet dragged;
     KDBlock::collectCandidates(_draggedBlock, dragged, true, false, false, false);
     KDBlock* hit = KDBlock::findBlockAt(dragged, _dragLayer->convertToNodeSpace(touch->getLocation()), false);
@@ -286,6 +312,15 @@ bool KDBlockArea::onScrollingLayerExtraTouchBegan(KDScrollingLayer* layer, engin
 
 bool KDBlockArea::onScrollingLayerTouchMoved(KDScrollingLayer* layer, engine::Touch* touch) {
     if (!_dragLayer || !_blockArea) return false;
+    if (_pullTabHeld && layer == _blockArea) {
+        KDBlockPickerLayer* palette = _editor.palettes().palette();
+        engine::Sprite* pullTab = _editor.chrome().pullTab();
+        if (palette && pullTab && touch) {
+            const float x = pullTab->getParent()->convertToNodeSpace(touch->getLocation()).x;
+            palette->pullToWidth(palette->getPaletteWidth() + x, pullTabMinimumWidth(), pullTabMaximumWidth());
+        }
+        return true;
+    }
     if (_editor.palettes().isPaletteList(layer) && !_draggedBlock) return onPaletteTouchMoved(touch);
     const Vec2 point = touch ? _dragLayer->convertToNodeSpace(touch->getLocation()) : _lastTouchPoint;
     _touchMaxPoint = Vec2(std::max(_touchMaxPoint.x, point.x), std::max(_touchMaxPoint.y, point.y));
@@ -306,7 +341,19 @@ bool KDBlockArea::onScrollingLayerTouchMoved(KDScrollingLayer* layer, engine::To
     if (_previewChain && std::fabs(point.x - _previewPoint.x) <= 10 && std::fabs(point.y - _previewPoint.y) <= 10) {
         return false;
     }
+    if (isShakable(_draggedBlock) && point != _lastTouchPoint &&
+        _shake->onMove(point.x - _lastTouchPoint.x, _touchMaxPoint.x - _touchMinPoint.x,
+                       _touchMaxPoint.y - _touchMinPoint.y, _editor.framesForSeconds(0.5f))) {
+        shakeLoose();
+    }
     _draggedBlock->moveBy(point - _lastTouchPoint);
+    if (_editor.palettes().isChooserVisible()) {
+        // Over the teacher's chooser a gap opens where the block would go; nothing snaps meanwhile.
+        KDBlockPickerLayer* chooser = _editor.palettes().chooser();
+        if (touch && chooser->containsTouch(touch)) chooser->arrange(nullptr, touch, 0.2f, _draggedBlock->size.height);
+        _lastTouchPoint = point;
+        return true;
+    }
     takeBackPreview();
     int32_t place = 0;
     const Vec2 corner = dragToArea(_draggedBlock->position);
@@ -337,8 +384,11 @@ bool KDBlockArea::onScrollingLayerTouchMoved(KDScrollingLayer* layer, engine::To
 
 bool KDBlockArea::onScrollingLayerTouchEnded(KDScrollingLayer* layer, engine::Touch* touch) {
     _touchFrameCount = 0;
-    _shakeCount = 0;
-    _shakeFrames = 0;
+    _shake->begin();
+    if (_pullTabHeld) {
+        _pullTabHeld = false;
+        return true;
+    }
     if ((layer != _blockArea && !_editor.palettes().isPaletteList(layer)) || !_dragLayer) return false;
     if (_touchedValueBlock) {
         KDBlock* part = _touchedValueBlock;
@@ -359,6 +409,11 @@ bool KDBlockArea::onScrollingLayerTouchEnded(KDScrollingLayer* layer, engine::To
     KDBlock* dragged = _draggedBlock;
     dragged->retain();
     dragged->destroyViewTree();
+    if (_editor.palettes().isChooserVisible()) {
+        dropOnChooser(touch);
+        dragged->release();
+        return true;
+    }
     const Vec2 world = touch ? touch->getLocation() : _dragLayer->convertToWorldSpace(_lastTouchPoint);
     bool deleted = _blockArea->convertToNodeSpace(world).x < 0 && deleteIfOverPalette(world);
     if (!deleted) {
@@ -382,6 +437,7 @@ bool KDBlockArea::onScrollingLayerTouchEnded(KDScrollingLayer* layer, engine::To
         updateBlockAreaBounds();
         onScrollingLayerScrolled(_blockArea);
         setDraggedBlock(nullptr);
+        if (_editor.sprites().currentCharacter()->countProgramBlocks() > 1) _editor.hints().onHintEvent(3);
     }
     dragged->release();
     return true;
@@ -875,6 +931,7 @@ void KDBlockArea::onScrollingLayerResized(KDScrollingLayer* layer) {
 
 
 void KDBlockArea::advanceLongPress() {
+    _shake->tick();
     if (_touchFrameCount <= 0) return;
     ++_touchFrameCount;
     if (_touchFrameCount <= _editor.framesForSeconds(kLongPressSeconds)) return;
@@ -884,5 +941,79 @@ void KDBlockArea::advanceLongPress() {
         KDBlock* held = _editor.palettes().pressedTemplate();
         _editor.palettes().setPressedTemplate(nullptr);
         _editor.definitions().openDefinitionMenu(held);
+    } else if (_tapCandidate && _draggedBlock && std::fabs(_lastTouchPoint.x - _touchStartPoint.x) < kPullDistance &&
+               std::fabs(_lastTouchPoint.y - _touchStartPoint.y) < kPullDistance) {
+        // The held program goes back where it stood and its menu opens.
+        KDBlock* held = _draggedBlock;
+        held->retain();
+        held->destroyViewTree();
+        KDBlock* top = dropDraggedBlock(held);
+        setDraggedBlock(nullptr);
+        if (top) _programMenu->open(top, _lastTouchPoint);
+        held->release();
     }
+}
+
+bool KDBlockArea::shakeLoose() {
+    KDCharacter* sprite = _editor.sprites().currentCharacter();
+    KDBlock* dragged = _draggedBlock;
+    if (!sprite || !dragged || !_blockArea || !_dragLayer) return false;
+    int32_t place = KDBlock::PlaceAfter;
+    KDBlock* released = dragged->next;
+    if (!released && dragged->elses) {
+        place = KDBlock::PlaceElse;
+        released = dragged->elses;
+    } else if (!released && dragged->children) {
+        place = KDBlock::PlaceChildren;
+        released = dragged->children;
+    }
+    if (!released) return false;
+    released->retain();
+    KDBlock* releasedLast = released->getLast();
+    const Vec2 before = released->position;
+    released->cutOut(releasedLast);
+    const Vec2 shift = place == KDBlock::PlaceAfter ? Vec2(0, -20) : Vec2(40, 0);
+    released->moveTo(dragToArea(before) + shift);
+    released->showViewTree(_blockArea->container, true);
+    released->hasPosition = true;
+    released->updateSizeTree(false);
+    sprite->layoutOrder = released->layout(sprite->layoutOrder + 1);
+    sprite->addProgram(released);
+    if (UndoRecord* record = _undo->pushUndoRecord(false)) {
+        record->src = static_cast<int64_t>(dragged->programId);
+        record->place = place;
+        record->fromPoint = record->toPoint = before;
+        record->dstTop = static_cast<int64_t>(released->programId);
+        record->dstEnd = static_cast<int64_t>(releasedLast->programId);
+    }
+    released->release();
+    sizeAndLayOut(dragged);
+    updateBlockAreaBounds();
+    KDLog("shake_loose=%s", dragged->definitionId.c_str());
+    return true;
+}
+
+float KDBlockArea::pullTabMinimumWidth() const {
+    KDClippingLayer* tabBar = _editor.chrome().assetTabBar();
+    return tabBar ? tabBar->getContentSize().width : 0;
+}
+
+float KDBlockArea::pullTabMaximumWidth() const {
+    constexpr float kSmallestArea = 240;
+    engine::Node* panel = _blockArea ? _blockArea->getParent() : nullptr;
+    return panel ? panel->getContentSize().width - kSmallestArea : 0;
+}
+
+void KDBlockArea::dropOnChooser(engine::Touch* touch) {
+    KDBlock* dragged = _draggedBlock;
+    KDCharacter* sprite = _editor.sprites().currentCharacter();
+    KDBlockPickerLayer* chooser = _editor.palettes().chooser();
+    const bool added = touch && chooser && chooser->containsTouch(touch) && chooser->addToShowList(dragged, touch);
+    playEffect(added ? "se/connected.m4a" : "se/cancel.m4a");
+    if (chooser) chooser->rebuild(true);
+    if (sprite) {
+        sprite->removeProgram(dragged);
+        if (!sprite->maxBlocks.empty() && dragged->hideLevel == 0) KDBlock::walk(dragged, sprite->decrementBlockCount());
+    }
+    releaseDragState();
 }

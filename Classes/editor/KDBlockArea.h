@@ -1,8 +1,9 @@
 // KDBlockArea: the block area of the coding screen, where the current sprite's programs stand: what a
 // touch on it or on the palette's list does (pick a chain up, drag it with a preview of where it would
-// snap, drop it, delete it left of the area, tap a program to run it, pull a template out of the
-// palette), the "+" parts and the delete badges of parts, the long press, the area's content bounds,
-// grid lines and scroll arrows, and its undo history. Program blocks live in the area's container; a
+// snap, shake it apart, drop it, delete it left of the area, tap a program to run it, pull a template
+// out of the palette, drop one on the teacher's chooser, widen the palette with its pull tab), the "+"
+// parts and the delete badges of parts, the long press and its menus, the area's content bounds, grid
+// lines and scroll arrows, and its undo history. Program blocks live in the area's container; a
 // dragged chain lives in the drag layer, whose scale follows the container's zoom; touch points are in
 // drag-layer coordinates. Owned by KDProgramEditor; main thread only.
 #pragma once
@@ -18,7 +19,9 @@ class Touch;
 }
 class KDBlock;
 class KDProgramEditor;
+class KDProgramMenu;
 class KDScrollingLayer;
+class KDShakeDetector;
 class KDUndoHistory;
 
 class KDBlockArea : public KDScrollingLayerDelegate {
@@ -33,6 +36,7 @@ public:
     KDScrollingLayer* layer() const { return _blockArea; }
     engine::Node* dragLayer() const { return _dragLayer; }
     KDUndoHistory& undo() const { return *_undo; }
+    KDProgramMenu& programMenu() const { return *_programMenu; }
 
     // The delegate of the block area and of the palette's list.
     void onScrollingLayerScrolled(KDScrollingLayer* layer) override;
@@ -75,8 +79,18 @@ public:
     // Nothing is held: no chain dragged and no value part touched.
     bool isIdle() const { return !_draggedBlock && !_touchedValueBlock; }
 
-    // Once a frame while a touch is held: a template of an own block held for a second opens its menu.
+    // Once a frame while a touch is held: a template of an own block held for a second opens its menu,
+    // a program held still for a second its program menu; the shake's frames count on.
     void advanceLongPress();
+    // The dragged chain lets go of the blocks it carries (its followers, else its else chain, else its
+    // children), which stay in the block area as a program of their own; false when it carries none.
+    bool shakeLoose();
+    // Whether the palette's pull tab is held.
+    bool isPullTabHeld() const { return _pullTabHeld; }
+    // The pull tab's limits: the palette never covers less than the asset tab bar nor leaves the block
+    // area narrower than its minimum.
+    float pullTabMinimumWidth() const;
+    float pullTabMaximumWidth() const;
     // The touch no longer counts towards a long press (a badge took it).
     void cancelLongPress() { _touchFrameCount = 0; }
 
@@ -101,11 +115,15 @@ public:
     bool onPaletteTouchMoved(engine::Touch* touch);
 
 private:
+    // A drop of the dragged copy on the teacher's chooser: its template joins the chooser's list.
+    void dropOnChooser(engine::Touch* touch);
     engine::Vec2 dragToArea(const engine::Vec2& point) const;
     engine::Vec2 areaToDrag(const engine::Vec2& point) const;
 
     KDProgramEditor& _editor;
     std::unique_ptr<KDUndoHistory> _undo;
+    std::unique_ptr<KDShakeDetector> _shake;
+    std::unique_ptr<KDProgramMenu> _programMenu;
     KDScrollingLayer* _blockArea = nullptr;   // the current sprite's programs, in its container
     engine::Node* _dragLayer = nullptr;       // above the block area; the dragged chain
     engine::Vec2 _touchStartPoint;
@@ -123,8 +141,7 @@ private:
     KDBlock* _previewLast = nullptr;
     KDBlock* _coveredSlot = nullptr;          // retained
     engine::Vec2 _previewPoint;
-    int32_t _shakeCount = 0;
-    int32_t _shakeFrames = 0;
+    bool _pullTabHeld = false;
     engine::Vec2 _blockBoundsMin;
     engine::Vec2 _blockBoundsMax;
 };

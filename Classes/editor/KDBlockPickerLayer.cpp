@@ -1,6 +1,7 @@
 #include "editor/KDBlockPickerLayer.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 
@@ -282,6 +283,7 @@ void KDBlockPickerLayer::rebuild(bool keepScroll) {
 
     const size_t count = order.size();
     float y = -10;
+    widestTemplate = 0;
     for (auto& [key, block] : order) {
         candidates.insert(block);
         if (!block->viewBuilt) {
@@ -304,6 +306,7 @@ void KDBlockPickerLayer::rebuild(bool keepScroll) {
         }
         block->setNodesVisible(true);
         shownBlocks.push_back(block);
+        widestTemplate = std::max(widestTemplate, block->size.width);
         maxZ = std::max(maxZ, block->depth);
         y -= block->size.height + 10;
     }
@@ -389,16 +392,34 @@ void KDBlockPickerLayer::updateLayout() {
         blockList->setPositionX(kHiddenX);
     } else if (candidates.size() > kCategoryThreshold) {
         blockList->setPositionX(kTabColumnWidth);
-        blockList->setContentSize(engine::Size(width - kTabColumnWidth, height));
+        blockList->setContentSize(engine::Size(fittedListWidth(), height));
         tabColumn->setPositionX(0);
         tabColumn->setContentSize(engine::Size(kTabColumnWidth, height));
     } else {
+        // Without the tab column the list takes the palette's whole width, so that the block area
+        // starts beside the asset tab bar and not under it.
         blockList->setPositionX(0);
-        blockList->setContentSize(engine::Size(width - kTabColumnWidth, height));
+        blockList->setContentSize(engine::Size(fittedListWidth(), height));
         tabColumn->setPositionX(kHiddenX);
         tabColumn->setContentSize(engine::Size(0, height));
     }
     onScrollingLayerResized(blockList);
+    if (isVisible() && pulledWidth >= 0) setVisibleWidth(pulledWidth);
+}
+
+float KDBlockPickerLayer::fittedListWidth() const {
+    const float tabWidth = candidates.size() > kCategoryThreshold ? kTabColumnWidth : 0;
+    // A template stands 10 from the list's left edge; as much room stays at its right.
+    return std::max(width - tabWidth, widestTemplate + 20);
+}
+
+float KDBlockPickerLayer::limitPullWidth(float requested, float minimum, float maximum) {
+    return std::max(minimum, std::min(requested, maximum));
+}
+
+void KDBlockPickerLayer::pullToWidth(float requested, float minimum, float maximum) {
+    pulledWidth = limitPullWidth(requested, minimum, maximum);
+    setVisibleWidth(pulledWidth);
 }
 
 void KDBlockPickerLayer::onScrollingLayerResized(KDScrollingLayer*) {
@@ -550,6 +571,18 @@ void KDBlockPickerLayer::removeDraggedTemplate(KDBlock* dragged) {
     setOkEnabled(true);
     dragged->destroyViewTree();
     rebuild(true);
+}
+
+bool KDBlockPickerLayer::addToShowList(const KDBlock* dragged, engine::Touch* touch) {
+    KDBlock* found = dragged ? findTemplate(dragged->definitionId) : nullptr;
+    if (!found || std::find(showList.begin(), showList.end(), found) != showList.end()) return false;
+    const float y = touch ? blockList->container->convertTouchToNodeSpace(touch).y : -FLT_MAX;
+    auto below = std::find_if(showList.begin(), showList.end(),
+                              [y](const KDBlock* listed) { return isViewShown(listed) && listed->position.y < y; });
+    showList.insert(below, found);
+    modified = true;
+    setOkEnabled(true);
+    return true;
 }
 
 void KDBlockPickerLayer::emptyChoice() {

@@ -54,8 +54,18 @@ public:
     void rebuild(bool keepScroll);
     void updateLayout();
     void setHeight(float height);
+    // The tab column and the list together that wide (the tab column first); a negative width is ignored.
     void setVisibleWidth(float width);
     float getPaletteWidth() const;
+    // The pull tab held at that width: the palette stays that wide (within the limits) until it is
+    // pulled again, also across rebuilds.
+    void pullToWidth(float width, float minimum, float maximum);
+    // The width the pull tab may give: the request within [minimum, maximum] (the minimum wins when the
+    // two cross).
+    static float limitPullWidth(float requested, float minimum, float maximum);
+    // The list's width while nothing was pulled: the palette's width less the shown tab column, wider
+    // where a shown template with its margins needs more.
+    float fittedListWidth() const;
     bool containsTouch(engine::Touch* touch) const;
     void setOverlayVisible(bool visible);
     // Moves the shown templates into one column, opening a slot at the touch (a gap of `gap`, or the
@@ -76,6 +86,9 @@ public:
     KDScrollingLayer* getTabColumn() const { return tabColumn; }
     const std::vector<std::string>& getAllowedIds() const { return allowedIds; }
     KDButton* getTab(KDBlock::Group group) const;
+    // The chooser: the template of the dragged block joins the list being edited before the first shown
+    // entry below the touch (at the end when none); false when it has no template or is listed already.
+    bool addToShowList(const KDBlock* dragged, engine::Touch* touch);
     // The OK and trash actions of the chooser.
     void applyChoice();
     void emptyChoice();
@@ -107,6 +120,8 @@ private:
     KDScrollingLayer* blockList = nullptr;
     engine::ui::Scale9Sprite* listBackground = nullptr;
     float width = 200;
+    float widestTemplate = 0;   // the widest shown template, for the list's width
+    float pulledWidth = -1;     // the width the pull tab left; negative while never pulled
     KDBlock::BlockSet templates;                     // retained
     std::map<std::string, KDBlock*> templatesById;   // the first template of each definition id
     std::vector<std::string> allowedIds;

@@ -181,6 +181,10 @@ void KDCharacterPickerLayer::addHeaderBar(const char* text, float y) {
     container->addChild(bar);
 }
 
+engine::Node* KDCharacterPickerLayer::itemNode(const KDCharacter* character) const {
+    return character ? container->getChildByName(itemName(character)) : nullptr;
+}
+
 void KDCharacterPickerLayer::addItem(KDCharacter* character, int32_t index) {
     if (!character) return;
     const float w = getContentSize().width;

@@ -43,6 +43,8 @@ public:
     // The character's icon again from its first pose, where it stands (after its pictures changed).
     void refreshIcon(KDCharacter* character);
     void selectCharacter(KDCharacter* character);
+    // The icon of the character in the list; null when it is not listed.
+    engine::Node* itemNode(const KDCharacter* character) const;
     void setAddButtonVisible(bool visible);
     bool isAddButtonVisible() const;
     void setEnabled(bool enabled);

@@ -1,4 +1,5 @@
 #include "editor/KDEditorChrome.h"
+#include "editor/KDHintTutorial.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -167,6 +168,7 @@ void KDEditorChrome::showCodePanel(float duration) {
     showCharacterCode(_editor.sprites().currentCharacter());
     if (_editor.palettes().palette() && ((_editor.document().attributes().scrapped && _editor.document().attributes().star <= 0) || _editor.document().attributes().lock)) _editor.palettes().palette()->setVisibleWidth(0);
     if (_titlePanel) _titlePanel->setVisible(false);
+    if (_editor.hints().steps().count(3)) _editor.hints().hideHint();
     _viewState = CodePanelMoving;
     _codePanel->stopAllActionsByTag(kPanelSlideTag);
     auto* slide = engine::Sequence::create(engine::MoveTo::create(duration, engine::Vec2(0, 0)),
@@ -451,6 +453,7 @@ KDScrollingLayer* KDEditorChrome::createCodeArea() {
     _pullTab = createScaledSprite("program_pull_tab.png", 20);
     if (!_pullTab) _pullTab = engine::Sprite::create();
     _pullTab->setPosition(6, size.height / 2);
+    _pullTab->setName("pullTab");
     area->addChild(_pullTab, 100);
     KDButton* undo = createToolButton("program_button_undo.png", translate("Undo"));
     KDButton* redo = createToolButton("program_button_redo.png", translate("Redo"));

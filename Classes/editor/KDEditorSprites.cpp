@@ -1,4 +1,5 @@
 #include "editor/KDEditorSprites.h"
+#include "editor/KDHintTutorial.h"
 
 #include <algorithm>
 #include <cmath>
@@ -341,6 +342,7 @@ void KDEditorSprites::onCharacterDropped(KDCharacter* character, const engine::V
         const auto y = static_cast<int32_t>(point.y);
         instance->setPosition(engine::Vec2(float(x - x % g + g / 2), float(y - y % g + g / 2)));
     }
+    _editor.hints().onHintEvent(2);
     if (_editor.run().mode() != KDRunControl::Idle) {
         KDListenerManager::getInstance()->postMessage("~onDrop", instance, {});
     } else {
@@ -459,7 +461,12 @@ void KDEditorSprites::alignProgramsAndSelect(KDCharacter* sprite) {
     const std::vector<KDCharacter*>& known = _editor.document().characterList().allCharacters;
     if (!sprite || std::find(known.begin(), known.end(), sprite) == known.end()) return;
     rearrangePrograms(sprite);
-    if (_currentCharacter == sprite) return;
-    _editor.document().characterList().selectCharacter(sprite);
-    _currentCharacter = sprite;
+    // The sprite is chosen as a tap in the sprite list chooses it: highlighted, then its code (with its
+    // palette and undo history) shown.
+    if (_editor.document().characterList().selected != sprite) {
+        if (_characterPicker) _characterPicker->selectCharacter(sprite);
+        onCharacterTapped(sprite);
+    } else if (_editor.chrome().viewState() != KDEditorChrome::CodePanelOpen) {
+        _editor.chrome().openCodePanel(kSlideSeconds);
+    }
 }

@@ -71,7 +71,8 @@ public:
     // "Align programs": the programs the user sees, highest first, in one column from (20, -20), 20
     // apart; the sprite's editor geometry covers them.
     void rearrangePrograms(KDCharacter* sprite);
-    // The block-limit question's "Yes": the sprite's programs aligned and the sprite made current.
+    // The block-limit question's "Yes": the sprite's programs aligned, then the sprite highlighted in the
+    // sprite list and its code opened as a tap there does.
     void alignProgramsAndSelect(KDCharacter* sprite);
     // "Clear programs": every own program and definition of the sprite removed, its view back at the
     // top-left at scale 1.

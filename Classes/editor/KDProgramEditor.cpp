@@ -68,7 +68,7 @@ KDProgramEditor::KDProgramEditor()
       _sprites(std::make_unique<KDEditorSprites>(*this)),
       _definitions(std::make_unique<KDDefinitionEditor>(*this)),
       _openRequests(std::make_unique<KDOpenProjectRequests>(*this)),
-      _hints(std::make_unique<KDHintTutorial>()),
+      _hints(std::make_unique<KDHintTutorial>(*this)),
       _host(std::make_unique<KDProgramEditorHost>(this)) {}
 
 KDProgramEditor::~KDProgramEditor() {
@@ -78,6 +78,7 @@ KDProgramEditor::~KDProgramEditor() {
     _run->dropSnapshots();
     _openRequests->releasePendingOpen();
     KDSynthesizer::unloadAll();
+    _hints->finishHints();
     _chrome->leaveCharacterCode();
     _blocks->releaseDragState();
     _parameters->endParameterEntry();
@@ -222,6 +223,7 @@ void KDProgramEditor::update(float dt) {
     tickRunHighlights();
     if (_run->mode() == KDRunControl::SingleEvent && KDProcessor::getLiveProcessors().empty()) _run->stopPrograms();
     if (_document->attributes().lock) return;
+    _hints->advance();
     if (!_document->autosaveWhenIdle(isIdleForAutosave())) _blocks->advanceLongPress();
 }
 

@@ -103,8 +103,8 @@ public:
     // the level, 0 darkest and slowest, 1 clear at 60 frames per second.
     void applyBrightness(float level) override;
     // The frame update: run highlights fade, a single-event run ends with its last script and, unless
-    // the project is locked, idle editing is saved every ten seconds, and a touch held on an own block of
-    // the palette for a second opens its menu.
+    // the project is locked, the hint tutorial shows its next hint after three idle seconds, idle editing
+    // is saved every ten seconds, and a touch held for a second opens a block's menu.
     void update(float dt) override;
 
 protected:

@@ -11,6 +11,7 @@
 #include "foundation/KDGlobals.h"
 #include "foundation/KDJson.h"
 #include "foundation/KDLog.h"
+#include "foundation/KDPathUtils.h"
 #include "foundation/KDReferenceText.h"
 #include "foundation/Settings.h"
 #include "model/KDCharacter.h"
@@ -220,18 +221,38 @@ void KDProjectDocument::readProjectAttributes(const json& attributes) {
     readInteger(attributes, "compatMode", _attributes.compatMode);
 }
 
+bool KDProjectDocument::isSafeMovieName(const std::string& text) {
+    if (text.empty() || std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; })) {
+        return false;
+    }
+    if (startsWith(text, "http")) return startsWith(text, "http://") || startsWith(text, "https://");
+    // A movie of the resources' custom folder: every part of the path a plain name, so that it stays there.
+    size_t start = 0;
+    for (;;) {
+        const size_t slash = text.find('/', start);
+        if (!isSafePathName(text.substr(start, slash == std::string::npos ? std::string::npos : slash - start))) return false;
+        if (slash == std::string::npos) return true;
+        start = slash + 1;
+    }
+}
+
 void KDProjectDocument::readMovies(const json& list) {
     _movies.clear();
     if (list.is_array()) {
         for (const json& element : list) {
             if (!element.is_string()) continue;
             const std::string& text = element.get_ref<const std::string&>();
+            if (!isSafeMovieName(text)) {
+                KDLog("ignore movie=%s", text.c_str());
+                continue;
+            }
             _movies.push_back(startsWith(text, "http") ? text : customFolder + text);
         }
         return;
     }
-    KDModelContext& user = KDModelContext::get();
-    bool lessonImages = user.userLessonNo() < 20 && !_projectRef->lock && contentKind() == Settings::MINE &&
+    const int32_t parental = Settings::getInstance()->parentalControl.level;
+    const int32_t learnerLevel = parental > 0 ? parental : KDModelContext::get().userLessonNo();
+    bool lessonImages = learnerLevel < 20 && !_projectRef->lock && contentKind() == Settings::MINE &&
                         _projectRef->originalProjectId >= 10000300 && _projectRef->originalProjectId <= 10000399 &&
                         _projectRef->originalProjectId != 10000301;
     if (!lessonImages) return;

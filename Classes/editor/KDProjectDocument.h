@@ -89,6 +89,9 @@ public:
     const std::string& soundsDirectory() const { return _soundsDirectory; }
     const std::vector<std::string>& includes() const { return _includes; }
     const std::vector<std::string>& movies() const { return _movies; }
+    // Whether a help movie's name from a document may become part of a path: an http or https address,
+    // or a path of plain names inside the custom folder (no "..", no empty part, no control character).
+    static bool isSafeMovieName(const std::string& text);
 
     KDCharacter* backgroundCharacter() const { return _backgroundCharacter; }   // the stage's character
     KDCharacter* libraryCharacter() const { return _libraryCharacter; }         // the library blocks

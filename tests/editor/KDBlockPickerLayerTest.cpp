@@ -7,8 +7,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/platform/FileUtils.h"
+#include "engine/textures/SpriteFrameCache.h"
+#include "model/KDBlockMeasurers.h"
 #include "model/KDCharacter.h"
 #include "support/ScriptFixture.h"
+#include "support/TestPaths.h"
 #include "foundation/KDJson.h"
 #include "ui/KDButton.h"
 #include "ui/KDScrollingLayer.h"
@@ -231,3 +235,65 @@ TEST_F(KDBlockPickerLayerTest, ArrangingStacksTheShownTemplatesTopDownTenApart) 
 }
 
 }  // namespace
+
+TEST_F(KDBlockPickerLayerTest, TheListTakesThePalettesWidthAndWidensForALongTemplate) {
+    // Blocks take the width of their texts.
+    engine::FileUtils::getInstance()->setDefaultResourceRootPath(testing_support::sourceDir() + "/resources/");
+    ASSERT_TRUE(engine::SpriteFrameCache::getInstance()->addSpriteFramesWithFile("spritesheet/spritesheet-kuvo.plist"));
+    KDBlockMeasurers::install();
+    KDBlockPickerLayer* palette = picker(false, 0);
+    palette->setCharacter(sprite, false);
+    palette->rebuild(false);
+    // Without the tab column the list is as wide as the palette, so the block area starts beside the
+    // asset tab bar.
+    EXPECT_EQ(palette->getPaletteWidth(), 264.0f);
+    KDCharacter* wordy = spriteWithDefinitions(
+        R"([{"attributes":{"blockType":"defineAction","definitionId":"@long","group":"Motion"},)"
+        R"("input":[{"type":"inLabel","value":"when this sprite is tapped and then again and again"}]}])");
+    palette->setCharacter(wordy, false);
+    palette->rebuild(false);
+    ASSERT_EQ(palette->shownBlocks.size(), 1u);
+    const KDBlock* longest = palette->shownBlocks.front();
+    EXPECT_GT(longest->size.width, 244.0f);
+    EXPECT_EQ(palette->getPaletteWidth(), longest->size.width + 20) << "the template and its margins fit";
+    palette->setCharacter(nullptr, false);
+    wordy->release();
+}
+
+TEST_F(KDBlockPickerLayerTest, ThePullTabsWidthStaysWithinItsLimitsAndAcrossRebuilds) {
+    struct Case {
+        float requested, minimum, maximum, width;
+    };
+    for (const Case& c : {Case{400, 264, 700, 400}, Case{100, 264, 700, 264}, Case{-50, 264, 700, 264},
+                          Case{900, 264, 700, 700}, Case{500, 264, 200, 264}}) {
+        EXPECT_EQ(KDBlockPickerLayer::limitPullWidth(c.requested, c.minimum, c.maximum), c.width)
+            << c.requested << " within " << c.minimum << ".." << c.maximum;
+    }
+    KDBlockPickerLayer* palette = picker(false, 0);
+    palette->setCharacter(sprite, false);
+    palette->rebuild(false);
+    palette->pullToWidth(420, 264, 700);
+    EXPECT_EQ(palette->getPaletteWidth(), 420.0f);
+    EXPECT_EQ(palette->getBlockList()->getContentSize().width, 420.0f);
+    palette->rebuild(false);
+    EXPECT_EQ(palette->getPaletteWidth(), 420.0f) << "a rebuild keeps the pulled width";
+    palette->pullToWidth(2000, 264, 700);
+    EXPECT_EQ(palette->getPaletteWidth(), 700.0f);
+}
+
+TEST_F(KDBlockPickerLayerTest, ABlockDroppedOnTheChooserJoinsItsListOnce) {
+    KDBlockPickerLayer* chooser = picker(true, 0, nlohmann::json::array({"forwardN"}));
+    chooser->setCharacter(sprite, true);
+    chooser->rebuild(false);
+    ASSERT_EQ(ids(chooser->showList), std::vector<std::string>{"forwardN"});
+    KDBlock* dragged = KDBlock::create(KDBlockType::ACTION, 2);
+    dragged->definitionId = "@sleep";
+    EXPECT_TRUE(chooser->addToShowList(dragged, nullptr));   // no shown entry below: at the end
+    EXPECT_EQ(ids(chooser->showList), (std::vector<std::string>{"forwardN", "@sleep"}));
+    EXPECT_TRUE(chooser->modified);
+    EXPECT_TRUE(chooser->okButton->enabled);
+    EXPECT_FALSE(chooser->addToShowList(dragged, nullptr)) << "a listed template is not added twice";
+    dragged->definitionId = "@unknown";
+    EXPECT_FALSE(chooser->addToShowList(dragged, nullptr));
+    EXPECT_EQ(chooser->showList.size(), 2u);
+}

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -16,17 +18,20 @@
 #include "editor/KDEditorPalettes.h"
 #include "editor/KDEditorSprites.h"
 #include "editor/KDProgramEditorFixture.h"
+#include "editor/KDProgramMenu.h"
 #include "editor/KDProjectDocument.h"
 #include "editor/KDUndoHistory.h"
 #include "engine/2d/Node.h"
 #include "engine/base/Director.h"
 #include "engine/events/Touch.h"
+#include "engine/testing/HeadlessDirector.h"
 #include "engine/testing/InputInjector.h"
 #include "foundation/KDRandom.h"
 #include "model/KDBlock.h"
 #include "model/KDCharacter.h"
 #include "model/UndoRecord.h"
 #include "ui/KDButton.h"
+#include "ui/KDDialogBox.h"
 #include "ui/KDScrollingLayer.h"
 #include "ui/KDSelectBox.h"
 #include "ui/KDTouchOwner.h"
@@ -533,3 +538,105 @@ TEST_F(KDProgramEditorChromeBlockAreaTest, TheBlockAreaFollowsThePaletteSlidingO
     EXPECT_FLOAT_EQ(editor->blocks().layer()->getPositionX(), areaX);
     EXPECT_FLOAT_EQ(editor->blocks().layer()->getContentSize().width, areaWidth);
 }
+
+namespace {
+
+class KDBlockAreaGesturesTest : public KDProgramEditorBlockAreaTest {
+protected:
+    // A finger held on the block's left edge; the touch stays down.
+    engine::Touch* press(KDBlock* block) {
+        held = container()->convertToWorldSpace(block->position + Vec2(2, -4));
+        touch.setTouchInfo(1, held.x, held.y);
+        pressed = editor->blocks().onScrollingLayerTouchBegan(editor->blocks().layer(), &touch);
+        return &touch;
+    }
+    void moveBy(const Vec2& by) {
+        held = held + by;
+        touch.setTouchInfo(1, held.x, held.y);
+        editor->blocks().onScrollingLayerTouchMoved(editor->blocks().layer(), &touch);
+    }
+    void release() { editor->blocks().onScrollingLayerTouchEnded(editor->blocks().layer(), &touch); }
+    // The open menu's entry with the text; null when no menu or no such entry is open.
+    static engine::Node* menuEntry(const std::string& text) {
+        KDDialogBox* menu = nullptr;
+        {
+            std::lock_guard<std::mutex> guard(openDialogsMutex);
+            if (!openDialogs.empty()) menu = openDialogs.back();
+        }
+        std::function<engine::Node*(engine::Node*)> find = [&](engine::Node* node) -> engine::Node* {
+            if (node->getName() == text) return node;
+            for (engine::Node* child : node->getChildren()) {
+                if (engine::Node* found = find(child)) return found;
+            }
+            return nullptr;
+        };
+        return menu ? find(menu) : nullptr;
+    }
+    int startPrograms() const {
+        int count = 0;
+        for (KDBlock* top : sprite->programs) count += top->definitionId == "~onStart";
+        return count;
+    }
+
+    engine::Touch touch;
+    Vec2 held;
+    bool pressed = false;
+};
+
+TEST_F(KDBlockAreaGesturesTest, AShakenBlockLetsGoOfTheBlocksBelowIt) {
+    KDBlock* start = program("~onStart");
+    KDBlock* first = start->next;
+    KDBlock* second = first->next;
+    press(first);
+    ASSERT_TRUE(pressed);
+    ASSERT_EQ(editor->blocks().draggedBlock(), first);
+    EXPECT_EQ(first->next, second) << "the held block carries the one below it";
+    moveBy(Vec2(60, -60));   // away from the program, so that nothing snaps
+    for (int i = 0; i < 7; ++i) moveBy(Vec2(i % 2 == 0 ? 30.0f : -30.0f, 0));
+    EXPECT_EQ(first->next, nullptr) << "shaking lets go of the carried block";
+    EXPECT_TRUE(sprite->programs.count(second)) << "which stands in the block area as a program";
+    EXPECT_EQ(second->prev, nullptr);
+    moveBy(Vec2(200, -200));
+    release();
+    EXPECT_TRUE(sprite->programs.count(first));
+    EXPECT_EQ(start->next, nullptr);
+    EXPECT_EQ(first->next, nullptr);
+}
+
+TEST_F(KDBlockAreaGesturesTest, AHeldProgramOpensItsMenuWhoseCopyLaysACopyDown) {
+    user.level = KDUserLevel::Teacher;
+    press(program("~onStart"));
+    ASSERT_TRUE(pressed);
+    engine::HeadlessDirector::stepFrames(static_cast<int>(KDProgramEditor::framesForSeconds(1.0f)) + 2);
+    EXPECT_EQ(editor->blocks().draggedBlock(), nullptr) << "the program went back in place";
+    ASSERT_NE(menuEntry("Copy blocks"), nullptr);
+    ASSERT_NE(menuEntry("Hide from student"), nullptr);
+    editor->blocks().programMenu().onItem(menuEntry("Copy blocks"));
+    release();
+    EXPECT_EQ(startPrograms(), 2);
+    EXPECT_EQ(menuEntry("Copy blocks"), nullptr) << "the menu closed";
+
+    press(program("~go"));
+    engine::HeadlessDirector::stepFrames(static_cast<int>(KDProgramEditor::framesForSeconds(1.0f)) + 2);
+    editor->blocks().programMenu().onItem(menuEntry("Hide from student"));
+    release();
+    bool hidden = false;
+    for (KDBlock* top : sprite->programs) hidden |= top->definitionId == "~go" && top->hideLevel == 1;
+    EXPECT_TRUE(hidden);
+    EXPECT_NE(editor->writeProjectJson().find(R"("hideLevel":1)"), std::string::npos) << "the hiding is saved";
+}
+
+TEST_F(KDBlockAreaGesturesTest, AStudentsHeldProgramOpensNoMenuAndAMovedOneNone) {
+    press(program("~onStart"));
+    engine::HeadlessDirector::stepFrames(static_cast<int>(KDProgramEditor::framesForSeconds(1.0f)) + 2);
+    EXPECT_EQ(menuEntry("Copy blocks"), nullptr);
+    release();
+    user.level = KDUserLevel::Teacher;
+    press(program("~onStart"));
+    moveBy(Vec2(20, 0));   // 16 or more: a drag, not a long press
+    engine::HeadlessDirector::stepFrames(static_cast<int>(KDProgramEditor::framesForSeconds(1.0f)) + 2);
+    EXPECT_EQ(menuEntry("Copy blocks"), nullptr);
+    release();
+}
+
+}  // namespace

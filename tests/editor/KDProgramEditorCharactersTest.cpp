@@ -627,5 +627,29 @@ TEST_F(KDSpriteSettingsTest, TheStagesGridSizeIsClampedAndOkLeavesTheSpriteOnlyR
     EXPECT_FALSE(backdrop->invisibleOnPalet);
 }
 
+TEST_F(KDProgramEditorCharactersTest, TheBlockLimitsYesSelectsTheSpriteAsATapInTheListDoes) {
+    // A second sprite, so that the one over its limit is not the highlighted one.
+    open(R"({"attributes":{},"background":{"attributes":{"id":"1"},"id":"10000001"},"characters":[)"
+         R"({"attributes":{"id":"10000001","name":"Cat"},"images":[{"id":"10000001","sizeX":"40","sizeY":"30"}],)"
+         R"("programs":[],"instances":[{"x":"10","y":"20","z":"3"}]},)"
+         R"({"attributes":{"id":"10000002","name":"Dog"},"images":[{"id":"10000002","sizeX":"40","sizeY":"30"}],)"
+         R"("programs":[],"instances":[{"x":"90","y":"20","z":"4"}]}]})");
+    ASSERT_TRUE(loaded);
+    KDCharacter* dog = editor->findCharacter(10000002);
+    ASSERT_NE(dog, nullptr);
+    ASSERT_NE(editor->document().characterList().selected, dog);
+    editor->sprites().alignProgramsAndSelect(dog);
+    engine::HeadlessDirector::stepFrames(30);
+    EXPECT_EQ(editor->document().characterList().selected, dog) << "highlighted in the sprite list";
+    EXPECT_EQ(editor->currentCharacter(), dog);
+    EXPECT_EQ(editor->chrome().viewState(), KDEditorChrome::CodePanelOpen) << "its code is shown";
+    editor->chrome().hideCharacterPicker(0);
+    engine::HeadlessDirector::stepFrames(5);
+    ASSERT_EQ(editor->chrome().viewState(), KDEditorChrome::CodePanelClosed);
+    editor->sprites().alignProgramsAndSelect(dog);   // already highlighted: its code opens
+    engine::HeadlessDirector::stepFrames(30);
+    EXPECT_EQ(editor->chrome().viewState(), KDEditorChrome::CodePanelOpen);
+}
+
 }  // namespace
 }  // namespace editor_test

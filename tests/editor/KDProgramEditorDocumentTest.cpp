@@ -15,6 +15,7 @@
 #include "editor/KDRunControl.h"
 #include "foundation/KDJson.h"
 #include "foundation/KDReferenceText.h"
+#include "foundation/Settings.h"
 #include "model/KDPoseImage.h"
 #include "services/KDUser.h"
 #include "store/KDProjectDatabase.h"
@@ -555,4 +556,41 @@ TEST_F(KDProgramEditorDocumentTest, MalformedDocumentsLoadOrFailCleanlyAndRewrit
         EXPECT_EQ(editor->writeProjectJson(), first);
     }
     EXPECT_GT(count, 0u);
+}
+
+namespace {
+
+TEST(KDProjectDocumentMovies, AMovieNameStaysInsideTheCustomFolder) {
+    struct Case {
+        const char* name;
+        bool safe;
+    };
+    for (const Case& c : {Case{"help_0/lesson0-2.png", true}, Case{"https://example.org/a.mp4", true},
+                          Case{"http://example.org/a.mp4", true}, Case{"../../home/secret.png", false},
+                          Case{"help/../../x.png", false}, Case{"/etc/passwd", false}, Case{"help//a.png", false},
+                          Case{"help/a.png\n/etc/passwd", false}, Case{"httpfoo/../../x", false}, Case{"", false},
+                          Case{"help\\..\\x.png", false}}) {
+        EXPECT_EQ(KDProjectDocument::isSafeMovieName(c.name), c.safe) << c.name;
+    }
+}
+
+}  // namespace
+
+TEST_F(KDProgramEditorDocumentTest, UnsafeMovieNamesAreLeftOutAndLessonImagesFollowTheParentalLevel) {
+    open(R"({"attributes":{},"characters":[],"background":{"attributes":{"id":"1"}},)"
+         R"("movies":["../../secret.mp4","help/b.png"]})");
+    EXPECT_EQ(editor->document().movies(), std::vector<std::string>{"custom/help/b.png"});
+    const Settings::ParentalControl saved = Settings::getInstance()->parentalControl;
+    KDProjectRef* lesson = KDProjectRef::create(20000001, "Lesson");
+    lesson->originalProjectId = 10000300;
+    struct Case {
+        int32_t parental;
+        size_t images;
+    };
+    for (const Case& c : {Case{0, 2}, Case{19, 2}, Case{20, 0}}) {
+        Settings::getInstance()->parentalControl.level = c.parental;
+        open(R"({"attributes":{},"characters":[],"background":{"attributes":{"id":"1"}}})", lesson);
+        EXPECT_EQ(editor->document().movies().size(), c.images) << "parental level " << c.parental;
+    }
+    Settings::getInstance()->parentalControl = saved;
 }
