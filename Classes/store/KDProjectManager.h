@@ -241,6 +241,24 @@ public:
     // The translated "Remix of %s1" with the name.
     static std::string makeRemixTitle(const std::string& name);
 
+    // ---- works made from a lesson, brought to a lesson level
+    // The level that applies now: the parental control's when it sets one (1 or more), else the current
+    // user's lesson number (0 without a user).
+    static int lessonLevelNow();
+    // Brings the palette lists of the project's document to the blocks of the level (a negative level:
+    // the one that applies now). Opening (level < 0) touches only an unlocked work from a lesson whose
+    // document has no "lesson" of its own; a chosen level of 1 or more is recorded as "lesson" when a
+    // list changed, 0 takes "lesson" away. A missing document, or one that does not parse, is rebuilt
+    // from the folder: false when that write fails. Otherwise true; `written` (may be null) says whether
+    // every write the upgrade needed went through.
+    bool upgradeLessonProject(KDProjectRef* project, int level, bool* written = nullptr);
+    // Replaces the object's "showblocks" by the level's block ids unless it is missing, empty or already
+    // holds exactly those ids (in any order); whether it was replaced.
+    static bool updateShowBlocks(nlohmann::json& object, int level);
+    // A new document at the path from the folder beside it: the backdrop pictures and sounds, a sprite
+    // for each picture folder, the camera and recorder allowed and the level's palette; the write's result.
+    static bool rebuildProjectDocument(const std::string& path, int level);
+
     // ---- whether a remix is worth sharing
     // How much the project's programs differ from those of the project it was remixed from
     // (KDShareMeasures' fingerprints): 0 for the same programs, 1 when they share none and have equally
