@@ -141,8 +141,8 @@ public:
     // ---- project tasks: on the worker queue, completed on the main thread
     // Deletes the project of the record: its rows in the databases of its list, its list entry (a list
     // that does not parse is left as it was), its folder and its snapshot; then the texture cache is
-    // emptied. A pending load completion is completed as canceled first; the callback gets Success.
-    // Always true.
+    // emptied. A pending load completion is completed as canceled first; the callback gets Success, or
+    // Error when the list entry could not be taken out or the folder is still there. Always true.
     bool deleteProject(KDProjectRef* project, std::function<void(Result)> callback);
     // Copies the project into the own works under a new local id, named `name` (the default name of the
     // id for ""): the document of the application language becomes "project.json", the other documents
