@@ -415,6 +415,7 @@ void HomeProjectSelector::adjustLevel(KDProjectRef* project) {
         project->release();
         return;
     }
+    if (inputBox) inputBox->setName("level");   // what window scripts press it by
     auto closed = primaryDialog->onClose;
     primaryDialog->onClose = [closed, project] {
         if (closed) closed();
