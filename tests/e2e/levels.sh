@@ -34,12 +34,47 @@ print(json.dumps(json.load(open(sys.argv[1]))["attributes"].get(sys.argv[2])))
 PY
 }
 
+# How many blocks the saved document's palette shows.
+blocks_of() {   # DOCUMENT
+    python3 - "$1" <<'PY'
+import json, sys
+print(len(json.load(open(sys.argv[1]))["attributes"].get("showblocks", [])))
+PY
+}
+
 # The palette tabs of the open coding screen, one name a line, in order.
 palette_tabs() { e2e_nodes "KodaraScene/tabs/*" | cut -f 1; }
 
+# Fails unless every block the palette of the scene description shows is one of the document's palette
+# list; prints the blocks shown, one a line.
+palette_blocks() {   # SCENE DOCUMENT
+    python3 - "$1" "$2" <<'PY'
+import json, sys
+scene, document = sys.argv[1:]
+allowed = {b.lstrip("@") for b in json.load(open(document))["attributes"]["showblocks"]}
+shown = [line.split("\t")[0][len("block:"):].lstrip("@") for line in open(scene)
+         if line.startswith("block:") and "palette" in line.split("\t")[6]]
+strangers = [b for b in shown if b not in allowed]
+if not shown or strangers:
+    sys.exit("palette shows %s, not in the document's list: %s" % (shown, strangers))
+print("\n".join(shown))
+PY
+}
+
+# "Yes" of an open Yes/No choice. The choice lays its rows out downwards from their tops, and the scene
+# description gives each row the box one row above where it is drawn: "Yes", the first row, is drawn in
+# the box the description gives "No" (and its own box lies outside the list, so it is not described).
+press_yes() {
+    e2e_wait_for choice:No
+    # shellcheck disable=SC2046
+    e2e_click $(e2e_point choice:No)
+}
+
+# My stuff's card of the work and its menu (leaving the coding screen comes back to My stuff).
 open_menu() {
+    [ -n "$(e2e_node "HomeSceneMine/card:Lesson Ball")" ] || e2e_press home_icon_mystuff
     e2e_press "HomeSceneMine/card:Lesson Ball/projectMenu"
-    e2e_wait_for "dialog/Adjust level" 10 2>/dev/null || e2e_wait_for "dialog/Project Settings" 10
+    e2e_wait_for "dialog/Project Settings" 10
 }
 
 e2e_start "$wrapper" "$outdir"
@@ -62,16 +97,19 @@ e2e_write_work "$work" "Lesson Ball" Ball "$E2E_OUT/ball.png" '[]' \
 snapshots="$(e2e_users_folder)/mika/userdata/snapshots"
 e2e_launch
 
-e2e_step "the work opened as it came shows the palette of its two blocks"
+e2e_step "opening the work brings its palette of two blocks to the child's level (the first one, 20 blocks)"
 reopen_coding_screen "Lesson Ball"
 e2e_press sprite:Ball
 sleep 1
 e2e_shot before-palette >/dev/null
+cp "$E2E_OUT/scene.txt" "$E2E_OUT/scene-before.txt"
 before_tabs=$(palette_tabs)
+before_blocks=$(palette_blocks "$E2E_OUT/scene-before.txt" "$document") || e2e_fail "the palette is not the document's"
+[ "$(blocks_of "$document")" = 20 ] || e2e_fail "the opened work's palette holds $(blocks_of "$document") blocks, not 20"
+[ "$(attribute_of "$document" lesson)" = null ] || e2e_fail "opening recorded a level of the work's own"
 e2e_leave_coding_screen
 
 e2e_step "Adjust level asks for the level and rewrites the work's palette for level 20"
-e2e_press home_icon_mystuff
 open_menu
 e2e_shot menu >/dev/null
 e2e_press "dialog/Adjust level"
@@ -103,15 +141,20 @@ sleep 1.5
 e2e_press sprite:Ball
 sleep 1
 e2e_shot after-palette >/dev/null
+cp "$E2E_OUT/scene.txt" "$E2E_OUT/scene-after.txt"
 after_tabs=$(palette_tabs)
+after_blocks=$(palette_blocks "$E2E_OUT/scene-after.txt" "$document") || e2e_fail "the palette is not the document's"
 echo "e2e: palette tabs before: $(echo $before_tabs); after: $(echo $after_tabs)"
+echo "e2e: palette blocks before: $(echo $before_blocks); after: $(echo $after_blocks)"
 [ "$(wc -l <<<"$after_tabs")" -gt "$(wc -l <<<"$before_tabs")" ] || e2e_fail "the palette has no more groups at level 20"
+grep -qx "~onTapStage" <<<"$after_blocks" || e2e_fail "the palette of level 20 does not show \"when the stage is tapped\""
+! grep -qx "~onTapStage" <<<"$before_blocks" || e2e_fail "the first level's palette shows a block of a later level"
 e2e_leave_coding_screen
 
 e2e_step "with the snapshots folder read-only, Adjust level says the backup failed and leaves the work as it was"
 chmod -R a-w "$snapshots"
 kept=$(sha256sum "$document")
-e2e_press home_icon_mystuff
+backed_up=$(stat -c %Y "$snapshots/project$id.zip")
 open_menu
 e2e_press "dialog/Adjust level"
 e2e_press "dialog/level"
@@ -125,8 +168,8 @@ e2e_wait_gone busy 30
 sleep 1
 e2e_shot backup-failed >/dev/null
 [ "$(sha256sum "$document")" = "$kept" ] || e2e_fail "the work changed although its backup failed"
-grep -q "cannot write $snapshots/project$id.zip" "$E2E_OUT/program.log" ||
-    e2e_fail "the program's log does not tell that the snapshot could not be written"
+[ "$(e2e_text dialog)" = "Adjust level" ] || e2e_fail "no Adjust level message after the failed backup"
+[ "$(stat -c %Y "$snapshots/project$id.zip")" = "$backed_up" ] || e2e_fail "the read-only snapshot changed"
 e2e_press "dialog/OK"
 chmod -R u+w "$snapshots"
 
@@ -136,9 +179,9 @@ e2e_press "dialog/Project Settings"
 e2e_wait_for "setting:Separate"
 e2e_shot settings >/dev/null
 e2e_press "setting:Separate"
-e2e_press "choice:Yes"
+press_yes
 e2e_press "setting:Lock"
-e2e_press "choice:Yes"
+press_yes
 sleep 0.5
 e2e_shot settings-changed >/dev/null
 e2e_press "dialog/OK"
