@@ -426,7 +426,7 @@ void HomeProjectSelector::adjustLevel(KDProjectRef* project) {
 void HomeProjectSelector::finishAdjustLevel(KDProjectRef* project, int level, bool backedUp) {
     hideBusy();
     if (stopped) return;
-    std::string outcome = "Adjust level: done";
+    const char* outcome = "Adjust level: done";
     if (!backedUp) {
         // Without a backup to go back to, the work is not rewritten.
         outcome = "The work could not be backed up, so its level was not changed.";
@@ -434,7 +434,7 @@ void HomeProjectSelector::finishAdjustLevel(KDProjectRef* project, int level, bo
         bool written = true;
         if (!projectManager->upgradeLessonProject(project, level, &written) || !written) outcome = "Adjust level: failed";
     }
-    showMessage(translate("Adjust level"), translate(outcome.c_str()) + "\n" + project->getName(), nullptr);
+    showMessage(translate("Adjust level"), translate(outcome) + "\n" + project->getName(), nullptr);
     project->retain();
     postToMainThread([this, project] {
         refreshProjectCell(project);

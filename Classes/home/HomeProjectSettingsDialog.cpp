@@ -1,7 +1,6 @@
 #include "home/HomeProjectSettingsDialog.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 #include <memory>
 
@@ -10,7 +9,6 @@
 #include "engine/2d/Label.h"
 #include "foundation/I18N.h"
 #include "foundation/KDNumberUtils.h"
-#include "foundation/Settings.h"
 #include "services/KDSession.h"
 #include "services/KDUser.h"
 #include "store/KDProjectManager.h"
@@ -60,7 +58,6 @@ std::string attribute(const std::map<std::string, std::string>& attributes, cons
 bool wholeNumber(const std::string& text, long& number) {
     const char* start = text.c_str();
     char* end = nullptr;
-    errno = 0;
     number = std::strtol(start, &end, 10);
     return *end == '\0';
 }

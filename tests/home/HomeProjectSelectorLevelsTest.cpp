@@ -154,8 +154,13 @@ TEST_F(HomeProjectSelectorLevelsTest, ATapOnAWorkUnderReviewThatMayBeSharedAsksT
 
     work->reviewStatus = 4;
     work->disableShare = false;
-    list->showRulesQuestion(work, "Open", "Before you check, do you want to learn the rules?", "projects");
+    KDButton* cell = list->addProjectCell(work);
+    ASSERT_NE(cell, nullptr);
+    cell->tapCallback(cell);
+    frames(2);
     EXPECT_EQ(title(), "Open");
+    EXPECT_EQ(message(), "");   // the question is the dialog's own label
+    EXPECT_FALSE(list->isStopped());
     ASSERT_NE(list->primaryDialog, nullptr);
     KDButton* no = nullptr;
     for (engine::Node* child : list->primaryDialog->content->getChildren()) {
