@@ -197,7 +197,14 @@ void HomeProjectSelector::onCellTapped(KDButton* cell) {
     if (!project) return;
     project->retain();
     postToMainThread([this, project] {
-        if (!stopped && !scrollLayer->isScrolling()) chooseLevelAndOpenProject(project);
+        if (!stopped && !scrollLayer->isScrolling()) {
+            if (asksRulesFirst(project)) {
+                showRulesQuestion(project, translate("Open"), translate("Before you check, do you want to learn the rules?"),
+                                  project->getSelectorName());
+            } else {
+                chooseLevelAndOpenProject(project);
+            }
+        }
         project->release();
     });
 }
@@ -282,6 +289,9 @@ void HomeProjectSelector::chooseLevelAndOpenProject(KDProjectRef* project) {
 
 void HomeProjectSelector::openProject(KDProjectRef* project) {
     if (stopped || !project) return;
+    // A work from a lesson takes the palette of the level the child has reached; one that cannot be
+    // made readable does not open.
+    if (projectManager && !projectManager->upgradeLessonProject(project, -1)) return;
     if (project->isNew) {
         clearScrollPosition();
     } else {

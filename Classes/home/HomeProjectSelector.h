@@ -37,8 +37,10 @@ public:
     static constexpr int RESTORE_SHARED = 1312;
     static constexpr int SEND = 1315;
     static constexpr int SHOW_HIDDEN_BLOCKS = 1316;
+    static constexpr int ADJUST_LEVEL = 1336;
     static constexpr int SHOW_SIZE = 1342;
     static constexpr int VIEW_IN_CLASSROOM = 1344;
+    static constexpr int PROJECT_SETTINGS = 1349;
 
     // What restoreProject puts a project back to: the state its store restores (snapshot, else its
     // packages), the last backup, the copy last shared.
@@ -62,6 +64,13 @@ public:
     virtual void openProject(KDProjectRef* project);
     // Teachers and developers pick the level first; students open at once.
     virtual void chooseLevelAndOpenProject(KDProjectRef* project);
+    // Whether a tap asks the rules question before opening: a work under review (2 or 4) that may be shared.
+    static bool asksRulesFirst(const KDProjectRef* project);
+    // The Yes/No question whether to learn the rules first: Yes opens the rules lesson (brought onto this
+    // computer first when it is not here), No opens the project given (none: only closes). `listName`
+    // is the list the user came from, which the rules lesson records.
+    void showRulesQuestion(KDProjectRef* project, const std::string& title, const std::string& message,
+                           const std::string& listName);
 
     // The project menu: the entries the project and the user allow, opened on the frame layer; a choice
     // runs onProjectMenuItem. No menu without an entry.
@@ -71,8 +80,16 @@ public:
     virtual bool onProjectMenuItem(KDProjectRef* project, int tag);
     // Copies the project into the own works under the title, then reloads from the cache.
     virtual void remixProject(KDProjectRef* project, const std::string& title);
-    // Stores the changed record, confirms it and redraws its cell.
+    // Stores the changed record, confirms it (or says it failed) and redraws its cell.
     void updateProject(KDProjectRef* project);
+    // Asks for a lesson level (0..999), backs the work up and then rewrites it for that level; a backup
+    // that fails stops it with the work as it was, and the message says which happened.
+    void adjustLevel(KDProjectRef* project);
+    // The settings of a local work in a dialog (HomeProjectSettingsDialog); a changed lock or
+    // teacher-edited flag redraws its cell.
+    void showProjectSettings(KDProjectRef* project);
+    // The level read from what the user typed: its leading number, 0..999 (no number gives 0).
+    static int enteredLessonLevel(const std::string& text);
 
     // The actions on a project's files. Each shows the busy indicator while it runs and starts nothing
     // while one is up. Backup saves the snapshot and says so (or that it failed); Send packs the project
@@ -150,4 +167,9 @@ private:
     // The end of a restore: the scene rebuilt, or the refusal told with nothing changed.
     std::function<void(int32_t)> restoreFinished();
     void deleteProject(KDProjectRef* project);
+    // Yes of the rules question: the rules lesson opened, from this computer or restored first.
+    void openRulesLesson(const std::string& listName);
+    // The end of Adjust level once the backup has been tried: the work rewritten for the level only
+    // after a good backup, and the outcome told.
+    void finishAdjustLevel(KDProjectRef* project, int level, bool backedUp);
 };

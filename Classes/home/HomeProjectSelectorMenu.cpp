@@ -13,7 +13,9 @@
 #include "foundation/KDFileUtils.h"
 #include "foundation/KDUrl.h"
 #include "foundation/Settings.h"
+#include "foundation/KDNumberUtils.h"
 #include "home/HomeProjectSelector.h"
+#include "home/HomeProjectSettingsDialog.h"
 #include "platform/PlatformFunctions.h"
 #include "services/KDSession.h"
 #include "services/KDUser.h"
@@ -44,7 +46,7 @@ const std::set<int> builtActions{
     HomeProjectSelector::REMIX,          HomeProjectSelector::DELETE_WORK,      HomeProjectSelector::VIEW_IN_CLASSROOM,
     HomeProjectSelector::BACKUP,         HomeProjectSelector::SEND,             HomeProjectSelector::SHOW_SIZE,
     HomeProjectSelector::RESTORE,        HomeProjectSelector::RESTORE_BACKUP,   HomeProjectSelector::RESTORE_SHARED,
-    HomeProjectSelector::SHOW_HIDDEN_BLOCKS};
+    HomeProjectSelector::SHOW_HIDDEN_BLOCKS, HomeProjectSelector::ADJUST_LEVEL,   HomeProjectSelector::PROJECT_SETTINGS};
 
 bool isLocal(const KDProjectRef* project) { return KDProjectManager::isLocalProjectId(project->id); }
 
@@ -77,8 +79,8 @@ std::vector<KDMenuItem> HomeProjectSelector::projectMenuItems(KDProjectRef* proj
     add(editableOrAssigned, "Edit title", EDIT_TITLE, ink);
     add(editableOrAssigned, "Edit description", EDIT_DESCRIPTION, ink);
     add(project->hasMineContent, project->disableShare ? "Remix (can't share)" : "Remix", REMIX, ink);
-    add(isLocal(project), "Project Settings", 1349, ink);
-    add(isLocal(project) && !project->lock, "Adjust level", 1336, ink);
+    add(isLocal(project), "Project Settings", PROJECT_SETTINGS, ink);
+    add(isLocal(project) && !project->lock, "Adjust level", ADJUST_LEVEL, ink);
     add(isLocal(project) && (!settings->isPartnerEdition() || level >= 1), "Show size", SHOW_SIZE, ink);
     add(project->sharedProjectId != 0, "Share", 1306, ink);
     add(project->reviewStatus == 3, "Show QR code", 1338, ink);
@@ -166,6 +168,12 @@ bool HomeProjectSelector::onProjectMenuItem(KDProjectRef* project, int tag) {
         return true;
     case SHOW_SIZE:
         showProjectSize(project);
+        return true;
+    case ADJUST_LEVEL:
+        adjustLevel(project);
+        return true;
+    case PROJECT_SETTINGS:
+        showProjectSettings(project);
         return true;
     default:
         return false;
@@ -260,8 +268,8 @@ void HomeProjectSelector::showDescriptionDialog(KDProjectRef* project) {
     ok->tapCallback = [this, dialog, field, id](KDButton*) {
         const std::string entered = field->textLabel ? field->textLabel->getString() : std::string();
         dialog->close(0);
-        if (projectManager) projectManager->writeProjectAttribute(id, "description", entered);
-        showMessage(translate("Save"), translate("Update: done"), nullptr);
+        const bool saved = projectManager && projectManager->writeProjectAttribute(id, "description", entered);
+        showMessage(translate("Save"), translate(saved ? "Update: done" : "Update: failed"), nullptr);
     };
 }
 
@@ -332,11 +340,12 @@ void HomeProjectSelector::deleteProject(KDProjectRef* project) {
     playEffect("se/broken.m4a");
     const std::string name = project->getName();
     const uint64_t serial = serialNumber();
-    projectManager->deleteProject(project, [this, serial, name](KDProjectManager::Result) {
+    projectManager->deleteProject(project, [this, serial, name](KDProjectManager::Result result) {
         if (!isAlive(serial)) return;
         hideBusy();
         if (stopped) return;
-        showMessage(translate("Delete"), translate("Delete: done") + "\n" + name, nullptr);
+        const bool deleted = result == KDProjectManager::Success;
+        showMessage(translate("Delete"), translate(deleted ? "Delete: done" : "Delete: failed") + "\n" + name, nullptr);
         postToMainThread([this] { startLoading(true); });
     });
 }
@@ -345,11 +354,13 @@ void HomeProjectSelector::updateProject(KDProjectRef* project) {
     if (!projectManager || !showBusy(translate("Saving"))) return;
     project->retain();
     const uint64_t serial = serialNumber();
-    projectManager->saveProjectRef(project, [this, serial, project](KDProjectManager::Result) {
+    projectManager->saveProjectRef(project, [this, serial, project](KDProjectManager::Result result) {
         if (isAlive(serial)) {
             hideBusy();
             if (!stopped) {
-                showMessage(translate("Save"), translate("Update: done") + "\n" + project->getName(), nullptr);
+                const bool saved = result == KDProjectManager::Success;
+                showMessage(translate("Save"), translate(saved ? "Update: done" : "Update: failed") + "\n" + project->getName(),
+                            nullptr);
                 project->retain();
                 postToMainThread([this, project] {
                     refreshProjectCell(project);
@@ -379,4 +390,70 @@ void HomeProjectSelector::remixProject(KDProjectRef* project, const std::string&
             postToMainThread([this] { startLoading(true); });
         });
     if (!started) hideBusy();
+}
+
+int HomeProjectSelector::enteredLessonLevel(const std::string& text) { return std::clamp(toInt(text), 0, 999); }
+
+void HomeProjectSelector::adjustLevel(KDProjectRef* project) {
+    const std::string level = std::to_string(KDProjectManager::lessonLevelNow());
+    project->retain();
+    const bool shown = showInputDialog(
+        translate("Adjust level"), "", level, level,
+        [this, project](const std::string& entered) {
+            const int chosen = enteredLessonLevel(entered);
+            if (!projectManager || !showBusy(translate("Saving"))) return;
+            const uint64_t serial = serialNumber();
+            project->retain();
+            projectManager->saveSnapshot(project, [this, serial, project, chosen](KDProjectManager::Result backedUp,
+                                                                                  const std::string&) {
+                if (isAlive(serial)) finishAdjustLevel(project, chosen, backedUp == KDProjectManager::Success);
+                project->release();
+            });
+        },
+        3);
+    if (!shown || !primaryDialog) {
+        project->release();
+        return;
+    }
+    if (inputBox) inputBox->setName("level");   // what window scripts press it by
+    auto closed = primaryDialog->onClose;
+    primaryDialog->onClose = [closed, project] {
+        if (closed) closed();
+        project->release();
+    };
+}
+
+void HomeProjectSelector::finishAdjustLevel(KDProjectRef* project, int level, bool backedUp) {
+    hideBusy();
+    if (stopped) return;
+    const char* outcome = "Adjust level: done";
+    if (!backedUp) {
+        // Without a backup to go back to, the work is not rewritten.
+        outcome = "The work could not be backed up, so its level was not changed.";
+    } else {
+        bool written = true;
+        if (!projectManager->upgradeLessonProject(project, level, &written) || !written) outcome = "Adjust level: failed";
+    }
+    showMessage(translate("Adjust level"), translate(outcome) + "\n" + project->getName(), nullptr);
+    project->retain();
+    postToMainThread([this, project] {
+        refreshProjectCell(project);
+        project->release();
+    });
+}
+
+void HomeProjectSelector::showProjectSettings(KDProjectRef* project) {
+    if (!projectManager) return;
+    const uint64_t serial = serialNumber();
+    // The dialog holds the project until it has called back.
+    HomeProjectSettingsDialog::show(frameLayer, this, projectManager, project, [this, serial, project](bool saved, bool flagsChanged) {
+        if (!isAlive(serial)) return;
+        if (!saved) showMessage(translate("Project Settings"), translate("The settings could not be saved."), nullptr);
+        if (!flagsChanged) return;
+        project->retain();
+        postToMainThread([this, project] {
+            refreshProjectCell(project);
+            project->release();
+        });
+    });
 }

@@ -141,8 +141,8 @@ public:
     // ---- project tasks: on the worker queue, completed on the main thread
     // Deletes the project of the record: its rows in the databases of its list, its list entry (a list
     // that does not parse is left as it was), its folder and its snapshot; then the texture cache is
-    // emptied. A pending load completion is completed as canceled first; the callback gets Success.
-    // Always true.
+    // emptied. A pending load completion is completed as canceled first; the callback gets Success, or
+    // Error when the list entry could not be taken out or the folder is still there. Always true.
     bool deleteProject(KDProjectRef* project, std::function<void(Result)> callback);
     // Copies the project into the own works under a new local id, named `name` (the default name of the
     // id for ""): the document of the application language becomes "project.json", the other documents
@@ -240,6 +240,24 @@ public:
     bool startLocalIdsAbove(const nlohmann::json& projects);
     // The translated "Remix of %s1" with the name.
     static std::string makeRemixTitle(const std::string& name);
+
+    // ---- works made from a lesson, brought to a lesson level
+    // The level that applies now: the parental control's when it sets one (1 or more), else the current
+    // user's lesson number (0 without a user).
+    static int lessonLevelNow();
+    // Brings the palette lists of the project's document to the blocks of the level (a negative level:
+    // the one that applies now). Opening (level < 0) touches only an unlocked work from a lesson whose
+    // document has no "lesson" of its own; a chosen level of 1 or more is recorded as "lesson" when a
+    // list changed, 0 takes "lesson" away. A missing document, or one that does not parse, is rebuilt
+    // from the folder: false when that write fails. Otherwise true; `written` (may be null) says whether
+    // every write the upgrade needed went through.
+    bool upgradeLessonProject(KDProjectRef* project, int level, bool* written = nullptr);
+    // Replaces the object's "showblocks" by the level's block ids unless it is missing, empty or already
+    // holds exactly those ids (in any order); whether it was replaced.
+    static bool updateShowBlocks(nlohmann::json& object, int level);
+    // A new document at the path from the folder beside it: the backdrop pictures and sounds, a sprite
+    // for each picture folder, the camera and recorder allowed and the level's palette; the write's result.
+    static bool rebuildProjectDocument(const std::string& path, int level);
 
     // ---- whether a remix is worth sharing
     // How much the project's programs differ from those of the project it was remixed from

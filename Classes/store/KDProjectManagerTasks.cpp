@@ -50,25 +50,29 @@ bool entryHasId(const nlohmann::json& entry, int32_t id) {
     return found != entry.end() && found->is_string() && toInt(found->get<std::string>()) == id;
 }
 
-// The list without the project's entries; a list that does not parse is left as it was.
-void removeListEntry(const std::string& path, int32_t id) {
+// The list without the project's entries; false when the list does not parse (it is left as it was) or
+// cannot be written.
+bool removeListEntry(const std::string& path, int32_t id) {
     std::lock_guard<std::recursive_mutex> lists(KDProjectDatabase::listFilesMutex());
     nlohmann::json document;
     const KDProjectDatabase::ListFile found = KDProjectDatabase::readListFile(path, document);
     if (found == KDProjectDatabase::ListFile::Unreadable) {
         KDLog("KDProjectManager::deleteProject: %s does not parse; it is left as it was", path.c_str());
-        return;
+        return false;
     }
-    if (found != KDProjectDatabase::ListFile::Read || !KDProjectDatabase::isListDocument(document)) return;
+    if (found != KDProjectDatabase::ListFile::Read) return true;
+    if (!KDProjectDatabase::isListDocument(document)) return false;
     const nlohmann::json& entries = KDProjectDatabase::getProjectsArray(document);
     nlohmann::json kept = nlohmann::json::array();
     for (const nlohmann::json& entry : entries) {
         if (!entryHasId(entry, id)) kept.push_back(entry);
     }
-    if (kept.size() == entries.size()) return;
+    if (kept.size() == entries.size()) return true;
     if (!KDFileUtils::writeStringAtomically(path, serializeJson(KDProjectDatabase::setProjectsArray(document, kept)))) {
         KDLog("KDProjectManager::deleteProject: cannot write %s", path.c_str());
+        return false;
     }
+    return true;
 }
 
 }  // namespace
@@ -81,16 +85,18 @@ bool KDProjectManager::deleteProject(KDProjectRef* project, std::function<void(R
     const std::string listPath = getListPath(kind);
     const std::string folder = KDProjectPaths::getProjectDirectory(id, kind);
     const std::string snapshot = KDProjectPaths::getSnapshotPath(id);
+    auto deleted = std::make_shared<bool>(false);
     startTask(
-        [id, databases, listPath, folder, snapshot] {
+        [id, databases, listPath, folder, snapshot, deleted] {
             for (KDProjectDatabase* database : databases) database->deleteProject(id);
-            removeListEntry(listPath, id);
+            const bool unlisted = removeListEntry(listPath, id);
             KDFileUtils::removePath(folder);
             if (!snapshot.empty() && KDFileUtils::isFileExist(snapshot)) KDFileUtils::removePath(snapshot);
+            *deleted = unlisted && !KDFileUtils::isDirectoryExist(folder);
         },
-        [this, generation] {
+        [this, generation, deleted] {
             engine::TextureCache::getInstance()->removeAllTextures();
-            completeLoad(Success, generation);
+            completeLoad(*deleted ? Success : Error, generation);
         });
     return true;
 }

@@ -95,6 +95,7 @@ public:
     bool neverSaved = false;    // just made by the home screen and not saved yet
     bool isNew = false;         // just created or copied by a list, before it is opened
     std::string contentKey;     // the content the coding scene returns to, when set
+    std::string originSelector; // the list the rules question was asked from, for the rules lesson
 
 protected:
     explicit KDProjectRef(int32_t projectId);

@@ -25,11 +25,9 @@ make_work() {   # FOLDER
 . "$here/coding-route.sh"
 
 grey="246 246 246"   # My stuff's list
-# My stuff's first card and its menu button; the menu's entries of an own work, two to a row.
+# My stuff's first card and its menu button; the menu's entries are pressed by their texts.
 card_x=352; card_y=150
 menu_x=466; menu_y=212
-left_x=236; right_x=565
-row2_y=239; row3_y=190; row4_y=140
 # "Yes" of the restore's confirmation.
 yes_x=262; yes_y=92
 # The ball in the sprite list; the start block at the top of the palette; a place in the block area.
@@ -72,7 +70,7 @@ e2e_leave_coding_screen
 e2e_step "the menu of an own work offers Show size, Backup and Send, and no restore before a backup"
 open_menu menu >/dev/null
 e2e_step "Backup saves the snapshot and says so"
-e2e_click $left_x $row3_y
+e2e_press "dialog/Backup"
 sleep 2
 e2e_shot backup-done >/dev/null
 [ -f "$snapshot" ] || e2e_fail "no snapshot at $snapshot"
@@ -95,7 +93,7 @@ changed=$(programs_of "$document")
 
 e2e_step "after the backup the menu offers Restore last backup; it asks first"
 open_menu menu-after-backup >/dev/null
-e2e_click $left_x $row4_y
+e2e_press "dialog/Restore last backup"
 sleep 1
 e2e_shot restore-asks >/dev/null
 
@@ -112,7 +110,7 @@ e2e_step "Send saves the packed work where the save dialog says, a bare name giv
 mkdir -p "$E2E_OUT/sent"
 e2e_answer_file_dialog "$E2E_OUT/sent/Ball for Grandma"
 open_menu menu-for-send >/dev/null
-e2e_click $right_x $row3_y
+e2e_press "dialog/Send"
 sleep 3
 sent="$E2E_OUT/sent/Ball for Grandma.makuvoproj"
 [ -f "$sent" ] || e2e_fail "nothing was saved at $sent"
@@ -124,7 +122,7 @@ e2e_close_to "$(e2e_pixel "$shot" 400 30)" $grey 6 || e2e_fail "Send left someth
 
 e2e_step "Show size tells the size of the whole packed work"
 open_menu menu-for-size >/dev/null
-e2e_click $right_x $row2_y
+e2e_press "dialog/Show size"
 sleep 2
 e2e_shot show-size >/dev/null
 measured=$(find "$E2E_DATA" -name '*.makuvoproj' -newer "$sent" | head -n 1)

@@ -79,13 +79,13 @@ TEST_F(ProjectTasksTest, DeletingRemovesTheRowsTheEntryTheFolderAndTheSnapshot) 
     EXPECT_EQ(read(listPath("course1")), "[]");
 }
 
-TEST_F(ProjectTasksTest, DeletingLeavesAListThatDoesNotParseAsItWas) {
+TEST_F(ProjectTasksTest, DeletingLeavesAListThatDoesNotParseAsItWasAndSaysItFailed) {
     makeProject(1001, "course1");
     write(listPath("course1"), "[{\"id\":\"1001\"");
     int result = -1;
     manager->deleteProject(recordOf(1001, "course1"), [&result](KDProjectManager::Result r) { result = r; });
     ASSERT_TRUE(runFramesUntil([&] { return result != -1; }));
-    EXPECT_EQ(result, KDProjectManager::Success);
+    EXPECT_EQ(result, KDProjectManager::Error);   // the entry is still listed
     EXPECT_FALSE(KDFileUtils::isDirectoryExist(KDProjectPaths::getProjectDirectory(1001, "course1")));
     EXPECT_EQ(read(listPath("course1")), "[{\"id\":\"1001\"");
 }
