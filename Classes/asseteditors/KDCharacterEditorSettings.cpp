@@ -48,6 +48,7 @@ void KDCharacterEditor::showPoseSettings() {
     holdSettingsDialog(form.dialog);
     form.dialog->setName("pose-settings-dialog");
     form.addHelpButton("pose");
+    if (form.dialog->helpButton) form.dialog->helpButton->setName("help");
 
     KDInputBox* rotateBox = addChoiceRow(form, translate("Auto rotate"), -30, "auto-rotate",
                                          KDPoseSettings::autoRotateName(canFlipX, autoRotate),

@@ -185,6 +185,8 @@ void KDStageEditor::showSettings() {
     holdSettingsDialog(form.dialog);
     KDPoseImage* pose = getPose();
     form.addHelpButton("pose-backdrop");
+    form.dialog->setName("pose-settings-dialog");
+    if (form.dialog->helpButton) form.dialog->helpButton->setName("help");
     const bool locked = pose && pose->isProtected;
     form.addLabel(translate("Quality"), Vec2(80, -30));
     KDInputBox* qualityBox =
