@@ -130,12 +130,19 @@ KDPictureEditor::KDPictureEditor(KDCharacter* owner, KDPoseImage* edited) : char
 }
 
 KDPictureEditor::~KDPictureEditor() {
+    if (settingsDialog) {
+        settingsDialog->onClose = nullptr;
+        settingsDialog->release();
+    }
     hideBusy();
     if (pose) pose->release();
 }
 
 void KDPictureEditor::onExit() {
-    closeSettingsDialog();
+    // Covered by a page pushed over the editor's scene (the settings' help), the editor keeps its settings
+    // open for the child's return; taken off the tab strip, it closes them with its other dialogs.
+    const bool covered = getParent() && !getParent()->isRunning();
+    if (!covered) closeSettingsDialog();
     closeDialog();
     hideBusy();
     CharacterEditorLayer::onExit();
@@ -332,16 +339,19 @@ void KDPictureEditor::tell(const std::string& message) {
 }
 
 void KDPictureEditor::holdSettingsDialog(KDDialogBox* dialog) {
+    closeSettingsDialog();
+    if (!dialog) return;
     settingsDialog = dialog;
-    if (dialog) dialog->onClose = [this, dialog] {
-        if (settingsDialog == dialog) settingsDialog = nullptr;
+    dialog->retain();
+    dialog->onClose = [this, dialog] {
+        if (settingsDialog != dialog) return;
+        settingsDialog = nullptr;
+        dialog->autorelease();
     };
 }
 
 void KDPictureEditor::closeSettingsDialog() {
-    KDDialogBox* dialog = settingsDialog;
-    settingsDialog = nullptr;
-    if (dialog) dialog->close(0);
+    if (KDDialogBox* dialog = settingsDialog) dialog->close(0);
 }
 
 void KDPictureEditor::askToDeletePose() {

@@ -147,7 +147,8 @@ protected:
     void askYesNo(const std::string& message, std::function<void()> onYes);
     // A message with one "OK" that closes it.
     void tell(const std::string& message);
-    // Keeps the settings dialog while it is open (it is closed with the editor).
+    // Keeps (retains) the settings dialog while it is open; it is closed with the editor, but stays open
+    // while a page pushed from it covers the editor.
     void holdSettingsDialog(KDDialogBox* dialog);
     // Closes the settings dialog at once.
     void closeSettingsDialog();
@@ -185,5 +186,5 @@ private:
     bool imageUnchanged = true;
     int imageSource = 1;
     std::string pickedImagePath;
-    KDDialogBox* settingsDialog = nullptr;
+    KDDialogBox* settingsDialog = nullptr;   // retained while open
 };

@@ -40,7 +40,7 @@ green="40 170 80"
 open_pose_editor() {
     e2e_press sprite:Kite
     e2e_press picture
-    e2e_wait_scene CharacterEditorScene
+    e2e_wait_for CharacterEditorScene
     e2e_wait_for pose-settings
     sleep 0.5
 }
@@ -57,9 +57,14 @@ expect_box() {   # NAME TEXT
     [ "$shown" = "$2" ] || e2e_fail "the $1 box shows \"$shown\", not \"$2\""
 }
 
+# A row of a choice list is laid out below its origin, which the description gives as its bottom: the
+# row itself lies one row (30 points) lower than its described box.
 choose() {   # BOX N
     e2e_press "pose-settings-dialog/$1"
-    e2e_press "choice-$2"
+    e2e_wait_for "choice-$2"
+    local x y
+    read -r x y <<<"$(e2e_point "choice-$2")"
+    e2e_click "$x" $(( y - 30 ))
     e2e_wait_gone "choice-$2"
 }
 
@@ -90,11 +95,11 @@ e2e_shot chosen >/dev/null
 
 e2e_step "the help button opens the pose's help page; closing it comes back to the dialog"
 e2e_press pose-settings-dialog/help
-e2e_wait_scene SettingSceneAbout
+e2e_wait_for SettingSceneAbout
 sleep 0.5
 e2e_shot help-page-en >/dev/null
 e2e_key Escape
-e2e_wait_scene CharacterEditorScene
+e2e_wait_for CharacterEditorScene
 expect_box auto-rotate "all around"
 
 e2e_step "the dialog's OK keeps them and the editor's OK saves the pose and leaves"
@@ -165,11 +170,11 @@ e2e_press pose-settings
 e2e_wait_for pose-settings-dialog
 e2e_shot settings-ja >/dev/null
 e2e_press pose-settings-dialog/help
-e2e_wait_scene SettingSceneAbout
+e2e_wait_for SettingSceneAbout
 sleep 0.5
 e2e_shot help-page-ja >/dev/null
 e2e_key Escape
-e2e_wait_scene CharacterEditorScene
+e2e_wait_for CharacterEditorScene
 
 e2e_sanitizer_clean
 echo "e2e: pose settings passed; screenshots in $outdir"
