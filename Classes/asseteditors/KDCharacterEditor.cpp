@@ -9,6 +9,8 @@
 #include "engine/events/Touch.h"
 #include "engine/textures/Texture2D.h"
 #include "engine/ui/Scale9Sprite.h"
+#include "editor/KDEditorChrome.h"
+#include "editor/KDProgramEditor.h"
 #include "foundation/I18N.h"
 #include "foundation/KDFileUtils.h"
 #include "foundation/KDLog.h"
@@ -63,6 +65,8 @@ void KDCharacterEditor::setup(Node* frame, Node* content, const Size& size) {
                       pose && !pose->isProtected);
     KDScrollingLayer* canvas = getCanvas();
     canvas->contentBounds = engine::Rect(0, CANVAS_HEIGHT, CANVAS_WIDTH, CANVAS_HEIGHT);
+
+    addSettingsButton();
 
     boundsNode = engine::DrawNode::create(1);
     boundsNode->setContentSize(Size(CANVAS_WIDTH, CANVAS_HEIGHT));
@@ -163,6 +167,7 @@ void KDCharacterEditor::onToolTapped(int tag) {
         case PICTURE_FILE_TAG: importImage(PlatformFunctions::kSourcePictureFile); break;
         case FLIP_TAG: flip(); break;
         case ROTATE_TAG: rotate(); break;
+        case SETTINGS_TAG: showPoseSettings(); break;
         default: break;
     }
 }
@@ -176,6 +181,7 @@ void KDCharacterEditor::onNameEntered() {
     const std::string posePrefix = translate("Pose");
     if (firstPose && pose->getName().compare(0, posePrefix.size(), posePrefix) != 0 && character->hasDefaultName()) {
         character->setName(pose->getName());
+        if (currentProgramEditor) currentProgramEditor->chrome().updateCodeTitle();
     }
 }
 

@@ -47,6 +47,14 @@ public:
     void onCameraImage(const std::string& path, bool autoLevel) override;
 
     void setToolsBusy(bool busy);
+    // The "Pose Settings" dialog: how the sprite turns with its direction, its collision shape, the quality
+    // and, for developers, the resource the pose is drawn from.
+    void showPoseSettings();
+    // What the dialog's OK applies, the texts of its boxes (no resource text without the Resource row); true
+    // when anything changed, the pose is then to be saved. A resource name the application has no resource
+    // of changes nothing and a message says so.
+    bool applyPoseSettings(const std::string& autoRotateText, const std::string& collisionText,
+                           const std::string& qualityText, const std::string* resourceText);
     void setBrightness(float value) override;
     // Builds the canvas from a picture file: both buffers (the colours stretched to the full range with
     // `autoLevel`), the texture and the arrangement; false (with a log line) when the file cannot be read.
@@ -68,6 +76,10 @@ public:
     float getBrightness() const { return brightness; }
     const KDImage::Bounds& getBounds() const { return bounds; }
     engine::Node* getHintFrame() const { return hintFrame; }
+    bool getCanFlipX() const { return canFlipX; }
+    bool getAutoRotate() const { return autoRotate; }
+    int getHitShape() const { return hitShape; }
+    float getQuality() const { return quality; }
 
 private:
     KDCharacterEditor(KDCharacter* character, KDPoseImage* pose);

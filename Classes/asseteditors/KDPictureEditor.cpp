@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <system_error>
@@ -129,11 +130,19 @@ KDPictureEditor::KDPictureEditor(KDCharacter* owner, KDPoseImage* edited) : char
 }
 
 KDPictureEditor::~KDPictureEditor() {
+    if (settingsDialog) {
+        settingsDialog->onClose = nullptr;
+        settingsDialog->release();
+    }
     hideBusy();
     if (pose) pose->release();
 }
 
 void KDPictureEditor::onExit() {
+    // Covered by a page pushed over the editor's scene (the settings' help), the editor keeps its settings
+    // open for the child's return; taken off the tab strip, it closes them with its other dialogs.
+    const bool covered = getParent() && !getParent()->isRunning();
+    if (!covered) closeSettingsDialog();
     closeDialog();
     hideBusy();
     CharacterEditorLayer::onExit();
@@ -248,9 +257,28 @@ Vec2 KDPictureEditor::deleteButtonPosition(const Size& size) {
     return Vec2(size.width - (narrow ? 40 : 60), size.height - (narrow ? 40 : 30));
 }
 
+void KDPictureEditor::addSettingsButton() {
+    Node* gear = Node::create();
+    gear->setContentSize(Size(40, 40));
+    if (engine::Sprite* blank = createSprite("program_button_blank.png")) {
+        blank->setScale(40 / std::max(1.0f, blank->getContentSize().height));
+        blank->setColor(Color3B::WHITE);
+        blank->setPosition(20, 20);
+        gear->addChild(blank);
+    }
+    if (engine::Sprite* icon = createSprite("program_icon_settings.png")) {
+        icon->setScale(20 / std::max(1.0f, icon->getContentSize().height));
+        icon->setPosition(20, 22);
+        gear->addChild(icon);
+    }
+    addButton(this, gear, SETTINGS_TAG)->setName("pose-settings");
+}
+
 void KDPictureEditor::placeOkAndDelete(const Size& size, const Vec2& okPosition) {
     if (KDButton* ok = getButtonByTag(OK_TAG)) ok->setPosition(okPosition);
-    if (KDButton* remove = getButtonByTag(DELETE_TAG)) remove->setPosition(deleteButtonPosition(size));
+    const Vec2 trash = deleteButtonPosition(size);
+    if (KDButton* remove = getButtonByTag(DELETE_TAG)) remove->setPosition(trash);
+    if (KDButton* settings = getButtonByTag(SETTINGS_TAG)) settings->setPosition(trash.x - 60, trash.y);
 }
 
 void KDPictureEditor::onResize(const Size& size) {
@@ -306,6 +334,26 @@ void KDPictureEditor::askYesNo(const std::string& message, std::function<void()>
                             1, Size());
 }
 
+void KDPictureEditor::tell(const std::string& message) {
+    showDialog("", message, [this](int) { closeDialog(); }, {translate("OK")}, 400, 24, 20);
+}
+
+void KDPictureEditor::holdSettingsDialog(KDDialogBox* dialog) {
+    closeSettingsDialog();
+    if (!dialog) return;
+    settingsDialog = dialog;
+    dialog->retain();
+    dialog->onClose = [this, dialog] {
+        if (settingsDialog != dialog) return;
+        settingsDialog = nullptr;
+        dialog->autorelease();
+    };
+}
+
+void KDPictureEditor::closeSettingsDialog() {
+    if (KDDialogBox* dialog = settingsDialog) dialog->close(0);
+}
+
 void KDPictureEditor::askToDeletePose() {
     askYesNo(translate("Are you sure you want to delete this pose?"), [this] {
         playEffect("se/broken.m4a");
@@ -314,6 +362,12 @@ void KDPictureEditor::askToDeletePose() {
 }
 
 void KDPictureEditor::pickPicture(int source, bool replacing, int width, int height) {
+    // Without a camera nothing could replace the picture: say so before asking anything.
+    if (source == PlatformFunctions::kSourceCamera && !PlatformFunctions::hasCamera()) {
+        KDLog("%s: no camera", "KDPictureEditor::pickPicture");
+        tell(translate("No camera was found."));
+        return;
+    }
     imageSource = source;
     auto launch = [this, source, width, height] {
         showBusy(translate(source == PlatformFunctions::kSourceCamera ? "Launching Camera" : "Launching Album"));
@@ -409,10 +463,7 @@ void KDPictureEditor::finishSave(bool written) {
     if (callback) callback();
 }
 
-void KDPictureEditor::showSaveFailed() {
-    showDialog("", translate("The picture could not be saved."), [this](int) { closeDialog(); }, {translate("OK")},
-               400, 24, 20);
-}
+void KDPictureEditor::showSaveFailed() { tell(translate("The picture could not be saved.")); }
 
 void KDPictureEditor::reportImagesChanged(KDCharacter* character, KDPoseImage* pose, bool keepTimestamp) {
     if (!currentProgramEditor || !character) return;

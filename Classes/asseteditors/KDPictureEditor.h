@@ -25,6 +25,7 @@ class Vec2;
 }  // namespace engine
 class KDButton;
 class KDCharacter;
+class KDDialogBox;
 class KDInputBox;
 class KDPoseImage;
 class KDScrollingLayer;
@@ -44,6 +45,7 @@ public:
     static constexpr int FLIP_TAG = 1205;
     static constexpr int ROTATE_TAG = 1210;
     static constexpr int OK_TAG = 1212;
+    static constexpr int SETTINGS_TAG = 1349;
     static constexpr int ICON_HOLDER_TAG = 1217;  // in a tool button, the holder of its icon
     static constexpr int YES_TAG = 1322;          // the items of the editors' questions
     static constexpr int NO_TAG = 1323;
@@ -61,7 +63,7 @@ public:
     void setDeleteCallback(std::function<void()> callback) override;
     bool isModified() override { return modified; }
     bool isIdle() override { return !saving; }
-    // Closes the editor's dialogs while the frame layer holding them is still there.
+    // Closes the editor's dialogs (the settings too) while the frame layer holding them is still there.
     void onExit() override;
     void onResize(const engine::Size& size) override;
     // OK saves (and leaves the scene when the character has one pose), the trash asks before deleting the
@@ -83,6 +85,8 @@ public:
     KDInputBox* getNameBox() const { return nameBox; }
     // The picture brought in since the editor opened (or its last save), or "".
     const std::string& getPickedImagePath() const { return pickedImagePath; }
+    // The open "Pose Settings" dialog, or null.
+    KDDialogBox* getSettingsDialog() const { return settingsDialog; }
 
 protected:
     // A picture of a save: its target and RGBA pixels, re-encoded with a palette when `palette`.
@@ -116,7 +120,9 @@ protected:
     void setToolsEnabled(std::initializer_list<int> tags, bool enabled);
     // Shows a tool button as the selected tool (yellow) or not (white).
     void showToolSelected(int tag, bool selected);
-    // Where the OK button and the trash stand for the editor's size.
+    // The settings button: the gear on a white 40-point face, pressed by the name "pose-settings".
+    void addSettingsButton();
+    // Where the OK button, the trash and the settings button left of it stand for the editor's size.
     void placeOkAndDelete(const engine::Size& size, const engine::Vec2& okPosition);
     // The trash's place: the top right corner, nearer on a narrow window.
     static engine::Vec2 deleteButtonPosition(const engine::Size& size);
@@ -139,6 +145,13 @@ protected:
     void runAfterDrawing(std::function<void()> step);
     // Asks the question with "Yes" (red) and "No"; either closes it, "Yes" then runs `onYes`.
     void askYesNo(const std::string& message, std::function<void()> onYes);
+    // A message with one "OK" that closes it.
+    void tell(const std::string& message);
+    // Keeps (retains) the settings dialog while it is open; it is closed with the editor, but stays open
+    // while a page pushed from it covers the editor.
+    void holdSettingsDialog(KDDialogBox* dialog);
+    // Closes the settings dialog at once.
+    void closeSettingsDialog();
 
     // Saving: there is something to save.
     virtual bool hasPicture() const { return true; }
@@ -173,4 +186,5 @@ private:
     bool imageUnchanged = true;
     int imageSource = 1;
     std::string pickedImagePath;
+    KDDialogBox* settingsDialog = nullptr;   // retained while open
 };

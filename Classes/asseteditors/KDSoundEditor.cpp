@@ -483,6 +483,12 @@ void KDSoundEditor::onToggleTapped(engine::Ref* sender) {
     }
 }
 
+void KDSoundEditor::tellNoMicrophone() {
+    KDLog("%s: no sound input", "KDSoundEditor::startRecording");
+    showDialog("", translate("No microphone was found."), [this](int) { closeDialog(); }, {translate("OK")}, 400,
+               24, 20);
+}
+
 void KDSoundEditor::askToConfirm(const std::string& message, const std::function<void()>& onYes) {
     KDDialogBox::createMenu(frameLayer, this, "", translate(message),
                             {KDMenuItem{translate("Yes"), Color3B::RED, YES_TAG, nullptr},
@@ -531,7 +537,9 @@ void KDSoundEditor::onButtonTapped(KDButton* button) {
             }
             break;
         case RECORD_TAG:
-            if (duration <= 0) {
+            if (!PlatformFunctions::hasVoiceInput()) {
+                tellNoMicrophone();
+            } else if (duration <= 0) {
                 startRecording();
             } else {
                 askToConfirm("Are you sure you want to overwrite this sound?", [this] { startRecording(); });

@@ -108,6 +108,8 @@ public:
     // ---- recording and playback (KDSoundEditorMedia.cpp)
     void startRecording();
     void stopRecording();
+    // Says that there is no sound input to record from.
+    void tellNoMicrophone();
     void play();
     // Stops the player and, since the player tells nothing after a stop, reports the end itself.
     void stopPlayback();
@@ -165,6 +167,7 @@ public:
     bool modified = false;
     bool playing = false;
     bool recording = false;
+    bool modifiedBeforeRecording = false;   // what a recording that brings nothing leaves
     bool saving = false;
     bool canImport = false;
     std::string newSourcePath;

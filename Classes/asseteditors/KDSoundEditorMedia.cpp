@@ -25,6 +25,12 @@ void KDSoundEditor::setLevel(float decibels) {
 
 void KDSoundEditor::startRecording() {
     if (recording) return;
+    // Without an input nothing could be recorded: the sound stays as it is.
+    if (!PlatformFunctions::hasVoiceInput()) {
+        tellNoMicrophone();
+        return;
+    }
+    modifiedBeforeRecording = modified;
     setDuration(0);
     setStartTime(0);
     setEndTime(-1);
@@ -55,6 +61,7 @@ void KDSoundEditor::onRecordComplete(const std::string& path) {
     if (!getParent()) return;
     if (!KDFileUtils::isFileExist(path)) {
         setLevel(-100);
+        setModified(modifiedBeforeRecording);
         setRecording(false);
         return;
     }

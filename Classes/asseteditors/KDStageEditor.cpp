@@ -2,14 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 
+#include "asseteditors/KDPoseSettings.h"
 #include "engine/2d/Label.h"
 #include "engine/2d/Sprite.h"
 #include "foundation/I18N.h"
 #include "foundation/KDFileUtils.h"
 #include "foundation/KDLog.h"
-#include "foundation/KDTextUtils.h"
 #include "model/KDCharacter.h"
 #include "model/KDCustomResource.h"
 #include "model/KDImage.h"
@@ -35,17 +34,6 @@ namespace {
 constexpr float kContentHeight = KDStageEditor::CANVAS_HEIGHT + 44;
 constexpr float kContentLeft = 70;
 
-// The quality a settings text asks for: a number clamped to 1..3, text that is no number reads as 1.
-float clampedQuality(const std::string& text) {
-    return std::min(std::max(static_cast<float>(std::atof(text.c_str())), 1.0f), 3.0f);
-}
-
-std::string qualityText(float quality) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%f", quality);
-    return trimDecimalZeros(text);
-}
-
 }  // namespace
 
 KDStageEditor* KDStageEditor::create(KDCharacter* stage, KDPoseImage* backdrop) {
@@ -66,12 +54,6 @@ KDStageEditor::~KDStageEditor() {
     delete pendingRecord;
 }
 
-void KDStageEditor::onExit() {
-    if (settingsDialog) settingsDialog->close(0);
-    settingsDialog = nullptr;
-    KDPictureEditor::onExit();
-}
-
 void KDStageEditor::setup(Node* frame, Node* content, const Size& size) {
     KDPoseImage* pose = getPose();
     const bool locked = pose && pose->isProtected;
@@ -80,20 +62,7 @@ void KDStageEditor::setup(Node* frame, Node* content, const Size& size) {
     KDScrollingLayer* canvas = getCanvas();
     canvas->contentBounds = engine::Rect(0, 0, CANVAS_WIDTH, CANVAS_HEIGHT);
 
-    Node* gear = Node::create();
-    gear->setContentSize(Size(40, 40));
-    if (engine::Sprite* blank = createSprite("program_button_blank.png")) {
-        blank->setScale(40 / std::max(1.0f, blank->getContentSize().height));
-        blank->setColor(Color3B::WHITE);
-        blank->setPosition(20, 20);
-        gear->addChild(blank);
-    }
-    if (engine::Sprite* icon = createSprite("program_icon_settings.png")) {
-        icon->setScale(20 / std::max(1.0f, icon->getContentSize().height));
-        icon->setPosition(20, 22);
-        gear->addChild(icon);
-    }
-    addButton(this, gear, SETTINGS_TAG);
+    addSettingsButton();
 
     picturePanel = addPanel(Size(180, 110), "Choose a picture", 14, Vec2(90, 100));
     addToolButton(picturePanel, "program_icon_camera.png", CAMERA_TAG, 70, Vec2(45, 40));
@@ -142,8 +111,6 @@ void KDStageEditor::placeControls(const Size& size) {
     const float top = contentNode->getBoundingBox().getMaxY();
     const float panelX = (right + W) / 2;
     placeOkAndDelete(size, Vec2(panelX, 50 / 2 + 10));
-    const Vec2 trash = deleteButtonPosition(size);
-    if (KDButton* settings = getButtonByTag(SETTINGS_TAG)) settings->setPosition(trash.x - 60, trash.y);
     picturePanel->setPosition(panelX, top - 30);
     toolsPanel->setPosition(panelX, top - 150);
 }
@@ -215,20 +182,23 @@ void KDStageEditor::showSettings() {
     const bool developer = KDModelContext::get().userLevel() == KDUserLevel::Developer;
     KDSettingsDialog form(scene, Size(600, 240), translate("Pose Settings"), developer ? 150 : 90);
     if (!form.isOpen()) return;
-    settingsDialog = form.dialog;
+    holdSettingsDialog(form.dialog);
     KDPoseImage* pose = getPose();
     form.addHelpButton("pose-backdrop");
+    form.dialog->setName("pose-settings-dialog");
+    if (form.dialog->helpButton) form.dialog->helpButton->setName("help");
     const bool locked = pose && pose->isProtected;
     form.addLabel(translate("Quality"), Vec2(80, -30));
     KDInputBox* qualityBox =
-        form.addInputBox(Size(180, 50), 20, qualityText(quality), Vec2(1.0f, 0.5f), Vec2(480, -30));
+        form.addInputBox(Size(180, 50), 20, KDPoseSettings::qualityText(quality), Vec2(1.0f, 0.5f), Vec2(480, -30));
     if (qualityBox) {
+        qualityBox->mode = KDKeyboard::NUMBER;
         qualityBox->maxLength = 4;
         qualityBox->setPlaceholder("1");
         qualityBox->setEditable(!locked, 255);
-        qualityBox->setCallback([qualityBox] {
-            qualityBox->setText(qualityText(clampedQuality(qualityBox->textLabel->getString())));
-        });
+        qualityBox->setName("quality");
+        qualityBox->setCallback(
+            [qualityBox] { qualityBox->setText(KDPoseSettings::clampQualityText(qualityBox->textLabel->getString())); });
     }
     KDInputBox* resourceBox = nullptr;
     if (developer) {
@@ -236,14 +206,13 @@ void KDStageEditor::showSettings() {
         resourceBox = form.addInputBox(Size(280, 50), 15, pose ? pose->getResourceName() : "", Vec2(1.0f, 0.5f),
                                         Vec2(480, -90));
     }
-    settingsDialog->onClose = [this] { settingsDialog = nullptr; };
     form.addOkButton([this, qualityBox, resourceBox](KDButton*) {
         const std::string qualityEntered =
             qualityBox && qualityBox->textLabel ? qualityBox->textLabel->getString() : "";
         std::string resourceEntered;
         if (resourceBox && resourceBox->textLabel) resourceEntered = resourceBox->textLabel->getString();
         applySettings(qualityEntered, resourceBox ? &resourceEntered : nullptr);
-        if (settingsDialog) settingsDialog->close(0);
+        closeSettingsDialog();
     });
 }
 
@@ -252,11 +221,10 @@ void KDStageEditor::applySettings(const std::string& qualityEntered, const std::
     if (pose && resourceEntered && !resourceEntered->empty() && *resourceEntered != pose->getResourceName() &&
         !customResourceExists(*resourceEntered)) {
         KDLog("KDStageEditor: no resource %s", resourceEntered->c_str());
-        showDialog("", translate("There is no resource of that name."), [this](int) { closeDialog(); },
-                   {translate("OK")}, 400, 24, 20);
+        tell(translate("There is no resource of that name."));
         return;
     }
-    const float chosen = clampedQuality(qualityEntered);
+    const float chosen = KDPoseSettings::qualityOf(qualityEntered);
     bool changed = chosen != quality;
     quality = chosen;
     if (pose && resourceEntered && *resourceEntered != pose->getResourceName()) {

@@ -18,13 +18,11 @@ class Touch;
 }  // namespace engine
 
 class KDCharacter;
-class KDDialogBox;
 class KDImage;
 class KDPoseImage;
 
 class KDStageEditor : public KDPictureEditor {
 public:
-    static constexpr int SETTINGS_TAG = 1349;
     // The stage's proportions at 64 %.
     static constexpr float STAGE_SCALE = 0.64f;
     static constexpr float CANVAS_WIDTH = 512.0f;
@@ -35,8 +33,6 @@ public:
     ~KDStageEditor() override;
 
     void setup(engine::Node* frameLayer, engine::Node* contentLayer, const engine::Size& size) override;
-    // Also closes the settings dialog.
-    void onExit() override;
     // The canvas drags and zooms the picture itself; every finished touch on it counts as a change.
     bool onScrollingLayerTouchBegan(KDScrollingLayer* layer, engine::Touch* touch) override;
     bool onScrollingLayerTouchMoved(KDScrollingLayer* layer, engine::Touch* touch) override;
@@ -59,7 +55,6 @@ public:
     engine::Sprite* getImageSprite() const { return imageSprite; }
     float getBrightness() const { return brightness; }
     float getQuality() const { return quality; }
-    KDDialogBox* getSettingsDialog() const { return settingsDialog; }
 
 private:
     KDStageEditor(KDCharacter* stage, KDPoseImage* backdrop);
@@ -92,6 +87,5 @@ private:
     engine::Node* picturePanel = nullptr;
     engine::Node* toolsPanel = nullptr;
     float quality = 1.0f;
-    KDDialogBox* settingsDialog = nullptr;
     SaveRecord* pendingRecord = nullptr;  // owned while a save runs
 };

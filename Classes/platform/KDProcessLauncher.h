@@ -2,6 +2,8 @@
 // layer reaches companion programs, dialogs and desktop tools only through it, so tests can answer in
 // their place (PlatformFunctions::setProcessLauncher). Implementations are safe on any thread.
 #pragma once
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -19,4 +21,6 @@ public:
     // Runs a program to its end, collecting its standard output when `output` is given. The exit status,
     // or -1 when the program cannot be started.
     virtual int run(const std::vector<std::string>& arguments, std::string* output) = 0;
+    // Whether the program at the path is there to be started.
+    virtual bool canRun(const std::string& program) { return access(program.c_str(), X_OK) == 0; }
 };

@@ -118,6 +118,8 @@ public:
     static bool writeRecompressedPng(const std::string& path, const unsigned char* rgba, int width, int height);
     // Answers the delegate once before returning for sources 1 to 3; a request while one runs gets "".
     static void pickImage(KDCameraDelegate* delegate, int source, int width, int height);
+    // Whether the camera program is there to take a photo.
+    static bool hasCamera();
     static bool canPickMedia(int kind);
     // Answers the delegate once before returning for kinds 100 to 102 ("" on cancel).
     static void pickMedia(KDPickFileDelegate* delegate, int kind);
@@ -149,6 +151,8 @@ public:
     static void setCaptureDevices(KDCaptureDevices* devices);
     // The longest recording in seconds (300 unless a test shortens it).
     static void setVoiceRecordingLimit(double seconds);
+    // Whether there is a sound input to record from.
+    static bool hasVoiceInput();
     // The input to record from: the first device (in order) whose lower-cased name holds one of the
     // lower-cased preference texts, else the first device; -1 when there is none.
     static int chooseCaptureDevice(const std::vector<std::string>& devices, const std::vector<std::string>& preferences);

@@ -304,6 +304,8 @@ void PlatformFunctions::pickImage(KDCameraDelegate* delegate, int source, int wi
     if (answered && delegate != nullptr) delegate->onCameraImage(answer, false);
 }
 
+bool PlatformFunctions::hasCamera() { return processLauncher().canRun(cameraProgram()); }
+
 bool PlatformFunctions::canPickMedia(int kind) {
     return kind == kMediaAudio || kind == kMediaMovie || kind == kMediaImage;
 }

@@ -177,6 +177,8 @@ void PlatformFunctions::setVoiceRecordingLimit(double seconds) {
     recordingLimit = seconds;
 }
 
+bool PlatformFunctions::hasVoiceInput() { return !captureInUse.load()->deviceNames().empty(); }
+
 int PlatformFunctions::chooseCaptureDevice(const std::vector<std::string>& devices,
                                            const std::vector<std::string>& preferences) {
     if (devices.empty()) return -1;

@@ -110,6 +110,7 @@ void KDSettingsDialog::showChoices(KDDialogBox* dialog, KDInputBox* box, const s
     std::vector<KDSelectBoxItem*> choices;
     for (const std::string& value : values) {
         choices.push_back(KDSelectBoxItem::createWithText(value, value, ROW_LABEL_FONT_SIZE + 10, ROW_LABEL_FONT_SIZE));
+        choices.back()->setName("choice-" + std::to_string(choices.size() - 1));   // what window scripts press
     }
     KDSelectBox::show(
         dialog, box, nullptr, choices,

@@ -9,11 +9,13 @@
 #include <map>
 
 #include "asseteditors/PoseEditorFixture.h"
+#include "engine/2d/Label.h"
 #include "engine/testing/SceneCapture.h"
 #include "engine/textures/Texture2D.h"
 #include "foundation/KDFileUtils.h"
 #include "support/FileFixtures.h"
 #include "ui/KDDialogBox.h"
+#include "ui/KDInputBox.h"
 
 namespace {
 
@@ -444,4 +446,125 @@ TEST_F(KDCharacterEditorTest, NoOnTheDeleteQuestionKeepsThePoseAndClosesTheQuest
     frames(2);
     EXPECT_EQ(openDialogs.size(), dialogsBefore);
     EXPECT_EQ(character->poses.size(), 2u);
+}
+
+namespace {
+
+engine::Node* findNamed(engine::Node* node, const std::string& name) {
+    if (!node) return nullptr;
+    for (engine::Node* child : node->getChildren()) {
+        if (child->getName() == name) return child;
+        if (engine::Node* found = findNamed(child, name)) return found;
+    }
+    return nullptr;
+}
+
+std::string boxText(KDDialogBox* dialog, const std::string& name) {
+    auto* box = dynamic_cast<KDInputBox*>(findNamed(dialog, name));
+    return box && box->textLabel ? box->textLabel->getString() : "<no " + name + ">";
+}
+
+}  // namespace
+
+TEST_F(KDCharacterEditorTest, PoseSettingsShowThePoseAndGoIntoItWhenItIsSaved) {
+    KDPoseImage* pose = addPictured(40, 30, 5, kRed);
+    addPictured(10, 10, 0, kRed);
+    pose->canFlipX = true;
+    pose->setHitShape(1);
+    open();
+    KDCharacterEditor* shown = editor();
+    ASSERT_NE(shown, nullptr);
+    tapButton(shown, KDCharacterEditor::SETTINGS_TAG);
+    KDDialogBox* dialog = shown->getSettingsDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->modal);
+    EXPECT_EQ(boxText(dialog, "auto-rotate"), "left-right");
+    EXPECT_EQ(boxText(dialog, "collision-shape"), "Circle");
+    EXPECT_EQ(boxText(dialog, "quality"), "1");
+    EXPECT_EQ(findNamed(dialog, "resource"), nullptr);   // a student has no Resource row
+
+    // The auto-rotate box lists the three choices; the third is taken.
+    engine::Node* rotateBox = findNamed(dialog, "auto-rotate");
+    input.tap(rotateBox->getParent()->convertToWorldSpace(rotateBox->getPosition() -
+                                                           engine::Vec2(rotateBox->getContentSize().width / 2, 0)));
+    frames(2);
+    engine::Node* third = findNamed(engine::Director::getInstance()->getRunningScene(), "choice-2");
+    ASSERT_NE(third, nullptr);
+    input.tap(third->convertToWorldSpace(engine::Vec2(40, -15)));
+    frames(2);
+    EXPECT_EQ(boxText(dialog, "auto-rotate"), "don't rotate");
+
+    // OK with what the boxes hold: the flags change, the editor has something to save.
+    engine::Node* ok = findNamed(dialog, "ok");
+    ASSERT_NE(ok, nullptr);
+    input.tap(ok->getParent()->convertToWorldSpace(ok->getPosition()));
+    frames(2);
+    EXPECT_EQ(shown->getSettingsDialog(), nullptr);
+    EXPECT_FALSE(shown->getCanFlipX());
+    EXPECT_FALSE(shown->getAutoRotate());
+    EXPECT_TRUE(shown->isModified());
+    EXPECT_TRUE(pose->canFlipX);   // only saving writes the pose
+
+    EXPECT_TRUE(shown->applyPoseSettings("all around", "Triangle 3", "5", nullptr));
+    EXPECT_FALSE(shown->applyPoseSettings("all around", "Triangle 3", "3", nullptr));   // nothing more changes
+    EXPECT_FALSE(shown->applyPoseSettings("all around", "no such shape", "3", nullptr));
+    EXPECT_EQ(shown->getHitShape(), 4);
+    EXPECT_FLOAT_EQ(shown->getQuality(), 3.0f);
+
+    shown->retain();
+    tapButton(shown, KDCharacterEditor::OK_TAG);
+    EXPECT_TRUE(waitForSave(shown));
+    shown->release();
+    frames(1);
+    EXPECT_FALSE(pose->canFlipX);
+    EXPECT_TRUE(pose->autoRotate);
+    EXPECT_EQ(pose->getHitShape(), 4);
+    EXPECT_FLOAT_EQ(pose->quality, 3.0f);
+
+    // The editor made again from the saved pose shows what was chosen.
+    shown = editor();
+    ASSERT_NE(shown, nullptr);
+    tapButton(shown, KDCharacterEditor::SETTINGS_TAG);
+    dialog = shown->getSettingsDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(boxText(dialog, "auto-rotate"), "all around");
+    EXPECT_EQ(boxText(dialog, "collision-shape"), "Triangle 3");
+    EXPECT_EQ(boxText(dialog, "quality"), "3");
+}
+
+TEST_F(KDCharacterEditorTest, OkInTheSettingsWithoutAChangeLeavesThePoseUnmodified) {
+    addPictured(40, 30, 5, kRed);
+    addPictured(10, 10, 0, kRed);
+    open();
+    KDCharacterEditor* shown = editor();
+    ASSERT_NE(shown, nullptr);
+    tapButton(shown, KDCharacterEditor::SETTINGS_TAG);
+    KDDialogBox* dialog = shown->getSettingsDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(boxText(dialog, "auto-rotate"), "don't rotate");
+    EXPECT_EQ(boxText(dialog, "collision-shape"), "Rectangle");
+    engine::Node* ok = findNamed(dialog, "ok");
+    ASSERT_NE(ok, nullptr);
+    input.tap(ok->getParent()->convertToWorldSpace(ok->getPosition()));
+    frames(2);
+    EXPECT_EQ(shown->getSettingsDialog(), nullptr);
+    EXPECT_FALSE(shown->isModified());
+}
+
+TEST_F(KDCharacterEditorTest, TheCameraButtonWithoutACameraSaysSoAndKeepsThePicture) {
+    addPictured(40, 30, 5, kRed);
+    open();
+    KDCharacterEditor* shown = editor();
+    ASSERT_NE(shown, nullptr);
+    const size_t dialogsBefore = openDialogs.size();
+    tapButton(shown, KDCharacterEditor::CAMERA_TAG);
+    frames(12);
+    // No question about replacing the pose: a message that there is no camera.
+    ASSERT_EQ(openDialogs.size(), dialogsBefore + 1);
+    EXPECT_EQ(findTagged(openDialogs.back()->content, KDCharacterEditor::YES_TAG), nullptr);
+    EXPECT_NE(shown->primaryDialog, nullptr);
+    EXPECT_TRUE(launcher.ran().empty());
+    EXPECT_EQ(shown->busyDialog, nullptr);
+    EXPECT_EQ(shown->getEditedImage()->getWidth(), 40);
+    EXPECT_FALSE(shown->isModified());
 }

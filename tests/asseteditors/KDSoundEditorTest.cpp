@@ -548,3 +548,19 @@ TEST_F(SoundEditorFixture, AProtectedSoundCannotBeRecordedOverImportedOrTrimmed)
     // Its levels were decoded and cached at once.
     EXPECT_TRUE(readCache(sound->getJsonPath()).decoded);
 }
+
+TEST_F(SoundEditorFixture, RecordWithoutAMicrophoneSaysSoAndChangesNothing) {
+    ToneDevices devices;
+    devices.names.clear();
+    PlatformFunctions::setCaptureDevices(&devices);
+    KDSoundEditor* editor = editorOf(open());
+    ASSERT_NE(editor, nullptr);
+    editor->onButtonTapped(editor->getButtonByTag(KDSoundEditor::RECORD_TAG));
+    frames(10);
+    EXPECT_FALSE(editor->recording);
+    EXPECT_NE(editor->primaryDialog, nullptr);   // the child is told
+    EXPECT_FALSE(editor->isModified());
+    EXPECT_FALSE(editor->getButtonByTag(KDSoundEditor::OK_TAG)->enabled);
+    EXPECT_TRUE(editor->newSourcePath.empty());
+    EXPECT_TRUE(editor->isIdle());
+}

@@ -101,7 +101,7 @@ protected:
 };
 
 TEST_F(SettingSceneAboutTest, ShowsTheParagraphsOfTheDocumentInTheInterfaceLanguageOneBelowTheOther) {
-    for (const char* page : {"about-network", "about-tuning"}) {
+    for (const char* page : {"about-network", "about-tuning", "pose", "pose-backdrop", "contest"}) {
         SettingSceneAbout* screen = open(page);
         ASSERT_NE(screen, nullptr) << page;
         EXPECT_EQ(textsOf(screen), shippedTexts(std::string(page) + "-en.json")) << page;
@@ -121,9 +121,14 @@ TEST_F(SettingSceneAboutTest, ShowsTheParagraphsOfTheDocumentInTheInterfaceLangu
     }
 
     setInterfaceLanguage(languageCodeJapanese);
-    SettingSceneAbout* japanese = open("about-network");
-    ASSERT_NE(japanese, nullptr);
-    EXPECT_EQ(textsOf(japanese), shippedTexts("about-network-ja.json"));
+    for (const char* page : {"about-network", "pose", "pose-backdrop", "contest"}) {
+        SettingSceneAbout* japanese = open(page);
+        ASSERT_NE(japanese, nullptr) << page;
+        EXPECT_FALSE(textsOf(japanese).empty()) << page;
+        EXPECT_EQ(textsOf(japanese), shippedTexts(std::string(page) + "-ja.json")) << page;
+        engine::Director::getInstance()->popScene();
+        HeadlessDirector::stepFrames(1);
+    }
 }
 
 TEST_F(SettingSceneAboutTest, ReadsFontSizesAndSkipsWhatIsNoParagraph) {

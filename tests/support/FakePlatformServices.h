@@ -40,6 +40,7 @@ public:
         }
         return answer ? answer(arguments, output) : -1;
     }
+    bool canRun(const std::string&) override { return static_cast<bool>(answer); }
 
     void endProcess() {
         std::lock_guard<std::mutex> lock(_mutex);
