@@ -424,7 +424,10 @@ void KDRunControl::stopPrograms() {
     settleInstancesAfterStop();
     _runMode = Idle;
     showIdleChrome();
-    _editor.document().autosaveWhenIdle(!(_editor.getStage() && _editor.getStage()->touchedInstance));
+    // A held block stands outside its program: the save waits for the drop.
+    const bool held = _editor.palettes().pressedTemplate() || !_editor.blocks().isIdle() ||
+                      (_editor.getStage() && _editor.getStage()->touchedInstance);
+    _editor.document().autosaveWhenIdle(!held);
     stopAllSounds();
 }
 

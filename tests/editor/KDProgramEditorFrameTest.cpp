@@ -148,4 +148,44 @@ TEST_F(KDProgramEditorFrameTest, NothingIsAutosavedWhileSomethingRunsOrIsHeldOrT
     held->release();
 }
 
+TEST_F(KDProgramEditorFrameTest, ABlockHeldWhenAnEventRunEndsIsSavedOnlyOnceItIsDropped) {
+    open(document("[" + program("~onStart", call("@testMoveTo", R"("5")")) + "]"));
+    ASSERT_TRUE(loaded);
+    KDCharacter* sprite = showCatInBlockArea();
+    ASSERT_NE(sprite, nullptr);
+    KDBlock* moved = nullptr;
+    for (KDBlock* top : sprite->programs) {
+        if (top->definitionId == "~onStart") moved = top->next;
+    }
+    ASSERT_NE(moved, nullptr);
+    cat()->setPosition(engine::Vec2(321, 20));
+    // A finger picks the block out of its program and holds it past the autosave's interval while an
+    // event's run comes to its end.
+    const engine::Vec2 at = editor->blocks().layer()->container->convertToWorldSpace(moved->position + engine::Vec2(2, -4));
+    engine::Touch touch;
+    touch.setTouchInfo(1, at.x, at.y);
+    ASSERT_TRUE(editor->blocks().onScrollingLayerTouchBegan(editor->blocks().layer(), &touch));
+    ASSERT_EQ(editor->blocks().draggedBlock(), moved);
+    touch.setTouchInfo(1, at.x + 60, at.y - 60);   // a drag, not a long press
+    editor->blocks().onScrollingLayerTouchMoved(editor->blocks().layer(), &touch);
+    editor->document().setFramesSinceSave(KDProgramEditor::framesForSeconds(10.0f));
+    editor->run().setMode(KDRunControl::SingleEvent);
+    step(2);
+    EXPECT_EQ(editor->run().mode(), KDRunControl::Idle);
+    EXPECT_FALSE(saved()) << "the held block is out of its program";
+    step(KDProgramEditor::framesForSeconds(10.0f));
+    EXPECT_FALSE(saved());
+    ASSERT_EQ(editor->blocks().draggedBlock(), moved);
+
+    // The stop laid the chrome out again: the finger lets go inside the block area where it now stands.
+    KDScrollingLayer* area = editor->blocks().layer();
+    const engine::Vec2 inside = area->convertToWorldSpace(engine::Vec2(300, 200));
+    touch.setTouchInfo(1, inside.x, inside.y);
+    editor->blocks().onScrollingLayerTouchMoved(area, &touch);
+    editor->blocks().onScrollingLayerTouchEnded(area, &touch);
+    step(1);
+    EXPECT_TRUE(saved());
+    EXPECT_NE(fileText().find("@testMoveTo"), std::string::npos) << fileText();
+}
+
 }  // namespace
