@@ -63,7 +63,7 @@ folder=$E2E_WORK_FOLDER
 # A teacher opens the work: the teacher mode is on and the work is opened as a teacher.
 echo '{"teacherMode":"1"}' >"$(dirname "$(e2e_users_folder)")/my-settings.json"
 e2e_restart
-reopen_coding_screen "Pond Day" 400 190
+reopen_coding_screen "Pond Day" Teacher -
 e2e_shot coding >/dev/null
 
 e2e_step "the sprite list's + opens the pose editor; the picture button brings the file in"
@@ -106,7 +106,7 @@ expect_new_sprite_shown "$name" "reopened"
 
 e2e_step "after a restart the work opens with the new sprite"
 e2e_restart
-reopen_coding_screen "Pond Day" 400 190
+reopen_coding_screen "Pond Day" Teacher -
 sleep 1
 expect_new_sprite_shown "$name" "after the restart"
 [ "$(expect_new_sprite_saved "after the restart")" = "$name" ] || e2e_fail "the new sprite's name changed"
