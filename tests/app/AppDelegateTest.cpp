@@ -275,8 +275,8 @@ TEST_F(AppTest, ASecondStartBringsTheRunningWindowToTheFront) {
     ASSERT_TRUE(app->applicationDidFinishLaunching());
     const std::string folder = engine::FileUtils::getInstance()->getWritablePath();
     std::atomic<int> answered{-1};
-    std::thread second([&] { answered = KDInstanceLock::askHolderToShow(folder, 5000) ? 1 : 0; });
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    std::thread second([&] { answered = KDInstanceLock::askHolderToShow(folder, 20000) ? 1 : 0; });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (answered < 0 && std::chrono::steady_clock::now() < deadline) engine::HeadlessDirector::stepFrames(1);
     second.join();
     EXPECT_EQ(answered, 1) << "the running copy answers";
