@@ -98,8 +98,7 @@ e2e_step "the work is left and opened again: the new sprite is kept"
 e2e_leave_coding_screen
 e2e_wait_for HomeSceneMine 10
 e2e_press "HomeSceneMine/card:Pond Day"
-sleep 1.5
-e2e_click 400 190
+e2e_press dialog/Teacher
 e2e_wait_title "Pond Day" 20
 sleep 1.5
 expect_new_sprite_shown "$name" "reopened"
