@@ -151,6 +151,10 @@ AppDelegate::AppDelegate(KDAppHost* host)
 AppDelegate::~AppDelegate() {
     KDLog("~AppDelegate");
     KDBaseScene::setWindowResizedHook(nullptr);
+    if (_showRequests) {
+        _showRequests->unschedule("showRequests", this);
+        _showRequests->release();
+    }
     HomeScene::setUserListSceneFactory(nullptr);
     KDBlockMeasurers::uninstall();
     if (&KDModelContext::get() == _modelContext.get()) KDModelContext::install(nullptr);
@@ -214,10 +218,13 @@ bool AppDelegate::applicationDidFinishLaunching() {
 
     recordStep("dataRoot");
     std::string dataRoot = chooseDataRoot(writablePath);
-    // A second copy on the same data folder would write the same files: it says so and writes nothing.
+    // A second copy on the same data folder would write the same files: it brings the running copy's
+    // window to the front, or says that Kodara runs when that copy does not answer, and writes nothing.
     if (!_instanceLock.acquire(dataRoot)) {
         KDLog("Kodara is already running: %s", dataRoot.c_str());
-        _host->showErrorMessage(translate("Kodara"), translate("Kodara is already running"));
+        if (!KDInstanceLock::askHolderToShow(dataRoot, showRequestTimeoutMilliseconds)) {
+            _host->showErrorMessage(translate("Kodara"), translate("Kodara is already running"));
+        }
         return false;
     }
     documentsDirectory = dataRoot + "/Documents/";
@@ -273,6 +280,21 @@ bool AppDelegate::applicationDidFinishLaunching() {
     if (const char* description = std::getenv("KODARA_SCENE_DESCRIPTION"); description && *description) {
         engine::SceneDescription::install(description);
     }
+
+    // A second start asks this copy to show its window (KDInstanceLock).
+    if (_showRequests != director->getScheduler()) {
+        if (_showRequests) {
+            _showRequests->unschedule("showRequests", this);
+            _showRequests->release();
+        }
+        _showRequests = director->getScheduler();
+        _showRequests->retain();
+    }
+    _showRequests->schedule(
+        [this](float) {
+            if (_instanceLock.takeShowRequest()) _host->raiseWindow();
+        },
+        this, 0.25f, false, "showRequests");
 
     recordStep("firstScene");
     engine::Scene* firstScene = createFirstScene();

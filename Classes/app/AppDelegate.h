@@ -23,6 +23,7 @@
 
 namespace engine {
 class Scene;
+class Scheduler;
 }
 
 class KDAppHost;
@@ -108,6 +109,7 @@ public:
     KDBgmManager* bgmManager = nullptr;   // one reference held; made by the volume dialog
 
 private:
+    static constexpr int showRequestTimeoutMilliseconds = 2000;
     void recordStep(const char* step) { _startupSteps.emplace_back(step); }
     bool checkApplicationFont();
     std::string chooseDataRoot(const std::string& writablePath);
@@ -124,6 +126,7 @@ private:
     mutable std::mutex _usersMutex;      // users, _username
     std::vector<std::string> _startupSteps;
     KDInstanceLock _instanceLock;   // held from the choice of the data folder until the object goes
+    engine::Scheduler* _showRequests = nullptr;   // retained: the scheduler of the show-request timer
 };
 
 extern AppDelegate* appInstance;

@@ -19,4 +19,6 @@ public:
     virtual engine::Size screenSize() = 0;
     // Opens the resizable window and makes its view the current one; false when that fails.
     virtual bool createWindow(const std::string& title, const engine::Size& size) = 0;
+    // Brings the window to the front, restored when it was minimised.
+    virtual void raiseWindow() = 0;
 };

@@ -35,3 +35,11 @@ bool KDDesktopHost::createWindow(const std::string& title, const engine::Size& s
     engine::GLView::setCurrent(view);
     return true;
 }
+
+void KDDesktopHost::raiseWindow() {
+    auto* view = dynamic_cast<engine::GLViewImpl*>(engine::GLView::getCurrent());
+    SDL_Window* window = view ? view->getWindow() : nullptr;
+    if (window == nullptr) return;
+    if (SDL_GetWindowFlags(window) & SDL_WINDOW_MINIMIZED) SDL_RestoreWindow(window);
+    SDL_RaiseWindow(window);
+}

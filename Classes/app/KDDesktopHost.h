@@ -10,4 +10,5 @@ public:
     void showErrorMessage(const std::string& caption, const std::string& text) override;
     engine::Size screenSize() override;
     bool createWindow(const std::string& title, const engine::Size& size) override;
+    void raiseWindow() override;
 };

@@ -266,7 +266,7 @@ void HomeProjectSelector::chooseLevelAndOpenProject(KDProjectRef* project) {
     }
     project->retain();
     KDDialogBox* menu = KDDialogBox::createMenu(
-        frameLayer, this, "", "", menuItems,
+        frameLayer, this, translate("Open this work as"), "", menuItems,
         [this, project](engine::Ref* sender) {
             auto* item = dynamic_cast<engine::Node*>(sender);
             KDDialogBox::closeTopmost();

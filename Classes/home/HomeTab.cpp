@@ -80,6 +80,7 @@ void HomeTab::setTitle(const engine::Color3B& color, engine::Node* icon, const s
         text->setPosition(cardWidth / 2, icon->getBoundingBox().getMinY() - 10);
         card->addChild(text);
     }
+    card->setName("titleCard");   // what window scripts measure the side panel by
     addChild(card);
     titleCard = card;
 }
@@ -102,6 +103,7 @@ void HomeTab::setMascot(const std::string& frameName) {
     mascot->setScale(1.0f / KDScaleFactors::resourceScaleFactor());
     mascot->setAnchorPoint(Vec2::ANCHOR_MIDDLE_BOTTOM);
     mascot->setPosition(getContentSize().width / 2, mascotY());
+    mascot->setName("mascot");
     addChild(mascot);
 }
 

@@ -46,6 +46,7 @@ const Mascot mascots[WelcomeStartScene::MASCOT_COUNT] = {
 };
 
 constexpr float mascotSize = 80.0f;
+constexpr float bubbleMargin = 12.0f;
 constexpr float fadeSeconds = 1.0f;
 const engine::Color3B welcomeGreen(2, 185, 135);
 
@@ -110,8 +111,13 @@ bool WelcomeStartScene::init() {
 }
 
 void WelcomeStartScene::addMascots() {
-    const float spacing = contentLayer->getContentSize().width / (MASCOT_COUNT + 1);
+    const Size area = contentLayer->getContentSize();
+    const float spacing = area.width / (MASCOT_COUNT + 1);
     const float resourceScale = KDScaleFactors::resourceScaleFactor();
+    mascotRow = engine::Node::create();
+    mascotRow->setContentSize(Size(area.width - 2 * bubbleMargin, area.height));
+    mascotRow->setPosition(bubbleMargin, 0);
+    contentLayer->addChild(mascotRow);
     for (int i = 0; i < MASCOT_COUNT; ++i) {
         engine::Node* node = engine::Node::create();
         node->setContentSize(Size(mascotSize, mascotSize));
@@ -125,14 +131,15 @@ void WelcomeStartScene::addMascots() {
             figure->setAnchorPoint(Vec2::ANCHOR_MIDDLE);
             figure->setScale(1.0f / resourceScale);
             figure->setPosition(mascotSize / 2, mascotSize / 2);
+            figure->setName(mascots[i].colour);
             node->addChild(figure);
         }
         KDButton* button = KDButton::createAnchored(node, Vec2::ANCHOR_MIDDLE);
         button->setTag(MASCOT_TAG + i);
-        button->setPosition(static_cast<float>(i + 1) * spacing, 80);
+        button->setPosition(static_cast<float>(i + 1) * spacing - bubbleMargin, 80);
         button->exclusive = true;
         button->tapCallback = [this, i](KDButton*) { onMascotTapped(i); };
-        contentLayer->addChild(button);
+        mascotRow->addChild(button);
     }
 }
 
@@ -147,8 +154,13 @@ bool WelcomeStartScene::onTouchBegan(engine::Touch*, engine::Event*) {
     return true;
 }
 
+KDButton* WelcomeStartScene::getMascot(int position) const {
+    if (mascotRow == nullptr || position < 0 || position >= MASCOT_COUNT) return nullptr;
+    return dynamic_cast<KDButton*>(mascotRow->getChildByTag(MASCOT_TAG + position));
+}
+
 void WelcomeStartScene::onMascotTapped(int position) {
-    auto* button = dynamic_cast<KDButton*>(contentLayer->getChildByTag(MASCOT_TAG + position));
+    KDButton* button = getMascot(position);
     if (button == nullptr) return;
     ++tapCount;
     button->setLocalZOrder(tapCount);
@@ -171,7 +183,7 @@ void WelcomeStartScene::addHiddenTap(int position) {
 }
 
 void WelcomeStartScene::showHint() {
-    if (engine::Node* green = contentLayer->getChildByTag(GREEN_MASCOT_TAG)) {
+    if (engine::Node* green = getMascot(GREEN_MASCOT_TAG - MASCOT_TAG)) {
         showSpeechBubble(green, translate("Once you choose a user on the next page, the content will start!"));
     }
 }

@@ -10,8 +10,11 @@
 
 #include "scenes/WelcomeScene.h"
 
+class KDButton;
+
 namespace engine {
 class Event;
+class Node;
 class EventListenerKeyboard;
 class EventListenerTouchOneByOne;
 class Scene;
@@ -38,6 +41,7 @@ public:
 
     bool onTouchBegan(engine::Touch* touch, engine::Event* event);
     void onMascotTapped(int position);
+    KDButton* getMascot(int position) const;   // null outside 0..6
     void addHiddenTap(int position);
 
     std::vector<int> hiddenTaps;
@@ -48,6 +52,10 @@ public:
     engine::EventListenerKeyboard* keyboardListener = nullptr;
 
 private:
+    // The mascots' row: the content layer less a margin on each side, so that their speech bubbles,
+    // which stay inside it, keep clear of the window's edges. Not owned (a child of the content layer).
+    engine::Node* mascotRow = nullptr;
+
     WelcomeStartScene();
     void addMascots();
 };

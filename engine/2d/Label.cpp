@@ -51,6 +51,20 @@ bool breaksAnywhere(char32_t c) {
            (c >= 0xFF00 && c <= 0xFFEF) || (c >= 0x20000 && c <= 0x2FFFF);
 }
 
+// Japanese line breaking: closing brackets, punctuation, iteration marks and small kana never begin a
+// line; opening brackets never end one.
+bool neverBeginsALine(char32_t c) {
+    static const std::u32string closing =
+        U"、。，．,.・：；:;？！?!‼⁇⁈⁉)）]］}｝〕〉》」』】〙〗〟’”｠»ヽヾゝゞ々〻ー゛゜"
+        U"ぁぃぅぇぉっゃゅょゎゕゖァィゥェォッャュョヮヵヶㇰㇱㇲㇳㇴㇵㇶㇷㇸㇹㇺㇻㇼㇽㇾㇿ～〜‐゠–";
+    return closing.find(c) != std::u32string::npos;
+}
+
+bool neverEndsALine(char32_t c) {
+    static const std::u32string opening = U"(（[［{｛〔〈《「『【〘〖〝‘“｟«";
+    return opening.find(c) != std::u32string::npos;
+}
+
 struct GlyphMetrics {
     float advance = 0.0f;
     float inkLeft = 0.0f;
@@ -277,19 +291,26 @@ void Label::breakLines(TTF_Font* font, float wrapWidth) {
         while (paragraphEnd < n && _characters[size_t(paragraphEnd)] != '\n') ++paragraphEnd;
         int lineStart = paragraphStart;
         if (wrapWidth > 0.0f) {
-            int lastBreak = -1;
+            int lastBreak = -1;   // the last place before which the line may end
             float width = 0.0f;
             for (int i = paragraphStart; i < paragraphEnd; ++i) {
                 char32_t c = _characters[size_t(i)];
+                if (i > lineStart) {
+                    char32_t before = _characters[size_t(i - 1)];
+                    bool between = isBlank(before) || breaksAnywhere(before) || breaksAnywhere(c);
+                    if (between && !isBlank(c) && !neverBeginsALine(c) && !neverEndsALine(before)) lastBreak = i;
+                }
                 float advance = metricsOf(font, c).advance;
                 if (isBlank(c)) {
                     width += advance;
-                    lastBreak = i + 1;
                     continue;
                 }
-                if (i > lineStart && breaksAnywhere(c)) lastBreak = std::max(lastBreak, i);
                 if (width + advance > wrapWidth && i > lineStart) {
+                    // Without a place to break the line is cut here; marks that never begin a line hang.
                     int breakAt = lastBreak > lineStart ? lastBreak : i;
+                    if (breakAt == i) {
+                        while (breakAt < paragraphEnd && neverBeginsALine(_characters[size_t(breakAt)])) ++breakAt;
+                    }
                     addLine(lineStart, breakAt - lineStart);
                     lineStart = breakAt;
                     lastBreak = -1;
@@ -298,10 +319,9 @@ void Label::breakLines(TTF_Font* font, float wrapWidth) {
                     continue;
                 }
                 width += advance;
-                if (breaksAnywhere(c)) lastBreak = i + 1;
             }
         }
-        addLine(lineStart, paragraphEnd - lineStart);
+        if (lineStart < paragraphEnd || lineStart == paragraphStart) addLine(lineStart, paragraphEnd - lineStart);
         if (paragraphEnd >= n) break;
         paragraphStart = paragraphEnd + 1;
     }

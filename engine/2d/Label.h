@@ -4,8 +4,9 @@
 // renders at size x font scale factor and scales the node by the inverse.
 //
 // Layout: lines end at "\n" and, with a wrap width, before the word that would pass it (text in
-// Chinese or Japanese script may break between any two characters; a word longer than the width is
-// cut). The wrap width is the dimensions' width, else the maximum line width (TTF kind only). The
+// Chinese or Japanese script may break between any two characters, except that closing brackets,
+// punctuation and small kana never begin a line and opening brackets never end one; a word longer than
+// the width is cut, the closing marks right after the cut hanging past the width). The wrap width is the dimensions' width, else the maximum line width (TTF kind only). The
 // content size is the longest line x (lines x line height) without dimensions; a dimensions width
 // replaces the width, a dimensions height the height (the text then aligns vertically inside it).
 // An empty label has no lines and is 0 high. Layout follows every change at once; the text is drawn

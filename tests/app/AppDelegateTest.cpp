@@ -5,6 +5,9 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <cctype>
 #include <filesystem>
 #include <map>
@@ -266,6 +269,19 @@ TEST_F(AppTest, ASecondCopyOnTheSameDataFolderSaysSoAndWritesNothing) {
     }
     EXPECT_EQ(contents(), before);
     EXPECT_TRUE(app->applicationDidFinishLaunching());   // the running copy keeps its folder
+}
+
+TEST_F(AppTest, ASecondStartBringsTheRunningWindowToTheFront) {
+    ASSERT_TRUE(app->applicationDidFinishLaunching());
+    const std::string folder = engine::FileUtils::getInstance()->getWritablePath();
+    std::atomic<int> answered{-1};
+    std::thread second([&] { answered = KDInstanceLock::askHolderToShow(folder, 20000) ? 1 : 0; });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (answered < 0 && std::chrono::steady_clock::now() < deadline) engine::HeadlessDirector::stepFrames(1);
+    second.join();
+    EXPECT_EQ(answered, 1) << "the running copy answers";
+    EXPECT_EQ(host.raised, 1);
+    EXPECT_FALSE(KDInstanceLock::askHolderToShow(folder + "other/", 100)) << "no copy holds another folder";
 }
 
 TEST_F(AppTest, CacheIsEmptiedOnlyInsideTheProgramsOwnFolder) {

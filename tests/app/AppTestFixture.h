@@ -33,6 +33,7 @@ public:
     }
     engine::Size screenSize() override { return screen; }
     bool createWindow(const std::string& title, const engine::Size& size) override;
+    void raiseWindow() override { ++raised; }
 
     std::string base;
     std::string executable;
@@ -40,6 +41,7 @@ public:
     bool windowFails = false;
     std::vector<std::pair<std::string, std::string>> messages;
     std::vector<std::string> windowTitles;
+    int raised = 0;
 };
 
 class AppTest : public ::testing::Test {

@@ -6,10 +6,10 @@
 #   reach_coding_screen NAME [USER]   the route above for the work titled NAME (the caller's make_work
 #                                     FOLDER writes it); USER is the nickname made (default "mika");
 #                                     returns when the window's title names the work
-#   reopen_coding_screen NAME [X Y] [USER]
+#   reopen_coding_screen NAME [ANSWER -] [USER]
 #                                     after e2e_restart: the user list, My stuff, the work's card again;
-#                                     X Y: the answer tapped when the card asks first (in teacher mode,
-#                                     how to open the work); "-" for none
+#                                     ANSWER: the item pressed when the card asks first (in teacher mode,
+#                                     how to open the work: "Teacher" or "Student"); "-" for none
 #   projects_folder USER              the user's own works folder
 #   E2E_WORK_FOLDER                   the folder reach_coding_screen put the work into
 #   e2e_beige                         the home screen's background colour, "r g b"
@@ -123,10 +123,7 @@ reopen_coding_screen() {   # NAME [X Y] [USER]
     e2e_reach_home "${4:-mika}"
     e2e_press home_icon_mystuff
     e2e_press "HomeSceneMine/card:$1"
-    if [ $# -ge 3 ] && [ "$2" != - ]; then
-        sleep 1.5
-        e2e_click "$2" "$3"
-    fi
+    [ $# -ge 2 ] && [ "$2" != - ] && e2e_press "dialog/$2"
     e2e_wait_title "$1" 40
     sleep 1.5
 }

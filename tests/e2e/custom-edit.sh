@@ -166,10 +166,9 @@ print("e2e: saved", blocks[0]["attributes"]["definitionId"], parts)
 PY
 
 e2e_step "as a teacher, \"make a block\" opens the taller dialog inside the window"
-open_as_teacher_x=400; open_as_teacher_y=190
 echo '{"teacherMode":"1"}' >"$(dirname "$(e2e_users_folder)")/my-settings.json"
 e2e_restart
-reopen_coding_screen "Edit Cat" $open_as_teacher_x $open_as_teacher_y
+reopen_coding_screen "Edit Cat" Teacher -
 open_cat_code teacher-screen teacher-code
 e2e_press tabs/New
 e2e_wait_for $make_variable

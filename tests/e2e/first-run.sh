@@ -113,7 +113,7 @@ e2e_press Agree
 e2e_wait_for WelcomeStartScene 20
 sleep 0.5
 shot=$(e2e_shot start)
-e2e_close_to "$(e2e_pixel "$shot" 100 70)" 255 255 255 40 || e2e_fail "no mascot on the start screen"
+e2e_close_to "$(e2e_pixel "$shot" 64 80)" 255 255 255 40 || e2e_fail "no mascot on the start screen"
 [ "$(ink "$shot" 200 195 400 40)" -lt 5 ] || e2e_fail "the prompt is not white on green"
 convert "$shot" -crop 800x80+400+382 +repage -colorspace gray -threshold 90% -format '%[fx:int(1000*mean)]' info: |
     { read -r white; [ "$white" -ge 20 ] || e2e_fail "no prompt in the middle of the start screen"; }
@@ -146,14 +146,14 @@ e2e_click 400 300
 sleep 1.5
 shot=$(e2e_shot after-touch)
 e2e_close_to "$(e2e_pixel "$shot" 5 300)" 2 185 135 12 || e2e_fail "the next screen is not the welcome green"
-e2e_close_to "$(e2e_pixel "$shot" 100 70)" 2 185 135 12 || e2e_fail "the start screen is still shown"
+e2e_close_to "$(e2e_pixel "$shot" 64 80)" 2 185 135 12 || e2e_fail "the start screen is still shown"
 
 e2e_step "a second start goes straight to the start screen, and Escape ends the program"
 e2e_restart
 e2e_wait_for WelcomeStartScene 90
 sleep 0.5
 shot=$(e2e_shot second-start)
-e2e_close_to "$(e2e_pixel "$shot" 100 70)" 255 255 255 40 || e2e_fail "the second start does not show the start screen"
+e2e_close_to "$(e2e_pixel "$shot" 64 80)" 255 255 255 40 || e2e_fail "the second start does not show the start screen"
 e2e_key Escape
 wait_for_exit 10
 

@@ -63,7 +63,7 @@ folder=$E2E_WORK_FOLDER
 # A teacher opens the work: the teacher mode is on and the work is opened as a teacher.
 echo '{"teacherMode":"1"}' >"$(dirname "$(e2e_users_folder)")/my-settings.json"
 e2e_restart
-reopen_coding_screen "Pond Day" 400 190
+reopen_coding_screen "Pond Day" Teacher -
 e2e_shot coding >/dev/null
 
 e2e_step "the sprite list's + opens the pose editor; the picture button brings the file in"
@@ -98,15 +98,14 @@ e2e_step "the work is left and opened again: the new sprite is kept"
 e2e_leave_coding_screen
 e2e_wait_for HomeSceneMine 10
 e2e_press "HomeSceneMine/card:Pond Day"
-sleep 1.5
-e2e_click 400 190
+e2e_press dialog/Teacher
 e2e_wait_title "Pond Day" 20
 sleep 1.5
 expect_new_sprite_shown "$name" "reopened"
 
 e2e_step "after a restart the work opens with the new sprite"
 e2e_restart
-reopen_coding_screen "Pond Day" 400 190
+reopen_coding_screen "Pond Day" Teacher -
 sleep 1
 expect_new_sprite_shown "$name" "after the restart"
 [ "$(expect_new_sprite_saved "after the restart")" = "$name" ] || e2e_fail "the new sprite's name changed"

@@ -46,9 +46,8 @@ area_x=$(( 80 + 264 ))
 plus_end_y=$(( 55 + 30 + 25 ))
 copy_x=400; copy_y=216; name_x=400; name_y=316; delete_x=400; delete_y=166; yes_x=400; yes_y=200
 dialog_close_x=675; dialog_close_y=306
-# Teacher mode: the card's question (open as a Teacher), the two-column sprite menu's Sprite Settings,
-# the dialog's "Enable dragging" field, the "No" of its choices and the OK button.
-open_as_teacher_x=400; open_as_teacher_y=190
+# Teacher mode: the two-column sprite menu's Sprite Settings, the dialog's "Enable dragging" field, the
+# "No" of its choices and the OK button.
 settings_x=245; settings_y=164
 dragging_x=552; dragging_y=243
 choice_no_x=507; choice_no_y=171
@@ -274,7 +273,7 @@ echo "e2e: the cat's programs: $calls"
 e2e_step "in teacher mode the cat's Sprite Settings switch dragging by hand off, and Back saves it"
 echo '{"teacherMode":"1"}' >"$(dirname "$(e2e_users_folder)")/my-settings.json"
 e2e_restart
-reopen_coding_screen "Palette Pets" $open_as_teacher_x $open_as_teacher_y
+reopen_coding_screen "Palette Pets" Teacher -
 e2e_step "the Sprite Settings dialog of the cat, as a teacher"
 e2e_click $list_x $cat_y
 sleep 1.5

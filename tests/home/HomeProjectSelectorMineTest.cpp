@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/2d/Label.h"
 #include "home/HomeFixture.h"
+#include "services/KDUser.h"
+#include "ui/KDDialogBox.h"
 #include "store/KDProjectManager.h"
 #include "store/KDProjectRef.h"
 #include "ui/KDButton.h"
@@ -47,6 +50,22 @@ protected:
 
     engine::Node* host = nullptr;
 };
+
+TEST_F(HomeProjectSelectorMineTest, ATeacherIsAskedHowToOpenAWork) {
+    HomeProjectSelectorMine* list = make(0);
+    user()->level = 1;
+    KDProjectRef* work = KDProjectRef::create(20000001, "work 1");
+    list->chooseLevelAndOpenProject(work);
+    KDDialogBox* menu = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(openDialogsMutex);
+        if (!openDialogs.empty()) menu = openDialogs.back();
+    }
+    ASSERT_NE(menu, nullptr) << "a menu of levels";
+    ASSERT_NE(menu->titleLabel, nullptr) << "the menu says what it asks";
+    EXPECT_EQ(menu->titleLabel->getString(), "Open this work as");
+    menu->close(0);
+}
 
 TEST_F(HomeProjectSelectorMineTest, PagesThroughTheWholeListLocally) {
     struct Case {

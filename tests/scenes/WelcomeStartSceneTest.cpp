@@ -6,6 +6,7 @@
 
 #include "engine/2d/Label.h"
 #include "engine/2d/LayerColor.h"
+#include "engine/2d/Sprite.h"
 #include "engine/testing/SceneCapture.h"
 #include "scenes/SceneFixture.h"
 #include "scenes/WelcomeExistingPlayerScene.h"
@@ -26,9 +27,7 @@ protected:
         show(WelcomeStartScene::createScene());
         return running<WelcomeStartScene>();
     }
-    static KDButton* mascot(WelcomeStartScene* screen, int position) {
-        return dynamic_cast<KDButton*>(screen->contentLayer->getChildByTag(WelcomeStartScene::MASCOT_TAG + position));
-    }
+    static KDButton* mascot(WelcomeStartScene* screen, int position) { return screen->getMascot(position); }
     void tapMascots(WelcomeStartScene* screen, const std::vector<int>& positions) {
         for (int position : positions) tap(mascot(screen, position));
     }
@@ -72,8 +71,9 @@ TEST_F(WelcomeStartSceneTest, AMascotSpeaksAndDoesNotStart) {
     for (int i = 0; i < WelcomeStartScene::MASCOT_COUNT; ++i) {
         KDButton* button = mascot(screen, i);
         ASSERT_NE(button, nullptr) << i;
-        EXPECT_NEAR(button->getPositionX(), (i + 1) * 100.0f, 0.01f);
-        EXPECT_FLOAT_EQ(button->getPositionY(), 80.0f);
+        const Vec2 centre = screen->contentLayer->convertToNodeSpace(button->convertToWorldSpace(Vec2(40, 40)));
+        EXPECT_NEAR(centre.x, (i + 1) * 100.0f, 0.01f);
+        EXPECT_NEAR(centre.y, 80.0f, 0.01f);
         EXPECT_EQ(button->getContentSize(), engine::Size(80, 80));
     }
     tap(mascot(screen, 2));
@@ -85,6 +85,42 @@ TEST_F(WelcomeStartSceneTest, AMascotSpeaksAndDoesNotStart) {
     EXPECT_EQ(mascot(screen, 4)->getLocalZOrder(), 2);
     ASSERT_NE(mascot(screen, 2)->getChildByName("speech"), nullptr);
     ASSERT_NE(mascot(screen, 4)->getChildByName("speech"), nullptr);
+}
+
+TEST_F(WelcomeStartSceneTest, MascotsStayInsideTheirButtonsAndTheirBubblesClearOfTheEdges) {
+    WelcomeStartScene* screen = open();
+    ASSERT_NE(screen, nullptr);
+    const float width = screen->contentLayer->getContentSize().width;
+    for (int i = 0; i < WelcomeStartScene::MASCOT_COUNT; ++i) {
+        KDButton* button = mascot(screen, i);
+        ASSERT_NE(button, nullptr);
+        tap(button);
+        engine::Node* figure = nullptr;
+        button->enumerateChildren("//.*", [&figure](engine::Node* node) {
+            if (dynamic_cast<engine::Sprite*>(node) && !node->getName().empty()) figure = node;
+            return figure != nullptr;
+        });
+        ASSERT_NE(figure, nullptr) << i;
+        const engine::Rect box = figure->getBoundingBox();
+        EXPECT_GE(box.getMinX(), 0.0f) << figure->getName();
+        EXPECT_LE(box.getMaxX(), 80.0f) << figure->getName();
+        EXPECT_GE(box.getMinY(), 0.0f) << figure->getName();
+        EXPECT_LE(box.getMaxY(), 80.0f) << figure->getName();
+
+        engine::Node* bubble = button->getChildByName("speech");
+        ASSERT_NE(bubble, nullptr) << i;
+        const engine::Rect own = bubble->getBoundingBox();
+        const Vec2 left = screen->contentLayer->convertToNodeSpace(button->convertToWorldSpace(Vec2(own.getMinX(), 0)));
+        const Vec2 right = screen->contentLayer->convertToNodeSpace(button->convertToWorldSpace(Vec2(own.getMaxX(), 0)));
+        EXPECT_GE(left.x, 8.0f) << figure->getName() << "'s bubble";
+        EXPECT_LE(right.x, width - 8.0f) << figure->getName() << "'s bubble";
+    }
+    screen->showHint();
+    engine::Node* hint = mascot(screen, 3)->getChildByName("speech");
+    ASSERT_NE(hint, nullptr);
+    const Vec2 end = screen->contentLayer->convertToNodeSpace(
+        mascot(screen, 3)->convertToWorldSpace(Vec2(hint->getBoundingBox().getMaxX(), 0)));
+    EXPECT_LE(end.x, width - 8.0f) << "the hint's bubble";
 }
 
 TEST_F(WelcomeStartSceneTest, TheHiddenSequenceOpensTheTuningDialogOnlyWithinFourSeconds) {
@@ -191,8 +227,8 @@ TEST_F(WelcomeStartSceneTest, ScreenshotOfTheStartScreen) {
     ASSERT_TRUE(capture.grab());
     ASSERT_TRUE(capture.writePNG(scratch + "/start.png"));
     EXPECT_TRUE(engine::SceneCapture::near(capture.pixelAtPoint(Vec2(5, 300)), engine::Color4B(2, 185, 135, 255), 4));
-    // The white disc behind the first mascot.
-    EXPECT_TRUE(engine::SceneCapture::near(capture.pixelAtPoint(Vec2(100, 70)), engine::Color4B(255, 255, 255, 255), 30));
+    // The white disc behind the first mascot shows around it.
+    EXPECT_TRUE(engine::SceneCapture::near(capture.pixelAtPoint(Vec2(64, 80)), engine::Color4B(255, 255, 255, 255), 30));
 }
 
 }  // namespace

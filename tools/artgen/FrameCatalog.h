@@ -50,6 +50,7 @@ void addBlockArt(FrameCatalog& c);
 void addInterfaceArt(FrameCatalog& c);
 void addIconArt(FrameCatalog& c);
 void addMascotArt(FrameCatalog& c);
+void addDialogArt(FrameCatalog& c);
 // The help pages of the pose and sound editors, as files below custom/.
 void addHelpArt(FrameCatalog& c);
 // The pictures of the starter project, as files below its project folder (artgen --starter).

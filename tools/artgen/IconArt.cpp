@@ -79,7 +79,6 @@ void addIconArt(FrameCatalog& c) {
     for (const char* name : {"ok.png", "assignment_settings_ok.png", "character_settings_ok.png",
                              "my_stuff_settings_ok.png"})
         glyphIcon(c, name, 40, "check", palette::white, 0.05);
-    glyphIcon(c, "language.png", 40, "globe", palette::white, 0.05);
 
     // Project list and quest icons.
     glyphIcon(c, "project_icon_search.png", 40, "magnifier", ink);

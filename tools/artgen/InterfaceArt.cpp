@@ -134,8 +134,7 @@ void addInterfaceArt(FrameCatalog& c) {
                                  {"program_button_screen_record_start.png", 60, white, "dot", coral, true},
                                  {"program_button_screen_record_stop.png", 60, coral, "stop", white, true},
                                  {"btn_desc_on.png", 40, palette::mint, "chevron_down", white},
-                                 {"btn_desc_off.png", 40, rgb(200, 206, 208), "chevron_down", white},
-                                 {"welcome_button_new.png", 80, palette::sunDeep, "plus", white}}) {
+                                 {"btn_desc_off.png", 40, rgb(200, 206, 208), "chevron_down", white}}) {
         const RoundButton button = b;
         c.add(button.name, button.size, button.size, [button](Painter& p, double w, double h) {
             roundButton(p, w, h, button.colour, button.glyph, button.glyphColour, button.captioned);

@@ -171,7 +171,8 @@ void addMascotArt(FrameCatalog& c) {
     for (const MascotColour& m : kColours) {
         const std::string n = m.name;
         const Rgb body = m.body;
-        c.add("mascot_" + n + ".png", 120, 120,
+        // Inside the start screen's 80-point buttons and below the side panels' title cards.
+        c.add("mascot_" + n + ".png", 64, 64,
               [body](Painter& p, double w, double) { drawKuvo(p, 0, 0, w, body, Pose::Stand); });
         c.add("mascot_face_" + n + ".png", 48, 48,
               [body](Painter& p, double w, double) { drawKuvo(p, 0, 0, w, body, Pose::Face); });
@@ -179,7 +180,8 @@ void addMascotArt(FrameCatalog& c) {
               [body](Painter& p, double w, double) { drawKuvo(p, 0, 0, w, body, Pose::WalkA); });
         c.add("mascot_right_walk_" + n + "2.png", 60, 60,
               [body](Painter& p, double w, double) { drawKuvo(p, 0, 0, w, body, Pose::WalkB); });
-        c.add("home_mascot_" + n + "1.png", 52, 52,
+        // Clear of the home tiles beside them.
+        c.add("home_mascot_" + n + "1.png", 44, 44,
               [body](Painter& p, double w, double) { drawKuvo(p, 0, 0, w, body, Pose::Stand); });
         c.add("course_icon_" + n + ".png", 120, 120, [body](Painter& p, double w, double h) {
             p.star(w / 2, h * 0.54, w * 0.49, w * 0.3, 8, M_PI / 8);
@@ -244,8 +246,9 @@ void addStarterArt(FrameCatalog& c) {
               [](Painter& p, double w, double h) { meadow(p, w, h); });
     c.addFile("starter_kuvo.png", 120, 120, {{"characters/10000302/image.png", 1}},
               [green](Painter& p, double w, double) { drawKuvo(p, 0, 0, w, green, Pose::Stand); });
-    // The stage as the project opens, at half size: Kuvo's instance stands at (340, 150), 120 points tall.
-    c.addFile("starter_thumbnail.png", 400, 216, {{"thumbnail.png", 1}}, [green](Painter& p, double w, double h) {
+    // The stage as the project opens, at the size of a project's thumbnail: Kuvo's instance stands at
+    // (340, 150), 120 points tall.
+    c.addFile("starter_thumbnail.png", 170, 120, {{"thumbnail.png", 1}}, [green](Painter& p, double w, double h) {
         meadow(p, w, h);
         drawKuvo(p, w * 340 / 800, h - h * 270 / 431, w * 120 / 800, green, Pose::Stand);
     });

@@ -79,6 +79,7 @@ int run(int argc, char** argv) {
     artgen::addInterfaceArt(catalog);
     artgen::addIconArt(catalog);
     artgen::addMascotArt(catalog);
+    artgen::addDialogArt(catalog);
     artgen::addHelpArt(catalog);
 
     std::set<std::string> names;

@@ -136,6 +136,44 @@ TEST_F(LabelTest, WrapsAtTheWidthBetweenWordsAndAnywhereInJapanese) {
     EXPECT_LE(maxWidth->getContentSize().width, 60.0f);
 }
 
+// The label's lines as texts, told apart by the height of their letters.
+std::vector<std::string> linesOf(Label* label, const std::string& text) {
+    std::vector<std::string> lines;
+    float lastY = 0.0f;
+    size_t byte = 0;
+    for (int i = 0; i < label->getStringLength(); ++i) {
+        size_t length = 1;
+        while (byte + length < text.size() && (static_cast<unsigned char>(text[byte + length]) & 0xC0) == 0x80) ++length;
+        float y = label->getLetter(i)->getPositionY();
+        if (lines.empty() || y < lastY - 1.0f) lines.emplace_back();
+        lastY = y;
+        lines.back() += text.substr(byte, length);
+        byte += length;
+    }
+    return lines;
+}
+
+TEST_F(LabelTest, JapaneseLinesBeginWithNoClosingMarkAndEndWithNoOpeningOne) {
+    struct Case {
+        const char* text;
+        int characters;   // full-width characters that fit on a line
+        std::vector<std::string> lines;
+    };
+    for (const Case& c : {
+             Case{"あいう。えお", 3, {"あい", "う。え", "お"}},
+             Case{"あいう、えお", 3, {"あい", "う、え", "お"}},
+             Case{"あいうえ！？かき", 4, {"あいう", "え！？か", "き"}},
+             Case{"あい「うえお」", 3, {"あい", "「うえ", "お」"}},
+             Case{"まちがいだったよ", 5, {"まちがい", "だったよ"}},
+             Case{"いちご（赤）です", 4, {"いちご", "（赤）で", "す"}},
+             Case{"漢字とかなの文", 7, {"漢字とかなの文"}},
+             Case{"あ。", 1, {"あ。"}},   // no place to break: the mark hangs past the width
+         }) {
+        Label* label = ttf(c.text, 20, Size(20.0f * float(c.characters) + 10.0f, 0));
+        EXPECT_EQ(linesOf(label, c.text), c.lines) << c.text;
+    }
+}
+
 TEST_F(LabelTest, LetterBoxesOfAWordWithABlank) {
     Label* label = ttf("ab cd\nef", 20);
     ASSERT_EQ(label->getStringLength(), 8);

@@ -37,7 +37,7 @@ TEST_F(SpriteFrameCacheTest, LoadsOurSheetsAndSwapsThem) {
     EXPECT_FALSE(cache->isSpriteFramesWithFileLoaded(twoX));
     engine::SpriteFrame* small = cache->getSpriteFrameByName("assignment_settings_ok.png");
     ASSERT_NE(small, nullptr);
-    EXPECT_EQ(small->getRect(), engine::Rect(182, 714, 40, 40));
+    EXPECT_EQ(small->getRect(), engine::Rect(668, 600, 40, 40));
     EXPECT_EQ(small->getOriginalSize(), engine::Size(40, 40));
     EXPECT_FALSE(small->isRotated());
 
