@@ -93,7 +93,7 @@ void KDStageEditor::setup(Node* frame, Node* content, const Size& size) {
         icon->setPosition(20, 22);
         gear->addChild(icon);
     }
-    addButton(this, gear, SETTINGS_TAG);
+    if (KDButton* settings = addButton(this, gear, SETTINGS_TAG)) settings->setName("poseSettings");
 
     picturePanel = addPanel(Size(180, 110), "Choose a picture", 14, Vec2(90, 100));
     addToolButton(picturePanel, "program_icon_camera.png", CAMERA_TAG, 70, Vec2(45, 40));
@@ -114,6 +114,7 @@ void KDStageEditor::setup(Node* frame, Node* content, const Size& size) {
     setModified(false);
 
     imageSprite = engine::Sprite::create();
+    imageSprite->setName("canvasPicture");   // window scripts find the picture's box by it
     canvas->container->addChild(imageSprite, 0);
 
     if (pose && pose->exists()) {
@@ -223,6 +224,7 @@ void KDStageEditor::showSettings() {
     KDInputBox* qualityBox =
         form.addInputBox(Size(180, 50), 20, qualityText(quality), Vec2(1.0f, 0.5f), Vec2(480, -30));
     if (qualityBox) {
+        qualityBox->setName("quality");
         qualityBox->maxLength = 4;
         qualityBox->setPlaceholder("1");
         qualityBox->setEditable(!locked, 255);
