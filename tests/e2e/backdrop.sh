@@ -40,7 +40,7 @@ open_backdrop_editor() {
     local shot l b r t
     shot=$(e2e_shot backdrop-code)
     read -r l b r t <<<"$(e2e_box picture)"
-    e2e_close_to "$(e2e_pixel "$shot" $(( l + (r - l) / 8 )) $(( (b + t) / 2 )))" 2 182 135 30 || e2e_fail "the Picture button is not green"
+    e2e_close_to "$(e2e_pixel "$shot" $(( r - (r - l) / 8 )) $(( (b + t) / 2 )))" 2 182 135 30 || e2e_fail "the Picture button is not green"
     e2e_press picture
     e2e_wait_for CharacterEditorScene/canvasPicture
     e2e_wait_for CharacterEditorScene/OK

@@ -119,7 +119,7 @@ convert "$shot" -crop 800x80+400+382 +repage -colorspace gray -threshold 90% -fo
     { read -r white; [ "$white" -ge 20 ] || e2e_fail "no prompt in the middle of the start screen"; }
 
 e2e_step "a mascot speaks and does not start"
-e2e_click 400 80
+e2e_press "WelcomeStartScene/mascot_*" 4   # the fourth of seven, in the middle
 sleep 0.3
 shot=$(e2e_shot mascot-speaks)
 e2e_close_to "$(e2e_pixel "$shot" 5 300)" 2 185 135 12 || e2e_fail "a mascot tap left the start screen"
@@ -142,7 +142,7 @@ shot=$(e2e_shot network-closed)
 e2e_close_to "$(e2e_pixel "$shot" 5 300)" 2 185 135 12 || e2e_fail "the start screen did not come back"
 
 e2e_step "a touch beside the mascots leads on"
-e2e_click 400 300
+e2e_press WelcomeStartScene
 sleep 1.5
 shot=$(e2e_shot after-touch)
 e2e_close_to "$(e2e_pixel "$shot" 5 300)" 2 185 135 12 || e2e_fail "the next screen is not the welcome green"

@@ -86,7 +86,7 @@ open_pose_editor() {
     local shot l b r t
     shot=$(e2e_shot kite-code)
     read -r l b r t <<<"$(e2e_box KodaraScene/picture)"
-    e2e_close_to "$(e2e_pixel "$shot" $(( l + (r - l) / 8 )) $(( (b + t) / 2 )))" 2 182 135 30 || e2e_fail "the Picture button is not green"
+    e2e_close_to "$(e2e_pixel "$shot" $(( r - (r - l) / 8 )) $(( (b + t) / 2 )))" 2 182 135 30 || e2e_fail "the Picture button is not green"
     e2e_press KodaraScene/picture
     e2e_wait_for CharacterEditorScene/canvasPicture
 }
@@ -108,7 +108,7 @@ open_pose_editor
 shot=$(e2e_shot pose-editor)
 read -r px py right top <<<"$(e2e_box CharacterEditorScene/canvasPicture)"
 pw=$(( right - px )) ph=$(( top - py ))
-pcy=$(( py + ph / 2 ))
+pcy=$(( py + ph / 2 - 3 ))   # the middle, just below the canvas's cross line
 echo "e2e: the picture stands at $px $py, ${pw} x $ph"
 e2e_close_to "$(e2e_pixel "$shot" $(( px + pw / 4 )) $pcy)" $red 30 || e2e_fail "the pose editor does not show the kite's red half"
 e2e_close_to "$(e2e_pixel "$shot" $(( px + pw * 3 / 4 )) $pcy)" $blue 30 || e2e_fail "the pose editor does not show the kite's blue half"
