@@ -97,6 +97,7 @@ e2e_wait_for dialog/Yes 10
 e2e_shot overwrite-question >/dev/null
 e2e_press dialog/Yes
 e2e_wait_gone dialog/Yes
+e2e_wait_gone busy 60   # the picture is read in
 sleep 0.5
 shot=$(e2e_shot picture-in)
 red_box=$(e2e_colour_box "$shot" $canvas_x $canvas_y $canvas_w $canvas_h $red)

@@ -176,6 +176,7 @@ expect_edited_kite "$shot" $canvas_x $canvas_y 320 300 "after No"
 e2e_step "Yes brings the chosen picture in, and the flip button is pointed at"
 e2e_press program_icon_picture
 answer Yes
+e2e_wait_gone busy 60   # the picture is read in
 e2e_wait_for CharacterEditorScene/canvasPicture
 sleep 0.5
 shot=$(e2e_shot picture-chosen)
