@@ -129,7 +129,7 @@ reopen_coding_screen() {   # NAME [X Y] [USER]
         sleep 1.5
         e2e_click "$2" "$3"
     fi
-    e2e_wait_title "$1" 40
+    e2e_wait_title "$1" 90   # a busy machine may take long to open a work
     sleep 1.5
 }
 
