@@ -83,6 +83,7 @@ for _ in $(seq 1 40); do
 done
 e2e_shot terms-link >/dev/null
 e2e_press link
+e2e_wait_for dialog/yes 10
 shot=$(e2e_shot link-confirmation)
 # The confirmation, 480 x 280 in the middle, with "Yes" (green) and "No" (grey) at its bottom.
 e2e_close_to "$(e2e_pixel "$shot" 280 120)" 2 182 135 16 || e2e_fail "no green Yes in the link confirmation"
