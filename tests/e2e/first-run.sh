@@ -89,12 +89,13 @@ shot=$(e2e_shot link-confirmation)
 e2e_close_to "$(e2e_pixel "$shot" 280 120)" 2 182 135 16 || e2e_fail "no green Yes in the link confirmation"
 e2e_close_to "$(e2e_pixel "$shot" 520 120)" 83 95 96 16 || e2e_fail "no grey No in the link confirmation"
 e2e_press dialog/no
+e2e_wait_gone dialog/no 10
 shot=$(e2e_shot link-no)
 e2e_close_to "$(e2e_pixel "$shot" 280 120)" 2 182 135 16 && e2e_fail "No left the confirmation open"
 [ -e "$outdir/xdg-open.log" ] && e2e_fail "No opened the link"
 e2e_press link
 e2e_press dialog/yes
-sleep 0.5
+e2e_wait_gone dialog/yes 10
 shot=$(e2e_shot link-yes)
 e2e_close_to "$(e2e_pixel "$shot" 280 120)" 2 182 135 16 && e2e_fail "Yes left the confirmation open"
 [ -s "$outdir/xdg-open.log" ] || e2e_fail "Yes did not start the opener"
