@@ -109,6 +109,11 @@ e2e_leave_coding_screen() {
     # One press at a time, each waited for: a press while the screen goes would land on the next one.
     local title deadline
     while title=$(e2e_window_title) && [[ $title == *-* ]]; do
+        if [ -n "$(e2e_node blockArea/closeCode)" ]; then
+            e2e_press blockArea/closeCode
+            e2e_wait_gone blockArea
+            continue
+        fi
         e2e_press KodaraScene/back
         deadline=$(( $(date +%s) + 20 ))
         while [ "$(e2e_window_title)" = "$title" ]; do

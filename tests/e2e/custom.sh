@@ -210,9 +210,7 @@ e2e_step "Run moves the cat to (600, 300) through the new block"
 check_run running
 
 e2e_step "Back saves the work with the block, its program and the start program"
-e2e_press back
-sleep 1
-e2e_press back
+e2e_leave_coding_screen
 e2e_wait_gone busy 120
 e2e_wait_for HomeSceneMine 30
 e2e_shot saved >/dev/null
