@@ -83,7 +83,7 @@ PY
 e2e_keep_recommended_closed() { e2e_user_setting "$1" autoPopupRecommend false; }
 
 e2e_reach_home() {   # [USER]
-    e2e_wait_for WelcomeStartScene 40
+    e2e_wait_for WelcomeStartScene 90
     e2e_press WelcomeStartScene
     e2e_press "WelcomeExistingPlayerScene/${1:-mika}"
     e2e_wait_for HomeScene 30

@@ -105,7 +105,7 @@ grep -Eq '^(https://|mailto:)' "$outdir/xdg-open.log" || e2e_fail "the opener go
 e2e_step "Disagree ends the program, and the next start shows the terms again"
 tick_adult_box
 e2e_press Disagree
-wait_for_exit 10
+wait_for_exit 60   # a sanitizer build looks for leaks before it ends
 e2e_restart
 e2e_wait_for AgreementScene 90
 
@@ -157,7 +157,7 @@ sleep 0.5
 shot=$(e2e_shot second-start)
 e2e_close_to "$(e2e_pixel "$shot" 100 70)" 255 255 255 40 || e2e_fail "the second start does not show the start screen"
 e2e_key Escape
-wait_for_exit 10
+wait_for_exit 60   # a sanitizer build looks for leaks before it ends
 
 rm -rf "$opener"
 echo "e2e: first run passed; screenshots in $outdir"
