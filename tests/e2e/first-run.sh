@@ -40,7 +40,8 @@ wait_for_exit() {   # SECONDS
 tick_adult_box() {
     local _ shot
     for _ in $(seq 1 25); do e2e_key Next >/dev/null; done
-    sleep 1
+    # The end of the terms, with the box, has come to rest.
+    e2e_wait_for adultCheckBox 30
     shot=$(e2e_shot terms-end)
     # Disagree and Agree stand 54 points above the bottom of the panel's content, 320 apart.
     # The links of the privacy policy stand higher up, at the top of the last page.
