@@ -1,12 +1,24 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Kodara with AddressSanitizer and UndefinedBehaviorSanitizer, and runs every
-# test; walks the main road in the window with the same build's program; runs each fuzzing harness of the same
-# build for 30 seconds; then builds the project store's tests alone with ThreadSanitizer and runs them.
+# test; runs every window script with the same build's program, two at a time; runs each fuzzing harness of
+# the same build for 30 seconds; then builds the project store's tests alone with ThreadSanitizer and runs
+# them. Each stage's time is printed as it ends, and all of them at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+jobs=$(nproc)
+times=""
+stage_started=$(date +%s)
+run_started=$stage_started
+stage_done() {
+    local now
+    now=$(date +%s)
+    times+="$1 $(( now - stage_started )) s; "
+    echo "test: $1 took $(( now - stage_started )) s"
+    stage_started=$now
+}
 bash tools/check-layers.sh
 bash tools/setup.sh
-jobs=$(nproc)
+stage_done setup
 # clang compiles the sanitizer build in about two thirds of GCC's time, and one build serves the tests and
 # the fuzzing harnesses: the layers carry the fuzzer's coverage hooks, which the test programs leave
 # unused. Line tables are all the sanitizers' reports need, and they build and link much faster than full
@@ -15,13 +27,17 @@ cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEB
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DKODARA_SANITIZE=ON -DKODARA_FUZZ=ON -DKODARA_TESTS=ON >/dev/null
 cmake --build build/test -j "$jobs"
+stage_done build
 (cd build/test && ctest --output-on-failure -j "$jobs")
-# The main road a child takes, end to end in a virtual display with real X input (tests/e2e/mainroad.sh):
-# the sanitizer build's program walks it, so that no second build is needed and the sanitizers watch the
-# screens in between; its screenshots stay in build/e2e/mainroad. (tools/e2e.sh runs every window script.)
-bash tests/e2e/mainroad.sh build/test/bin/kodara build/e2e/mainroad
+stage_done tests
+# Every window script (tests/e2e/*.sh), two at a time, each in its own virtual display with real X input
+# (tools/e2e.sh): the sanitizer build's program runs them, so that no second build is needed and the
+# sanitizers watch every screen; the screenshots stay in build/e2e/NAME.
+bash tools/e2e.sh build/test/bin/kodara
+stage_done "window scripts"
 # Every reader of outside data under the fuzzer for a short while (tools/fuzz.sh).
 KODARA_FUZZ_BUILD=build/test bash tools/fuzz.sh 30
+stage_done fuzzing
 # The store's tasks run on a worker thread beside the main thread over the same folders, list files and
 # databases: only its library (with the layers below it) and its tests are built a second time, with
 # ThreadSanitizer, whose reports fail the run.
@@ -30,3 +46,5 @@ cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEB
     -DKODARA_TSAN=ON -DKODARA_TESTS=ON >/dev/null
 cmake --build build/tsan -j "$jobs" --target store_tests
 (cd build/tsan && ctest --output-on-failure -j "$jobs" -R '^store_tests')
+stage_done "ThreadSanitizer"
+echo "test: ${times}all $(( $(date +%s) - run_started )) s"

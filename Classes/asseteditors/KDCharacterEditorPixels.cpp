@@ -83,6 +83,7 @@ bool KDCharacterEditor::loadPicture(const std::string& path, bool autoLevel, boo
     const float q = quality;
     KDScrollingLayer* canvas = getCanvas();
     imageSprite = engine::Sprite::createWithTexture(imageTexture);
+    imageSprite->setName("canvasPicture");   // window scripts find the picture's box by it
     const Size& size = imageSprite->getContentSize();
     imageSprite->setPosition(size.width / 2, size.height / 2);
     canvas->minScale = 0.3f / q;

@@ -83,6 +83,7 @@ void KDStageEditor::setup(Node* frame, Node* content, const Size& size) {
     setModified(false);
 
     imageSprite = engine::Sprite::create();
+    imageSprite->setName("canvasPicture");   // window scripts find the picture's box by it
     canvas->container->addChild(imageSprite, 0);
 
     if (pose && pose->exists()) {
@@ -193,6 +194,7 @@ void KDStageEditor::showSettings() {
         form.addInputBox(Size(180, 50), 20, KDPoseSettings::qualityText(quality), Vec2(1.0f, 0.5f), Vec2(480, -30));
     if (qualityBox) {
         qualityBox->mode = KDKeyboard::NUMBER;
+        qualityBox->setName("quality");
         qualityBox->maxLength = 4;
         qualityBox->setPlaceholder("1");
         qualityBox->setEditable(!locked, 255);

@@ -140,10 +140,12 @@ void HomeProjectSelectorMine::buildHeader() {
     }
 
     previousPageButton = createPageButton(Size(40, 40), false);
+    previousPageButton->setName("previousPage");   // what window scripts press it by
     previousPageButton->setPosition(35, top);
     previousPageButton->tapCallback = [this](KDButton*) { showPreviousPage(); };
     addChild(previousPageButton, headerZ);
     nextPageButton = createPageButton(Size(40, 40), true);
+    nextPageButton->setName("nextPage");
     nextPageButton->setPosition(size.width - 35, top);
     nextPageButton->tapCallback = [this](KDButton*) { showNextPage(); };
     addChild(nextPageButton, headerZ);

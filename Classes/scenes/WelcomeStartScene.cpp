@@ -136,6 +136,7 @@ void WelcomeStartScene::addMascots() {
         }
         KDButton* button = KDButton::createAnchored(node, Vec2::ANCHOR_MIDDLE);
         button->setTag(MASCOT_TAG + i);
+        button->setName(std::string("mascot_") + mascots[i].colour);   // what window scripts press it by
         button->setPosition(static_cast<float>(i + 1) * spacing - bubbleMargin, 80);
         button->exclusive = true;
         button->tapCallback = [this, i](KDButton*) { onMascotTapped(i); };

@@ -251,6 +251,7 @@ void KDDialogBox::setCloseButton(float size) {
         face->setContentSize(Size(size, size));
     }
     closeButton = KDButton::createAnchored(face, Vec2::ANCHOR_MIDDLE);
+    closeButton->setName("close");   // what window scripts press it by
     closeButton->setPosition(panel->getContentSize().width - size / 2 - CORNER_GAP, cornerButtonY(size / 2));
     closeButton->tapCallback = [this](KDButton*) { close(0); };
     closeButton->exclusive = true;

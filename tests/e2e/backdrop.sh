@@ -23,18 +23,9 @@ make_work() {   # FOLDER
     e2e_write_work "$1" "Sky Day" Leaf "$E2E_OUT/leaf.png" '[]' '{"cameraEnabled":1}' 60 60
 }
 
-# What the script presses it finds by name, but for the editor's settings button and the question's
-# Yes; where things are drawn stands here in design points (800 x 431, y up). The coding screen: the
-# sprite list at the left, the backdrop at its top; the sprite header's Picture button at the top of the
-# code panel. The backdrop editor: the 512 x 275 canvas with its lower-left corner at (70, 24); right of
-# it the picture panel, the tools and OK.
-backdrop_y=391
-picture_x=136 picture_y=403
+# What the script presses it finds by name; where things are drawn stands here in design points (800 x
+# 431, y up): the backdrop editor's 512 x 275 canvas with its lower-left corner at (70, 24).
 canvas_x=70 canvas_y=24 canvas_w=512 canvas_h=275
-settings_x=700 settings_y=332
-quality_box_x=505 quality_box_y=236
-ok_x=691 ok_y=35
-yes_x=398 yes_y=212
 beige="250 246 225"
 red="230 80 60"
 blue="60 90 220"
@@ -46,13 +37,20 @@ open_backdrop_editor() {
     e2e_step "the backdrop's code opens and Picture opens the backdrop editor"
     e2e_press backdrop
     e2e_wait_for picture
-    local shot
+    local shot l b r t
     shot=$(e2e_shot backdrop-code)
-    e2e_close_to "$(e2e_pixel "$shot" $(( picture_x + 36 )) $picture_y)" 2 182 135 30 || e2e_fail "the Picture button is not green"
+    read -r l b r t <<<"$(e2e_box picture)"
+    e2e_close_to "$(e2e_pixel "$shot" $(( r - (r - l) / 8 )) $(( (b + t) / 2 )))" 2 182 135 30 || e2e_fail "the Picture button is not green"
     e2e_press picture
-    # The canvas's frame and the OK button show once the editor is up.
-    e2e_wait_pixel backdrop-editor-up $(( ok_x - 50 )) $ok_y 166 213 200 20 >/dev/null
-    sleep 0.5
+    e2e_wait_for CharacterEditorScene/canvasPicture
+    e2e_wait_for CharacterEditorScene/OK
+}
+
+# Whether the editor's OK is lit (green) in a screenshot: a point inside its box, left of the caption.
+ok_lit() {   # FILE
+    local l b r t
+    read -r l b r t <<<"$(e2e_box CharacterEditorScene/OK)"
+    e2e_close_to "$(e2e_pixel "$1" $(( l + (r - l) / 8 )) $(( (b + t) / 2 )))" 2 182 135 30
 }
 
 # The centre "x y" of a box "left bottom right top".
@@ -81,9 +79,9 @@ e2e_answer_file_dialog "$E2E_OUT/sunset.png"
 reach_coding_screen "Sky Day"
 folder=$E2E_WORK_FOLDER
 backdrop_file=$folder/backgrounds/10000001.png
+stage_box=$(e2e_box KodaraScene/stageBackdrop)
 shot=$(e2e_shot coding)
-stage_box=$(e2e_colour_box "$shot" 80 0 720 431 $beige)
-[ -n "$stage_box" ] || e2e_fail "no beige stage on the coding screen"
+e2e_close_to "$(e2e_pixel "$shot" $(centre "$stage_box"))" $beige 12 || e2e_fail "no beige stage on the coding screen"
 read -r sl sb sr st <<<"$stage_box"
 read -r scx scy <<<"$(centre "$stage_box")"
 echo "e2e: the stage stands at $stage_box"
@@ -95,11 +93,12 @@ e2e_close_to "$(e2e_pixel "$shot" $(( canvas_x + 100 )) $(( canvas_y + 100 )))" 
 
 e2e_step "the picture button asks before it replaces the backdrop; Yes brings the file's picture in"
 e2e_press program_icon_picture
-sleep 1
-shot=$(e2e_shot overwrite-question)
-e2e_close_to "$(e2e_pixel "$shot" 160 120)" 255 255 255 8 || e2e_fail "no question before the picture is replaced"
-e2e_click $yes_x $yes_y
-sleep 1.5
+e2e_wait_for dialog/Yes 10
+e2e_shot overwrite-question >/dev/null
+e2e_press dialog/Yes
+e2e_wait_gone dialog/Yes
+e2e_wait_gone busy 60   # the picture is read in
+sleep 0.5
 shot=$(e2e_shot picture-in)
 red_box=$(e2e_colour_box "$shot" $canvas_x $canvas_y $canvas_w $canvas_h $red)
 blue_box=$(e2e_colour_box "$shot" $canvas_x $canvas_y $canvas_w $canvas_h $blue)
@@ -114,7 +113,7 @@ width=$(( br - rl )) height=$(( rt - rb ))
 read -r pcx pcy <<<"$(centre "$rl $rb $br $rt")"
 [ $(( pcx - canvas_x - canvas_w / 2 )) -le 3 ] && [ $(( canvas_x + canvas_w / 2 - pcx )) -le 3 ] ||
     e2e_fail "the picture is not centred on the canvas"
-e2e_close_to "$(e2e_pixel "$shot" $(( ok_x - 50 )) $ok_y)" 2 182 135 30 || e2e_fail "OK is not lit for the new picture"
+ok_lit "$shot" || e2e_fail "OK is not lit for the new picture"
 
 e2e_step "flip mirrors the picture and a drag moves it to the right"
 e2e_press program_icon_flip
@@ -135,7 +134,7 @@ e2e_step "OK saves the backdrop and goes back to the coding screen"
 e2e_press CharacterEditorScene/OK
 e2e_shot saving >/dev/null
 e2e_wait_title "Sky Day" 10
-sleep 1.5
+e2e_wait_for closeCode
 e2e_shot saved >/dev/null
 [ "$(identify -format '%w %h' "$backdrop_file")" = "400 300" ] || e2e_fail "the backdrop's file does not hold the picture"
 # Byte 25 of a PNG is its colour type: the picture is re-encoded with a palette (3).
@@ -163,52 +162,52 @@ expect_on_stage() {   # FILE WHAT
 
 e2e_step "the stage shows the new backdrop, mirrored and moved, and so does its icon in the sprite list"
 e2e_press closeCode
-sleep 1
+e2e_wait_gone blockArea
+e2e_wait_for KodaraScene/backdrop
 shot=$(e2e_shot stage)
 expect_on_stage "$shot" "on the stage"
-expect_mirrored "$shot" 0 $(( backdrop_y - 40 )) 80 70 "in the sprite list's backdrop icon" >/dev/null
+read -r il ib ir it <<<"$(e2e_box KodaraScene/backdrop)"
+expect_mirrored "$shot" "$il" "$ib" $(( ir - il )) $(( it - ib )) "in the sprite list's backdrop icon" >/dev/null
 
 e2e_step "the work is opened again: the backdrop is kept"
-sleep 1
 e2e_restart
 reopen_coding_screen "Sky Day"
-sleep 1
 shot=$(e2e_shot reopened)
 expect_on_stage "$shot" "on the stage after the restart"
 open_backdrop_editor
 shot=$(e2e_shot backdrop-editor-again)
 read -r acx acy <<<"$(expect_mirrored "$shot" $canvas_x $canvas_y $canvas_w $canvas_h "in the backdrop editor after the restart")"
 [ $(( acx - mcx )) -le 3 ] && [ $(( mcx - acx )) -le 3 ] || e2e_fail "the editor does not show the picture where it was placed"
-e2e_close_to "$(e2e_pixel "$shot" $(( ok_x - 50 )) $ok_y)" 2 182 135 30 && e2e_fail "OK is lit without a change"
+ok_lit "$shot" && e2e_fail "OK is lit without a change"
 
 e2e_step "the settings button opens the Pose Settings dialog; Escape closes it unchanged"
-e2e_click $settings_x $settings_y
-sleep 1
+e2e_press pose-settings
+e2e_wait_for quality 10
+e2e_wait_for ok
 shot=$(e2e_shot settings)
-e2e_close_to "$(e2e_pixel "$shot" 400 150)" 255 255 255 8 || e2e_fail "no Pose Settings dialog"
-[ -n "$(e2e_colour_box "$shot" 300 130 200 40 2 182 135)" ] || e2e_fail "the dialog has no green OK"
+[ "$(e2e_text dialog)" = "Pose Settings" ] || e2e_fail "no Pose Settings dialog"
+read -r l b r t <<<"$(e2e_box ok)"
+e2e_close_to "$(e2e_pixel "$shot" $(( l + (r - l) / 8 )) $(( (b + t) / 2 )))" 2 182 135 30 || e2e_fail "the dialog has no green OK"
 e2e_key Escape
-sleep 1
+e2e_wait_gone quality
 shot=$(e2e_shot settings-closed)
 expect_mirrored "$shot" $canvas_x $canvas_y $canvas_w $canvas_h "after the settings closed" >/dev/null
-e2e_close_to "$(e2e_pixel "$shot" $(( ok_x - 50 )) $ok_y)" 2 182 135 30 && e2e_fail "closing the settings lit OK"
+ok_lit "$shot" && e2e_fail "closing the settings lit OK"
 
 e2e_step "a quality typed in the settings and confirmed with its OK counts as a change"
-e2e_click $settings_x $settings_y
-sleep 1
-e2e_click $quality_box_x $quality_box_y
-sleep 1
+e2e_press pose-settings
+e2e_press quality
+sleep 0.5
 e2e_shot quality-keyboard >/dev/null
 e2e_key BackSpace
 e2e_type 5
 e2e_key Return
 sleep 1
 e2e_shot quality-typed >/dev/null
-e2e_click 400 152
-sleep 1
+e2e_press ok
+e2e_wait_gone quality 5   # the settings' OK closes the dialog
 shot=$(e2e_shot quality-applied)
-e2e_close_to "$(e2e_pixel "$shot" 400 150)" 255 255 255 8 && e2e_fail "the settings' OK did not close the dialog"
-e2e_close_to "$(e2e_pixel "$shot" $(( ok_x - 50 )) $ok_y)" 2 182 135 30 || e2e_fail "a new quality did not light OK"
+ok_lit "$shot" || e2e_fail "a new quality did not light OK"
 
 e2e_sanitizer_clean
 echo "e2e: backdrop editor passed; screenshots in $outdir"

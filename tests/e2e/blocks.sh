@@ -88,8 +88,10 @@ read -r lx0 ly0 lx1 ly1 <<<"$loop"
 echo "e2e: the move block at $move, the loop at $loop"
 
 e2e_step "the move block is dragged out of its program and dropped inside the loop"
-# Taken by its left edge, let go where its corner stands in the loop's mouth (under the loop's head).
-e2e_drag $(( mx0 + 3 )) $(( my1 - 4 )) $(( lx0 + 20 + 3 )) $(( ly1 - 47 - 4 ))
+# Taken by its left edge halfway down (its top edge lies under the tab of the block above), let go
+# where its corner stands in the loop's mouth (under the loop's head).
+grab_y=$(( (my0 + my1) / 2 ))
+e2e_drag $(( mx0 + 6 )) $grab_y $(( lx0 + 20 + 6 )) $(( ly1 - 47 + grab_y - my1 ))
 e2e_wait_for blockArea/block:@moveTo
 shot=$(e2e_shot dropped-in-loop)
 inside=$(e2e_box blockArea/block:@moveTo)

@@ -5,7 +5,9 @@
 #
 #   reach_coding_screen NAME [USER]   the route above for the work titled NAME (the caller's make_work
 #                                     FOLDER writes it); USER is the nickname made (default "mika");
-#                                     returns when the window's title names the work
+#                                     returns when the window's title names the work. The data folder
+#                                     of the made user is kept for the program's build, and the next
+#                                     script's route starts from it
 #   reopen_coding_screen NAME [ANSWER -] [USER]
 #                                     after e2e_restart: the user list, My stuff, the work's card again;
 #                                     ANSWER: the item pressed when the card asks first (in teacher mode,
@@ -81,7 +83,7 @@ PY
 e2e_keep_recommended_closed() { e2e_user_setting "$1" autoPopupRecommend false; }
 
 e2e_reach_home() {   # [USER]
-    e2e_wait_for WelcomeStartScene 40
+    e2e_wait_for WelcomeStartScene 90
     e2e_press WelcomeStartScene
     e2e_press "WelcomeExistingPlayerScene/${1:-mika}"
     e2e_wait_for HomeScene 30
@@ -107,6 +109,11 @@ e2e_leave_coding_screen() {
     # One press at a time, each waited for: a press while the screen goes would land on the next one.
     local title deadline
     while title=$(e2e_window_title) && [[ $title == *-* ]]; do
+        if [ -n "$(e2e_node blockArea/closeCode)" ]; then
+            e2e_press blockArea/closeCode
+            e2e_wait_gone blockArea
+            continue
+        fi
         e2e_press KodaraScene/back
         deadline=$(( $(date +%s) + 20 ))
         while [ "$(e2e_window_title)" = "$title" ]; do
@@ -124,21 +131,39 @@ reopen_coding_screen() {   # NAME [X Y] [USER]
     e2e_press home_icon_mystuff
     e2e_press "HomeSceneMine/card:$1"
     [ $# -ge 2 ] && [ "$2" != - ] && e2e_press "dialog/$2"
-    e2e_wait_title "$1" 40
+    e2e_wait_title "$1" 90   # a busy machine may take long to open a work
     sleep 1.5
 }
 
+# The data folder of a program that has just made the user, kept beside the scripts' folders for the
+# program's build: the scripts of one run walk the terms and the nickname entry once, the first of them
+# in the window (first-run.sh, users.sh and the main road walk them on their own).
+e2e_made_user_seed() {   # USER
+    echo "$(dirname "$E2E_OUT")/.made-user-$1-$(stat -c %Y-%s "$E2E_BINARY").tar"
+}
+
 reach_coding_screen() {   # NAME [USER]
-    local user=${2:-mika}
+    local user=${2:-mika} seed
     e2e_step "a user is made, then the work is put among the user's works"
-    e2e_agree_terms
-    e2e_make_user "$user"
-    # A first visit home may go on to the starter work by itself: the route starts again either way.
-    sleep 3
-    kill "$E2E_PID" 2>/dev/null
-    wait "$E2E_PID" 2>/dev/null
-    [ -d "$(e2e_users_folder)/$user" ] || e2e_fail "no folder of the made user"
-    e2e_keep_recommended_closed "$user"
+    seed=$(e2e_made_user_seed "$user")
+    if [ -s "$seed" ]; then
+        kill "$E2E_PID" 2>/dev/null
+        wait "$E2E_PID" 2>/dev/null
+        find "$E2E_DATA" -mindepth 1 -delete
+        tar -xf "$seed" -C "$E2E_DATA" || e2e_fail "cannot unpack $seed"
+        echo "e2e: the user comes from $seed"
+    else
+        e2e_agree_terms
+        e2e_make_user "$user"
+        # A first visit home may go on to the starter work by itself: the route starts again either way.
+        sleep 3
+        kill "$E2E_PID" 2>/dev/null
+        wait "$E2E_PID" 2>/dev/null
+        [ -d "$(e2e_users_folder)/$user" ] || e2e_fail "no folder of the made user"
+        e2e_keep_recommended_closed "$user"
+        # Written beside and renamed, so that a script started alongside reads it whole or not at all.
+        tar -cf "$seed.$$" -C "$E2E_DATA" . && mv "$seed.$$" "$seed"
+    fi
     e2e_launch
     # The first visit home made a copy of the starter: the work takes the next free id.
     local id=20000001

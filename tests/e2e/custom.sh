@@ -165,16 +165,17 @@ e2e_close_to "$(e2e_pixel "$shot" $(( sx0 + 8 )) $(( sy0 - 12 )))" 220 128 255 3
 call="$sx0 $(( sy0 - (cy1 - cy0) + 4 )) $(( sx0 + cx1 - cx0 )) $(( sy0 + 4 ))"
 echo "e2e: the new block at $call under the start block at $start"
 
-digit_x() { local d=$1; [ "$d" = 0 ] && d=10; echo $(( 94 + 53 * (d - 1) )); }
 enter_number() {   # SLOT DIGITS: the slot tapped, its text removed, the digits tapped, OK
     e2e_press "$1"
-    sleep 0.7
+    e2e_wait_for key:keyboard_backspace.png
     local i
-    for i in 1 2 3; do e2e_click 753 82; done
-    for (( i = 0; i < ${#2}; i++ )); do e2e_click "$(digit_x "${2:i:1}")" 82; done
+    # shellcheck disable=SC2046
+    for i in 1 2 3; do e2e_click $(e2e_point key:keyboard_backspace.png); done
+    # shellcheck disable=SC2046
+    for (( i = 0; i < ${#2}; i++ )); do e2e_click $(e2e_point "key:${2:i:1}"); done
     e2e_shot "digits-$2" >/dev/null
-    e2e_click 753 33
-    sleep 0.7
+    e2e_press key:OK
+    e2e_wait_gone key:OK
 }
 
 e2e_step "the new block in the program takes 600 and 300"
@@ -209,9 +210,7 @@ e2e_step "Run moves the cat to (600, 300) through the new block"
 check_run running
 
 e2e_step "Back saves the work with the block, its program and the start program"
-e2e_press back
-sleep 1
-e2e_press back
+e2e_leave_coding_screen
 e2e_wait_gone busy 120
 e2e_wait_for HomeSceneMine 30
 e2e_shot saved >/dev/null

@@ -40,7 +40,8 @@ wait_for_exit() {   # SECONDS
 tick_adult_box() {
     local _ shot
     for _ in $(seq 1 25); do e2e_key Next >/dev/null; done
-    sleep 1
+    # The end of the terms, with the box, has come to rest.
+    e2e_wait_for adultCheckBox 30
     shot=$(e2e_shot terms-end)
     # Disagree and Agree stand 54 points above the bottom of the panel's content, 320 apart.
     # The links of the privacy policy stand higher up, at the top of the last page.
@@ -83,17 +84,19 @@ for _ in $(seq 1 40); do
 done
 e2e_shot terms-link >/dev/null
 e2e_press link
+e2e_wait_for dialog/yes 10
 shot=$(e2e_shot link-confirmation)
 # The confirmation, 480 x 280 in the middle, with "Yes" (green) and "No" (grey) at its bottom.
 e2e_close_to "$(e2e_pixel "$shot" 280 120)" 2 182 135 16 || e2e_fail "no green Yes in the link confirmation"
 e2e_close_to "$(e2e_pixel "$shot" 520 120)" 83 95 96 16 || e2e_fail "no grey No in the link confirmation"
 e2e_press dialog/no
+e2e_wait_gone dialog/no 10
 shot=$(e2e_shot link-no)
 e2e_close_to "$(e2e_pixel "$shot" 280 120)" 2 182 135 16 && e2e_fail "No left the confirmation open"
 [ -e "$outdir/xdg-open.log" ] && e2e_fail "No opened the link"
 e2e_press link
 e2e_press dialog/yes
-sleep 0.5
+e2e_wait_gone dialog/yes 10
 shot=$(e2e_shot link-yes)
 e2e_close_to "$(e2e_pixel "$shot" 280 120)" 2 182 135 16 && e2e_fail "Yes left the confirmation open"
 [ -s "$outdir/xdg-open.log" ] || e2e_fail "Yes did not start the opener"
@@ -103,7 +106,7 @@ grep -Eq '^(https://|mailto:)' "$outdir/xdg-open.log" || e2e_fail "the opener go
 e2e_step "Disagree ends the program, and the next start shows the terms again"
 tick_adult_box
 e2e_press Disagree
-wait_for_exit 10
+wait_for_exit 60   # a sanitizer build looks for leaks before it ends
 e2e_restart
 e2e_wait_for AgreementScene 90
 
@@ -119,7 +122,7 @@ convert "$shot" -crop 800x80+400+382 +repage -colorspace gray -threshold 90% -fo
     { read -r white; [ "$white" -ge 20 ] || e2e_fail "no prompt in the middle of the start screen"; }
 
 e2e_step "a mascot speaks and does not start"
-e2e_click 400 80
+e2e_press "WelcomeStartScene/mascot_*" 4   # the fourth of seven, in the middle
 sleep 0.3
 shot=$(e2e_shot mascot-speaks)
 e2e_close_to "$(e2e_pixel "$shot" 5 300)" 2 185 135 12 || e2e_fail "a mascot tap left the start screen"
@@ -142,7 +145,7 @@ shot=$(e2e_shot network-closed)
 e2e_close_to "$(e2e_pixel "$shot" 5 300)" 2 185 135 12 || e2e_fail "the start screen did not come back"
 
 e2e_step "a touch beside the mascots leads on"
-e2e_click 400 300
+e2e_press WelcomeStartScene
 sleep 1.5
 shot=$(e2e_shot after-touch)
 e2e_close_to "$(e2e_pixel "$shot" 5 300)" 2 185 135 12 || e2e_fail "the next screen is not the welcome green"
@@ -155,7 +158,7 @@ sleep 0.5
 shot=$(e2e_shot second-start)
 e2e_close_to "$(e2e_pixel "$shot" 64 80)" 255 255 255 40 || e2e_fail "the second start does not show the start screen"
 e2e_key Escape
-wait_for_exit 10
+wait_for_exit 60   # a sanitizer build looks for leaks before it ends
 
 rm -rf "$opener"
 echo "e2e: first run passed; screenshots in $outdir"

@@ -101,13 +101,8 @@ expect_recommend_button() {   # NAME
 
 # From the start screen of a started program: the user list, the user, home.
 reach_home_again() {
-    e2e_wait_pixel start-again 5 300 2 185 135 20 >/dev/null
-    e2e_click 400 300
-    sleep 1.5
-    e2e_click "$(e2e_user_cell_x 0 2)" 220
-    # shellcheck disable=SC2086
-    e2e_wait_pixel home-again 400 12 $beige 30 >/dev/null
-    sleep 1
+    e2e_reach_home "$user"
+    e2e_wait_gone busy 30
 }
 
 e2e_start "$binary" "$outdir"
@@ -124,7 +119,8 @@ leave_coding_screen first
 e2e_step "back home the Recommended window opens by itself and its close button closes it"
 sleep 1
 expect_recommended recommended
-e2e_click 695 368
+e2e_press close   # the Recommended window's
+e2e_wait_gone close
 sleep 1
 expect_home_clear recommended-closed
 expect_recommend_button recommend-button
@@ -146,32 +142,37 @@ for mascot in "30 106" "56 176" "31 226" "45 286" "770 106" "750 196" "770 256";
 done
 
 e2e_step "on the next visit \"Do not show next time\" closes Recommended for good"
-e2e_click 560 271   # My stuff
-sleep 2
+e2e_press home_icon_mystuff
+e2e_wait_for HomeSceneMine
+sleep 1
 e2e_key Escape
 sleep 2
 expect_recommended recommended-again
-e2e_click 400 81    # Do not show next time
+e2e_press "Do not show next time"
+e2e_wait_gone close
 sleep 1
 expect_home_clear recommended-never
 expect_recommend_button recommend-button-again
 [ "$(setting autoPopupRecommend)" = "0" ] || e2e_fail "the user still gets Recommended by itself"
-e2e_click 560 271
-sleep 2
+e2e_press home_icon_mystuff
+e2e_wait_for HomeSceneMine
+sleep 1
 e2e_key Escape
 sleep 2
 expect_home_clear home-quiet
 
 e2e_step "New work offers the starter once and opens a second copy in the coding screen"
-e2e_click 240 271
-sleep 2.5
+e2e_press home_icon_new
+e2e_wait_for "dialog/card:*"
+sleep 1
 shot=$(e2e_shot new-work)
 e2e_close_to "$(e2e_pixel "$shot" 250 370)" $green 16 || e2e_fail "no green title bar of the New work dialog"
 e2e_close_to "$(e2e_pixel "$shot" 400 12)" $beige 10 && e2e_fail "the window is not dimmed behind the dialog"
 # One card in the first place of the grid; the second place is empty.
 e2e_close_to "$(e2e_pixel "$shot" 205 230)" 255 255 255 10 && e2e_fail "no starter card with its picture"
 e2e_close_to "$(e2e_pixel "$shot" 400 230)" 255 255 255 10 || e2e_fail "a second card in the New work dialog"
-e2e_click 205 230
+[ "$(e2e_count "dialog/card:*")" -eq 1 ] || e2e_fail "the New work dialog has $(e2e_count "dialog/card:*") cards, not one"
+e2e_press "dialog/card:*"
 e2e_wait_title project2 20
 sleep 1.5
 leave_coding_screen second
@@ -179,7 +180,7 @@ leave_coding_screen second
 e2e_step "the new work left unchanged is gone: My stuff shows the first visit's copy alone"
 shot=$(e2e_shot where)
 # The way back from the coding screen leads to My stuff (its grey list), else home leads there.
-e2e_close_to "$(e2e_pixel "$shot" 400 30)" $grey 6 || { e2e_click 560 271; sleep 2.5; }
+[ -n "$(e2e_node HomeSceneMine)" ] || { e2e_press home_icon_mystuff; e2e_wait_for HomeSceneMine; sleep 1; }
 shot=$(e2e_shot my-stuff)
 e2e_close_to "$(e2e_pixel "$shot" 352 150)" $grey 6 && e2e_fail "no card on the left of the first row"
 e2e_close_to "$(e2e_pixel "$shot" 647 150)" $grey 6 || e2e_fail "the unchanged new work still has a card"
@@ -187,7 +188,7 @@ e2e_close_to "$(e2e_pixel "$shot" 647 150)" $grey 6 || e2e_fail "the unchanged n
     e2e_fail "the unchanged new work's folder is still there"
 
 e2e_step "a card's menu button opens the project menu, and Escape closes it"
-e2e_click 466 211
+e2e_press projectMenu
 sleep 1
 shot=$(e2e_shot project-menu)
 e2e_close_to "$(e2e_pixel "$shot" 400 12)" $grey 10 && e2e_fail "no menu over My stuff"
@@ -203,17 +204,16 @@ expect_home_clear home-before-new
 # The new work takes the first free id (the dropped one is given back while nothing came after it).
 new_id=20000002
 while [ -e "$(projects_folder "$user")/project$new_id" ]; do new_id=$((new_id + 1)); done
-e2e_click 240 271
-sleep 2.5
-e2e_click 205 230
+e2e_press home_icon_new
+e2e_press "dialog/card:*"
 e2e_wait_title "project$((new_id - 20000000))" 20
-sleep 1.5
-e2e_click 40 376     # the sprite in the sprite list: its code slides in
-sleep 1
+e2e_press "sprite:*"   # the sprite in the sprite list: its code slides in
+e2e_wait_for palette/block:~onStart
 before=$(e2e_shot sprite-code)
 # The start block out of the Events palette into the block area.
-e2e_drag 120 340 444 300
-sleep 0.5
+# shellcheck disable=SC2046
+e2e_drag $(e2e_point palette/block:~onStart) 444 300
+e2e_wait_for blockArea/block:~onStart 10
 after=$(e2e_shot block-dropped)
 convert "$before" -crop 600x500+700+200 +repage "$E2E_OUT/area-before.png"
 convert "$after" -crop 600x500+700+200 +repage "$E2E_OUT/area-after.png"
@@ -246,16 +246,17 @@ json.dump(data, open(path, "w"))
 PY
 e2e_launch
 reach_home_again
-e2e_click 560 271
-sleep 2.5
+e2e_press home_icon_mystuff
+e2e_wait_for "HomeSceneMine/card:*"
+sleep 1
 page1=$(e2e_shot page-1)
 e2e_close_to "$(e2e_pixel "$page1" 352 150)" $grey 6 && e2e_fail "no card on the first page"
-e2e_click 765 401
+e2e_press nextPage
 sleep 1
 page2=$(e2e_shot page-2)
 cmp -s "$page1" "$page2" && e2e_fail "the forward arrow changed nothing"
 e2e_close_to "$(e2e_pixel "$page2" 352 150)" $grey 6 && e2e_fail "no card on the second page"
-e2e_click 235 401
+e2e_press previousPage
 sleep 1
 again=$(e2e_shot page-1-again)
 compare -metric AE "$page1" "$again" null: 2>/dev/null || e2e_fail "the back arrow did not return to the first page"
@@ -267,12 +268,13 @@ expect_home_clear home-last
 
 e2e_step "Recommended's starter card opens a fresh copy named after it, and the starter counts as done"
 before=$(ls "$works")
-e2e_click 763 391   # Recommended
-sleep 1.5
+e2e_press recommended
+e2e_wait_for close
+sleep 1
 expect_recommended recommended-last
 shot=$(e2e_shot recommended-card)
 e2e_close_to "$(e2e_pixel "$shot" 140 285)" 250 126 104 16 || e2e_fail "no banner over the recommended card"
-e2e_click 205 208
+e2e_press "card:*"   # the first card in the Recommended window
 e2e_wait_title "Start from scratch" 20
 e2e_shot recommended-opened >/dev/null
 made=$(comm -13 <(echo "$before") <(ls "$works"))

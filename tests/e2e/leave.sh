@@ -70,23 +70,13 @@ PY
 }
 window_title() { xdotool getwindowname "$E2E_WINDOW" 2>/dev/null; }
 
-# From the start screen through the user list to home.
-reach_home() {
-    e2e_wait_pixel start 5 300 2 185 135 20 >/dev/null
-    e2e_click 400 300
-    sleep 1.5
-    e2e_click "$(e2e_user_cell_x 0 2)" 220
-    # shellcheck disable=SC2086
-    e2e_wait_pixel home 400 12 $e2e_beige 30 >/dev/null
-}
-
 # New work on home: the starter card of the dialog opens a copy in the coding screen.
 new_work() {   # NAME
     e2e_step "New work opens a copy of the starter ($1)"
-    e2e_click 240 271
-    sleep 2.5
+    e2e_press home_icon_new
+    e2e_wait_for "dialog/card:*"
     e2e_shot "new-work-$1" >/dev/null
-    e2e_click 205 230
+    e2e_press "dialog/card:*"
     local deadline=$(( $(date +%s) + 20 ))
     until window_title | grep -q -- '-'; do
         e2e_alive
@@ -97,12 +87,6 @@ new_work() {   # NAME
     e2e_shot "coding-$1" >/dev/null
 }
 
-# The number of pixels of about the colour in a box of design points "x y w h".
-colour_count() {   # FILE X Y W H R G B
-    local x=$(( $2 * 2 )) y=$(( E2E_HEIGHT - ($3 + $5) * 2 )) w=$(( $4 * 2 )) h=$(( $5 * 2 ))
-    convert "$1" -crop "${w}x${h}+${x}+${y}" +repage -fuzz 6% -fill black +opaque "rgb($6,$7,$8)" \
-        -fill white -opaque "rgb($6,$7,$8)" -format '%[fx:int(w*h*mean)]' info:
-}
 
 # The work: a ball without programs.
 make_work() {   # FOLDER
@@ -110,24 +94,24 @@ make_work() {   # FOLDER
     e2e_write_work "$1" "Drag Ball" Ball "$E2E_OUT/ball.png" '[]'
 }
 
-# The sprite list's first sprite (below the list's title); the palette (a student's few blocks: one column without category
-# tabs, 172 wide) right of the list, its first block 25 below the tab bar and the next ones below it;
-# the block area right of the palette.
-ball_x=40; ball_y=376
-palette_x=110
-start_block_y=$(( 431 - 60 - 25 ))
-move_block_y=207
-wait_block_y=160
-area_x=$(( 80 + 172 ))
-drop_x=$(( area_x + 150 )); drop_y=300
-pink="255 160 160"     # Events blocks
-yellow="255 255 60"    # Motion blocks
-orange="255 160 30"    # Control blocks
+# Where blocks are let go in the block area (right of the palette, which ends at 252): the start block's
+# grip here, each next block 44 lower, so that it joins under the one before.
+drop_x=402; drop_y=300
+
+# Drags a block of the palette, held 20 points in from its left edge just below its top, to a point of
+# the block area, and waits until it stands there.
+drag_block() {   # CALL X Y
+    local l b r t
+    e2e_wait_for "palette/block:$1"
+    read -r l b r t <<<"$(e2e_box "palette/block:$1")"
+    e2e_drag $(( l + 20 )) $(( t - 14 )) "$2" "$3"
+    e2e_wait_for "blockArea/block:$1" 10
+}
 
 # A tap on the ball in the sprite list slides its code in.
 open_code() {   # NAME
     e2e_press "sprite:*"   # the first sprite
-    sleep 1.5
+    e2e_wait_for palette/block:~onStart
     e2e_shot "$1"
 }
 
@@ -136,8 +120,13 @@ leave() {   # NAME PRESSES
     e2e_step "Back leaves the coding screen ($1)"
     local i
     for (( i = 0; i < $2; i++ )); do
-        e2e_press back
-        sleep 1
+        if [ -n "$(e2e_node blockArea/closeCode)" ]; then
+            e2e_press blockArea/closeCode
+            e2e_wait_gone blockArea
+        else
+            e2e_press back
+            sleep 1
+        fi
     done
     local deadline=$(( $(date +%s) + 20 ))
     while window_title | grep -q -- '-'; do
@@ -153,16 +142,11 @@ reach_coding_screen "Drag Ball" "$user"
 ball_id=${E2E_WORK_FOLDER##*/project}
 
 e2e_step "blocks dragged from the palette make a program in the block area"
-shot=$(open_code ball-code)
-[ "$(colour_count "$shot" 80 0 172 360 $pink)" -gt 200 ] || e2e_fail "no Events block in the palette"
-e2e_drag $palette_x $start_block_y $drop_x $drop_y
-sleep 0.5
-shot=$(e2e_shot start-dropped)
-[ "$(colour_count "$shot" $area_x 0 500 431 $pink)" -gt 200 ] || e2e_fail "the start block did not reach the block area"
-e2e_drag $palette_x $move_block_y $drop_x $(( drop_y - 44 ))
-sleep 0.5
-shot=$(e2e_shot move-joined)
-[ "$(colour_count "$shot" $area_x 0 500 431 $yellow)" -gt 200 ] || e2e_fail "the move block did not reach the block area"
+open_code ball-code >/dev/null
+drag_block ~onStart $drop_x $drop_y
+e2e_shot start-dropped >/dev/null
+drag_block @forwardN $drop_x $(( drop_y - 44 ))
+e2e_shot move-joined >/dev/null
 leave changed 2
 
 e2e_step "leaving saved the joined program and the My stuff card shows the thumbnail"
@@ -174,22 +158,24 @@ size=$(identify -format '%wx%h' "$thumbnail")
 [ "$size" = "170x120" ] || e2e_fail "the thumbnail is $size, not 170x120"
 cp "$thumbnail" "$E2E_OUT/thumbnail.png"
 shot=$(e2e_shot my-stuff-with-thumbnail)
-e2e_close_to "$(e2e_pixel "$shot" 400 30)" $grey 6 || e2e_fail "Back did not lead to My stuff"
+[ -n "$(e2e_node HomeSceneMine)" ] || e2e_fail "Back did not lead to My stuff"
 variety=$(colour_variety "$shot" 260 130 180 70)
 echo "e2e: colours in the card's picture: $variety"
 [ "$variety" -gt 100 ] || e2e_fail "the card shows no picture"
 
 e2e_step "a block dragged on the next visit is saved by the autosave and outlives SIGKILL"
-e2e_click 352 150   # the card
+e2e_press "HomeSceneMine/card:Drag Ball"
 e2e_wait_title "Drag Ball" 20
-sleep 1.5
 open_code ball-code-again >/dev/null
-e2e_drag $palette_x $wait_block_y $drop_x $(( drop_y - 88 ))
-sleep 0.5
-shot=$(e2e_shot wait-joined)
-[ "$(colour_count "$shot" $area_x 0 500 431 $orange)" -gt 200 ] || e2e_fail "the wait block did not reach the block area"
-sleep 13   # past the ten idle seconds
-after=$(saved_programs $ball_id)
+drag_block sleep0 $drop_x $(( drop_y - 88 ))
+e2e_shot wait-joined >/dev/null
+# The autosave writes once the work stood ten idle seconds.
+deadline=$(( $(date +%s) + 40 ))
+until after=$(saved_programs $ball_id) && [ "$after" = "~onStart,forwardN,sleep0" ]; do
+    e2e_alive
+    [ "$(date +%s)" -lt "$deadline" ] || break
+    sleep 1
+done
 [ "$after" = "~onStart,forwardN,sleep0" ] || e2e_fail "the autosave wrote \"$after\", not the three joined blocks"
 kill -9 "$E2E_PID"
 wait "$E2E_PID" 2>/dev/null
@@ -197,28 +183,24 @@ e2e_launch
 reopen_coding_screen "Drag Ball"
 [ "$(saved_programs $ball_id)" = "$after" ] || e2e_fail "the document changed on the way back"
 find "$(works)/project$ball_id" -name '*.tmp-*' | grep -q . && e2e_fail "a temporary file of a save stayed"
-shot=$(open_code reopened-code)
-for colour in "$pink" "$yellow" "$orange"; do
-    # shellcheck disable=SC2086
-    [ "$(colour_count "$shot" $area_x 0 500 431 $colour)" -gt 200 ] || e2e_fail "a block of rgb($colour) is missing after the restart"
+open_code reopened-code >/dev/null
+for call in ~onStart @forwardN sleep0; do
+    e2e_wait_for "blockArea/block:$call" 10
 done
 leave reopened 2
 
 e2e_step "Escape goes home from My stuff"
 e2e_key Escape
 sleep 1.5
-# shellcheck disable=SC2086
-e2e_wait_pixel home 400 12 $e2e_beige 10 >/dev/null
+e2e_wait_for HomeScene 10
 
 new_work changed
 changed_id=$(folder_ids | tail -n 1)
 [ "$changed_id" != "$ball_id" ] || e2e_fail "no folder of the new work"
 touch "$E2E_OUT/changed.start"
 e2e_step "a block dragged into the new work keeps it"
-shot=$(open_code changed-code)
-[ "$(colour_count "$shot" 80 0 172 360 $pink)" -gt 200 ] || e2e_fail "no Events block in the palette"
-e2e_drag $palette_x $start_block_y $drop_x $drop_y
-sleep 0.5
+open_code changed-code >/dev/null
+drag_block ~onStart $drop_x $drop_y
 e2e_shot changed-start-dropped >/dev/null
 leave changed-new 2
 e2e_step "the changed new work stays, saved with its program and a new thumbnail"
@@ -228,8 +210,7 @@ row_ids | grep -qx -- "$changed_id" || e2e_fail "the new work's row is gone"
 e2e_shot my-stuff-changed-new-work >/dev/null
 e2e_key Escape
 sleep 1.5
-# shellcheck disable=SC2086
-e2e_wait_pixel home 400 12 $e2e_beige 10 >/dev/null
+e2e_wait_for HomeScene 10
 
 # The works before it: the ball, the starter's copy that the first visit home made and the changed new
 # work.
@@ -247,7 +228,7 @@ e2e_step "the unchanged new work left no folder, no row, no list entry and no ca
 [ "$(row_ids)" = "$kept_rows" ] || e2e_fail "database rows: $(row_ids | tr '\n' ' ')"
 [ "$(list_ids)" = "$kept_lists" ] || e2e_fail "list entries: $(list_ids | tr '\n' ' ')"
 shot=$(e2e_shot my-stuff-kept-cards)
-e2e_close_to "$(e2e_pixel "$shot" 400 30)" $grey 6 || e2e_fail "Back did not lead to My stuff"
+[ -n "$(e2e_node HomeSceneMine)" ] || e2e_fail "Back did not lead to My stuff"
 # The three kept works, two side by side and one below them, no fourth card beside that one.
 e2e_close_to "$(e2e_pixel "$shot" 352 150)" $grey 6 && e2e_fail "the first card is gone"
 e2e_close_to "$(e2e_pixel "$shot" 647 150)" $grey 6 && e2e_fail "the second card is gone"

@@ -105,7 +105,8 @@ e2e_launch() {
         kill -0 "$E2E_PID" 2>/dev/null || e2e_fail "the program ended before it showed a window"
         sleep 0.2
         waited=$((waited + 1))
-        [ $waited -lt 150 ] || e2e_fail "no window after 30 s"
+        # A sanitizer build on a busy machine may take long to come up.
+        [ $waited -lt 450 ] || e2e_fail "no window after 90 s"
     done
     xdotool windowmove "$E2E_WINDOW" 0 0 >/dev/null 2>&1 || true
     sleep 1

@@ -69,13 +69,14 @@ e2e_press "$(slot @moveTo 1)"
 sleep 0.7
 shot=$(e2e_shot digit-keys)
 echo "e2e: the digit keys are open"
-# The digit page: "1" to "9" and "0" in a row from (94, 82), 53 points apart; its OK key at (753, 33).
-digit_x() { local d=$1; [ "$d" = 0 ] && d=10; echo $(( 94 + 53 * (d - 1) )); }
-# The slot's old "0" goes first: the caret stands after it, and the backspace key at (753, 82) removes it.
-e2e_click 753 82
-for digit in 1 2 5; do e2e_click "$(digit_x $digit)" 82; done
+# The slot's old "0" goes first: the caret stands after it, and the backspace key removes it.
+e2e_wait_for key:keyboard_backspace.png
+# shellcheck disable=SC2046
+e2e_click $(e2e_point key:keyboard_backspace.png)
+# shellcheck disable=SC2046
+for digit in 1 2 5; do e2e_click $(e2e_point "key:$digit"); done
 shot=$(e2e_shot typed-on-keys)
-e2e_click 753 33
+e2e_press key:OK
 sleep 0.5
 shot=$(e2e_shot x-entered)
 [ "$(e2e_text "$(slot @moveTo 1)")" = 125 ] || e2e_fail "the x slot does not show 125"

@@ -26,22 +26,9 @@ make_work() {   # FOLDER
         '[]' '{"cameraEnabled":1}' 560 200
 }
 
-# Where things stand in design points (800 x 431, y up). The coding screen: the sprite list at the
-# left (the backdrop first, the kite below it), the sprite header's Picture button at the top of the
-# code panel, the panel's close button beside it. The pose editor: the 320 x 300 canvas with its
-# lower-left corner at (240, 12) and the picture centred on it; the tools right of it (move, flip,
-# rotate above; eraser, magic eraser, magic pen below), OK under them.
-kite_x=40 kite_y=296
-picture_x=136 picture_y=403
-close_code_x=266 close_code_y=407   # the block area starts at the short palette's edge, 252
+# The pose editor's 320 x 300 canvas, with its lower-left corner at (240, 12) in design points (800 x
+# 431, y up): the boxes where the picture is looked for. What the script presses it finds by name.
 canvas_x=240 canvas_y=12
-flip_x=680 flip_y=227
-eraser_x=620 eraser_y=167
-pen_x=740 pen_y=167
-ok_x=680 ok_y=45
-picture_file_x=160 picture_file_y=207
-yes_x=398 yes_y=212 no_y=162   # the rows of a two-line question's Yes and No
-beige="250 246 225"
 red="230 80 60"
 blue="60 90 220"
 
@@ -55,6 +42,19 @@ colour_box() {   # FILE X Y W H R G B
     [ "${BASH_REMATCH[1]}" -gt 8 ] && [ "${BASH_REMATCH[2]}" -gt 8 ] || return 0
     echo $(( $2 + BASH_REMATCH[3] / 2 )) $(( $3 + $5 - (BASH_REMATCH[4] + BASH_REMATCH[2]) / 2 )) \
         $(( BASH_REMATCH[1] / 2 )) $(( BASH_REMATCH[2] / 2 ))
+}
+
+# Whether the editor's OK is lit (green) in a screenshot: a point inside its box, left of the caption.
+ok_lit() {   # FILE
+    local l b r t
+    read -r l b r t <<<"$(e2e_box CharacterEditorScene/OK)"
+    e2e_close_to "$(e2e_pixel "$1" $(( l + (r - l) / 8 )) $(( (b + t) / 2 )))" 2 182 135 30
+}
+
+# Answers the question that stands (its Yes or No) and waits until it has gone.
+answer() {   # Yes|No
+    e2e_press "dialog/$1"
+    e2e_wait_gone "dialog/$1"
 }
 
 # Checks the edited kite in a box of the screenshot: blue now left of red (flipped), a band wiped across
@@ -81,15 +81,14 @@ expect_edited_kite() {   # FILE X Y W H WHAT
 
 open_pose_editor() {
     e2e_step "the kite's code opens and Picture opens the pose editor on its picture"
-    e2e_click $kite_x $kite_y
-    sleep 1
-    local shot
+    e2e_press sprite:Kite
+    e2e_wait_for KodaraScene/picture
+    local shot l b r t
     shot=$(e2e_shot kite-code)
-    e2e_close_to "$(e2e_pixel "$shot" $(( picture_x + 36 )) $picture_y)" 2 182 135 30 || e2e_fail "the Picture button is not green"
-    e2e_click $picture_x $picture_y
-    # The canvas's checker shows once the editor is up.
-    e2e_wait_pixel pose-editor-up $(( canvas_x + 12 )) $(( canvas_y + 293 )) 226 230 232 10 >/dev/null
-    sleep 0.5
+    read -r l b r t <<<"$(e2e_box KodaraScene/picture)"
+    e2e_close_to "$(e2e_pixel "$shot" $(( r - (r - l) / 8 )) $(( (b + t) / 2 )))" 2 182 135 30 || e2e_fail "the Picture button is not green"
+    e2e_press KodaraScene/picture
+    e2e_wait_for CharacterEditorScene/canvasPicture
 }
 
 # The picture file dialog is answered by a script named zenity that prints the path of a green picture.
@@ -107,44 +106,41 @@ folder=$E2E_WORK_FOLDER
 pose_folder=$folder/characters/10000002
 open_pose_editor
 shot=$(e2e_shot pose-editor)
-canvas_box=$(colour_box "$shot" $canvas_x $canvas_y 320 300 $red)
-[ -n "$canvas_box" ] || e2e_fail "the pose editor does not show the kite's picture"
-read -r px py pw ph <<<"$canvas_box"
-pw=$(( pw * 2 ))   # the whole picture: red on the left, blue on the right
-pcy=$(( py + ph / 2 ))
+read -r px py right top <<<"$(e2e_box CharacterEditorScene/canvasPicture)"
+pw=$(( right - px )) ph=$(( top - py ))
+pcy=$(( py + ph / 2 - 3 ))   # the middle, just below the canvas's cross line
 echo "e2e: the picture stands at $px $py, ${pw} x $ph"
-opened=$shot
+e2e_close_to "$(e2e_pixel "$shot" $(( px + pw / 4 )) $pcy)" $red 30 || e2e_fail "the pose editor does not show the kite's red half"
+e2e_close_to "$(e2e_pixel "$shot" $(( px + pw * 3 / 4 )) $pcy)" $blue 30 || e2e_fail "the pose editor does not show the kite's blue half"
 
 e2e_step "the eraser wipes a band across the middle"
-e2e_click $eraser_x $eraser_y
+e2e_press program_icon_eraser
 e2e_drag $(( px - 20 )) $pcy $(( px + pw + 20 )) $pcy
 shot=$(e2e_shot erased)
 e2e_close_to "$(e2e_pixel "$shot" $(( px + pw / 4 )) $pcy)" $red 40 && e2e_fail "the eraser left the red in the band"
 e2e_close_to "$(e2e_pixel "$shot" $(( px + pw * 3 / 4 )) $pcy)" $blue 40 && e2e_fail "the eraser left the blue in the band"
 e2e_close_to "$(e2e_pixel "$shot" $(( px + pw / 4 )) $(( py + ph - 5 )))" $red 30 || e2e_fail "the eraser wiped above the band"
-e2e_close_to "$(e2e_pixel "$shot" $(( ok_x - 50 )) $ok_y)" 2 182 135 30 || e2e_fail "OK is not lit after a stroke"
+ok_lit "$shot" || e2e_fail "OK is not lit after a stroke"
 
 e2e_step "the magic pen paints the left part of the red side back"
-e2e_click $pen_x $pen_y
+e2e_press program_icon_magic_pen
 e2e_drag $(( px + 16 )) $pcy $(( px + 40 )) $pcy
 shot=$(e2e_shot pen)
 e2e_close_to "$(e2e_pixel "$shot" $(( px + 24 )) $pcy)" $red 30 || e2e_fail "the magic pen did not paint the red back"
 e2e_close_to "$(e2e_pixel "$shot" $(( px + pw / 2 - 10 )) $pcy)" $red 40 && e2e_fail "the magic pen painted beyond its stroke"
 
 e2e_step "flip mirrors the picture: blue on the left"
-e2e_click $flip_x $flip_y
+e2e_press program_icon_flip
+sleep 0.5
 shot=$(e2e_shot flipped)
 expect_edited_kite "$shot" $canvas_x $canvas_y 320 300 "on the canvas"
 
 e2e_step "OK saves the pose and goes back to the coding screen"
-e2e_click $ok_x $ok_y
+e2e_press CharacterEditorScene/OK
 e2e_shot saving >/dev/null
-sleep 2
-shot=$(e2e_shot saved)
-case "$(xdotool getwindowname "$E2E_WINDOW")" in
-    *"Kite Day"*) ;;
-    *) e2e_fail "the coding screen did not come back after OK" ;;
-esac
+e2e_wait_title "Kite Day" 20
+e2e_wait_for KodaraScene/blockArea/closeCode
+e2e_shot saved >/dev/null
 for name in image.png edited.png original.png; do
     [ -s "$pose_folder/$name" ] || e2e_fail "no $name in the pose's folder"
 done
@@ -154,13 +150,13 @@ leftovers=$(find "$pose_folder" -name '*.saving-*')
 [ -z "$leftovers" ] || e2e_fail "temporary files were left: $leftovers"
 
 e2e_step "the sprite on the stage shows the new pose"
-e2e_click $close_code_x $close_code_y
-sleep 1
+e2e_press blockArea/closeCode
+e2e_wait_gone blockArea
+e2e_wait_for KodaraScene/sprite:Kite
 shot=$(e2e_shot stage)
 expect_edited_kite "$shot" 80 0 720 400 "on the stage"
 
 e2e_step "the work is opened again: the pose is there"
-sleep 1
 e2e_restart
 reopen_coding_screen "Kite Day"
 shot=$(e2e_shot reopened)
@@ -170,37 +166,35 @@ shot=$(e2e_shot pose-editor-again)
 expect_edited_kite "$shot" $canvas_x $canvas_y 320 300 "in the pose editor after the restart"
 
 e2e_step "a picture file asks before it replaces the pose; No only closes the question"
-e2e_click $picture_file_x $picture_file_y
-sleep 1
-shot=$(e2e_shot overwrite-question)
-e2e_close_to "$(e2e_pixel "$shot" 160 120)" 255 255 255 8 || e2e_fail "no question before the picture is replaced"
-e2e_click $yes_x $no_y
-sleep 1
+e2e_press program_icon_picture
+e2e_wait_for dialog/No 10
+e2e_shot overwrite-question >/dev/null
+answer No
 shot=$(e2e_shot kept)
-e2e_close_to "$(e2e_pixel "$shot" 160 120)" 255 255 255 8 && e2e_fail "No did not close the question"
 expect_edited_kite "$shot" $canvas_x $canvas_y 320 300 "after No"
 
 e2e_step "Yes brings the chosen picture in, and the flip button is pointed at"
-e2e_click $picture_file_x $picture_file_y
-sleep 1
-e2e_click $yes_x $yes_y
-sleep 1.5
+e2e_press program_icon_picture
+answer Yes
+e2e_wait_gone busy 60   # the picture is read in
+e2e_wait_for CharacterEditorScene/canvasPicture
+sleep 0.5
 shot=$(e2e_shot picture-chosen)
 [ -n "$(colour_box "$shot" $canvas_x $canvas_y 320 300 40 170 80)" ] || e2e_fail "the chosen picture is not on the canvas"
 [ -z "$(colour_box "$shot" $canvas_x $canvas_y 320 300 $blue)" ] || e2e_fail "the old picture is still on the canvas"
-[ -n "$(colour_box "$shot" $(( flip_x - 40 )) $(( flip_y - 40 )) 80 80 255 0 0)" ] || e2e_fail "the flip button is not pointed at"
-e2e_close_to "$(e2e_pixel "$shot" $(( ok_x - 50 )) $ok_y)" 2 182 135 30 || e2e_fail "OK is not lit for the new picture"
+read -r l b r t <<<"$(e2e_box program_icon_flip)"
+[ -n "$(colour_box "$shot" $(( l - 15 )) $(( b - 15 )) $(( r - l + 30 )) $(( t - b + 30 )) 255 0 0)" ] || e2e_fail "the flip button is not pointed at"
+ok_lit "$shot" || e2e_fail "OK is not lit for the new picture"
 
 e2e_step "Back asks before dropping the new picture; Yes leaves without saving"
-e2e_press back
-sleep 1
-shot=$(e2e_shot cancel-question)
-e2e_close_to "$(e2e_pixel "$shot" 160 120)" 255 255 255 8 || e2e_fail "Back left without asking"
-e2e_click $yes_x $yes_y
+e2e_press CharacterEditorScene/back
+e2e_wait_for dialog/Yes 10   # Back asks before it drops the picture
+e2e_shot cancel-question >/dev/null
+e2e_press dialog/Yes
 e2e_wait_title "Kite Day" 10
-sleep 1
-e2e_click $close_code_x $close_code_y
-sleep 1
+e2e_press blockArea/closeCode
+e2e_wait_gone blockArea
+e2e_wait_for KodaraScene/sprite:Kite
 shot=$(e2e_shot left-unsaved)
 [ -z "$(colour_box "$shot" 80 0 720 400 40 170 80)" ] || e2e_fail "the dropped picture reached the stage"
 expect_edited_kite "$shot" 80 0 720 400 "on the stage after leaving without saving"

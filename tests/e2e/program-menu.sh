@@ -18,7 +18,6 @@ e2e_arguments program-menu "$@"
 . "$here/coding-route.sh"
 
 # The card's question in teacher mode: open the work as a teacher.
-open_as_teacher_x=400; open_as_teacher_y=190
 
 make_work() {   # FOLDER
     convert -size 80x80 xc:none -fill "rgb(230,80,60)" -draw "circle 40,40 40,4" "$E2E_OUT/ball.png"
@@ -80,7 +79,7 @@ kill "$E2E_PID" 2>/dev/null
 wait "$E2E_PID" 2>/dev/null
 echo '{"teacherMode":"1"}' >"$(dirname "$(e2e_users_folder)")/my-settings.json"
 e2e_launch
-reopen_coding_screen "Menu Ball" $open_as_teacher_x $open_as_teacher_y
+reopen_coding_screen "Menu Ball" Teacher -
 open_code
 
 e2e_step "a held program opens its menu; Copy blocks lays a copy down"

@@ -26,7 +26,6 @@ here=$(cd "$(dirname "$0")" && pwd)
 e2e_arguments server "$@"
 
 user=mika
-pink="255 160 160"   # Events blocks
 earlier_copy=30000009
 server_binary=$(dirname "$binary")/kodara-fake-server
 [ -x "$server_binary" ] || { echo "e2e: no kodara-fake-server beside $binary" >&2; exit 1; }
@@ -118,23 +117,23 @@ server_log_check "the next start did not sign the user in with the server's id" 
     "$server_id" >/dev/null
 
 e2e_step "a block dragged into the ball's code changes the work"
-e2e_click 40 376   # the ball in the sprite list
-sleep 1.5
-e2e_drag 110 $(( 431 - 60 - 25 )) 402 300   # "when started" from the palette into the block area
-sleep 0.5
-shot=$(e2e_shot start-dropped)
-[ "$(colour_count "$shot" 252 0 500 431 $pink)" -gt 200 ] || e2e_fail "the start block did not reach the block area"
+e2e_press sprite:Ball   # the ball in the sprite list: its code slides in
+e2e_wait_for palette/block:~onStart
+# shellcheck disable=SC2046
+e2e_drag $(e2e_point palette/block:~onStart) 402 300   # "when started" from the palette into the block area
+e2e_wait_for blockArea/block:~onStart 10
+e2e_shot start-dropped >/dev/null
 
 e2e_step "Back saves the work and asks \"Share update\""
-e2e_click 25 25   # the code panel slides out
-sleep 1
-e2e_click 25 25
-e2e_wait_pixel share-update 400 358 2 182 135 20 >/dev/null   # the question's green title bar
-sleep 0.5
+e2e_press blockArea/closeCode   # the code panel slides out
+e2e_wait_gone blockArea
+e2e_press back
+e2e_wait_for dialog/Share
+[ "$(e2e_text dialog)" = "Share update" ] || e2e_fail "Back asked \"$(e2e_text dialog)\", not \"Share update\""
 e2e_shot share-update >/dev/null
 
 e2e_step "\"Share\" sends the work to the server and leaves for My stuff"
-e2e_click 296 85   # "Share", the left of the two answers
+e2e_press dialog/Share
 wait_for_request POST "/api/v1/works/share/$id"
 deadline=$(( $(date +%s) + 20 ))
 while e2e_window_title | grep -q -- '-'; do
@@ -142,7 +141,7 @@ while e2e_window_title | grep -q -- '-'; do
     [ "$(date +%s)" -lt "$deadline" ] || { e2e_shot not-left >/dev/null; e2e_fail "the coding screen stayed after the share"; }
     sleep 0.5
 done
-sleep 2
+e2e_wait_for HomeSceneMine
 e2e_shot my-stuff >/dev/null
 share='[r for r in requests("POST", "/api/v1/works/share/" + args[0]) if r["status"] == 200][-1]'
 server_log_check "the share was not sent by the signed-in user" "$share[\"user\"] == args[1] and $share[\"cookie\"][\"api_token\"] == \"*\"" \
@@ -164,13 +163,12 @@ E2E_BINARY=$E2E_OUT/kodara-with-address
 e2e_launch
 E2E_BINARY=$program
 # Home takes the address on its way in and opens the work by itself.
-e2e_wait_pixel start-again 5 300 2 185 135 20 >/dev/null
-e2e_click 400 300
-sleep 1.5
-e2e_click "$(e2e_user_cell_x 0 2)" 220   # the user, left of "Add a user"
+e2e_wait_for WelcomeStartScene 40
+e2e_press WelcomeStartScene
+e2e_press "WelcomeExistingPlayerScene/$user"
 wait_for_request POST "/api/v1/works/view/$work" 30
 e2e_wait_title "-" 30
-sleep 2
+e2e_wait_for KodaraScene/like 20
 e2e_shot shared-work-opened >/dev/null
 server_log_check "the work was not looked up by its id" \
     '[r for r in requests("GET", "/api/v1/works") if r["query"].get("shared_project_ids[]") == args[0] and r["listed"] == 1]' \
@@ -179,9 +177,8 @@ server_log_check "the work's archive was not downloaded from the storage host" \
     '[r for r in requests("GET", "/storage/works/" + args[0] + "/userdata.zip") if r["status"] == 200]' "$work" >/dev/null
 
 e2e_step "Like on the shared work's coding screen likes it"
-e2e_click 770 401   # the like button in the top right corner
+e2e_press KodaraScene/like
 wait_for_request POST "/api/v1/works/like/$work"
-sleep 1
 e2e_shot liked >/dev/null
 server_log_check "the like did not carry count 1 from the signed-in user" \
     '[r for r in requests("POST", "/api/v1/works/like/" + args[0]) if r["json"] == {"count": "1"} and r["user"] == args[1] and r["status"] == 200]' \

@@ -1,11 +1,10 @@
 #!/usr/bin/env bash
-# Leaving a changed work that was shared before, in the window. The real program only talks to an API
-# server over https, so it cannot be pointed at the tests' fake server and its user is never signed in
-# here: the child's work, whose list entry names its shared copy on the server, gets a block dragged
+# Leaving a changed work that was shared before, in the window, with no API server: the user is never
+# signed in here, and the child's work, whose list entry names its shared copy on the server, gets a block dragged
 # into its code, and Back saves it and goes straight to My stuff without asking "Share update" (only a
 # signed-in user who may share is asked); the entry still names the shared copy. The question itself,
-# its answers and the like button of a shared work are driven against the fake server by the scene
-# tests (KodaraSceneSharingTest).
+# its answers and the like button of a shared work are walked against the local API server by
+# server.sh.
 #
 #   tests/e2e/share.sh [BINARY] [OUTDIR]    (default build/release/bin/kodara, build/e2e/share)
 #
@@ -22,8 +21,6 @@ here=$(cd "$(dirname "$0")" && pwd)
 e2e_arguments share "$@"
 
 user=mika
-grey="246 246 246"   # My stuff's list
-pink="255 160 160"   # Events blocks
 shared_copy=30000005
 
 saved_programs() {   # ID
@@ -49,16 +46,16 @@ reopen_coding_screen "Shared Ball"
 e2e_shot coding-shared-work >/dev/null
 
 e2e_step "a block dragged into the ball's code changes the work"
-e2e_press sprite:Ball   # the ball in the sprite list
-sleep 1.5
-e2e_drag 110 $(( 431 - 60 - 25 )) 402 300   # "when started" from the palette into the block area
-sleep 0.5
-shot=$(e2e_shot start-dropped)
-[ "$(colour_count "$shot" 252 0 500 431 $pink)" -gt 200 ] || e2e_fail "the start block did not reach the block area"
+e2e_press sprite:Ball   # the ball in the sprite list: its code slides in
+e2e_wait_for palette/block:~onStart
+# shellcheck disable=SC2046
+e2e_drag $(e2e_point palette/block:~onStart) 402 300   # "when started" from the palette into the block area
+e2e_wait_for blockArea/block:~onStart 10
+e2e_shot start-dropped >/dev/null
 
 e2e_step "Back saves the work and goes to My stuff without asking, the user not being signed in"
-e2e_press back   # the code panel slides out
-sleep 1
+e2e_press blockArea/closeCode   # the code panel slides out
+e2e_wait_gone blockArea
 e2e_press back
 deadline=$(( $(date +%s) + 20 ))
 while e2e_window_title | grep -q -- '-'; do
@@ -67,9 +64,8 @@ while e2e_window_title | grep -q -- '-'; do
     [ "$(date +%s)" -lt "$deadline" ] || e2e_fail "the coding screen stayed after Back"
     sleep 0.5
 done
-sleep 2
-shot=$(e2e_shot my-stuff)
-e2e_close_to "$(e2e_pixel "$shot" 400 30)" $grey 6 || e2e_fail "Back did not lead to My stuff"
+e2e_wait_for HomeSceneMine
+e2e_shot my-stuff >/dev/null
 [ "$(saved_programs "$id")" = "~onStart" ] || e2e_fail "the dragged block was not saved"
 [ "$(shared_copy_of "$id")" = "$shared_copy" ] || e2e_fail "the entry lost its shared copy"
 

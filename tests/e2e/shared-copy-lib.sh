@@ -5,9 +5,6 @@
 #   name_shared_copy ID SHARED    gives the list entry of the work ID the shared copy SHARED (the program
 #                                 must be stopped)
 #   shared_copy_of ID             prints the shared copy the list entry of the work ID names
-#   colour_count FILE X Y W H R G B
-#                                 the pixels of about the colour in the box of design points of a
-#                                 screenshot
 
 make_work() {   # FOLDER
     convert -size 80x80 xc:none -fill "rgb(60,120,230)" -draw "circle 40,40 40,4" "$E2E_OUT/ball.png"
@@ -35,9 +32,4 @@ doc = json.load(open(sys.argv[1]))
 entries = doc["projects"] if isinstance(doc, dict) else doc
 print("".join(str(e.get("sharedProjectId", "")) for e in entries if str(e.get("id")) == sys.argv[2]))
 PY
-}
-colour_count() {   # FILE X Y W H R G B
-    local x=$(( $2 * 2 )) y=$(( E2E_HEIGHT - ($3 + $5) * 2 )) w=$(( $4 * 2 )) h=$(( $5 * 2 ))
-    convert "$1" -crop "${w}x${h}+${x}+${y}" +repage -fuzz 6% -fill black +opaque "rgb($6,$7,$8)" \
-        -fill white -opaque "rgb($6,$7,$8)" -format '%[fx:int(w*h*mean)]' info:
 }
