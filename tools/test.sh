@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Kodara with AddressSanitizer and UndefinedBehaviorSanitizer, and runs every
-# test; runs every window script with the same build's program, two at a time; runs each fuzzing harness of
+# test; walks the main road in the window with the same build's program; runs each fuzzing harness of
 # the same build for 30 seconds; then builds the project store's tests alone with ThreadSanitizer and runs
 # them. Each stage's time is printed as it ends, and all of them at the end.
 set -euo pipefail
@@ -30,11 +30,12 @@ cmake --build build/test -j "$jobs"
 stage_done build
 (cd build/test && ctest --output-on-failure -j "$jobs")
 stage_done tests
-# Every window script (tests/e2e/*.sh), two at a time, each in its own virtual display with real X input
-# (tools/e2e.sh): the sanitizer build's program runs them, so that no second build is needed and the
-# sanitizers watch every screen; the screenshots stay in build/e2e/NAME.
-bash tools/e2e.sh build/test/bin/kodara
-stage_done "window scripts"
+# The main road a child takes, end to end in a virtual display with real X input (tests/e2e/mainroad.sh):
+# the sanitizer build's program walks it, so that no second build is needed and the sanitizers watch the
+# screens in between; its screenshots stay in build/e2e/mainroad. Every window script, two at a time, takes
+# longer than the whole run may on two cores: tools/e2e.sh runs them all.
+bash tests/e2e/mainroad.sh build/test/bin/kodara build/e2e/mainroad
+stage_done "main road"
 # Every reader of outside data under the fuzzer for a short while (tools/fuzz.sh).
 KODARA_FUZZ_BUILD=build/test bash tools/fuzz.sh 30
 stage_done fuzzing

@@ -17,8 +17,6 @@ e2e_arguments program-menu "$@"
 # shellcheck source=tests/e2e/coding-route.sh
 . "$here/coding-route.sh"
 
-# The card's question in teacher mode: open the work as a teacher.
-
 make_work() {   # FOLDER
     convert -size 80x80 xc:none -fill "rgb(230,80,60)" -draw "circle 40,40 40,4" "$E2E_OUT/ball.png"
     e2e_write_work "$1" "Menu Ball" Ball "$E2E_OUT/ball.png" \
