@@ -1,6 +1,8 @@
 // The launch URLs of the home screen: HomeScene::handleLaunchUrl takes one queued text and opens what it
 // names, and the shared works tab it may lead to.
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include "engine/2d/Scene.h"
 #include "engine/base/Director.h"
@@ -18,7 +20,10 @@
 #include "services/KDSession.h"
 #include "services/KDUser.h"
 #include "store/KDProjectManager.h"
+#include "store/KDProjectDatabase.h"
 #include "store/KDProjectRef.h"
+#include "store/KDSharedProjects.h"
+#include "store/KDSharedWorksCache.h"
 #include "store/KDStoreServerSide.h"
 #include "ui/KDDialogBox.h"
 
@@ -37,6 +42,12 @@ HomeScene* runningHome() { return dynamic_cast<HomeScene*>(KDBaseScene::getRunni
 
 void onNextTurn(std::function<void()> function) {
     engine::Director::getInstance()->getScheduler()->performFunctionInCocosThread(std::move(function));
+}
+
+void showSharedTab() {
+    if (engine::Scene* shared = HomeSceneShared::createScene(false, "", "", "", {})) {
+        engine::Director::getInstance()->replaceScene(shared);
+    }
 }
 
 void reportAndReload(const std::string& title, const std::string& message) {
@@ -59,9 +70,25 @@ void HomeScene::showError(const std::string& title, const std::string& message) 
 }
 
 void HomeScene::openSharedWorks() {
-    if (engine::Scene* shared = HomeSceneShared::createScene(false, "", "", "", {})) {
-        engine::Director::getInstance()->replaceScene(shared);
+    const Settings* settings = Settings::getInstance();
+    std::vector<int32_t> expired;
+    const KDSharedWorksCache::Step step = KDSharedWorksCache::plan(settings->cacheDays, settings->cacheMbytes, expired);
+    if (step == KDSharedWorksCache::Step::Open) {
+        showSharedTab();
+        return;
     }
+    KDProjectDatabase* database = KDSharedProjects::get().getSharedProjectDatabase();
+    showBusy(translate(step == KDSharedWorksCache::Step::Trim ? "Loading" : "Clearing cache"));
+    // The busy dialog covers the home screen until the tab replaces it, so nothing else uses the
+    // shared database meanwhile; the tab is made on the main thread afterwards.
+    std::thread([step, database, expired] {
+        if (step == KDSharedWorksCache::Step::Trim) {
+            KDSharedWorksCache::removeWorks(database, expired);
+        } else {
+            KDSharedWorksCache::clearAll(database);
+        }
+        onNextTurn(showSharedTab);
+    }).detach();
 }
 
 bool HomeScene::handleLaunchUrl() {
