@@ -60,7 +60,7 @@ engine::Sprite* iconOfHeight(const std::string& frame, float height) {
 }
 
 // A 63 x 22 box with the icon and the count.
-engine::Node* countBox(const std::string& icon, int32_t count) {
+engine::Node* countBox(const std::string& name, const std::string& icon, int32_t count) {
     engine::Node* box = engine::Node::create();
     box->setContentSize(Size(63, 22));
     box->setCascadeOpacityEnabled(true);
@@ -69,6 +69,7 @@ engine::Node* countBox(const std::string& icon, int32_t count) {
         box->addChild(picture);
     }
     if (engine::Label* label = createSizedLabel(formatCount(count), 12, Size::ZERO)) {
+        label->setName(name);
         label->setColor(ink);
         label->setAnchorPoint(Vec2::ANCHOR_MIDDLE_LEFT);
         label->setPosition(22, 11);
@@ -353,12 +354,11 @@ engine::Node* HomeProjectSelectorShared::createProjectCell(KDProjectRef* project
         name->setPosition(10, 35);
         card->addChild(name);
     }
-    engine::Node* views = countBox("program_icon_view.png", project->view);
-    views->setName("views");
+    engine::Node* views = countBox("viewCount", "program_icon_view.png", project->view);
     views->setPosition(10, 56 - 11);
     card->addChild(views);
-    engine::Node* likes = countBox(project->liked ? "program_icon_like_on.png" : "program_icon_like_off.png", project->like);
-    likes->setName("likes");
+    engine::Node* likes =
+        countBox("likeCount", project->liked ? "program_icon_like_on.png" : "program_icon_like_off.png", project->like);
     likes->setPosition(10 + 63 + 10, 56 - 11);
     card->addChild(likes);
     if (KDButton* menu = squareIconButton("project_icon_settings.png", Vec2(w - 16, 89))) {
