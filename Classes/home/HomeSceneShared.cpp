@@ -235,6 +235,7 @@ void HomeSceneShared::showOpenDialog() {
         return;
     }
     if (!inputBox || !inputBox->getParent()) return;
+    inputBox->setName("openAddress");
     const float height = inputBox->getContentSize().height;
     engine::Sprite* code = createQRCodeSprite("QR");
     if (!code) return;

@@ -122,6 +122,7 @@ sleep 3
 kill "$E2E_PID" 2>/dev/null
 wait "$E2E_PID" 2>/dev/null
 e2e_keep_recommended_closed "$user"
+echo '{"KDLog":"1"}' >"$(dirname "$(e2e_users_folder)")/my-settings.json"
 e2e_launch
 e2e_reach_home "$user"
 
@@ -153,6 +154,7 @@ e2e_step "the title search lists the works of the title"
 e2e_press sharedTitleSearch
 sleep 0.5
 e2e_type "Rocket"
+e2e_shot title-typed >/dev/null
 e2e_press key:OK
 wait_for_cards 2 30
 sleep 0.5
@@ -184,6 +186,45 @@ sleep 1
 e2e_shot liked >/dev/null
 server_log_check "the like did not carry count 1" \
     '[r for r in requests("POST", "/api/v1/works/like/30000001") if r["json"] == {"count": "1"} and r["status"] == 200]' >/dev/null
+
+e2e_step "a registration address at the next start asks first, and \"No\" changes nothing"
+kill "$E2E_PID" 2>/dev/null
+wait "$E2E_PID" 2>/dev/null
+program=$E2E_BINARY
+printf '#!/bin/sh\nexec "%s" "makuvo:///device_registration_code/123456"\n' "$program" >"$E2E_OUT/kodara-with-code"
+chmod +x "$E2E_OUT/kodara-with-code"
+E2E_BINARY=$E2E_OUT/kodara-with-code
+e2e_launch
+E2E_BINARY=$program
+e2e_reach_home "$user"
+e2e_wait_for No 20
+sleep 0.5
+e2e_shot registration-asked >/dev/null
+grep -q "device_registration_code/\*\*\*\*\*\*" "$E2E_OUT/program.log" || e2e_fail "the log does not mask the code"
+! grep -q "123456" "$E2E_OUT/program.log" || e2e_fail "the log shows the code"
+e2e_press No
+e2e_wait_gone No 10
+sleep 2
+e2e_shot registration-refused >/dev/null
+! grep -q '"path":"/api/v1/parental_controls/device"' "$server_dir/requests.jsonl" || e2e_fail "the device was registered after No"
+
+e2e_step "a work's landing address typed in the Open dialog opens it"
+e2e_press home_icon_shared
+e2e_wait_for HomeSceneShared 20
+e2e_press sharedOpen
+e2e_press openAddress
+sleep 0.5
+e2e_type "$KODARA_API_BASE_URL/contents/rockettoken/landing"
+e2e_press key:OK
+sleep 0.5
+e2e_shot open-typed >/dev/null
+e2e_press OK
+wait_for_request POST /api/v1/works/view/30000001 30
+e2e_wait_title "Rocket" 30
+sleep 1
+e2e_shot opened-by-address >/dev/null
+server_log_check "the work was not looked up by its token" \
+    '[r for r in requests("GET", "/api/v1/works") if r["query"].get("project_tokens[]") == "rockettoken"]' >/dev/null
 
 e2e_sanitizer_clean
 echo "e2e: shared-tab passed; screenshots and the request log in $outdir"

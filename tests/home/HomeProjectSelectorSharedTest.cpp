@@ -7,7 +7,9 @@
 
 #include "engine/2d/Layer.h"
 #include "home/HomeFixture.h"
+#include "engine/2d/Label.h"
 #include "ui/KDButton.h"
+#include "ui/KDInputBox.h"
 
 namespace {
 
@@ -61,6 +63,25 @@ TEST_F(HomeProjectSelectorSharedTest, TheShuffleButtonWaitsForASecondPage) {
     manager()->currentQuery().totalPages[0] = 3;
     list->finishLoading();
     EXPECT_TRUE(list->shuffleButton->enabled);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(HomeProjectSelectorSharedTest, TheTitleBoxSearchesFromTheFirstPageAndDropsTheIdFilter) {
+    engine::Layer* frame = engine::Layer::create();
+    engine::Layer* content = engine::Layer::create();
+    HomeProjectSelectorShared* list = HomeProjectSelectorShared::create(frame, content, engine::Size(600, 381), {"works"});
+    ASSERT_NE(list, nullptr);
+    manager()->setSelector("works");
+    manager()->setSearchProjectIds({30000001});
+    manager()->currentQuery().currentPage[0] = 2;
+    list->searchBox->textLabel->setString("Rocket");
+    list->searchBox->keyboardDidHide(nullptr, nullptr);
+    EXPECT_EQ(manager()->getSearchTitle(), "Rocket");
+    EXPECT_TRUE(manager()->getSearchProjectIds().empty());
+    EXPECT_EQ(manager()->currentQuery().currentPage[0], 1);
 }
 
 }  // namespace
