@@ -90,7 +90,11 @@ bool HomeScene::handleLaunchUrl() {
     if (!KDAppContext::get().takeQueuedUrl(text) || text.empty()) return false;
     KDUser* user = KDSession::get().getCurrentUser();
     KDProjectManager* manager = KDProjectManager::forUser(user);
+    // The catalogue's contents and the built-in shared lists.
     const HomeLaunchUrl launch(text, [manager](const std::string& name) {
+        for (const Settings::Content& tab : Settings::getInstance()->homeTabs) {
+            if (!name.empty() && tab.name == name) return true;
+        }
         return manager && manager->contents.count(name) > 0;
     });
     if (launch.kind == HomeLaunchUrl::Kind::Refused) {
