@@ -67,7 +67,8 @@ bool HomeScene::importProjectArchive(const std::string& urlPath) {
             home->showError(translate("Error"), translate("Failed to import the content"));
         }
     };
-    if (!manager) {
+    // A NUL would cut the path short of what the URL names.
+    if (!manager || path.find('\0') != std::string::npos) {
         completion(KDProjectManager::NotFound, std::string(), nullptr);
         return true;
     }

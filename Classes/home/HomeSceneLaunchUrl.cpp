@@ -1,6 +1,8 @@
 // The launch URLs of the home screen: HomeScene::handleLaunchUrl takes one queued text and opens what it
 // names, and the shared works tab it may lead to.
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include "engine/2d/Scene.h"
 #include "engine/base/Director.h"
@@ -13,30 +15,33 @@
 #include "foundation/KDTimeUtils.h"
 #include "foundation/KDUrl.h"
 #include "foundation/Settings.h"
+#include "home/HomeLaunchUrl.h"
 #include "home/HomeScene.h"
 #include "home/HomeSceneShared.h"
 #include "services/KDSession.h"
 #include "services/KDUser.h"
 #include "store/KDProjectManager.h"
+#include "store/KDProjectDatabase.h"
 #include "store/KDProjectRef.h"
+#include "store/KDSharedProjects.h"
+#include "store/KDSharedWorksCache.h"
 #include "store/KDStoreServerSide.h"
 #include "ui/KDDialogBox.h"
 
 namespace {
 
-constexpr int32_t lastListProjectId = 30000000;
-constexpr int32_t firstLessonId = 10000300;
-constexpr int32_t lastLessonId = 10000399;
-
-bool isAppScheme(const std::string& scheme) {
-    return scheme == "makuvo" || scheme == "makuvo-inhouse" || scheme == "makuvo-debug";
-}
 
 // The home screen in front, when it is one; completions find their screen through it.
 HomeScene* runningHome() { return dynamic_cast<HomeScene*>(KDBaseScene::getRunningScene()); }
 
 void onNextTurn(std::function<void()> function) {
     engine::Director::getInstance()->getScheduler()->performFunctionInCocosThread(std::move(function));
+}
+
+void showSharedTab() {
+    if (engine::Scene* shared = HomeSceneShared::createScene(false, "", "", "", {})) {
+        engine::Director::getInstance()->replaceScene(shared);
+    }
 }
 
 void reportAndReload(const std::string& title, const std::string& message) {
@@ -59,72 +64,110 @@ void HomeScene::showError(const std::string& title, const std::string& message) 
 }
 
 void HomeScene::openSharedWorks() {
-    if (engine::Scene* shared = HomeSceneShared::createScene(false, "", "", "", {})) {
-        engine::Director::getInstance()->replaceScene(shared);
+    const Settings* settings = Settings::getInstance();
+    std::vector<int32_t> expired;
+    const KDSharedWorksCache::Step step = KDSharedWorksCache::plan(settings->cacheDays, settings->cacheMbytes, expired);
+    if (step == KDSharedWorksCache::Step::Open) {
+        showSharedTab();
+        return;
     }
+    KDProjectDatabase* database = KDSharedProjects::get().getSharedProjectDatabase();
+    showBusy(translate(step == KDSharedWorksCache::Step::Trim ? "Loading" : "Clearing cache"));
+    // The busy dialog covers the home screen until the tab replaces it, so nothing else uses the
+    // shared database meanwhile; the tab is made on the main thread afterwards.
+    std::thread([step, database, expired] {
+        if (step == KDSharedWorksCache::Step::Trim) {
+            KDSharedWorksCache::removeWorks(database, expired);
+        } else {
+            KDSharedWorksCache::clearAll(database);
+        }
+        onNextTurn(showSharedTab);
+    }).detach();
 }
 
 bool HomeScene::handleLaunchUrl() {
     std::string text;
     if (!KDAppContext::get().takeQueuedUrl(text) || text.empty()) return false;
-    const KDUrl url(text);
-    if (!url.valid || url.pathSegments.size() < 2) {
-        showError(translate("Error"), translate("Failed to start the content"));
-        return false;
-    }
-    KDLog("url=%s", text.c_str());
-    if (url.scheme == "file") return importProjectArchive(url.path);
-    if (!isAppScheme(url.scheme)) {
-        showError(translate("Error"), translate("Failed to start the content"));
-        return false;
-    }
-    const std::string kind = url.pathSegments[0];
-    const std::string argument = url.pathSegments[1];
     KDUser* user = KDSession::get().getCurrentUser();
-
-    if (kind == "device_registration_code") {
-        if (argument.empty() || !user) return false;
-        showBusy(translate("Sending"));
-        user->registerDevice(argument, user->name, [](bool ok, const std::string& message) {
-            if (HomeScene* home = runningHome()) home->hideBusy();
-            const std::string title = translate(ok ? "Registered" : "Error");
-            const std::string fallback = translate(ok ? "Your device is registered successfully" : "Server error");
-            reportAndReload(title, message.empty() ? fallback : message);
-        });
-        return true;
+    KDProjectManager* manager = KDProjectManager::forUser(user);
+    // The catalogue's contents and the built-in shared lists.
+    const HomeLaunchUrl launch(text, [manager](const std::string& name) {
+        for (const Settings::Content& tab : Settings::getInstance()->homeTabs) {
+            if (!name.empty() && tab.name == name) return true;
+        }
+        return manager && manager->contents.count(name) > 0;
+    });
+    if (launch.kind == HomeLaunchUrl::Kind::Refused) {
+        showError(translate("Error"), translate("Failed to start the content"));
+        return false;
     }
-    if (kind == "space_app") {
-        if (!user || !Settings::getInstance()->parentalControl.app_id.empty()) return false;
-        if (user->getAppId() == argument) return false;
-        user->setAppId(argument);
-        showBusy(translate("Loading"));
-        user->signOut(
-            [] {
+    KDLog("url=%s", launch.logText().c_str());
+    if (launch.kind == HomeLaunchUrl::Kind::Archive) return importProjectArchive(launch.path);
+    const std::string argument = launch.argument;
+
+    if (launch.kind == HomeLaunchUrl::Kind::DeviceRegistration) {
+        if (!user) return false;
+        // Joining a parental group changes what the child may do: the child's side says yes first.
+        const bool asked = showDialog(
+            translate("Device registration"),
+            I18N::format(translate("Register this device with the code %s1?"), {argument}),
+            [this, argument](int button) {
+                closeDialog();
                 KDUser* current = KDSession::get().getCurrentUser();
-                if (!current) return;
-                current->signIn([](bool ok, const std::string&, const std::string& error) {
+                if (button != 0 || !current) return;
+                showBusy(translate("Sending"));
+                current->registerDevice(argument, current->name, [](bool ok, const std::string& message) {
                     if (HomeScene* home = runningHome()) home->hideBusy();
-                    if (!ok) {
-                        reportAndReload(translate("Error"), error.empty() ? translate("Server error") : error);
-                        return;
-                    }
-                    onNextTurn([] {
-                        if (HomeScene* home = runningHome()) home->openSharedWorks();
-                    });
+                    const std::string title = translate(ok ? "Registered" : "Error");
+                    const std::string fallback =
+                        translate(ok ? "Your device is registered successfully" : "Server error");
+                    reportAndReload(title, message.empty() ? fallback : message);
                 });
             },
-            "");
-        return true;
+            {translate("Yes"), translate("No")}, 400, 26, 20, 0);
+        return asked;
+    }
+    if (launch.kind == HomeLaunchUrl::Kind::AppSpace) {
+        if (!user || !Settings::getInstance()->parentalControl.app_id.empty()) return false;
+        if (user->getAppId() == argument) return false;
+        const bool asked = showDialog(
+            translate("App space"), I18N::format(translate("Switch to the app space %s1?"), {argument}),
+            [this, argument](int button) {
+                closeDialog();
+                KDUser* current = KDSession::get().getCurrentUser();
+                if (button != 0 || !current) return;
+                current->setAppId(argument);
+                showBusy(translate("Loading"));
+                current->signOut(
+                    [] {
+                        KDUser* signedOut = KDSession::get().getCurrentUser();
+                        if (!signedOut) return;
+                        signedOut->signIn([](bool ok, const std::string&, const std::string& error) {
+                            if (HomeScene* home = runningHome()) home->hideBusy();
+                            if (!ok) {
+                                reportAndReload(translate("Error"), error.empty() ? translate("Server error") : error);
+                                return;
+                            }
+                            onNextTurn([] {
+                                if (HomeScene* home = runningHome()) home->openSharedWorks();
+                            });
+                        });
+                    },
+                    "");
+            },
+            {translate("Yes"), translate("No")}, 400, 26, 20, 0);
+        return asked;
     }
 
-    const int32_t id = isIntegerText(argument) ? toInt(argument) : 0;
-    KDProjectManager* manager = KDProjectManager::forUser(user);
+    const std::string kind = launch.list;
+    const int32_t id = launch.projectId;
     if (!manager) return false;
-    if (id > 0 && id <= lastListProjectId) {
+    if (launch.kind != HomeLaunchUrl::Kind::SharedWork) {
+        const bool lesson = launch.kind == HomeLaunchUrl::Kind::LessonProject;
         showBusy(translate("Loading"));
         manager->setSelector(kind);
         manager->loadProjects(
-            [id](KDProjectManager::Result, const std::vector<KDProjectRef*>& projects) {
+            [id, lesson](KDProjectManager::Result, const std::vector<KDProjectRef*>& projects) {
                 HomeScene* home = runningHome();
                 if (!home) return;
                 home->hideBusy();
@@ -135,7 +178,7 @@ bool HomeScene::handleLaunchUrl() {
                         break;
                     }
                 }
-                if (id < firstLessonId || id > lastLessonId) {
+                if (!lesson) {
                     if (!openProject(found, createScene())) {
                         home->showError(translate("Error"), translate("Failed to start the content"));
                     }
