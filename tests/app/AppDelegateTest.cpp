@@ -44,6 +44,7 @@
 #include "store/KDSharedProjects.h"
 #include "support/FileFixtures.h"
 #include "support/TestPaths.h"
+#include "ui/KDButton.h"
 #include "ui/KDDialogBox.h"
 
 namespace {
@@ -647,7 +648,7 @@ TEST_F(AppTest, UrlWaitsOnTheWelcomeScreenAndOpensOnTheHomeScreen) {
     engine::HeadlessDirector::stepFrames(2);
     auto* welcome = dynamic_cast<WelcomeStartScene*>(runningScreen());
     ASSERT_NE(welcome, nullptr);
-    engine::Node* green = welcome->contentLayer->getChildByTag(WelcomeStartScene::GREEN_MASCOT_TAG);
+    engine::Node* green = welcome->getMascot(WelcomeStartScene::GREEN_MASCOT_TAG - WelcomeStartScene::MASCOT_TAG);
     ASSERT_NE(green, nullptr);
     EXPECT_NE(green->getChildByName("speech"), nullptr);
     ASSERT_EQ(app->urlQueue.size(), 1u);

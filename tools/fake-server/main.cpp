@@ -142,10 +142,11 @@ int main(int argc, char** argv) {
     if (!server.is_valid()) return fail("the TLS server could not be set up");
     // A list page asks for the pictures of all its works at once, each on a connection of its own that
     // the client keeps open and uses again: enough workers that none of them waits for a free one, and
-    // connections kept as long as a window script runs, never closed after a few requests.
+    // connections never closed after a few requests. An idle connection closes after a few seconds, as
+    // the stop waits for every open one.
     server.new_task_queue = [] { return new httplib::ThreadPool(48); };
     server.set_keep_alive_max_count(100000);
-    server.set_keep_alive_timeout(600);
+    server.set_keep_alive_timeout(5);
     std::atomic<bool> stopping{false};
     ApiRoutes routes(state, failures, log, stopping);
     routes.install(server);
