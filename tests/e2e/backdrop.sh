@@ -185,7 +185,7 @@ e2e_press pose-settings
 e2e_wait_for quality 10
 e2e_wait_for ok
 shot=$(e2e_shot settings)
-[ "$(e2e_text dialog)" = "Pose Settings" ] || e2e_fail "no Pose Settings dialog"
+[ "$(e2e_text pose-settings-dialog)" = "Pose Settings" ] || e2e_fail "no Pose Settings dialog"
 read -r l b r t <<<"$(e2e_box ok)"
 e2e_close_to "$(e2e_pixel "$shot" $(( l + (r - l) / 8 )) $(( (b + t) / 2 )))" 2 182 135 30 || e2e_fail "the dialog has no green OK"
 e2e_key Escape
