@@ -249,17 +249,13 @@ void HomeProjectSelectorShared::shuffle() {
     startLoading(false);
 }
 
-void HomeProjectSelectorShared::searchTitle(const std::string& title) {
-    if (stopped || !projectManager) return;
-    projectManager->setSearchParameter("title", title);
-    projectManager->setSearchParameter("report_token", "");
-    projectManager->setSearchProjectIds({});
-    startLoading(false);
-}
+void HomeProjectSelectorShared::searchTitle(const std::string& title) { searchBy("title", title); }
 
-void HomeProjectSelectorShared::searchNickname(const std::string& nickname) {
+void HomeProjectSelectorShared::searchNickname(const std::string& nickname) { searchBy("nickname", nickname); }
+
+void HomeProjectSelectorShared::searchBy(const char* key, const std::string& value) {
     if (stopped || !projectManager) return;
-    projectManager->setSearchParameter("nickname", nickname);
+    projectManager->setSearchParameter(key, value);
     projectManager->setSearchParameter("report_token", "");
     projectManager->setSearchProjectIds({});
     startLoading(false);

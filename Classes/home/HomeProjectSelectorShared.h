@@ -57,6 +57,8 @@ public:
     KDInputBox* nicknameBox = nullptr;
 
 private:
+    // A new search of the list by one field; a search by work ids or a report token is dropped.
+    void searchBy(const char* key, const std::string& value);
     HomeProjectSelectorShared(engine::Node* frameLayer, engine::Node* contentLayer);
     ~HomeProjectSelectorShared() override;
     void buildHeader();
