@@ -246,7 +246,8 @@ public:
     // user's lesson number (0 without a user).
     static int lessonLevelNow();
     // Brings the palette lists of the project's document to the blocks of the level (a negative level:
-    // the one that applies now). Opening (level < 0) touches only an unlocked work from a lesson whose
+    // the one that applies now). Opening (level < 0) touches only an unlocked work made from a lesson
+    // template (not from the plain starter, whose origin a work of unknown origin gets too) whose
     // document has no "lesson" of its own; a chosen level of 1 or more is recorded as "lesson" when a
     // list changed, 0 takes "lesson" away. A missing document, or one that does not parse, is rebuilt
     // from the folder: false when that write fails. Otherwise true; `written` (may be null) says whether

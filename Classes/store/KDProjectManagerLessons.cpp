@@ -21,6 +21,10 @@
 
 namespace {
 
+// The plain starter that "New work" copies, and the origin the store records for a work that names none
+// (one found in the works folder without a list entry): a work of this origin was made from no lesson.
+constexpr int32_t kStarterOrigin = 10000300;
+
 // Compact, keys in order, through a temporary file and a rename; an empty text never replaces a file.
 bool writeDocument(const std::string& path, const nlohmann::json& document) {
     const std::string text = serializeJson(document);
@@ -98,7 +102,9 @@ bool KDProjectManager::rebuildProjectDocument(const std::string& path, int level
 bool KDProjectManager::upgradeLessonProject(KDProjectRef* project, int level, bool* written) {
     if (written) *written = true;
     if (!project) return false;
-    if (level < 0 && !project->isFromLesson()) return true;
+    // Opening touches only a work made from a lesson template: a work started from scratch, or of no
+    // known origin, keeps the palette chosen for it.
+    if (level < 0 && (!project->isFromLesson() || project->originalProjectId == kStarterOrigin)) return true;
     const std::string folder = KDProjectPaths::getProjectDirectory(project->id, project->getSelectorName());
     if (folder.empty()) return false;
     const std::string path = KDProjectPaths::findProjectJsonPath(folder);

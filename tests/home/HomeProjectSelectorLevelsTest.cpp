@@ -132,6 +132,29 @@ TEST_F(HomeProjectSelectorLevelsTest, OpeningALessonWorkBringsItsPaletteToTheChi
     EXPECT_EQ(parseJson(document())["attributes"]["showblocks"], idsOf(10));
 }
 
+// A work the child put among the works by hand names no origin, and the store gives it the plain
+// starter's; like a work started from scratch it is no lesson, and the palette chosen for it stays.
+TEST_F(HomeProjectSelectorLevelsTest, OpeningAWorkMadeFromNoLessonLeavesItsPaletteAsItIs) {
+    user()->lessonNo = 1;
+    constexpr int32_t kFound = kWork + 1;
+    const std::string found = KDProjectPaths::getProjectDirectory(kFound, "projects");
+    KDFileUtils::createDirectory(found);
+    const std::string document = R"({"attributes":{"include":["default"],"name":"Palette Pets","showblocks":)" +
+                                 nlohmann::json({"~onStart", "~onTap", "~onTapStage", "~for", "~loop", "~if", "forwardN",
+                                                 "@sleep", "turnLeftN", "@playSound", "@startPen", "@stopPen"})
+                                     .dump() +
+                                 R"(},"characters":[{"attributes":{"id":"10000002","name":"Cat"},"programs":[]}]})";
+    testing_support::writeFile(found + "/project.json", document);
+    ASSERT_TRUE(manager()->rebuildMyProjects());
+    installStarter();
+    KDProjectRef* pets = manager()->findProjectRef(kFound);
+    ASSERT_NE(pets, nullptr);
+    ASSERT_EQ(pets->originalProjectId, 10000300);
+    list->openProject(pets);
+    EXPECT_TRUE(list->isStopped());
+    EXPECT_EQ(KDFileUtils::getStringFromFile(found + "/project.json"), document);
+}
+
 TEST_F(HomeProjectSelectorLevelsTest, ALessonWorkThatCannotBeMadeReadableDoesNotOpen) {
     KDFileUtils::removePath(folder() + "/project.json");
     KDFileUtils::createDirectory(folder() + "/project.json");

@@ -97,7 +97,8 @@ TEST_F(LessonUpgradeTest, OpeningUpgradesOnlyALessonWorkWithoutALevelOfItsOwn) {
     };
     writeLessonDocument(3, false);
     const std::string notLesson = read(path());
-    for (const Case& c : {Case{10000301, false, true}, Case{10000400, false, true}, Case{10000299, false, true},
+    for (const Case& c : {Case{10000300, false, true}, Case{10000301, false, true}, Case{10000400, false, true},
+                          Case{10000299, false, true},
                           Case{10000302, true, true}, Case{10000302, false, false}}) {
         work->originalProjectId = c.original;
         work->lock = c.lock;
