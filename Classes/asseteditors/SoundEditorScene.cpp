@@ -190,6 +190,12 @@ void SoundEditorScene::reorderSounds(const std::vector<KDTabItem*>& tabs) {
         character->addSound(sound);
         sound->release();
     }
+    // The sound blocks name the sounds by their place in the list: they follow the new order, and the
+    // work keeps it.
+    if (KDProgramEditor* editor = currentProgramEditor) {
+        editor->refreshBlocks();
+        editor->saveProject();
+    }
 }
 
 void SoundEditorScene::deleteTab(KDSoundTabItem* item) {

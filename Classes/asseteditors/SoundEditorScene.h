@@ -42,7 +42,9 @@ public:
     SoundEditorLayer* currentEditor() const;
 
     // The strip's callbacks: "+" (null when refused or deferred until a save is done), a tapped tab (true:
-    // shown at once; false: shown when the save it started is done), a new order of the tabs.
+    // shown at once; false: shown when the save it started is done), a new order of the tabs (the
+    // character's sounds take it, a sound whose tab is gone drops out; the open work's blocks follow and
+    // the work is saved).
     KDTabItem* addTab();
     bool selectTab();
     void reorderSounds(const std::vector<KDTabItem*>& tabs);
