@@ -145,6 +145,9 @@ bool HomeProjectSelector::onProjectMenuItem(KDProjectRef* project, int tag) {
     case DELETE_WORK:
         showDeleteDialog(project);
         return true;
+    case RESUBMIT:
+        turnInProject(project);
+        return true;
     case VIEW_IN_CLASSROOM:
         if (isWebAddress(project->submissionUrl)) PlatformFunctions::openUrl(project->submissionUrl);
         return true;

@@ -323,6 +323,8 @@ void HomeScene::addAssignmentsButton() {
     const Size& area = contentLayer->getContentSize();
     assignmentsButton->setPosition(area.width - side / 2, area.height - side / 2);
     assignmentsButton->tapCallback = [](KDButton*) { KDScreenOpener::get().openContent("assignments", false); };
+    assignmentsButton->longPressMillis = ASSIGNMENTS_RESTORE_MILLIS;
+    assignmentsButton->rightClickCallback = [this](KDButton*) { showAssignmentsRestoreMenu(); };
     contentLayer->addChild(assignmentsButton);
     snapToWindowEdge(assignmentsButton);
 }
