@@ -192,7 +192,8 @@ engine::Node* HomeProjectSelectorAssignment::createProjectCell(KDProjectRef* pro
                                                      translate(text), canTurnIn ? green : engine::Color3B::WHITE,
                                                      canTurnIn ? engine::Color3B::WHITE : green);
     if (status) {
-        status->setName("status");   // what window scripts press it by, with its label's text
+        // What window scripts press it by: the action it stands for.
+        status->setName(canTurnIn ? "turnIn" : turnedIn ? "reclaim" : "completed");
         engine::Node* row = engine::Node::create();
         row->setContentSize(Size(rowWidth, 28));
         row->setAnchorPoint(Vec2::ANCHOR_MIDDLE);

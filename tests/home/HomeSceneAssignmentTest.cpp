@@ -133,7 +133,7 @@ protected:
             for (engine::Node* child : cell->getContent()->getChildren()) {
                 for (engine::Node* inner : child->getChildren()) {
                     auto* status = dynamic_cast<KDButton*>(inner);
-                    if (!status || status->getName() != "status") continue;
+                    if (!status || status->getName().empty()) continue;
                     for (engine::Node* part : status->getContent()->getChildren()) {
                         if (auto* label = dynamic_cast<engine::Label*>(part)) text = label->getString();
                     }
