@@ -6,7 +6,9 @@
 # The first visit of Assignments finds the server failing (as an offline start would): the tab lists
 # nothing and makes nothing. At the next start the tab asks again and lists both assignments; "Draw a
 # cat" opens the project made from the shared work; "Turn in" and "Reclaim" change the server's state
-# (Sync lists what the server then says) and the card's button.
+# (Sync lists what the server then says) and the card's button. A long press on Assignments (a right
+# click) offers "Restore", which removes the assignment projects; the tab then makes them again. The
+# title search lists the assignment whose title holds the text.
 #
 #   tests/e2e/assignments.sh [BINARY] [OUTDIR]    (default build/release/bin/kodara, build/e2e/assignments)
 #
@@ -150,6 +152,38 @@ wait_for_cards 2
 sleep 1
 [ -n "$(e2e_node "card:Draw a cat/turnIn")" ] || e2e_fail "the server does not say the work was reclaimed"
 e2e_shot synced-reclaimed >/dev/null
+
+e2e_step "a long press on Assignments offers Restore, which removes the assignment projects; the tab makes them again"
+assignment_files() { find "$(e2e_users_folder)/$user/userdata/projects" -name assignment.json | wc -l; }
+[ "$(assignment_files)" -eq 2 ] || e2e_fail "not two assignment projects before the restore"
+e2e_press back
+e2e_wait_for HomeScene 20
+e2e_wait_for assignments 20
+# shellcheck disable=SC2046
+set -- $(e2e_point assignments)
+xdotool mousemove "$(e2e_px "$1")" "$(e2e_py "$2")" sleep 0.1 click 3 || e2e_fail "cannot right-click"
+e2e_wait_for Restore 20
+e2e_shot restore-menu >/dev/null
+e2e_press Restore
+e2e_wait_gone busy 60
+sleep 2
+[ "$(assignment_files)" -eq 0 ] || e2e_fail "the restore left assignment projects"
+open_tab
+wait_for_cards 2
+[ "$(count_requests GET /api/v1/google_classroom_course_works)" -eq 5 ] || e2e_fail "the tab did not ask after the restore"
+[ "$(assignment_files)" -eq 2 ] || e2e_fail "the assignment projects were not made again"
+sleep 1
+e2e_shot restored >/dev/null
+
+e2e_step "the title search lists the assignments whose title holds the text"
+e2e_press assignmentSearch
+sleep 0.5
+e2e_type "cat"
+e2e_press key:OK
+wait_for_cards 1
+sleep 0.5
+shown_cards | grep -qx "Draw a cat" || e2e_fail "the search does not list \"Draw a cat\""
+e2e_shot searched >/dev/null
 
 e2e_sanitizer_clean
 echo "e2e: assignments passed; screenshots and the request log in $outdir"
