@@ -10,6 +10,7 @@
 #include "engine/base/Scheduler.h"
 #include "engine/ui/Scale9Sprite.h"
 #include "foundation/I18N.h"
+#include "home/HomePerPageDialog.h"
 #include "home/HomeProjectSelectorAssignment.h"
 #include "home/HomeSceneMine.h"
 #include "home/HomeTab.h"
@@ -187,52 +188,11 @@ void HomeSceneAssignment::reloadScene() {
 }
 
 void HomeSceneAssignment::showPerPageDialog() {
-    KDDialogBox* dialog =
-        KDDialogBox::create(frameLayer, this, Size(600, 300), translate("Assignment Settings"), "", 24, 14, 16);
-    if (!dialog) return;
-    dialog->modal = true;
-    dialog->swallowTouches = true;
-    dialog->setCloseButton(30);
-    dialog->onClose = [this] { perPageField = nullptr; };
-    const Size area = dialog->content->getContentSize();
-
-    KDScrollingLayer* rows = KDScrollingLayer::create(area.width, area.height - 80);
-    rows->setPosition(0, 80);
-    rows->contentBounds = engine::Rect(0, 0, 0, 60);
-    rows->scrollsVertically = area.height - 80 < 60;
-    rows->container->setPosition(0, area.height - 80);
-    dialog->content->addChild(rows);
-
-    if (engine::Label* label = createSizedLabel(translate("Assignments per page"), 20, Size::ZERO)) {
-        label->setColor(ink);
-        label->setAnchorPoint(Vec2::ANCHOR_MIDDLE_LEFT);
-        label->setPosition(60, -30);
-        rows->container->addChild(label);
-    }
     KDUser* user = KDSession::get().getCurrentUser();
-    const int current = user ? user->perPageAssignments : defaultPerPage;
-    perPageField = KDInputBox::create(frameLayer, dialog->panel, Size(128, 50), 20, std::to_string(current));
-    if (perPageField) {
-        perPageField->setName("perPage");
-        perPageField->setIgnoreAnchorPointForPosition(false);
-        perPageField->setAnchorPoint(Vec2::ANCHOR_MIDDLE_RIGHT);
-        perPageField->setPosition(500, -30);
-        perPageField->setHorizontalMargins(10, 10);
-        perPageField->maxLength = 3;
-        perPageField->mode = KDKeyboard::NUMBER;
-        perPageField->setCallback([this] {
-            if (!perPageField || !perPageField->textLabel) return;
-            perPageField->setText(HomeSceneMine::checkedPerPageText(perPageField->textLabel->getString()));
-        });
-        rows->container->addChild(perPageField);
-    }
-    KDButton* ok = KDButton::createRoundedButton(Size(260, 60), "assignment_settings_ok.png", 20, translate("OK"), green,
-                                                 engine::Color3B::WHITE);
-    ok->setPosition(area.width / 2, 40);
-    ok->tapCallback = [this](KDButton*) {
-        applyPerPage(perPageField && perPageField->textLabel ? perPageField->textLabel->getString() : "");
-    };
-    dialog->content->addChild(ok);
+    perPageField = HomePerPageDialog::show(
+        this, frameLayer, translate("Assignment Settings"), translate("Assignments per page"),
+        "assignment_settings_ok.png", user ? user->perPageAssignments : defaultPerPage,
+        [this](const std::string& text) { applyPerPage(text); }, [this] { perPageField = nullptr; });
 }
 
 void HomeSceneAssignment::applyPerPage(const std::string& text) {

@@ -16,6 +16,7 @@
 #include "support/FakeHttpServer.h"
 #include "support/FakeServerConnection.h"
 #include "ui/KDButton.h"
+#include "ui/KDInputBox.h"
 
 using testing_support::FakeHttpServer;
 
@@ -226,6 +227,28 @@ TEST_F(HomeSceneAssignmentTest, TurnInAndReclaimChangeTheCardAndResubmitIsOffere
     bool resubmit = false;
     for (const KDMenuItem& item : list->projectMenuItems(returned)) resubmit |= item.tag == HomeProjectSelector::RESUBMIT;
     EXPECT_TRUE(resubmit);
+}
+
+TEST_F(HomeSceneAssignmentTest, ThePageSizeOfTheSettingsDialogStaysForTheTabAlone) {
+    HomeSceneAssignment* tab = openTab();
+    tab->showPerPageDialog();
+    ASSERT_NE(tab->perPageField, nullptr);
+    EXPECT_EQ(tab->perPageField->textLabel->getString(), "100");
+    tab->applyPerPage("20");
+    EXPECT_EQ(tab->perPageField, nullptr);   // the dialog closed
+    EXPECT_EQ(user()->perPageAssignments, 20);
+    EXPECT_EQ(user()->perPageMyWorks, 100);
+    EXPECT_EQ(tab->list->itemsPerPage, 20);
+    tab = openTab();
+    EXPECT_EQ(tab->list->itemsPerPage, 20);
+    // No classroom name: the tab is titled "Assignments".
+    user()->classroomName.clear();
+    tab = openTab();
+    bool titled = false;
+    for (engine::Node* child : tab->homeTab->titleCard->getChildren()) {
+        if (auto* label = dynamic_cast<engine::Label*>(child)) titled |= label->getString() == "Assignments";
+    }
+    EXPECT_TRUE(titled);
 }
 
 }  // namespace
