@@ -39,6 +39,7 @@ public:
     static constexpr int SHOW_HIDDEN_BLOCKS = 1316;
     static constexpr int ADJUST_LEVEL = 1336;
     static constexpr int SHOW_SIZE = 1342;
+    static constexpr int RESUBMIT = 1343;
     static constexpr int VIEW_IN_CLASSROOM = 1344;
     static constexpr int PROJECT_SETTINGS = 1349;
 
@@ -105,6 +106,12 @@ public:
     // "Size is ... bytes." of a byte count, as Show size tells it.
     static std::string sizeMessage(uint64_t bytes);
 
+    // A classroom assignment handed in ("Sending") or taken back ("Reclaiming") through the server; the
+    // outcome is told under "Turn in" or "Reclaim", and a success redraws the project's cell on the next
+    // main-thread turn. Nothing starts while the busy indicator is up.
+    void turnInProject(KDProjectRef* project);
+    void reclaimProject(KDProjectRef* project);
+
     // The one-shot callback of the next finished loading run.
     void setLoadedCallback(const LoadedCallback& callback) { loadedCallback = callback; }
     // Builds the project's cell and adds it at the project's grid index; null for a null project.
@@ -167,6 +174,8 @@ private:
     // The end of a restore: the scene rebuilt, or the refusal told with nothing changed.
     std::function<void(int32_t)> restoreFinished();
     void deleteProject(KDProjectRef* project);
+    // The end of a turn-in or reclaim: the busy indicator closed, the outcome told, the cell redrawn.
+    void finishSubmission(KDProjectRef* project, bool turnIn, int32_t result, const std::string& message);
     // Yes of the rules question: the rules lesson opened, from this computer or restored first.
     void openRulesLesson(const std::string& listName);
     // The end of Adjust level once the backup has been tried: the work rewritten for the level only

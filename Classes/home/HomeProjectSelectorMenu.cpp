@@ -42,6 +42,7 @@ const engine::Color3B coral(243, 125, 106);
 
 // The actions this menu can start in this build; the menu offers no entry without one.
 const std::set<int> builtActions{
+    HomeProjectSelector::RESUBMIT,
     HomeProjectSelector::EDIT_TITLE,     HomeProjectSelector::EDIT_DESCRIPTION, HomeProjectSelector::COMPLETE,
     HomeProjectSelector::REMIX,          HomeProjectSelector::DELETE_WORK,      HomeProjectSelector::VIEW_IN_CLASSROOM,
     HomeProjectSelector::BACKUP,         HomeProjectSelector::SEND,             HomeProjectSelector::SHOW_SIZE,
@@ -144,6 +145,9 @@ bool HomeProjectSelector::onProjectMenuItem(KDProjectRef* project, int tag) {
         return true;
     case DELETE_WORK:
         showDeleteDialog(project);
+        return true;
+    case RESUBMIT:
+        turnInProject(project);
         return true;
     case VIEW_IN_CLASSROOM:
         if (isWebAddress(project->submissionUrl)) PlatformFunctions::openUrl(project->submissionUrl);

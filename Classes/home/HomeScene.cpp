@@ -320,9 +320,12 @@ void HomeScene::addAssignmentsButton() {
         }
     }
     assignmentsButton = KDButton::createAnchored(node, Vec2::ANCHOR_MIDDLE);
+    assignmentsButton->setName("assignments");   // what window scripts press it by
     const Size& area = contentLayer->getContentSize();
     assignmentsButton->setPosition(area.width - side / 2, area.height - side / 2);
     assignmentsButton->tapCallback = [](KDButton*) { KDScreenOpener::get().openContent("assignments", false); };
+    assignmentsButton->longPressMillis = ASSIGNMENTS_RESTORE_MILLIS;
+    assignmentsButton->rightClickCallback = [this](KDButton*) { showAssignmentsRestoreMenu(); };
     contentLayer->addChild(assignmentsButton);
     snapToWindowEdge(assignmentsButton);
 }

@@ -27,6 +27,7 @@ public:
     static constexpr float TILE_HEIGHT = 152.0f;
     static constexpr int GREEN_MASCOT_Z = 1000;
     static constexpr int64_t NEW_WORK_RESTORE_MILLIS = 1500;
+    static constexpr int64_t ASSIGNMENTS_RESTORE_MILLIS = 2000;
 
     // Where signing out leads: the list of the local users, made by the application, which installs it.
     using SceneFactory = std::function<engine::Scene*()>;
@@ -104,6 +105,9 @@ private:
     void showSpecialContentPrompt();
     // The "Restore" menu of the own works (long press on the new-work tile).
     void showRestoreMenu();
+    // The "Restore" menu of the classroom assignments (long press on Assignments): their local projects
+    // removed, so that the next visit makes them again from their sources.
+    void showAssignmentsRestoreMenu();
     // Closes the primary dialog at once, dropping its callback.
     void closePrimaryDialog();
 };

@@ -10,6 +10,7 @@
 #include "foundation/I18N.h"
 #include "foundation/KDNumberUtils.h"
 #include "foundation/KDTextUtils.h"
+#include "home/HomePerPageDialog.h"
 #include "home/HomeProjectSelectorMine.h"
 #include "home/HomeScene.h"
 #include "home/HomeSelector.h"
@@ -92,51 +93,11 @@ std::string HomeSceneMine::checkedPerPageText(const std::string& text) {
 }
 
 void HomeSceneMine::showPerPageDialog() {
-    KDDialogBox* dialog =
-        KDDialogBox::create(frameLayer, this, Size(600, 300), translate("My Stuff Settings"), "", 24, 14, 16);
-    if (!dialog) return;
-    dialog->modal = true;
-    dialog->swallowTouches = true;
-    dialog->setCloseButton(30);
-    dialog->onClose = [this] { perPageField = nullptr; };
-    const Size area = dialog->content->getContentSize();
-
-    KDScrollingLayer* rows = KDScrollingLayer::create(area.width, area.height - 80);
-    rows->setPosition(0, 80);
-    rows->contentBounds = engine::Rect(0, 0, 0, 60);
-    rows->scrollsVertically = area.height - 80 < 60;
-    rows->container->setPosition(0, area.height - 80);
-    dialog->content->addChild(rows);
-
-    if (engine::Label* label = createSizedLabel(translate("Works per page"), 20, Size::ZERO)) {
-        label->setColor(engine::Color3B(30, 40, 34));
-        label->setAnchorPoint(Vec2::ANCHOR_MIDDLE_LEFT);
-        label->setPosition(60, -30);
-        rows->container->addChild(label);
-    }
     KDUser* user = KDSession::get().getCurrentUser();
-    const int current = user ? user->perPageMyWorks : defaultPerPage;
-    perPageField = KDInputBox::create(frameLayer, dialog->panel, Size(128, 50), 20, std::to_string(current));
-    if (perPageField) {
-        perPageField->setIgnoreAnchorPointForPosition(false);
-        perPageField->setAnchorPoint(Vec2::ANCHOR_MIDDLE_RIGHT);
-        perPageField->setPosition(500, -30);
-        perPageField->setHorizontalMargins(10, 10);
-        perPageField->maxLength = 3;
-        perPageField->mode = KDKeyboard::NUMBER;
-        perPageField->setCallback([this] {
-            if (!perPageField || !perPageField->textLabel) return;
-            perPageField->setText(checkedPerPageText(perPageField->textLabel->getString()));
-        });
-        rows->container->addChild(perPageField);
-    }
-    KDButton* ok = KDButton::createRoundedButton(Size(260, 60), "my_stuff_settings_ok.png", 20, translate("OK"),
-                                                 engine::Color3B(2, 182, 135), engine::Color3B::WHITE);
-    ok->setPosition(area.width / 2, 40);
-    ok->tapCallback = [this](KDButton*) {
-        applyPerPage(perPageField && perPageField->textLabel ? perPageField->textLabel->getString() : "");
-    };
-    dialog->content->addChild(ok);
+    perPageField = HomePerPageDialog::show(
+        this, frameLayer, translate("My Stuff Settings"), translate("Works per page"), "my_stuff_settings_ok.png",
+        user ? user->perPageMyWorks : defaultPerPage, [this](const std::string& text) { applyPerPage(text); },
+        [this] { perPageField = nullptr; });
 }
 
 void HomeSceneMine::applyPerPage(const std::string& text) {

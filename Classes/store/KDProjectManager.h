@@ -216,6 +216,19 @@ public:
     // The completion of the call of the generation, when it is still pending.
     void completeLoad(Result result, uint64_t generation);
 
+    // ---- classroom assignment projects (the kind "assignments")
+    // Makes the local project of every assignment of the current user that has none yet (from the
+    // downloaded shared work or the content package it names, with its description, "assignment.json"
+    // and link row; one that yields no document is skipped and tried again next time), rebuilds the list
+    // file from the assignments with their submission fields, and records the classroom's update time.
+    // A pending list completion is completed as canceled first; the callback gets Success and the
+    // records. InvalidParameters at once, changing nothing, while the current selector is another list.
+    bool syncAssignmentProjects(ListCompletion callback);
+    // Removes the project, rows and folder of every assignment of the current user, the list file, and
+    // then the user's assignments. A pending load completion is completed as canceled first; the callback
+    // gets Success. Always true.
+    bool deleteAssignmentProjects(std::function<void(Result)> callback);
+
     // ---- the sign-in import
     // After a sign-in, when the user has no own list yet: the own list's first package is installed and the
     // server's projects of the local id range are added with an empty document each; the local ids

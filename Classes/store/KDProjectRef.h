@@ -47,6 +47,8 @@ public:
     bool isFromLesson() const;
     // Classroom submission states; exact texts, and only with both the assignment and submission ids.
     bool canReclaim() const;
+    // Both ids set and the state "CREATED" or "RECLAIMED_BY_STUDENT": the work may be handed in.
+    bool canTurnIn() const { return canReclaim(); }
     bool isTurnedIn() const;
     bool isReturned() const;
 

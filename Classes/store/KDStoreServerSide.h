@@ -138,6 +138,11 @@ public:
     bool cancelContest(KDProjectRef* project, const std::string& barcode, MessageCompletion callback);
     // Takes back a turned-in classroom assignment.
     bool reclaimAssignment(KDProjectRef* project, MessageCompletion callback);
+    // Hands a classroom assignment in (one that may be turned in, or a returned one handed in again):
+    // the project packed as for sharing and posted to its submission, the state becoming "TURNED_IN" on
+    // success. NotSignedIn at once for a user who is not signed in or a state that cannot be handed in;
+    // a packing failure completes at once too (NotFound, Error, SizeTooLarge) and nothing is sent.
+    bool turnInAssignment(KDProjectRef* project, MessageCompletion callback);
     // Makes the work complete on disk: a shared work (or the shared copy of a local project) is
     // downloaded when its archive is not current, through a works list of its id or token when forced or
     // not listed; a project whose folder lacks its resources is restored around its document. The

@@ -13,6 +13,12 @@ public:
                        const std::string& description) override;
     int64_t getClassroomUpdatedAt(KDUser* user, const std::string& id) override;
     bool importSignInProjects(KDUser* user, const nlohmann::json& projects) override;
+    // One works request for all the ids through the user's project manager (its pending list completion
+    // completed as canceled first, its query reset), whose reply downloads every work it lists. The
+    // completion hears false when the list or an archive could not be had from the server (an offline
+    // request among them), or when the manager's completions were canceled meanwhile.
+    bool fetchAssignmentWorks(KDUser* user, const std::vector<int32_t>& projectIds,
+                              std::function<void(bool ok)> completion) override;
 
 private:
     // Null when the user has no projects database.

@@ -158,6 +158,10 @@ void ApiRoutes::install(httplib::Server& server) {
                 serve([this, param](const httplib::Request& request, const ApiState::Client&, const std::string& user) {
                     return _state.reclaim(user, param(request, 1), param(request, 2));
                 }));
+    server.Post("/api/v1/google_classroom_course_works/([^/]+)/turn_in/([^/]+)",
+                serve([this, param](const httplib::Request& request, const ApiState::Client&, const std::string& user) {
+                    return _state.turnIn(user, param(request, 1), param(request, 2), formOf(request));
+                }));
 
     server.Get("/storage/(works/[0-9]+/[a-z_.]+)", serve([this, param](const httplib::Request& request,
                                                                        const ApiState::Client&, const std::string&) {

@@ -76,6 +76,9 @@ public:
     Reply contestCancel(const std::string& user, const std::string& barcode, const Form& form);
     Reply assignments(const std::string& user);
     Reply reclaim(const std::string& user, const std::string& assignmentId, const std::string& submissionId);
+    // The archive of the form's "project" handed in: the submission becomes "TURNED_IN".
+    Reply turnIn(const std::string& user, const std::string& assignmentId, const std::string& submissionId,
+                 const Form& form);
 
 private:
     struct User {
