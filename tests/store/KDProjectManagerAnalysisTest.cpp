@@ -73,7 +73,8 @@ TEST_F(ProjectManagerAnalysisTest, TheChangedRecordsAreStoredAndTheRowsKeepTheir
     ASSERT_TRUE(manager->projectDatabase->updateProject(row));
     const std::string listPath = KDProjectPaths::getProjectListPath("projects");
     const std::string otherEntry = [&] {
-        for (const nlohmann::json& entry : KDProjectDatabase::getProjectsArray(readJson(listPath))) {
+        const nlohmann::json list = readJson(listPath);
+        for (const nlohmann::json& entry : KDProjectDatabase::getProjectsArray(list)) {
             if (entry.value("id", "") == std::to_string(kOwnId + 1)) return entry.dump();
         }
         return std::string();
@@ -101,7 +102,8 @@ TEST_F(ProjectManagerAnalysisTest, TheChangedRecordsAreStoredAndTheRowsKeepTheir
     EXPECT_EQ(entry.value("review_status", ""), "3");
     EXPECT_EQ(entry.value("project_token", ""), "fromserver") << "the list file carries the record's token";
     EXPECT_EQ(entry.value("dirty", ""), "1");
-    for (const nlohmann::json& each : KDProjectDatabase::getProjectsArray(readJson(listPath))) {
+    const nlohmann::json after = readJson(listPath);
+    for (const nlohmann::json& each : KDProjectDatabase::getProjectsArray(after)) {
         if (each.value("id", "") == std::to_string(kOwnId + 1)) EXPECT_EQ(each.dump(), otherEntry);
     }
     row = manager->projectDatabase->findProjectById(kOwnId);
