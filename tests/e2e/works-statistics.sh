@@ -28,9 +28,9 @@ e2e_arguments works-statistics "$@"
 user=mika
 earlier_copy=30000009
 name="Shared Ball"
-fake_server_start
+server_start
 e2e_start "$binary" "$outdir"
-trap 'fake_server_stop; e2e_stop' EXIT
+trap 'server_stop; e2e_stop' EXIT
 
 # What the card of the work shows: "views likes".
 card_counts() { echo "$(e2e_text "HomeSceneMine/card:$name/viewCount") $(e2e_text "HomeSceneMine/card:$name/likeCount")"; }
@@ -57,38 +57,10 @@ decode_shown_code() {   # SHOT
     zbarimg --quiet --raw "$E2E_OUT/shown-code.png" 2>/dev/null
 }
 
-e2e_step "a new user is made and signed up at the server"
-e2e_agree_terms
-e2e_make_user "$user"
-wait_for_request POST /api/v1/users/sign_up
-sleep 3
-kill "$E2E_PID" 2>/dev/null
-wait "$E2E_PID" 2>/dev/null
-e2e_keep_recommended_closed "$user"
-
-e2e_step "the child's work, shared before, is put among the user's works"
-id=20000001
-while [ -e "$(projects_folder "$user")/project$id" ]; do id=$((id + 1)); done
-E2E_WORK_FOLDER="$(projects_folder "$user")/project$id"
-make_work "$E2E_WORK_FOLDER"
-e2e_launch
-reopen_coding_screen "$name" - - "$user"
-kill "$E2E_PID" 2>/dev/null
-wait "$E2E_PID" 2>/dev/null
-name_shared_copy "$id" $earlier_copy
-e2e_launch
-reopen_coding_screen "$name" - - "$user"
-
-e2e_step "a changed work is shared from the coding screen's \"Share update\""
-e2e_press sprite:Ball
-e2e_wait_for palette/block:~onStart
-# shellcheck disable=SC2046
-e2e_drag $(e2e_point palette/block:~onStart) 402 300
-e2e_wait_for blockArea/block:~onStart 10
-e2e_press blockArea/closeCode
-e2e_wait_gone blockArea
-e2e_press back
-e2e_wait_for dialog/Share
+server_sign_up "$user"
+open_shared_work $earlier_copy
+ask_share_update
+e2e_step "\"Share\" sends the changed work to the server"
 e2e_press dialog/Share
 wait_for_request POST "/api/v1/works/share/$id"
 e2e_wait_for HomeSceneMine 30
@@ -106,7 +78,7 @@ stamp=$(server_log_check "the statistics reply gave no stamp" \
 asked=$(server_log_check "no statistics request" 'len(requests("GET", "/api/v1/works/mine"))')
 
 e2e_step "the server's counts change; the next visit of My stuff shows them"
-fake_server_control work "{\"id\": \"$work\", \"view\": 12, \"like\": 4, \"remix\": 2}"
+server_control work "{\"id\": \"$work\", \"view\": 12, \"like\": 4, \"remix\": 2}"
 open_my_stuff
 wait_for_request GET /api/v1/works/mine 30 $((asked + 1))
 wait_for_counts "12 4"
