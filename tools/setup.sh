@@ -11,7 +11,7 @@ packages=(
   liburiparser-dev libqrcodegencpp-dev libsqlite3-dev libssl-dev
   libgtest-dev libgmock-dev libcpp-httplib-dev libbenchmark-dev
   fonts-mplus sox ffmpeg xvfb xauth
-  xdotool x11-utils imagemagick python3
+  xdotool x11-utils imagemagick python3 zbar-tools xclip
 )
 
 missing=()

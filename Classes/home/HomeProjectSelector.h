@@ -38,6 +38,7 @@ public:
     static constexpr int SEND = 1315;
     static constexpr int SHOW_HIDDEN_BLOCKS = 1316;
     static constexpr int ADJUST_LEVEL = 1336;
+    static constexpr int SHOW_QR_CODE = 1338;
     static constexpr int SHOW_SIZE = 1342;
     static constexpr int RESUBMIT = 1343;
     static constexpr int VIEW_IN_CLASSROOM = 1344;
@@ -111,6 +112,15 @@ public:
     // main-thread turn. Nothing starts while the busy indicator is up.
     void turnInProject(KDProjectRef* project);
     void reclaimProject(KDProjectRef* project);
+    // The web address of a work on the API server: "/contents/" and its project token (one path
+    // segment) and "/landing", or without a token "/contents/" and the number.
+    static std::string projectAddress(int32_t number, const std::string& token);
+    // The address of the project (its shared id, else its own id, or its token) in the QR code dialog.
+    void showProjectQrCode(KDProjectRef* project);
+    // The dialog "Show QR code" in the primary slot: the address as a QR code, "Copy URL" puts the
+    // address on the clipboard, "Save QR" copies the code as "qr.png" into a folder the user picks (from
+    // the Pictures folder), and the outcome is told. Nothing while the slot is taken.
+    void showQrCode(int32_t number, const std::string& token);
 
     // The one-shot callback of the next finished loading run.
     void setLoadedCallback(const LoadedCallback& callback) { loadedCallback = callback; }

@@ -47,7 +47,8 @@ const std::set<int> builtActions{
     HomeProjectSelector::REMIX,          HomeProjectSelector::DELETE_WORK,      HomeProjectSelector::VIEW_IN_CLASSROOM,
     HomeProjectSelector::BACKUP,         HomeProjectSelector::SEND,             HomeProjectSelector::SHOW_SIZE,
     HomeProjectSelector::RESTORE,        HomeProjectSelector::RESTORE_BACKUP,   HomeProjectSelector::RESTORE_SHARED,
-    HomeProjectSelector::SHOW_HIDDEN_BLOCKS, HomeProjectSelector::ADJUST_LEVEL,   HomeProjectSelector::PROJECT_SETTINGS};
+    HomeProjectSelector::SHOW_HIDDEN_BLOCKS, HomeProjectSelector::ADJUST_LEVEL,   HomeProjectSelector::PROJECT_SETTINGS,
+    HomeProjectSelector::SHOW_QR_CODE};
 
 bool isLocal(const KDProjectRef* project) { return KDProjectManager::isLocalProjectId(project->id); }
 
@@ -84,7 +85,7 @@ std::vector<KDMenuItem> HomeProjectSelector::projectMenuItems(KDProjectRef* proj
     add(isLocal(project) && !project->lock, "Adjust level", ADJUST_LEVEL, ink);
     add(isLocal(project) && (!settings->isPartnerEdition() || level >= 1), "Show size", SHOW_SIZE, ink);
     add(project->sharedProjectId != 0, "Share", 1306, ink);
-    add(project->reviewStatus == 3, "Show QR code", 1338, ink);
+    add(project->reviewStatus == 3, "Show QR code", SHOW_QR_CODE, ink);
     add(editableOrAssigned, "Backup", BACKUP, ink);
     add(editableOrAssigned && (level >= 1 || (!project->disableShare && !settings->isPartnerEdition())), "Send", SEND,
         ink);
@@ -178,6 +179,9 @@ bool HomeProjectSelector::onProjectMenuItem(KDProjectRef* project, int tag) {
         return true;
     case PROJECT_SETTINGS:
         showProjectSettings(project);
+        return true;
+    case SHOW_QR_CODE:
+        showProjectQrCode(project);
         return true;
     default:
         return false;

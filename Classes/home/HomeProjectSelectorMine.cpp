@@ -328,6 +328,11 @@ void HomeProjectSelectorMine::finishLoading() {
             setArrowEnabled(previousPageButton, projectManager->hasPreviousPage());
             setArrowEnabled(nextPageButton, projectManager->hasNextPage());
             if (searchBox) searchBox->setText(projectManager->getSearchTitle());
+            KDUser* user = KDSession::get().getCurrentUser();
+            if (!analysisTargets.empty() && user && user->signedIn && !useCache) {
+                refreshStatistics();
+                return;
+            }
         }
     } else if (items.size() < 3 && projectManager) {
         // The plain starter always among the first cards, but never twice.

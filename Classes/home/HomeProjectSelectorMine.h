@@ -58,6 +58,13 @@ public:
     // The card of the project at the nominal size.
     engine::Node* buildCell(KDProjectRef* project, const engine::Size& size);
     void clearAnalysisTargets();
+    // The statistics refresh of a load from the server: asks for what changed on the shared works, applies
+    // it to the analysis targets and stores it; the loading run ends (the base's finishLoading) once it
+    // has completed, whatever happened.
+    void refreshStatistics();
+    // A reply of the statistics request applied to the analysis targets, whose cards are redrawn, after its
+    // "last_updated" was kept for the next request; the records updated, in the reply's order.
+    std::vector<KDProjectRef*> applyStatistics(const std::string& body);
 
     int newWorkMode = MY_STUFF;
     KDInputBox* searchBox = nullptr;

@@ -62,8 +62,8 @@ engine::Sprite* placedIcon(const std::string& frame, float extent, bool byWidth,
     return icon;
 }
 
-// A view or like counter: 63 x 22 with the icon and the count.
-engine::Node* counter(const std::string& iconFrame, int32_t count, float centreX, float centreY) {
+// A view or like counter: 63 x 22 with the icon and the count (its label named for window scripts).
+engine::Node* counter(const std::string& name, const std::string& iconFrame, int32_t count, float centreX, float centreY) {
     engine::Node* node = engine::Node::create();
     node->setContentSize(Size(63, 22));
     node->setAnchorPoint(Vec2::ANCHOR_MIDDLE);
@@ -71,6 +71,7 @@ engine::Node* counter(const std::string& iconFrame, int32_t count, float centreX
     node->setCascadeOpacityEnabled(true);
     if (engine::Sprite* icon = placedIcon(iconFrame, 12, false, Vec2(8.5f, 11))) node->addChild(icon);
     if (engine::Label* label = createSizedLabel(formatCount(count), 12, Size::ZERO)) {
+        label->setName(name);
         label->setColor(ink);
         label->setAnchorPoint(Vec2::ANCHOR_MIDDLE_LEFT);
         label->setPosition(22, 11);
@@ -180,8 +181,8 @@ engine::Node* HomeProjectSelectorMine::buildCell(KDProjectRef* project, const Si
     }
     if (myStuff) {
         const float rowY = reserved + 35;
-        engine::Node* views = counter("program_icon_view.png", project->view, 10 + 31.5f, rowY);
-        engine::Node* likes = counter(project->liked ? "program_icon_like_on.png" : "program_icon_like_off.png",
+        engine::Node* views = counter("viewCount", "program_icon_view.png", project->view, 10 + 31.5f, rowY);
+        engine::Node* likes = counter("likeCount", project->liked ? "program_icon_like_on.png" : "program_icon_like_off.png",
                                       project->like, 63 + 20 + 31.5f, rowY);
         if (!shareable || project->sharedProjectId <= KDProjectRef::SHARED_ID_BASE) {
             views->setOpacity(60);

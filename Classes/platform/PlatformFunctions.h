@@ -135,7 +135,8 @@ public:
     // The chosen folder, or "" on cancel.
     static std::string browseForFolder(const std::string& title, const std::string& initialFolder);
     // Copies the file, as `fileName`, into a folder the user chooses (starting at the Pictures folder).
-    static void exportToPictures(const std::string& sourcePath, const std::string& fileName);
+    // True when the copy was written; `canceled` (may be null) tells whether no folder was chosen.
+    static bool exportToPictures(const std::string& sourcePath, const std::string& fileName, bool* canceled = nullptr);
     // Where the user wants a file saved: the dialog opens in the Documents folder offering `initialName`,
     // with the filters `label` for "*.<extension>" and "ALL(*.*)", and asks nothing about an existing
     // file. A chosen name without an extension gets ".<extension>". "" on cancel.

@@ -399,11 +399,12 @@ std::string PlatformFunctions::chooseSaveFile(const std::string& initialName, co
     return chosen;
 }
 
-void PlatformFunctions::exportToPictures(const std::string& sourcePath, const std::string& fileName) {
+bool PlatformFunctions::exportToPictures(const std::string& sourcePath, const std::string& fileName, bool* canceled) {
     std::string folder = browseForFolder(fileName, knownFolder("PICTURES"));
-    if (folder.empty()) return;
+    if (canceled) *canceled = folder.empty();
+    if (folder.empty()) return false;
     // Only a name: the file lands in the chosen folder whatever the text holds.
     std::string name = makeSafeFileName(fileNameOf(fileName));
     if (folder.back() != '/') folder += "/";
-    KDFileUtils::copyFile(sourcePath, folder + name);
+    return KDFileUtils::copyFile(sourcePath, folder + name);
 }

@@ -228,6 +228,16 @@ public:
     // then the user's assignments. A pending load completion is completed as canceled first; the callback
     // gets Success. Always true.
     bool deleteAssignmentProjects(std::function<void(Result)> callback);
+    // ---- the statistics of the user's shared works
+    // The server side's getAnalysis: the completion gets the reply body (empty: nothing changed).
+    bool getAnalysis(std::function<void(Result, const std::string&)> callback);
+    // Stores the records the statistics changed: their entries in the current list's file (the first
+    // record of an id writes its fields; the file is rewritten only when an entry changed), the star
+    // attribute of a lesson project's document when it differs, and in one transaction per database of
+    // the list the rows of the records whose entry changed (name, selector, original id, star, shared id,
+    // liked; a row keeps its stored contest barcode and project token). NotFound, writing nothing, when
+    // the list file is missing; Error when it does not parse or cannot be written; else Success.
+    Result updateProjects(const std::vector<KDProjectRef*>& updated);
 
     // ---- the sign-in import
     // After a sign-in, when the user has no own list yet: the own list's first package is installed and the

@@ -277,11 +277,7 @@ void KDStoreServerSide::onHttpResponse(KDHttpResponse* response) {
     std::string path = request->downloadPath;
     if (path.empty()) {
         if (request->tag == AnalysisTag) {
-            if (good || status == 304) {
-                analysisCallback.complete(Success, response->getBodyString());
-            } else {
-                analysisCallback.complete(ServerError, response->getBodyString());
-            }
+            finishGetAnalysis(response);
         } else if (request->tag == ContestStatusTag) {
             contestStatusCallback.complete(good ? Success : ServerError, response->getBodyString());
         }

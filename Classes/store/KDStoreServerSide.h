@@ -150,6 +150,16 @@ public:
     // when it completed at once with a failure.
     bool downloadProject(KDProjectRef* project, std::function<void(Result)> callback, bool force);
 
+    // ---- the statistics of the user's shared works
+    // Asks the API server what changed on the user's works since the reply last applied (the user's
+    // "analysisLastUpdated", "0" when there is none; encoded in the query). A pending analysis completion
+    // is completed as canceled first; the callback gets Success with the reply body for a status 1..299
+    // or 304 (an empty body: nothing changed), ServerError with the body otherwise. A user who is not
+    // signed in or may not share: NotSignedIn with "" at once, nothing sent, false.
+    bool getAnalysis(MessageCompletion callback);
+    // The reply to getAnalysis handed to the completion of its call.
+    void finishGetAnalysis(KDHttpResponse* response);
+
     // ---- completions
     // Completes every pending completion of the server side with the result (empty texts, no records),
     // in the order of the fields below; the manager's cancelAll calls it after its own.

@@ -129,6 +129,9 @@ reopen_coding_screen() {   # NAME [X Y] [USER]
     e2e_step "the user opens \"$1\" from My stuff"
     e2e_reach_home "${4:-mika}"
     e2e_press home_icon_mystuff
+    # My stuff's busy box ("Loading...", up while the statistics of shared works are asked for) stands from
+    # its first frame: waiting for the tab first lets the press wait for the box to go.
+    e2e_wait_for HomeSceneMine 30
     e2e_press "HomeSceneMine/card:$1"
     [ $# -ge 2 ] && [ "$2" != - ] && e2e_press "dialog/$2"
     e2e_wait_title "$1" 90   # a busy machine may take long to open a work

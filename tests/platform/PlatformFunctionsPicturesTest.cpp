@@ -334,14 +334,22 @@ TEST_F(PlatformPictures, ExportCopiesIntoTheChosenFolderOnly) {
     const std::string source = scratch + "art.png";
     testing_support::writeFile(source, "picture");
     dialogs.chosen = folder;
-    PlatformFunctions::exportToPictures(source, "../escape.png");
+    bool canceled = true;
+    EXPECT_TRUE(PlatformFunctions::exportToPictures(source, "../escape.png", &canceled));
+    EXPECT_FALSE(canceled);
     EXPECT_EQ(dialogs.folderRequests.front(), std::make_pair(std::string("../escape.png"), std::string("/home/child/PICTURES")));
     EXPECT_EQ(KDFileUtils::getStringFromFile(folder + "/escape.png"), "picture");
     EXPECT_FALSE(KDFileUtils::isFileExist(scratch + "escape.png"));
 
     dialogs.chosen = "";
-    PlatformFunctions::exportToPictures(source, "other.png");
+    EXPECT_FALSE(PlatformFunctions::exportToPictures(source, "other.png", &canceled));
+    EXPECT_TRUE(canceled);
     EXPECT_FALSE(KDFileUtils::isFileExist(folder + "/other.png"));
+
+    // A folder that cannot take the file: nothing written, and not a cancel.
+    dialogs.chosen = scratch + "missing/folder";
+    EXPECT_FALSE(PlatformFunctions::exportToPictures(source, "other.png", &canceled));
+    EXPECT_FALSE(canceled);
 }
 
 TEST_F(PlatformPictures, SaveDialogStartsInDocumentsAndAddsTheExtensionToABareName) {

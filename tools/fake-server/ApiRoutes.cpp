@@ -114,6 +114,10 @@ void ApiRoutes::install(httplib::Server& server) {
                                             const std::string& user) {
         return _state.worksList(user, "works", request.params);
     }));
+    server.Get(api + "/works/mine", serve([this](const httplib::Request& request, const ApiState::Client&,
+                                                 const std::string& user) {
+        return _state.worksMine(user, request.params);
+    }));
     server.Get(api + "/works/(featured|favorites)", serve([this, param](const httplib::Request& request,
                                                                         const ApiState::Client&, const std::string& user) {
         return _state.worksList(user, param(request, 1), request.params);
@@ -178,6 +182,11 @@ void ApiRoutes::install(httplib::Server& server) {
             response.status = 400;
             response.set_content(nlohmann::json{{"error", problem}}.dump(), "application/json");
         }
+    });
+    server.Post("/_control/work", [this](const httplib::Request& request, httplib::Response& response) {
+        const ApiState::Reply reply = _state.changeWork(jsonBody(request));
+        response.status = reply.status;
+        response.set_content(reply.body.dump(), "application/json");
     });
     server.Post("/_control/clear", [this](const httplib::Request&, httplib::Response& response) {
         _failures.clear();

@@ -74,6 +74,13 @@ public:
     Reply like(const std::string& user, const std::string& id, const nlohmann::json& body);
     Reply contest(const std::string& user, const std::string& barcode, const Form& form);
     Reply contestCancel(const std::string& user, const std::string& barcode, const Form& form);
+    // The statistics of the user's shared works that changed since the stamp "last_updated" of an
+    // earlier reply ("0" or a stamp not given to the user: all of them), with a new stamp; a work
+    // withdrawn since is named with review status 5; 304 without a body when nothing changed.
+    Reply worksMine(const std::string& user, const Params& query);
+    // For tests: the work of the body's "id" takes the counters and review state the body names
+    // ("view", "like", "remix", "review_status", "review_reason").
+    Reply changeWork(const nlohmann::json& body);
     Reply assignments(const std::string& user);
     Reply reclaim(const std::string& user, const std::string& assignmentId, const std::string& submissionId);
     // The archive of the form's "project" handed in: the submission becomes "TURNED_IN".
@@ -106,6 +113,7 @@ private:
         int32_t remix = 0;
         int32_t parentId = 0;
         int32_t reviewStatus = 3;
+        int32_t reviewReason = -1;
         bool featured = false;
         bool allowRemix = true;
         int64_t time = 0;          // seconds: when the archive last changed
@@ -153,6 +161,13 @@ private:
     std::map<std::string, Upload> _uploads;                  // by storage key
     nlohmann::json _logs = nlohmann::json::array();
     nlohmann::json _reports = nlohmann::json::array();
+    // What each statistics stamp was given for: the user and the entry sent for each of the user's works.
+    struct AnalysisStamp {
+        std::string user;
+        std::map<int32_t, nlohmann::json> entries;
+    };
+    std::map<std::string, AnalysisStamp> _analysisStamps;
+    int64_t _nextStamp = 1;
     int32_t _nextUser = 1;
     int32_t _nextWork = 30000001;
     int64_t _nextFile = 1;
