@@ -111,6 +111,7 @@ struct HttpClient::Worker {
         bool keepHeaders = true;
         bool post = false;
         int hop = 0;
+        bool freshConnection = false;   // the hop goes again, on a connection of its own
         std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
         Outcome outcome;
         char errorBuffer[CURL_ERROR_SIZE] = {0};
@@ -127,6 +128,9 @@ struct HttpClient::Worker {
     // The hop of `curl` ended: follows a redirect or delivers the reply.
     void endHop(CURL* curl, CURLcode result);
     void finish(CURL* curl);
+    // Whether the failed hop went out only on connections kept from earlier transfers, all of which
+    // were closed before a byte of the reply came (the server closing them as idle).
+    static bool closedBeforeReply(CURL* curl, CURLcode result, const Outcome& outcome);
     void deliver(const Job& job, Outcome outcome);
     // The system's CA bundle followed by the extra file's certificates, read again only when the file's
     // name, size or modification time changes; empty when the extra file holds no certificate (the
@@ -262,6 +266,7 @@ bool HttpClient::Worker::startHop(Transfer& transfer) {
     curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(curl, CURLOPT_PROXY, job.proxy.c_str());
     curl_easy_setopt(curl, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    if (transfer.freshConnection) curl_easy_setopt(curl, CURLOPT_FRESH_CONNECT, 1L);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(job.connectTimeout > 0 ? job.connectTimeout : 0));
     if (job.readTimeout > 0) {
         curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
@@ -323,6 +328,15 @@ void HttpClient::Worker::endHop(CURL* curl, CURLcode result) {
     if (result == CURLE_OK) {
         curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &outcome.code);
         outcome.succeed = true;
+    } else if (!transfer.freshConnection && closedBeforeReply(curl, result, outcome)) {
+        // Every connection it was sent on had been closed by the server: once more on a new one. A
+        // request that got any of a reply is never sent again.
+        log("HttpClient: %s closed a kept connection before replying; sending again on a new one",
+            loggableUrl(transfer.url).c_str());
+        transfer.freshConnection = true;
+        if (startHop(transfer)) return;
+        finish(curl);
+        return;
     } else {
         outcome.code = HttpResponse::kConnectionFailed;
         if (result == CURLE_FILESIZE_EXCEEDED) outcome.tooLarge = true;
@@ -350,6 +364,19 @@ void HttpClient::Worker::endHop(CURL* curl, CURLcode result) {
         }
     }
     finish(curl);
+}
+
+bool HttpClient::Worker::closedBeforeReply(CURL* curl, CURLcode result, const Outcome& outcome) {
+    if (result != CURLE_SEND_ERROR && result != CURLE_RECV_ERROR && result != CURLE_GOT_NOTHING) return false;
+    long connects = -1;
+    long headerBytes = -1;
+    curl_off_t bodyBytes = -1;
+    if (curl_easy_getinfo(curl, CURLINFO_NUM_CONNECTS, &connects) != CURLE_OK ||
+        curl_easy_getinfo(curl, CURLINFO_HEADER_SIZE, &headerBytes) != CURLE_OK ||
+        curl_easy_getinfo(curl, CURLINFO_SIZE_DOWNLOAD_T, &bodyBytes) != CURLE_OK) {
+        return false;
+    }
+    return connects == 0 && headerBytes == 0 && bodyBytes == 0 && outcome.header.empty() && outcome.data.empty();
 }
 
 void HttpClient::Worker::finish(CURL* curl) {

@@ -6,7 +6,9 @@
 // is delivered to the request's callback on the main thread through the director's scheduler as soon as
 // its transfer has ended. Connect and read time-outs and the proxy are client-wide settings; send()
 // takes the values current at the call, so setting them before a send applies to that request and the
-// ones after it. A request's own time-out bounds the whole transfer.
+// ones after it. A request's own time-out bounds the whole transfer. Connections are kept open for later
+// requests; a request that failed because every kept connection it went out on had been closed by the
+// server before a byte of reply is sent once more on a new connection (never one that got any reply).
 // Created on first use by the main thread; destroyInstance() stops the network thread and must come
 // before Director::destroyInstance() (replies are handed to the director's scheduler).
 #pragma once
