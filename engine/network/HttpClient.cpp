@@ -36,6 +36,7 @@ std::string loggableUrl(const std::string& url) {
 }
 
 constexpr int kMaxRedirects = 10;
+constexpr long kMaxConnectionsPerHost = 6;
 
 // Scheme, host and port (the scheme's default when none is given) of a URL; empty when it does not parse.
 std::string originOf(const std::string& url) {
@@ -163,6 +164,11 @@ HttpClient::Worker::Worker(unsigned generationOfClient) : generation(generationO
         curl_easy_cleanup(probe);
     }
     multi = curl_multi_init();
+    // As browsers do: at most this many connections to one host at a time, the other transfers waiting
+    // for one of them (a wait that no connect time-out counts). A page's pictures, asked for all at once,
+    // so share a few connections instead of each making a TLS handshake of its own at the same moment,
+    // which on a slow machine took longer than the connect time-out.
+    if (multi) curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, kMaxConnectionsPerHost);
     if (multi) thread = std::thread([this] { run(); });
 }
 

@@ -2,7 +2,8 @@
 // all sent transfers at the same time (libcurl's multi interface, no signals, TLS peer and host verified
 // against the system's CA store and an optional file of further trusted certificates, http and https
 // only, redirects followed, but a 307 or 308 that would repeat a POST at another origin is the reply
-// itself: no body goes elsewhere). A slow or stalled server so holds only its own transfers; each reply
+// itself: no body goes elsewhere), at most six connections to one host at a time, the host's further
+// transfers waiting for one of them. A slow or stalled server so holds only its own transfers; each reply
 // is delivered to the request's callback on the main thread through the director's scheduler as soon as
 // its transfer has ended. Connect and read time-outs and the proxy are client-wide settings; send()
 // takes the values current at the call, so setting them before a send applies to that request and the

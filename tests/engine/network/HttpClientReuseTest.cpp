@@ -1,6 +1,7 @@
 // The HTTP client and a server that closes idle keep-alive connections: a request sent on a connection
 // that the server closes before any byte of a reply goes once more on a fresh connection; a request that
-// got part of a reply, or failed on a fresh connection, is never sent twice.
+// got part of a reply, or failed on a fresh connection, is never sent twice; and more requests to one
+// host than it opens connections to wait for one of them.
 #include "engine/network/HttpClient.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -229,7 +231,7 @@ protected:
 
     // Sends the request and runs frames until its reply arrived.
     Delivery fetch(HttpRequest::Type type, const std::string& url, const std::string& body = "") {
-        Delivery delivery;
+        Delivery& delivery = kept.emplace_back();
         send(delivery, type, url, body);
         EXPECT_TRUE(waitFor({&delivery})) << url;
         return delivery;
@@ -242,6 +244,7 @@ protected:
     }
 
     HttpClient* client = nullptr;
+    std::deque<Delivery> kept;   // replies that may still come while a failed test ends
 };
 
 TEST_F(HttpClientReuseTest, ARequestOnAReusedConnectionClosedBeforeAnyReplyGoesOnceMoreOnAFreshOne) {
@@ -279,20 +282,19 @@ TEST_F(HttpClientReuseTest, ARequestFindsANewConnectionWhenEveryConnectionKeptOp
         SCOPED_TRACE(type == HttpRequest::Type::GET ? "GET" : "POST");
         // A page's pictures come at once, each on a connection of its own, which the server then closes
         // as idle while the client keeps them all for later requests.
-        constexpr int kPictures = 12;
+        constexpr int kPictures = 6;   // as many as the client opens to one host
         ClosingServer server([](const ClosingServer::Seen& seen) {
             return seen.onConnection == 0 ? Act::Answer : Act::Reset;
         });
         server.holdFirstRequests(kPictures);
         ASSERT_TRUE(server.start());
-        std::vector<Delivery> pictures(kPictures);
-        std::vector<Delivery*> waiting;
+        std::vector<Delivery*> pictures;
         for (int i = 0; i < kPictures; ++i) {
-            send(pictures[i], HttpRequest::Type::GET, server.url("/picture" + std::to_string(i)));
-            waiting.push_back(&pictures[i]);
+            pictures.push_back(&kept.emplace_back());
+            send(*pictures.back(), HttpRequest::Type::GET, server.url("/picture" + std::to_string(i)));
         }
-        ASSERT_TRUE(waitFor(waiting));
-        for (const Delivery& picture : pictures) EXPECT_EQ(picture.code, 200);
+        ASSERT_TRUE(waitFor(pictures));
+        for (const Delivery* picture : pictures) EXPECT_EQ(picture->code, 200);
         ASSERT_EQ(server.connections(), kPictures);
 
         const Delivery next = fetch(type, server.url("/next"), "the body");
@@ -306,6 +308,20 @@ TEST_F(HttpClientReuseTest, ARequestFindsANewConnectionWhenEveryConnectionKeptOp
         HttpClient::destroyInstance();
         client = HttpClient::getInstance();
     }
+}
+
+TEST_F(HttpClientReuseTest, RequestsBeyondSixToOneHostWaitForAConnectionAndAllArrive) {
+    ClosingServer server([](const ClosingServer::Seen&) { return ClosingServer::Act::Answer; });
+    ASSERT_TRUE(server.start());
+    std::vector<Delivery*> replies;
+    for (int i = 0; i < 15; ++i) {
+        replies.push_back(&kept.emplace_back());
+        send(*replies.back(), HttpRequest::Type::GET, server.url("/picture" + std::to_string(i)));
+    }
+    ASSERT_TRUE(waitFor(replies));
+    for (const Delivery* reply : replies) EXPECT_EQ(reply->code, 200);
+    EXPECT_EQ(server.seen().size(), 15u);
+    EXPECT_LE(server.connections(), 6);
 }
 
 TEST_F(HttpClientReuseTest, ARequestIsNotRetriedAfterPartOfAReplyNorTwiceNorOnAFreshConnection) {
