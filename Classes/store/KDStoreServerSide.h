@@ -138,6 +138,10 @@ public:
     bool cancelContest(KDProjectRef* project, const std::string& barcode, MessageCompletion callback);
     // Takes back a turned-in classroom assignment.
     bool reclaimAssignment(KDProjectRef* project, MessageCompletion callback);
+    // Tells the server that the work was remixed; the remix count of the reply goes to the record and its
+    // list entry. A pending remix completion is completed as canceled first. NotSignedIn without the
+    // sharing permission; Error when the request cannot be made.
+    bool countRemix(KDProjectRef* project, ShareCompletion callback);
     // Makes the work complete on disk: a shared work (or the shared copy of a local project) is
     // downloaded when its archive is not current, through a works list of its id or token when forced or
     // not listed; a project whose folder lacks its resources is restored around its document. The
