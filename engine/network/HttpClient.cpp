@@ -2,6 +2,9 @@
 
 #include <curl/curl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 #include <atomic>
 #include <chrono>
@@ -137,6 +140,12 @@ struct HttpClient::Worker {
     // name, size or modification time changes; empty when the extra file holds no certificate (the
     // system's alone count).
     const std::string& trustedCertificates(const std::string& extraFile);
+    // A private file of this process holding trustedCertificates(extraFile), written anew (under a new
+    // name) when they change; empty when they are empty or the file cannot be written. libcurl keeps
+    // the store it makes of a named file for every later connection, where a bundle handed over in
+    // memory is parsed again by each connection: on a slow machine a page's pictures, each on a new
+    // connection, then outlasted the handshake time-outs.
+    const std::string& trustedCertificatesFile(const std::string& extraFile);
 
     static size_t onBody(char* bytes, size_t size, size_t count, void* outcome);
     static size_t onHeader(char* bytes, size_t size, size_t count, void* outcome);
@@ -148,6 +157,8 @@ struct HttpClient::Worker {
     struct stat extraFileStamp = {};
     bool extraFileRead = false;
     std::string certificates;
+    std::string certificatesFile;          // what trustedCertificatesFile wrote, removed when replaced
+    std::string certificatesFileSource;    // the text it holds
     std::mutex mutex;
     std::deque<Job> queue;
     std::vector<HttpRequest*> abandoned;   // aborted by shutdown; released on the main thread after join
@@ -179,6 +190,7 @@ HttpClient::Worker::~Worker() {
     for (Job& job : queue) job.request->release();
     for (HttpRequest* request : abandoned) request->release();
     if (multi) curl_multi_cleanup(multi);
+    if (!certificatesFile.empty()) ::unlink(certificatesFile.c_str());
     curl_global_cleanup();
 }
 
@@ -262,7 +274,14 @@ bool HttpClient::Worker::startHop(Transfer& transfer) {
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!job.extraCertificatesFile.empty()) {
+    const std::string& trustedFile =
+        job.extraCertificatesFile.empty() ? systemBundle : trustedCertificatesFile(job.extraCertificatesFile);
+    if (!trustedFile.empty()) {
+        curl_easy_setopt(curl, CURLOPT_CAINFO, trustedFile.c_str());
+        // libcurl keeps the store it made of a named file for later connections only when no
+        // certificate folder is named besides it (the system's folder holds the same certificates).
+        curl_easy_setopt(curl, CURLOPT_CAPATH, nullptr);
+    } else if (!job.extraCertificatesFile.empty()) {
         const std::string& trusted = trustedCertificates(job.extraCertificatesFile);
         if (!trusted.empty()) {
             curl_blob blob{const_cast<char*>(trusted.data()), trusted.size(), CURL_BLOB_COPY};
@@ -420,6 +439,32 @@ const std::string& HttpClient::Worker::trustedCertificates(const std::string& fi
     if (system) bundle << system.rdbuf();
     certificates = bundle.str() + "\n" + text;
     return certificates;
+}
+
+const std::string& HttpClient::Worker::trustedCertificatesFile(const std::string& extraFile) {
+    const std::string& text = trustedCertificates(extraFile);
+    if (text.empty()) return systemBundle;
+    if (!certificatesFile.empty() && text == certificatesFileSource) return certificatesFile;
+    if (!certificatesFile.empty()) ::unlink(certificatesFile.c_str());
+    certificatesFile.clear();
+    certificatesFileSource = text;
+    const char* folder = std::getenv("TMPDIR");
+    std::string name = std::string(folder && *folder ? folder : "/tmp") + "/kodara-trusted-XXXXXX";
+    const int fd = ::mkstemp(name.data());   // readable and writable by this user only
+    if (fd < 0) return certificatesFile;
+    size_t written = 0;
+    while (written < text.size()) {
+        const ssize_t wrote = ::write(fd, text.data() + written, text.size() - written);
+        if (wrote <= 0) break;
+        written += static_cast<size_t>(wrote);
+    }
+    ::close(fd);
+    if (written == text.size()) {
+        certificatesFile = name;
+    } else {
+        ::unlink(name.c_str());
+    }
+    return certificatesFile;
 }
 
 void HttpClient::Worker::deliver(const Job& job, Outcome outcome) {
