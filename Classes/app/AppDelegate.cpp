@@ -37,6 +37,7 @@
 #include "home/HomeSceneMine.h"
 #include "home/HomeSceneProjectPage.h"
 #include "home/HomeSceneShared.h"
+#include "home/HomeSceneSharedProject.h"
 #include "model/KDBlockMeasurers.h"
 #include "runtime/KDSynthesizer.h"
 #include "model/KDInstancePropertyTable.h"
@@ -547,7 +548,7 @@ engine::Scene* AppDelegate::createContentScene(const std::string& name, bool qui
         return HomeSceneProjectPage::createScene(HomeSceneProjectPage::Kind::Sample, selectors, quiet);
     case Settings::SHARED:
         if (content.name == worksKind) return HomeSceneShared::createScene(quiet, "", "", "", {});
-        return HomeSceneProjectPage::createScene(HomeSceneProjectPage::Kind::Shared, selectors, quiet);
+        return HomeSceneSharedProject::createScene(selectors, quiet);
     case Settings::QUEST:
     case Settings::QUEST_BASIC:
     case Settings::QUEST_ADVANCED:

@@ -455,10 +455,14 @@ void HomeProjectSelectorShared::remixProject(KDProjectRef* project, const std::s
     projectManager->serverSide().downloadProject(
         project,
         [this, held, title](KDProjectManager::Result result) {
-            if (stopped || result != KDProjectManager::Success) {
+            if (stopped || result != KDProjectManager::Success || !projectManager) {
                 hideBusy();
             } else {
-                afterDownload([this, held, title] { HomeProjectSelector::remixProject(held.get(), title); });
+                // The server counts the remix; refused or failed, the remix is made all the same.
+                projectManager->serverSide().countRemix(
+                    held.get(), [this, held, title](KDProjectManager::Result, const std::string&, KDProjectRef*) {
+                        afterDownload([this, held, title] { HomeProjectSelector::remixProject(held.get(), title); });
+                    });
             }
             release();
         },

@@ -26,6 +26,8 @@ public:
     void goBack() override;
 
     const std::vector<std::string>& getSelectors() const { return selectors; }
+    // Whether its list loads without the loading dialog.
+    bool isQuiet() const { return _quiet; }
 
     std::vector<std::string> selectors;
     HomeProjectSelectorShared* list = nullptr;

@@ -143,6 +143,10 @@ public:
     // success. NotSignedIn at once for a user who is not signed in or a state that cannot be handed in;
     // a packing failure completes at once too (NotFound, Error, SizeTooLarge) and nothing is sent.
     bool turnInAssignment(KDProjectRef* project, MessageCompletion callback);
+    // Tells the server that the work was remixed; the remix count of the reply goes to the record and its
+    // list entry. A pending remix completion is completed as canceled first. NotSignedIn without the
+    // sharing permission; Error when the request cannot be made.
+    bool countRemix(KDProjectRef* project, ShareCompletion callback);
     // Makes the work complete on disk: a shared work (or the shared copy of a local project) is
     // downloaded when its archive is not current, through a works list of its id or token when forced or
     // not listed; a project whose folder lacks its resources is restored around its document. The

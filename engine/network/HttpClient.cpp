@@ -2,6 +2,9 @@
 
 #include <curl/curl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 #include <atomic>
 #include <chrono>
@@ -36,6 +39,7 @@ std::string loggableUrl(const std::string& url) {
 }
 
 constexpr int kMaxRedirects = 10;
+constexpr long kMaxConnectionsPerHost = 6;
 
 // Scheme, host and port (the scheme's default when none is given) of a URL; empty when it does not parse.
 std::string originOf(const std::string& url) {
@@ -111,6 +115,7 @@ struct HttpClient::Worker {
         bool keepHeaders = true;
         bool post = false;
         int hop = 0;
+        bool freshConnection = false;   // the hop goes again, on a connection of its own
         std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
         Outcome outcome;
         char errorBuffer[CURL_ERROR_SIZE] = {0};
@@ -127,11 +132,20 @@ struct HttpClient::Worker {
     // The hop of `curl` ended: follows a redirect or delivers the reply.
     void endHop(CURL* curl, CURLcode result);
     void finish(CURL* curl);
+    // Whether the failed hop went out only on connections kept from earlier transfers, all of which
+    // were closed before a byte of the reply came (the server closing them as idle).
+    static bool closedBeforeReply(CURL* curl, CURLcode result, const Outcome& outcome);
     void deliver(const Job& job, Outcome outcome);
     // The system's CA bundle followed by the extra file's certificates, read again only when the file's
     // name, size or modification time changes; empty when the extra file holds no certificate (the
     // system's alone count).
     const std::string& trustedCertificates(const std::string& extraFile);
+    // A private file of this process holding trustedCertificates(extraFile), written anew (under a new
+    // name) when they change; empty when they are empty or the file cannot be written. libcurl keeps
+    // the store it makes of a named file for every later connection, where a bundle handed over in
+    // memory is parsed again by each connection: on a slow machine a page's pictures, each on a new
+    // connection, then outlasted the handshake time-outs.
+    const std::string& trustedCertificatesFile(const std::string& extraFile);
 
     static size_t onBody(char* bytes, size_t size, size_t count, void* outcome);
     static size_t onHeader(char* bytes, size_t size, size_t count, void* outcome);
@@ -143,6 +157,8 @@ struct HttpClient::Worker {
     struct stat extraFileStamp = {};
     bool extraFileRead = false;
     std::string certificates;
+    std::string certificatesFile;          // what trustedCertificatesFile wrote, removed when replaced
+    std::string certificatesFileSource;    // the text it holds
     std::mutex mutex;
     std::deque<Job> queue;
     std::vector<HttpRequest*> abandoned;   // aborted by shutdown; released on the main thread after join
@@ -159,6 +175,11 @@ HttpClient::Worker::Worker(unsigned generationOfClient) : generation(generationO
         curl_easy_cleanup(probe);
     }
     multi = curl_multi_init();
+    // As browsers do: at most this many connections to one host at a time, the other transfers waiting
+    // for one of them (a wait that no connect time-out counts). A page's pictures, asked for all at once,
+    // so share a few connections instead of each making a TLS handshake of its own at the same moment,
+    // which on a slow machine took longer than the connect time-out.
+    if (multi) curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, kMaxConnectionsPerHost);
     if (multi) thread = std::thread([this] { run(); });
 }
 
@@ -169,6 +190,7 @@ HttpClient::Worker::~Worker() {
     for (Job& job : queue) job.request->release();
     for (HttpRequest* request : abandoned) request->release();
     if (multi) curl_multi_cleanup(multi);
+    if (!certificatesFile.empty()) ::unlink(certificatesFile.c_str());
     curl_global_cleanup();
 }
 
@@ -252,7 +274,14 @@ bool HttpClient::Worker::startHop(Transfer& transfer) {
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!job.extraCertificatesFile.empty()) {
+    const std::string& trustedFile =
+        job.extraCertificatesFile.empty() ? systemBundle : trustedCertificatesFile(job.extraCertificatesFile);
+    if (!trustedFile.empty()) {
+        curl_easy_setopt(curl, CURLOPT_CAINFO, trustedFile.c_str());
+        // libcurl keeps the store it made of a named file for later connections only when no
+        // certificate folder is named besides it (the system's folder holds the same certificates).
+        curl_easy_setopt(curl, CURLOPT_CAPATH, nullptr);
+    } else if (!job.extraCertificatesFile.empty()) {
         const std::string& trusted = trustedCertificates(job.extraCertificatesFile);
         if (!trusted.empty()) {
             curl_blob blob{const_cast<char*>(trusted.data()), trusted.size(), CURL_BLOB_COPY};
@@ -262,6 +291,7 @@ bool HttpClient::Worker::startHop(Transfer& transfer) {
     curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(curl, CURLOPT_PROXY, job.proxy.c_str());
     curl_easy_setopt(curl, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    if (transfer.freshConnection) curl_easy_setopt(curl, CURLOPT_FRESH_CONNECT, 1L);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(job.connectTimeout > 0 ? job.connectTimeout : 0));
     if (job.readTimeout > 0) {
         curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
@@ -323,6 +353,15 @@ void HttpClient::Worker::endHop(CURL* curl, CURLcode result) {
     if (result == CURLE_OK) {
         curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &outcome.code);
         outcome.succeed = true;
+    } else if (!transfer.freshConnection && closedBeforeReply(curl, result, outcome)) {
+        // Every connection it was sent on had been closed by the server: once more on a new one. A
+        // request that got any of a reply is never sent again.
+        log("HttpClient: %s closed a kept connection before replying; sending again on a new one",
+            loggableUrl(transfer.url).c_str());
+        transfer.freshConnection = true;
+        if (startHop(transfer)) return;
+        finish(curl);
+        return;
     } else {
         outcome.code = HttpResponse::kConnectionFailed;
         if (result == CURLE_FILESIZE_EXCEEDED) outcome.tooLarge = true;
@@ -350,6 +389,19 @@ void HttpClient::Worker::endHop(CURL* curl, CURLcode result) {
         }
     }
     finish(curl);
+}
+
+bool HttpClient::Worker::closedBeforeReply(CURL* curl, CURLcode result, const Outcome& outcome) {
+    if (result != CURLE_SEND_ERROR && result != CURLE_RECV_ERROR && result != CURLE_GOT_NOTHING) return false;
+    long connects = -1;
+    long headerBytes = -1;
+    curl_off_t bodyBytes = -1;
+    if (curl_easy_getinfo(curl, CURLINFO_NUM_CONNECTS, &connects) != CURLE_OK ||
+        curl_easy_getinfo(curl, CURLINFO_HEADER_SIZE, &headerBytes) != CURLE_OK ||
+        curl_easy_getinfo(curl, CURLINFO_SIZE_DOWNLOAD_T, &bodyBytes) != CURLE_OK) {
+        return false;
+    }
+    return connects == 0 && headerBytes == 0 && bodyBytes == 0 && outcome.header.empty() && outcome.data.empty();
 }
 
 void HttpClient::Worker::finish(CURL* curl) {
@@ -387,6 +439,32 @@ const std::string& HttpClient::Worker::trustedCertificates(const std::string& fi
     if (system) bundle << system.rdbuf();
     certificates = bundle.str() + "\n" + text;
     return certificates;
+}
+
+const std::string& HttpClient::Worker::trustedCertificatesFile(const std::string& extraFile) {
+    const std::string& text = trustedCertificates(extraFile);
+    if (text.empty()) return systemBundle;
+    if (!certificatesFile.empty() && text == certificatesFileSource) return certificatesFile;
+    if (!certificatesFile.empty()) ::unlink(certificatesFile.c_str());
+    certificatesFile.clear();
+    certificatesFileSource = text;
+    const char* folder = std::getenv("TMPDIR");
+    std::string name = std::string(folder && *folder ? folder : "/tmp") + "/kodara-trusted-XXXXXX";
+    const int fd = ::mkstemp(name.data());   // readable and writable by this user only
+    if (fd < 0) return certificatesFile;
+    size_t written = 0;
+    while (written < text.size()) {
+        const ssize_t wrote = ::write(fd, text.data() + written, text.size() - written);
+        if (wrote <= 0) break;
+        written += static_cast<size_t>(wrote);
+    }
+    ::close(fd);
+    if (written == text.size()) {
+        certificatesFile = name;
+    } else {
+        ::unlink(name.c_str());
+    }
+    return certificatesFile;
 }
 
 void HttpClient::Worker::deliver(const Job& job, Outcome outcome) {

@@ -2,11 +2,14 @@
 // all sent transfers at the same time (libcurl's multi interface, no signals, TLS peer and host verified
 // against the system's CA store and an optional file of further trusted certificates, http and https
 // only, redirects followed, but a 307 or 308 that would repeat a POST at another origin is the reply
-// itself: no body goes elsewhere). A slow or stalled server so holds only its own transfers; each reply
+// itself: no body goes elsewhere), at most six connections to one host at a time, the host's further
+// transfers waiting for one of them. A slow or stalled server so holds only its own transfers; each reply
 // is delivered to the request's callback on the main thread through the director's scheduler as soon as
 // its transfer has ended. Connect and read time-outs and the proxy are client-wide settings; send()
 // takes the values current at the call, so setting them before a send applies to that request and the
-// ones after it. A request's own time-out bounds the whole transfer.
+// ones after it. A request's own time-out bounds the whole transfer. Connections are kept open for later
+// requests; a request that failed because every kept connection it went out on had been closed by the
+// server before a byte of reply is sent once more on a new connection (never one that got any reply).
 // Created on first use by the main thread; destroyInstance() stops the network thread and must come
 // before Director::destroyInstance() (replies are handed to the director's scheduler).
 #pragma once

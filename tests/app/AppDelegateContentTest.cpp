@@ -14,6 +14,7 @@
 #include "home/HomeSceneMine.h"
 #include "home/HomeSceneProjectPage.h"
 #include "home/HomeSceneShared.h"
+#include "home/HomeSceneSharedProject.h"
 #include "scenes/WelcomeStartScene.h"
 #include "services/KDUser.h"
 #include "store/KDProjectManager.h"
@@ -65,7 +66,6 @@ TEST_F(AppContentTest, ListContentsOpenThePageOfTheirKindWithTheirNameAsSelector
                           {"sample1", Kind::Sample, "HomeSceneSampleProject"},
                           {"school1", Kind::Sample, "HomeSceneSampleProject"},
                           {"collab1", Kind::Sample, "HomeSceneSampleProject"},
-                          {"contest1", Kind::Shared, "HomeSceneSharedProject"},
                           {"quest1", Kind::Quest, "HomeSceneQuestProject"},
                           {"basic1", Kind::Quest, "HomeSceneQuestProject"},
                           {"advanced1", Kind::Quest, "HomeSceneQuestProject"}};
@@ -96,6 +96,14 @@ TEST_F(AppContentTest, OwnWorksAssignmentsAndSharedWorksHaveTheirOwnTabs) {
     EXPECT_EQ(shared->getNickname(), "");
     EXPECT_EQ(shared->getReportToken(), "");
     EXPECT_TRUE(shared->getProjectIds().empty());
+
+    // Every other shared content is a list of the shared works tab.
+    for (bool quiet : {true, false}) {
+        auto* contest = dynamic_cast<HomeSceneSharedProject*>(open("contest1", quiet));
+        ASSERT_NE(contest, nullptr);
+        EXPECT_EQ(contest->getSelectors(), std::vector<std::string>{"contest1"});
+        EXPECT_EQ(contest->isQuiet(), quiet);
+    }
 }
 
 TEST_F(AppContentTest, UnknownNameOrKindOpensANewHomeScreen) {

@@ -2,10 +2,11 @@
 # The shared works tab against the local API server, in the window. The server is seeded with twenty
 # shared works (two pages of fifteen), each with a picture, among them "Rocket" with its archive and the
 # remix "Rocket Remix" made from it. A new user signs up; the Shared works tile opens the tab, whose cards
-# show the works' pictures, view and like counts; the forward arrow asks the server for page 2; the title
-# search asks for the works of that title; "Find the original" on the remix lists Rocket alone; Rocket's
-# card downloads the work and opens it in the coding screen, where Like sends the like. Back in the tab,
-# the Open dialog takes the landing address of a work and opens it.
+# show the works' pictures (every picture of the first page arrives), view and like counts; the forward
+# arrow asks the server for page 2; the title search asks for the works of that title; "Find the
+# original" on the remix lists Rocket alone; Remix on Rocket's menu tells the server of the remix and
+# makes the copy; Rocket's card downloads the work and opens it in the coding screen, where Like sends the
+# like. Back in the tab, the Open dialog takes the landing address of a work and opens it.
 #
 #   tests/e2e/shared-tab.sh [BINARY] [OUTDIR]    (default build/release/bin/kodara, build/e2e/shared-tab)
 #
@@ -81,7 +82,9 @@ wait_for_cards 6 30
 sleep 1
 e2e_shot first-page >/dev/null
 shown_cards | grep -qx "Rocket" || e2e_fail "Rocket is not on the first page"
-[ "$(e2e_count thumbnail)" -ge 2 ] || e2e_fail "the cards show no pictures"
+[ "$(e2e_count thumbnail)" -eq "$(shown_cards | wc -l)" ] || e2e_fail "not every card shows its picture"
+server_log_check "not every picture of the first page arrived" \
+    'len({r["path"] for r in lines if r["method"] == "GET" and r["status"] == 200 and r["path"] in ["/storage/works/%d/thumbnail.png" % i for i in range(30000001, 30000016)]}) == 15' >/dev/null
 [ "$(e2e_text "card:Rocket/viewCount")" = 10 ] && [ "$(e2e_text "card:Rocket/likeCount")" = 3 ] ||
     e2e_fail "Rocket's card does not show its counts"
 server_log_check "the first page was not asked for" \
@@ -119,6 +122,24 @@ e2e_shot original >/dev/null
 shown_cards | grep -qx "Rocket" || e2e_fail "the original is not listed"
 server_log_check "the original was not asked for by its id" \
     '[r for r in requests("GET", "/api/v1/works") if r["query"].get("shared_project_ids[]") == "30000001"]' >/dev/null
+
+e2e_step "Remix on Rocket's menu tells the server and makes the copy"
+e2e_press "card:Rocket/projectMenu"
+e2e_press "Remix (can't share)"   # another user's work: its remix may not be shared
+e2e_wait_for OK 20
+sleep 0.5
+e2e_shot remix-title >/dev/null
+e2e_press OK
+wait_for_request POST /api/v1/works/remix/30000001 30
+server_log_check "the remix was not counted" \
+    '[r for r in requests("POST", "/api/v1/works/remix/30000001") if r["status"] == 200 and r.get("work") == 30000001]' >/dev/null
+e2e_wait_for dialog 30   # "Remix: done" with where the copy went
+sleep 1
+e2e_shot remixed >/dev/null
+grep -q "remixCount=1" "$E2E_OUT/program.log" || e2e_fail "the program did not take the server's remix count"
+grep -q '"Remix of Rocket"' "$(e2e_users_folder)/$user/userdata/projects.json" || e2e_fail "the copy is not in the user's works"
+e2e_press OK
+e2e_wait_gone dialog 10
 
 e2e_step "Rocket's card downloads the work and opens it; Like likes it"
 e2e_press "card:Rocket"

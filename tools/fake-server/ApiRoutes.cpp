@@ -146,6 +146,10 @@ void ApiRoutes::install(httplib::Server& server) {
                                                                    const ApiState::Client&, const std::string& user) {
         return _state.like(user, param(request, 1), jsonBody(request));
     }));
+    server.Post("/api/v1/works/remix/([0-9]+)", serve([this, param](const httplib::Request& request,
+                                                                    const ApiState::Client&, const std::string& user) {
+        return _state.remix(user, param(request, 1));
+    }));
     server.Post("/api/v1/contests/cancel/([^/]+)", serve([this, param](const httplib::Request& request,
                                                                        const ApiState::Client&, const std::string& user) {
         return _state.contestCancel(user, param(request, 1), formOf(request));

@@ -72,6 +72,8 @@ public:
     Reply unshare(const std::string& user, const std::string& localId, const Form& form);
     Reply view(const std::string& id);
     Reply like(const std::string& user, const std::string& id, const nlohmann::json& body);
+    // A remix of the work counted (ApiStateRemix.cpp).
+    Reply remix(const std::string& user, const std::string& id);
     Reply contest(const std::string& user, const std::string& barcode, const Form& form);
     Reply contestCancel(const std::string& user, const std::string& barcode, const Form& form);
     // The statistics of the user's shared works that changed since the stamp "last_updated" of an
