@@ -82,6 +82,9 @@ bool LicensesScene::init() {
     primaryDialog = dialog;
     dialog->onClose = [this, dialog] {
         if (primaryDialog == dialog) primaryDialog = nullptr;
+        // The page goes with the dialog.
+        scrollLayer = nullptr;
+        for (Row& row : rows) row.label = nullptr;
         engine::Director::getInstance()->popScene();
     };
     dialog->setCloseButton(30);

@@ -134,13 +134,13 @@ visit_page About SettingSceneAbout about
 visit_page FAQ SettingSceneAbout faq
 visit_page Rules SettingSceneAbout rules
 
-e2e_step "Terms of Service and Privacy Policy show their documents, closed by Close"
+e2e_step "Terms of Service and Privacy Policy show their documents, closed by the close button"
 for entry in "Terms of Service" "Privacy Policy"; do
     e2e_press "settingsMenu/$entry"
     e2e_wait_for AgreementScene 20
     sleep 1
     e2e_shot "${entry// /-}" >/dev/null
-    e2e_press Close
+    e2e_press dialog/close
     e2e_wait_for SettingScene 20
     e2e_wait_for "settingsMenu/LICENSE"
 done
