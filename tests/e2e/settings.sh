@@ -177,23 +177,22 @@ sleep 1
 e2e_shot licences-top >/dev/null
 student_header=$(e2e_text licenseHeader)
 mapfile -t titles < <(python3 -c 'import json, sys; print("\n".join(sorted(e["title"] for e in json.load(open(sys.argv[1])))))' "$licences")
-last_piece=$(python3 - "$licences" <<'PY'
-import json, sys
-entries = sorted(json.load(open(sys.argv[1])), key=lambda e: e["title"])
-print(entries[-1]["title"])
-PY
-)
+serial() { head -n 1 "$E2E_OUT/scene.txt" | cut -f 3; }
 seen=$(mktemp)
-previous=""
-for page in $(seq 1 400); do
+for page in $(seq 1 1000); do
     cut -f 1 "$E2E_OUT/scene.txt" | grep '^license:' >>"$seen"
-    current=$(cut -f 1 "$E2E_OUT/scene.txt" | grep '^license:' | tr '\n' ' ')
-    # The last licence's last piece in view and a page key that moves nothing more: the end.
-    if [ "$current" = "$previous" ] && grep -qF "license:$last_piece#" <<<"$(tr ' ' '\n' <<<"$current")"; then break; fi
-    previous=$current
     [ $((page % 60)) -eq 20 ] && e2e_shot "licences-page-$page" >/dev/null
-    e2e_key Next
-    sleep 0.2
+    # A page down shows the next view's rows; at the end nothing moves and the description stays.
+    before=$(serial)
+    e2e_alive
+    xdotool key Next
+    moved=""
+    for _ in $(seq 1 30); do
+        sleep 0.05
+        [ "$(serial)" != "$before" ] && { moved=1; break; }
+    done
+    [ -n "$moved" ] || break
+    sleep 0.1   # the rows near the view are all there once the description has settled
 done
 e2e_shot licences-end >/dev/null
 for title in "${titles[@]}"; do
@@ -202,6 +201,8 @@ done
 echo "e2e: the page showed all ${#titles[@]} licences in $page pages"
 rm -f "$seen"
 [ -z "$(e2e_node "license:${titles[0]}")" ] || e2e_fail "the first licence is still in view at the end"
+last_shown=$(cut -f 1 "$E2E_OUT/scene.txt" | grep '^license:' | tail -n 1)
+[[ $last_shown == "license:${titles[-1]}#"* ]] || e2e_fail "the page ends on \"$last_shown\", not on the last licence's text"
 e2e_key Prior
 e2e_key Up
 e2e_key Escape

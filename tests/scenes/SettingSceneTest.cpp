@@ -196,6 +196,17 @@ TEST_F(SettingSceneTest, EachEntryOpensItsScreen) {
     EXPECT_EQ(languages->menu->getChildrenCount(), 2u);
     languages->close(0);
     frames(1);
+
+    // Where the parental control lets the font change, Font opens the font dialog.
+    Settings::getInstance()->parentalControl.allow_change_font = true;
+    scene = open();
+    ASSERT_NE(scene, nullptr);
+    ASSERT_NO_FATAL_FAILURE(choose(scene, SettingMenuEntries::FONT));
+    ASSERT_NE(topDialog(), nullptr);
+    ASSERT_NE(topDialog()->titleLabel, nullptr);
+    EXPECT_EQ(topDialog()->titleLabel->getString(), "Font");
+    topDialog()->close(0);
+    frames(1);
 }
 
 TEST_F(SettingSceneTest, AboutInJapaneseOnlineOpensTheWebSiteInsteadOfThePage) {
