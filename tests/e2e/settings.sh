@@ -89,16 +89,19 @@ visit_page() {   # ENTRY SCENE SHOT
 }
 
 # Taps the four quadrants of the screen in the order of the hidden unlock sequence, away from the buttons.
+# Quick taps: the sequence must be done within nine seconds.
 unlock() {
-    local i quadrant
+    local i x y
+    e2e_alive
     for (( i = 0; i < ${#unlock_sequence}; i++ )); do
-        quadrant=${unlock_sequence:i:1}
-        case $quadrant in
-            1) e2e_click 150 420 ;;
-            2) e2e_click 650 420 ;;
-            3) e2e_click 250 8 ;;
-            4) e2e_click 550 8 ;;
+        case ${unlock_sequence:i:1} in
+            1) x=150 y=420 ;;
+            2) x=650 y=420 ;;
+            3) x=250 y=8 ;;
+            4) x=550 y=8 ;;
         esac
+        xdotool mousemove "$(e2e_px $x)" "$(e2e_py $y)" click 1 || e2e_fail "cannot click"
+        sleep 0.15
     done
 }
 
