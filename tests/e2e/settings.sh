@@ -89,20 +89,29 @@ visit_page() {   # ENTRY SCENE SHOT
 }
 
 # Taps the four quadrants of the screen in the order of the hidden unlock sequence, away from the buttons.
-# Quick taps: the sequence must be done within nine seconds.
-unlock() {
-    local i x y
-    e2e_alive
-    for (( i = 0; i < ${#unlock_sequence}; i++ )); do
-        case ${unlock_sequence:i:1} in
-            1) x=150 y=420 ;;
-            2) x=650 y=420 ;;
-            3) x=250 y=8 ;;
-            4) x=550 y=8 ;;
-        esac
-        xdotool mousemove "$(e2e_px $x)" "$(e2e_py $y)" click 1 || e2e_fail "cannot click"
-        sleep 0.15
+# Quick taps: the sequence must be done within nine seconds. Until the dialog NAME comes, tried again once
+# the last try's taps have timed out.
+unlock() {   # NAME
+    local i x y try
+    for try in 1 2 3; do
+        e2e_alive
+        for (( i = 0; i < ${#unlock_sequence}; i++ )); do
+            case ${unlock_sequence:i:1} in
+                1) x=150 y=420 ;;
+                2) x=650 y=420 ;;
+                3) x=250 y=8 ;;
+                4) x=550 y=8 ;;
+            esac
+            xdotool mousemove "$(e2e_px $x)" "$(e2e_py $y)" click 1 || e2e_fail "cannot click"
+            sleep 0.1
+        done
+        for _ in $(seq 1 20); do
+            [ -n "$(e2e_node "$1")" ] && return 0
+            sleep 0.5
+        done
     done
+    e2e_shot "no-${1//[^A-Za-z0-9]/-}" >/dev/null
+    e2e_fail "the hidden sequence brought no \"$1\""
 }
 
 e2e_start "$binary" "$outdir"
@@ -172,13 +181,44 @@ e2e_press "dialog/English"
 e2e_wait_for "settingsMenu/LICENSE" 20
 expect_entries "back in English"
 
-e2e_step "LICENSE opens the licences page, which the page key scrolls through every licence"
+e2e_step "LICENSE opens the licences page with the build in its header"
 e2e_press "settingsMenu/LICENSE"
 e2e_wait_for LicensesScene 20
 e2e_wait_for licenseHeader
 sleep 1
 e2e_shot licences-top >/dev/null
 student_header=$(e2e_text licenseHeader)
+[[ $student_header == *"("*", "*", "*")"* ]] || e2e_fail "the header names no build: $student_header"
+e2e_key Escape
+e2e_wait_for SettingScene 20
+
+e2e_step "the hidden level menu makes the user a teacher; home's button turns red"
+e2e_wait_for "settingsMenu/LICENSE"
+unlock dialog/Teacher
+e2e_shot level-menu >/dev/null
+e2e_press "dialog/Teacher"
+e2e_wait_for "settingsMenu/LICENSE" 20
+e2e_press back
+e2e_wait_for HomeScene 20
+sleep 1
+read -r left bottom _ _ < <(e2e_box settings)
+e2e_expect_pixel teacher-home $((left + 6)) $((bottom + 6)) 250 126 104 40 >/dev/null
+
+e2e_step "home's level menu makes a developer, whose licences page names the computer"
+unlock dialog/Developer
+e2e_press "dialog/Developer"
+e2e_wait_for HomeScene 20
+sleep 1
+open_settings
+expect_entries "developer"
+e2e_press "settingsMenu/LICENSE"
+e2e_wait_for licenseHeader 20
+header=$(e2e_text licenseHeader)
+# One line more than a student's: the computer's model and the device id.
+[[ $header == "$student_header "?*", "?* ]] || e2e_fail "a developer's header names no computer: $header"
+e2e_shot developer-licences >/dev/null
+
+e2e_step "the page key scrolls the licences page through every licence"
 mapfile -t titles < <(python3 -c 'import json, sys; print("\n".join(sorted(e["title"] for e in json.load(open(sys.argv[1])))))' "$licences")
 serial() { head -n 1 "$E2E_OUT/scene.txt" | cut -f 3; }
 seen=$(mktemp)
@@ -208,36 +248,6 @@ last_shown=$(cut -f 1 "$E2E_OUT/scene.txt" | grep '^license:' | tail -n 1)
 [[ $last_shown == "license:${titles[-1]}#"* ]] || e2e_fail "the page ends on \"$last_shown\", not on the last licence's text"
 e2e_key Prior
 e2e_key Up
-e2e_key Escape
-e2e_wait_for SettingScene 20
-
-e2e_step "the hidden level menu makes the user a teacher; home's button turns red"
-e2e_wait_for "settingsMenu/LICENSE"
-unlock
-e2e_wait_for "dialog/Teacher" 10
-e2e_shot level-menu >/dev/null
-e2e_press "dialog/Teacher"
-e2e_wait_for "settingsMenu/LICENSE" 20
-e2e_press back
-e2e_wait_for HomeScene 20
-sleep 1
-read -r left bottom _ _ < <(e2e_box settings)
-e2e_expect_pixel teacher-home $((left + 6)) $((bottom + 6)) 250 126 104 40 >/dev/null
-
-e2e_step "home's level menu makes a developer, whose licences page names the computer"
-unlock
-e2e_wait_for "dialog/Developer" 10
-e2e_press "dialog/Developer"
-e2e_wait_for HomeScene 20
-sleep 1
-open_settings
-expect_entries "developer"
-e2e_press "settingsMenu/LICENSE"
-e2e_wait_for licenseHeader 20
-header=$(e2e_text licenseHeader)
-# One line more than a student's: the computer's model and the device id.
-[[ $header == "$student_header "?*", "?* ]] || e2e_fail "a developer's header names no computer: $header"
-e2e_shot developer-licences >/dev/null
 e2e_key Escape
 e2e_wait_for SettingScene 20
 
