@@ -44,6 +44,7 @@
 #include "platform/PlatformFunctions.h"
 #include "runtime/KDBuiltinTable.h"
 #include "scenes/AgreementScene.h"
+#include "scenes/SettingScene.h"
 #include "scenes/TimeOverScene.h"
 #include "scenes/WelcomeExistingPlayerScene.h"
 #include "scenes/WelcomeNewPlayerScene.h"
@@ -147,6 +148,7 @@ AppDelegate::AppDelegate(KDAppHost* host)
     HomeScene::setUserListSceneFactory([] {
         return KDUser::hasUsers() ? WelcomeExistingPlayerScene::createScene() : WelcomeNewPlayerScene::createScene();
     });
+    HomeScene::setSettingsSceneFactory([] { return SettingScene::createScene(); });
 }
 
 AppDelegate::~AppDelegate() {
@@ -157,6 +159,7 @@ AppDelegate::~AppDelegate() {
         _showRequests->release();
     }
     HomeScene::setUserListSceneFactory(nullptr);
+    HomeScene::setSettingsSceneFactory(nullptr);
     KDBlockMeasurers::uninstall();
     if (&KDModelContext::get() == _modelContext.get()) KDModelContext::install(nullptr);
     if (&KDUserProjects::get() == _userProjects.get()) KDUserProjects::install(nullptr);

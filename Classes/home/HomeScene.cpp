@@ -354,8 +354,10 @@ void HomeScene::addSettingsButton() {
         if (icon) icon->setColor(tint);
         if (label) label->setColor(engine::Color3B::WHITE);
     }
+    addNoticeBadge(node);
     settingsButton = KDButton::createAnchored(node, Vec2::ANCHOR_MIDDLE);
     settingsButton->setName("settings");
+    settingsButton->tapCallback = [this](KDButton*) { openSettings(); };
     const Size& area = contentLayer->getContentSize();
     settingsButton->setPosition(area.width - side / 2, side / 2);
     settingsButton->exclusive = true;

@@ -32,6 +32,8 @@ public:
     // Where signing out leads: the list of the local users, made by the application, which installs it.
     using SceneFactory = std::function<engine::Scene*()>;
     static void setUserListSceneFactory(SceneFactory factory);
+    // What the Parents/Teachers button opens: the settings menu, made by the application, which installs it.
+    static void setSettingsSceneFactory(SceneFactory factory);
 
     static engine::Scene* createScene();
     // Opens the project in the coding screen, which returns to `returnScene` when it closes; a fade of
@@ -91,6 +93,9 @@ private:
     void addRecommendButton();
     void addAssignmentsButton();
     void addSettingsButton();
+    // The red count of unread notices on the settings button, pulsing while the newest is recent.
+    void addNoticeBadge(engine::Node* buttonFace);
+    void openSettings();
     void createBackButton();
     void addMascots();
     // The red "Special content" badge over the tile's top-left corner.

@@ -29,11 +29,6 @@ SettingSceneAbout::ConnectivityCheck& connectivityCheck() {
     return check;
 }
 
-bool isOnline() {
-    const SettingSceneAbout::ConnectivityCheck& check = connectivityCheck();
-    return check ? check() : PlatformFunctions::isInternetConnected();
-}
-
 }  // namespace
 
 engine::Scene* SettingSceneAbout::createScene(const std::string& title, const std::string& page, bool showLogo) {
@@ -49,6 +44,11 @@ engine::Scene* SettingSceneAbout::createScene(const std::string& title, const st
 }
 
 void SettingSceneAbout::setConnectivityCheck(ConnectivityCheck check) { connectivityCheck() = std::move(check); }
+
+bool SettingSceneAbout::isOnline() {
+    const ConnectivityCheck& check = connectivityCheck();
+    return check ? check() : PlatformFunctions::isInternetConnected();
+}
 
 SettingSceneAbout::~SettingSceneAbout() {
     // The page is going anyway: closing its panel now must not pop another scene.

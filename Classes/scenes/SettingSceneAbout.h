@@ -23,6 +23,8 @@ public:
     static engine::Scene* createScene(const std::string& title, const std::string& page, bool showLogo);
     // An empty check puts the platform's back.
     static void setConnectivityCheck(ConnectivityCheck check);
+    // The check's answer: whether links can be followed (also what the settings menu offers online).
+    static bool isOnline();
     ~SettingSceneAbout() override;
 
     bool initWithPage(const std::string& title, const std::string& page, bool showLogo);

@@ -101,7 +101,7 @@ protected:
 };
 
 TEST_F(SettingSceneAboutTest, ShowsTheParagraphsOfTheDocumentInTheInterfaceLanguageOneBelowTheOther) {
-    for (const char* page : {"about-network", "about-tuning", "pose", "pose-backdrop", "contest"}) {
+    for (const char* page : {"about-network", "about-tuning", "pose", "pose-backdrop", "contest", "about", "faq"}) {
         SettingSceneAbout* screen = open(page);
         ASSERT_NE(screen, nullptr) << page;
         EXPECT_EQ(textsOf(screen), shippedTexts(std::string(page) + "-en.json")) << page;
@@ -121,7 +121,7 @@ TEST_F(SettingSceneAboutTest, ShowsTheParagraphsOfTheDocumentInTheInterfaceLangu
     }
 
     setInterfaceLanguage(languageCodeJapanese);
-    for (const char* page : {"about-network", "pose", "pose-backdrop", "contest"}) {
+    for (const char* page : {"about-network", "pose", "pose-backdrop", "contest", "about", "faq"}) {
         SettingSceneAbout* japanese = open(page);
         ASSERT_NE(japanese, nullptr) << page;
         EXPECT_FALSE(textsOf(japanese).empty()) << page;

@@ -1,0 +1,99 @@
+#include "scenes/SettingMenuEntries.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+using State = SettingMenuEntries::State;
+
+std::vector<std::string> labels(const State& state, bool builtOnly = true) {
+    std::vector<std::string> shown;
+    for (const SettingMenuEntries::Entry& entry : SettingMenuEntries::offered(state, builtOnly)) {
+        shown.push_back(entry.label);
+    }
+    return shown;
+}
+
+// The shipped settings, online, for a user who is not signed in and has no notices or blocked users.
+State shipped() {
+    State state;
+    state.useCloud = 1;
+    state.spaceUrl = "https://spaces.kodara.example";
+    state.online = true;
+    state.hasClassroomUrl = true;
+    state.supportMail = "support@kodara.example";
+    return state;
+}
+
+const std::vector<std::string> base{"About", "FAQ", "Language", "Terms of Service", "Privacy Policy", "Rules",
+                                    "LICENSE"};
+
+std::vector<std::string> with(std::vector<std::string> list, size_t at, const std::string& label) {
+    list.insert(list.begin() + static_cast<long>(at), label);
+    return list;
+}
+
+TEST(SettingMenuEntriesTest, OffersTheBuiltEntriesWhoseConditionsHold) {
+    struct Case {
+        const char* name;
+        State state;
+        std::vector<std::string> expected;
+    };
+    State offline = shipped();
+    offline.online = false;
+    State noCloud = shipped();
+    noCloud.useCloud = 0;
+    State notWeb = shipped();
+    notWeb.spaceUrl = "ftp://spaces";
+    State shortUrl = shipped();
+    shortUrl.spaceUrl = "htt";
+    State font = shipped();
+    font.allowChangeFont = true;
+    State partner = shipped();
+    partner.partnerEdition = true;
+    State busy = shipped();   // everything that only unbuilt screens would show
+    busy.signedIn = true;
+    busy.notices = 3;
+    busy.blockedUsers = 2;
+    const std::vector<Case> cases{
+        {"shipped, online", shipped(), with(base, 2, "Manage Spaces")},
+        {"offline", offline, base},
+        {"no cloud", noCloud, base},
+        {"spaces address not on the web", notWeb, base},
+        {"spaces address too short", shortUrl, base},
+        {"font may change", font, with(with(base, 2, "Manage Spaces"), 4, "Font")},
+        {"partner edition", partner, {"About", "FAQ", "Manage Spaces", "Language", "LICENSE"}},
+        {"signed in with notices and blocked users", busy, with(base, 2, "Manage Spaces")},
+    };
+    for (const Case& c : cases) EXPECT_EQ(labels(c.state), c.expected) << c.name;
+}
+
+TEST(SettingMenuEntriesTest, TheScreensNotBuiltYetKeepTheirConditionsInMenuOrder) {
+    State signedIn = shipped();
+    signedIn.signedIn = true;
+    signedIn.notices = 1;
+    signedIn.blockedUsers = 1;
+    EXPECT_EQ(labels(signedIn, false),
+              (std::vector<std::string>{"About", "FAQ", "Settings", "Manage Spaces", "Parental Control",
+                                        "Link with Google Classroom", "Language", "Notice", "Inquiry",
+                                        "Terms of Service", "Privacy Policy", "Rules", "LICENSE", "Clear cache",
+                                        "Blocked Users"}));
+    State bare;   // offline, no cloud, no mail, not signed in
+    EXPECT_EQ(labels(bare, false),
+              (std::vector<std::string>{"About", "FAQ", "Settings", "Language", "Terms of Service",
+                                        "Privacy Policy", "Rules", "LICENSE", "Clear cache"}));
+    State classroomOffline = signedIn;
+    classroomOffline.online = false;
+    State classroomNoUrl = signedIn;
+    classroomNoUrl.hasClassroomUrl = false;
+    for (const State& state : {classroomOffline, classroomNoUrl}) {
+        const std::vector<std::string> shown = labels(state, false);
+        EXPECT_EQ(std::count(shown.begin(), shown.end(), "Link with Google Classroom"), 0);
+    }
+}
+
+}  // namespace
