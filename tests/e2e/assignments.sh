@@ -19,8 +19,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/lib.sh"
 # shellcheck source=tests/e2e/coding-route.sh
 . "$here/coding-route.sh"
-# shellcheck source=tests/e2e/api-server-lib.sh
-. "$here/api-server-lib.sh"
+# shellcheck source=tests/e2e/server-lib.sh
+. "$here/server-lib.sh"
 
 e2e_arguments assignments "$@"
 
@@ -45,7 +45,7 @@ seed = {"users": [{"username": "kd900", "nickname": "Ann", "classroom_id": "c1"}
                          "selector": "projects", "submission_id": "s2", "submission_state": "TURNED_IN"}]}
 json.dump(seed, open(folder + "/seed.json", "w"))
 PY
-api_server_start "$seed_dir/seed.json"
+server_start "$seed_dir/seed.json"
 
 # The cards shown, by their names, sorted.
 shown_cards() { [ -f "$E2E_OUT/scene.txt" ] && cut -f 1 "$E2E_OUT/scene.txt" | grep '^card:' | sed 's/^card://' | sort -u; }
@@ -70,7 +70,7 @@ restart_program() {
 }
 
 e2e_start "$binary" "$outdir"
-trap 'api_server_stop; rm -rf "$seed_dir"; e2e_stop' EXIT
+trap 'server_stop; rm -rf "$seed_dir"; e2e_stop' EXIT
 
 e2e_step "a new user signs up, then is the classroom's student"
 e2e_agree_terms
@@ -84,7 +84,7 @@ e2e_user_setting "$user" serverValues "{\"$KODARA_API_BASE_URL\": {\"id\": \"kd9
 echo '{"KDLog":"1"}' >"$(dirname "$(e2e_users_folder)")/my-settings.json"
 
 e2e_step "the first visit of Assignments finds the server failing: nothing is listed or made"
-api_server_fail '{"method": "GET", "path": "/api/v1/google_classroom_course_works", "status": 503, "times": 1}'
+server_fail '{"method": "GET", "path": "/api/v1/google_classroom_course_works", "status": 503, "times": 1}'
 e2e_launch
 e2e_reach_home "$user"
 server_log_check "the student did not sign in" \

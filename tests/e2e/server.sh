@@ -27,8 +27,8 @@ e2e_arguments server "$@"
 
 user=mika
 earlier_copy=30000009
-# shellcheck source=tests/e2e/fake-server-lib.sh
-. "$here/fake-server-lib.sh"
+# shellcheck source=tests/e2e/server-lib.sh
+. "$here/server-lib.sh"
 server_start
 
 e2e_start "$binary" "$outdir"

@@ -45,7 +45,8 @@ notices = [
 ]
 json.dump({"notices": notices}, open(sys.argv[1], "w"))
 PY
-e2e_server_start "$seed"
+server_start "$seed"
+trap server_stop EXIT
 rm -f "$seed"
 
 # Window scripts' stand-in for the desktop's opener: records what the program asks it to open.
@@ -115,13 +116,13 @@ unlock() {   # NAME
 }
 
 e2e_start "$binary" "$outdir"
-trap 'e2e_server_stop; e2e_stop' EXIT
+trap 'server_stop; e2e_stop' EXIT
 install_opener
 
 e2e_step "a new user signs up and gets the server's notices"
 e2e_agree_terms
 e2e_make_user "$user"
-e2e_wait_for_request POST /api/v1/users/sign_up
+wait_for_request POST /api/v1/users/sign_up
 sleep 3
 kill "$E2E_PID" 2>/dev/null
 wait "$E2E_PID" 2>/dev/null
@@ -129,7 +130,7 @@ e2e_keep_recommended_closed "$user"
 echo "{\"unlockSequence\": \"$unlock_sequence\"}" >"$(documents_folder)/my-settings.json"
 e2e_launch
 e2e_reach_home "$user"
-e2e_wait_for_request POST /api/v1/users/sign_in
+wait_for_request POST /api/v1/users/sign_in
 
 e2e_step "home's Parents/Teachers button counts the three unread notices of this application"
 e2e_wait_for settings/noticeBadge
@@ -254,7 +255,7 @@ e2e_wait_for SettingScene 20
 e2e_step "not signed in (the server is gone), the menu offers the same entries"
 kill "$E2E_PID" 2>/dev/null
 wait "$E2E_PID" 2>/dev/null
-e2e_server_stop
+server_stop
 e2e_launch
 e2e_reach_home "$user"
 open_settings

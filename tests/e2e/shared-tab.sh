@@ -21,8 +21,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 e2e_arguments shared-tab "$@"
 
 user=nora
-# shellcheck source=tests/e2e/fake-server-lib.sh
-. "$here/fake-server-lib.sh"
+# shellcheck source=tests/e2e/server-lib.sh
+. "$here/server-lib.sh"
 
 # The seeded works: Rocket (with its archive), its remix, and eighteen more, each with a picture of its own.
 seed_works() {

@@ -22,8 +22,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/shared-copy-lib.sh"
 
 e2e_arguments works-statistics "$@"
-# shellcheck source=tests/e2e/fake-server-lib.sh
-. "$here/fake-server-lib.sh"
+# shellcheck source=tests/e2e/server-lib.sh
+. "$here/server-lib.sh"
 
 user=mika
 earlier_copy=30000009
