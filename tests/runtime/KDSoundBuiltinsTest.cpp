@@ -31,6 +31,9 @@ protected:
         KDSynthesizer::installHooks();
         KDSynthesizer::setEffectPlayer([this](const std::string& path, float gain) { plays.push_back({path, gain}); });
         KDSoundBuiltins::setClock([this] { return clock; });
+        // The plays' records end by the sounds' clock: a fixed one, so that a slow machine never lets a
+        // one-second sound end between two calls of a test.
+        KDSound::setClock([] { return int64_t(1'000'000); });
         cat = sprite("[]");
         for (int32_t id : {10000001, 10000002}) {
             std::string soundFolder = folder + "/sounds/" + std::to_string(id);
@@ -58,6 +61,7 @@ protected:
         KDSynthesizer::unprepare();
         KDSynthesizer::setEffectPlayer(nullptr);
         KDSoundBuiltins::setClock(nullptr);
+        KDSound::setClock(nullptr);
         ScriptFixture::TearDown();
         engine::FileUtils::destroyInstance();
         Settings::setDocumentsDirectory(previousDocuments);
