@@ -37,12 +37,14 @@
 #include "home/HomeSceneMine.h"
 #include "home/HomeSceneProjectPage.h"
 #include "home/HomeSceneShared.h"
+#include "home/HomeShareDialog.h"
 #include "model/KDBlockMeasurers.h"
 #include "runtime/KDSynthesizer.h"
 #include "model/KDInstancePropertyTable.h"
 #include "platform/PlatformFunctions.h"
 #include "runtime/KDBuiltinTable.h"
 #include "scenes/AgreementScene.h"
+#include "scenes/AgreementSceneBeforeSharing.h"
 #include "scenes/TimeOverScene.h"
 #include "scenes/WelcomeExistingPlayerScene.h"
 #include "scenes/WelcomeNewPlayerScene.h"
@@ -146,6 +148,7 @@ AppDelegate::AppDelegate(KDAppHost* host)
     HomeScene::setUserListSceneFactory([] {
         return KDUser::hasUsers() ? WelcomeExistingPlayerScene::createScene() : WelcomeNewPlayerScene::createScene();
     });
+    HomeShareDialog::setTermsSceneFactory([] { return AgreementSceneBeforeSharing::createScene(); });
 }
 
 AppDelegate::~AppDelegate() {
@@ -156,6 +159,7 @@ AppDelegate::~AppDelegate() {
         _showRequests->release();
     }
     HomeScene::setUserListSceneFactory(nullptr);
+    HomeShareDialog::setTermsSceneFactory(nullptr);
     KDBlockMeasurers::uninstall();
     if (&KDModelContext::get() == _modelContext.get()) KDModelContext::install(nullptr);
     if (&KDUserProjects::get() == _userProjects.get()) KDUserProjects::install(nullptr);

@@ -30,6 +30,7 @@ public:
     static constexpr int EDIT_DESCRIPTION = 1302;
     static constexpr int COMPLETE = 1303;
     static constexpr int REMIX = 1305;
+    static constexpr int SHARE = 1306;
     static constexpr int DELETE_WORK = 1308;
     static constexpr int BACKUP = 1309;
     static constexpr int RESTORE = 1310;
@@ -104,6 +105,19 @@ public:
     void revealHiddenBlocks(KDProjectRef* project);
     // "Size is ... bytes." of a byte count, as Show size tells it.
     static std::string sizeMessage(uint64_t bytes);
+
+    // Sharing a work: the share dialog (HomeShareDialog) and, once agreed, the upload, its outcome told
+    // and the cell redrawn after a success; a work without a picture is told at once that it failed.
+    // unshareProject asks "Unshare this work?" and takes the shared copy off the server (nothing, but a
+    // log line, without a picture). Both start nothing while a busy indicator is up.
+    void shareProject(KDProjectRef* project);
+    void unshareProject(KDProjectRef* project);
+    // The message of a finished share of the named work: done, or failed with the server's text (else
+    // "Size too large." for that result).
+    static std::string shareOutcome(int32_t result, const std::string& serverMessage, const std::string& name);
+    // The message of a finished delete of the work (the record as the delete left it): done, failed, or
+    // kept because the server still shows it.
+    static std::string deleteOutcome(int32_t result, const KDProjectRef& project, const std::string& name);
 
     // The one-shot callback of the next finished loading run.
     void setLoadedCallback(const LoadedCallback& callback) { loadedCallback = callback; }

@@ -1,0 +1,85 @@
+# The local API server for the window scripts that talk to it: kodara-fake-server (beside the program's
+# binary) started with a certificate authority of its own, the program pointed at it through the
+# environment, its request log read and its failure rules switched while it runs. Source it after lib.sh.
+#
+#   server_start [OPTIONS...]     starts the server (options such as --seed FILE are passed on) and
+#                                 exports KODARA_API_BASE_URL and KODARA_TRUSTED_CERTIFICATES; its files
+#                                 live in server_dir, outside OUTDIR
+#   server_stop                   stops it and copies its request log (requests.jsonl) and output into
+#                                 OUTDIR
+#   server_log_check MESSAGE EXPRESSION [ARGUMENTS...]
+#                                 a Python expression over `lines` (the logged requests, in order), `args`
+#                                 and requests(METHOD, PATH); prints its result, fails with MESSAGE when
+#                                 it is empty or false
+#   wait_for_request METHOD PATH [SECONDS] [COUNT]
+#                                 waits until the log holds COUNT (default 1) requests of the method to
+#                                 the path
+#   server_fail RULE-JSON         a failure rule while the server runs (see the server's README), e.g.
+#                                 '{"method": "POST", "path": "/api/v1/works/unshare/.*", "status": 503, "times": 1}'
+#   server_clear                  drops every failure rule
+
+server_dir=""
+server_pid=""
+
+server_start() {
+    local server_binary
+    server_binary=$(dirname "$binary")/kodara-fake-server
+    [ -x "$server_binary" ] || { echo "e2e: no kodara-fake-server beside $binary" >&2; exit 1; }
+    server_dir=$(mktemp -d)
+    "$server_binary" --ca-file "$server_dir/ca.pem" --port-file "$server_dir/port" --log "$server_dir/requests.jsonl" \
+        --store "$server_dir/store" "$@" 2>"$server_dir/server.log" &
+    server_pid=$!
+    local _
+    for _ in $(seq 1 100); do
+        [ -s "$server_dir/port" ] && break
+        kill -0 "$server_pid" 2>/dev/null || { cat "$server_dir/server.log" >&2; echo "e2e: the server did not start" >&2; exit 1; }
+        sleep 0.1
+    done
+    [ -s "$server_dir/port" ] || { echo "e2e: the server named no port" >&2; exit 1; }
+    export KODARA_API_BASE_URL="https://127.0.0.1:$(cat "$server_dir/port")"
+    export KODARA_TRUSTED_CERTIFICATES="$server_dir/ca.pem"
+}
+
+server_stop() {
+    [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
+    server_pid=""
+    [ -n "$server_dir" ] || return 0
+    [ -d "${E2E_OUT:-}" ] && cp "$server_dir/requests.jsonl" "$server_dir/server.log" "$E2E_OUT/" 2>/dev/null
+    rm -rf "$server_dir"
+    server_dir=""
+}
+
+server_log_check() {   # MESSAGE EXPRESSION [ARGUMENTS...]
+    local message=$1 expression=$2 result
+    shift 2
+    result=$(python3 - "$server_dir/requests.jsonl" "$expression" "$@" <<'PY'
+import json, sys
+lines = [json.loads(line) for line in open(sys.argv[1])]
+args = sys.argv[3:]
+def requests(method, path):
+    return [line for line in lines if line["method"] == method and line["path"] == path]
+value = eval(sys.argv[2])
+print(value if value not in (None, False, [], "") else "")
+PY
+) || e2e_fail "$message (the log could not be read)"
+    [ -n "$result" ] || { tail -n 5 "$server_dir/requests.jsonl" >&2; e2e_fail "$message"; }
+    echo "$result"
+}
+
+wait_for_request() {   # METHOD PATH [SECONDS] [COUNT]
+    local deadline=$(( $(date +%s) + ${3:-20} ))
+    until [ "$(grep -c "\"method\":\"$1\",\"n\":[0-9]*,\"path\":\"$2\"" "$server_dir/requests.jsonl" 2>/dev/null)" -ge "${4:-1}" ]; do
+        e2e_alive
+        [ "$(date +%s)" -lt "$deadline" ] || e2e_fail "the server got no $1 $2"
+        sleep 0.25
+    done
+}
+
+server_control() {   # PATH [JSON]
+    local data='{}'
+    [ $# -ge 2 ] && data=$2
+    curl --silent --show-error --fail --cacert "$server_dir/ca.pem" -X POST -H 'content-type: application/json' \
+        --data "$data" "$KODARA_API_BASE_URL$1" >/dev/null || e2e_fail "the server did not take $1"
+}
+server_fail() { server_control /_control/fail "$1"; }
+server_clear() { server_control /_control/clear; }
