@@ -94,9 +94,10 @@ e2e_wait_for "dialog/Agree and Share"
 [ "$(e2e_text dialog)" = "Share this work?" ] || e2e_fail "the card's Share asked \"$(e2e_text dialog)\""
 e2e_shot share-dialog >/dev/null
 e2e_press dialog/Terms
-e2e_wait_for "Terms of Service"
+e2e_wait_for "SettingSceneAbout/dialog/close"
+[ "$(e2e_node SettingSceneAbout | cut -f 2)" = AgreementSceneBeforeSharing ] || e2e_fail "Terms did not open the terms page of sharing"
 e2e_shot terms-page >/dev/null
-e2e_press close
+e2e_press "SettingSceneAbout/dialog/close"
 e2e_wait_for "dialog/Agree and Share"
 
 e2e_step "the remix choice is set to allow remixing"
