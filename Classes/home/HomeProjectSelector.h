@@ -72,6 +72,8 @@ public:
     // is the list the user came from, which the rules lesson records.
     void showRulesQuestion(KDProjectRef* project, const std::string& title, const std::string& message,
                            const std::string& listName);
+    // Whether the rules lesson can be had: its content is in the catalogue or its folder is here.
+    bool hasRulesLesson();
 
     // The project menu: the entries the project and the user allow, opened on the frame layer; a choice
     // runs onProjectMenuItem. No menu without an entry.

@@ -89,6 +89,8 @@ HomeProjectSelectorMine::ShareCheck HomeProjectSelectorMine::checkShareReadiness
         }
     }
     if (projectManager && projectManager->compareWithOriginal(project) < user->remixShareThreshold) return CHANGE_MORE;
+    // A rules lesson that cannot be had cannot be asked for: without it the check passes.
+    if (!hasRulesLesson()) return SHARE_READY;
     const std::map<std::string, std::string> rules =
         projectManager ? projectManager->readProjectAttributes(kRulesLessonId) : std::map<std::string, std::string>();
     auto star = rules.find("star");

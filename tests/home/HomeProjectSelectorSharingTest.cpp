@@ -96,12 +96,18 @@ protected:
 
     std::string folder() { return KDProjectPaths::getProjectDirectory(kWork, "projects"); }
 
-    // The child's work with its picture; the rules lesson completed unless told otherwise.
-    void makeReadyWork(const std::string& name, const std::string& programs, bool rulesLearnt = true) {
+    // The child's work with its picture; the rules lesson here and completed unless told otherwise
+    // (without a lesson only its star's absence is written).
+    void makeReadyWork(const std::string& name, const std::string& programs, bool rulesLearnt = true,
+                       bool rulesHere = true) {
         makeWork(kWork, name);
         testing_support::writeFile(folder() + "/project.json", documentWith(name, programs));
         testing_support::writeFile(folder() + "/thumbnail.png", "picture");
         const std::string rules = KDProjectPaths::getProjectDirectory(kRulesLesson, "projects");
+        if (!rulesHere) {
+            KDFileUtils::removePath(rules);
+            return;
+        }
         KDFileUtils::createDirectory(rules);
         testing_support::writeFile(rules + "/project.json",
                                    std::string(R"({"attributes":{"star":")") + (rulesLearnt ? "3" : "0") + R"("}})");
@@ -205,29 +211,45 @@ TEST_F(HomeSharingTest, AStudentsWorkMustBeReadyBeforeTheShareDialogOpens) {
         const char* name;
         std::string programs;
         bool rulesLearnt;
+        bool rulesHere;
         const char* appId;      // the user's app; "" the one the program ships with
         int level;
         const char* title;      // of the dialog that opens
         const char* message;
+        int32_t original = 0;   // the work it was made from
     };
     const Case cases[] = {
-        {"the automatic name", "project1", kMoves, true, "", 0, "Let's do a little harder!", "Change the title!"},
-        {"a teacher needs no checks", "project1", kMoves, true, "", 1, "Share this work?", ""},
-        {"no program that runs", "Rocket", "", true, "", 0, "Let's do a little harder!", "Run a sprite in the program!"},
-        {"only talking and waiting", "Rocket", kOnlySays, true, "", 0, "Let's do a little harder!",
+        {"the automatic name", "project1", kMoves, true, true, "", 0, "Let's do a little harder!", "Change the title!"},
+        {"a teacher needs no checks", "project1", kMoves, true, true, "", 1, "Share this work?", ""},
+        {"no program that runs", "Rocket", "", true, true, "", 0, "Let's do a little harder!",
          "Run a sprite in the program!"},
-        {"only talking, in another app", "Rocket", kOnlySays, false, "com.example.school", 0, "Share this work?", ""},
-        {"the rules not learnt", "Rocket", kMoves, false, "", 0, "Let's do a little harder!", ""},
-        {"ready", "Rocket", kMoves, true, "", 0, "Share this work?", ""},
+        {"only talking and waiting", "Rocket", kOnlySays, true, true, "", 0, "Let's do a little harder!",
+         "Run a sprite in the program!"},
+        {"only talking, in another app", "Rocket", kOnlySays, false, true, "com.example.school", 0, "Share this work?", ""},
+        {"the rules not learnt", "Rocket", kMoves, false, true, "", 0, "Let's do a little harder!", ""},
+        {"no rules lesson to learn", "Rocket", kMoves, false, false, "", 0, "Share this work?", ""},
+        {"still titled as the lesson's remix", "Remix of Lesson", kMoves, true, true, "", 0, "Let's do a little harder!",
+         "Change the title!", 10000301},
+        {"a remix hardly changed", "Rocket", kMoves, true, true, "", 0, "Let's do a little harder!",
+         "Change more from the original program!", 30000123},
+        {"ready", "Rocket", kMoves, true, true, "", 0, "Share this work?", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        makeReadyWork(c.name, c.programs, c.rulesLearnt);
+        makeReadyWork(c.name, c.programs, c.rulesLearnt, c.rulesHere);
         user()->level = c.level;
         user()->appId = *c.appId ? c.appId : Settings::getInstance()->shippedAppId;
         user()->serverAppId.clear();
         KDProjectRef* work = openMyStuff();
         ASSERT_NE(work, nullptr);
+        work->originalProjectId = c.original;
+        if (c.original == 10000301) {
+            KDProjectRef* lesson = KDProjectRef::create(10000301, "Lesson");
+            lesson->setContent(&manager()->getContent("projects"));
+            manager()->updateDatabaseRow(lesson);
+        }
+        // A shared work's copy as it was downloaded: the same programs as the work's.
+        testing_support::writeFile(folder() + "/project_original.json", documentWith("Source", kMoves));
         list->onShareButton(work);
         EXPECT_EQ(dialogTitle(), c.title);
         if (*c.message) EXPECT_EQ(dialogMessage(), c.message);
