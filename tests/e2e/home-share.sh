@@ -55,15 +55,7 @@ server_start
 e2e_start "$binary" "$outdir"
 trap 'server_stop; e2e_stop' EXIT
 
-e2e_step "a new user is made and signed up at the server"
-e2e_agree_terms
-e2e_make_user "$user"
-wait_for_request POST /api/v1/users/sign_up
-sleep 3
-kill "$E2E_PID" 2>/dev/null
-wait "$E2E_PID" 2>/dev/null
-[ -d "$(e2e_users_folder)/$user" ] || e2e_fail "no folder of the made user"
-e2e_keep_recommended_closed "$user"
+server_sign_up "$user"
 
 e2e_step "the child's work, a ball that moves, is put among the user's works, and the rules lesson is learnt"
 id=20000001
@@ -117,7 +109,7 @@ share_from_dialog 1
 e2e_shot shared >/dev/null
 share='[r for r in requests("POST", "/api/v1/works/share/" + args[0]) if r["status"] == 200][-1]'
 server_log_check "the share did not name the work and allow remixing" \
-    "$share[\"form\"][\"project_name\"] == \"Rocket\" and $share[\"form\"][\"allow_remix\"] == \"1\"" "$id" >/dev/null
+    "${share}[\"form\"][\"project_name\"] == \"Rocket\" and ${share}[\"form\"][\"allow_remix\"] == \"1\"" "$id" >/dev/null
 close_message
 expect_card_button Unshare
 e2e_shot card-shared >/dev/null

@@ -1,16 +1,22 @@
 # The local API server for the window scripts that talk to it: kodara-fake-server (beside the program's
 # binary) started with a certificate authority of its own, the program pointed at it through the
-# environment, its request log read and its failure rules switched while it runs. Source it after lib.sh.
+# environment, its request log read and its failure rules switched while it runs, and a new user signed up
+# there. Source it after lib.sh and coding-route.sh.
 #
-#   server_start [OPTIONS...]     starts the server (options such as --seed FILE are passed on) and
-#                                 exports KODARA_API_BASE_URL and KODARA_TRUSTED_CERTIFICATES; its files
-#                                 live in server_dir, outside OUTDIR
-#   server_stop                   stops it and copies its request log (requests.jsonl) and output into
-#                                 OUTDIR
+#   server_start [OPTIONS...]     starts the server (options such as --seed FILE are passed on), keeping
+#                                 the archives that arrive in server_dir/store, and exports
+#                                 KODARA_API_BASE_URL and KODARA_TRUSTED_CERTIFICATES; its files live in
+#                                 server_dir, outside OUTDIR (a script that seeds the server makes the
+#                                 folder first: server_dir=$(mktemp -d))
+#   server_stop                   stops it and copies its request log (requests.jsonl), its output and
+#                                 the arrived archives into OUTDIR
+#   server_sign_up USER           on the terms, after e2e_start: the terms agreed, the user made on the
+#                                 nickname entry and signed up at the server (a screenshot "signed-up"),
+#                                 then the program stopped with the user's Recommended window kept closed
 #   server_log_check MESSAGE EXPRESSION [ARGUMENTS...]
-#                                 a Python expression over `lines` (the logged requests, in order), `args`
-#                                 and requests(METHOD, PATH); prints its result, fails with MESSAGE when
-#                                 it is empty or false
+#                                 a Python expression over `lines` (the logged requests, in order), `args`,
+#                                 requests(METHOD, PATH) and entries(ZIP) (an archive's entry names);
+#                                 prints its result, fails with MESSAGE when it is empty or false
 #   wait_for_request METHOD PATH [SECONDS] [COUNT]
 #                                 waits until the log holds COUNT (default 1) requests of the method to
 #                                 the path
@@ -25,7 +31,7 @@ server_start() {
     local server_binary
     server_binary=$(dirname "$binary")/kodara-fake-server
     [ -x "$server_binary" ] || { echo "e2e: no kodara-fake-server beside $binary" >&2; exit 1; }
-    server_dir=$(mktemp -d)
+    [ -n "$server_dir" ] || server_dir=$(mktemp -d)
     "$server_binary" --ca-file "$server_dir/ca.pem" --port-file "$server_dir/port" --log "$server_dir/requests.jsonl" \
         --store "$server_dir/store" "$@" 2>"$server_dir/server.log" &
     server_pid=$!
@@ -44,7 +50,7 @@ server_stop() {
     [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
     server_pid=""
     [ -n "$server_dir" ] || return 0
-    [ -d "${E2E_OUT:-}" ] && cp "$server_dir/requests.jsonl" "$server_dir/server.log" "$E2E_OUT/" 2>/dev/null
+    [ -d "${E2E_OUT:-}" ] && cp -r "$server_dir/requests.jsonl" "$server_dir/server.log" "$server_dir/store" "$E2E_OUT/" 2>/dev/null
     rm -rf "$server_dir"
     server_dir=""
 }
@@ -53,17 +59,33 @@ server_log_check() {   # MESSAGE EXPRESSION [ARGUMENTS...]
     local message=$1 expression=$2 result
     shift 2
     result=$(python3 - "$server_dir/requests.jsonl" "$expression" "$@" <<'PY'
-import json, sys
+import json, sys, zipfile
 lines = [json.loads(line) for line in open(sys.argv[1])]
 args = sys.argv[3:]
 def requests(method, path):
     return [line for line in lines if line["method"] == method and line["path"] == path]
+def entries(path):
+    return sorted(name[2:] if name.startswith("./") else name for name in zipfile.ZipFile(path).namelist())
 value = eval(sys.argv[2])
 print(value if value not in (None, False, [], "") else "")
 PY
 ) || e2e_fail "$message (the log could not be read)"
     [ -n "$result" ] || { tail -n 5 "$server_dir/requests.jsonl" >&2; e2e_fail "$message"; }
     echo "$result"
+}
+
+server_sign_up() {   # USER
+    e2e_step "a new user is made and signed up at the server"
+    e2e_agree_terms
+    e2e_make_user "$1"
+    wait_for_request POST /api/v1/users/sign_up
+    e2e_shot signed-up >/dev/null
+    # A first visit home may go on by itself: the program is started again from here.
+    sleep 3
+    kill "$E2E_PID" 2>/dev/null
+    wait "$E2E_PID" 2>/dev/null
+    [ -d "$(e2e_users_folder)/$1" ] || e2e_fail "no folder of the made user"
+    e2e_keep_recommended_closed "$1"
 }
 
 wait_for_request() {   # METHOD PATH [SECONDS] [COUNT]

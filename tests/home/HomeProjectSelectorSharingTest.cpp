@@ -297,6 +297,12 @@ TEST_F(HomeSharingTest, TheRemixChoiceStartsFromTheRulesAndIsSentAsChosen) {
     waitForMessage();
     EXPECT_FALSE(work->allowRemix);
     EXPECT_EQ(sentAllowRemix, "0");
+
+    // Shared before (now it is), the work keeps its stored choice even in another app.
+    ASSERT_EQ(work->sharedProjectId, 30000077);
+    list->primaryDialog->close(0);
+    list->shareProject(work);
+    EXPECT_EQ(remixFieldText(), "Do not remix share");
 }
 
 TEST_F(HomeSharingTest, TermsOpensTheTermsPageAboveTheStillOpenDialog) {
