@@ -38,6 +38,7 @@
 #include "home/HomeSceneProjectPage.h"
 #include "home/HomeSceneShared.h"
 #include "home/HomeSceneSharedProject.h"
+#include "home/HomeShareDialog.h"
 #include "model/KDBlockMeasurers.h"
 #include "runtime/KDSynthesizer.h"
 #include "model/KDInstancePropertyTable.h"
@@ -45,6 +46,7 @@
 #include "runtime/KDBuiltinTable.h"
 #include "scenes/AgreementScene.h"
 #include "scenes/SettingScene.h"
+#include "scenes/AgreementSceneBeforeSharing.h"
 #include "scenes/TimeOverScene.h"
 #include "scenes/WelcomeExistingPlayerScene.h"
 #include "scenes/WelcomeNewPlayerScene.h"
@@ -149,6 +151,7 @@ AppDelegate::AppDelegate(KDAppHost* host)
         return KDUser::hasUsers() ? WelcomeExistingPlayerScene::createScene() : WelcomeNewPlayerScene::createScene();
     });
     HomeScene::setSettingsSceneFactory([] { return SettingScene::createScene(); });
+    HomeShareDialog::setTermsSceneFactory([] { return AgreementSceneBeforeSharing::createScene(); });
 }
 
 AppDelegate::~AppDelegate() {
@@ -160,6 +163,7 @@ AppDelegate::~AppDelegate() {
     }
     HomeScene::setUserListSceneFactory(nullptr);
     HomeScene::setSettingsSceneFactory(nullptr);
+    HomeShareDialog::setTermsSceneFactory(nullptr);
     KDBlockMeasurers::uninstall();
     if (&KDModelContext::get() == _modelContext.get()) KDModelContext::install(nullptr);
     if (&KDUserProjects::get() == _userProjects.get()) KDUserProjects::install(nullptr);

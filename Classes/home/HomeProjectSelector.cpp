@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "editor/KodaraScene.h"
+#include "engine/2d/Label.h"
 #include "engine/2d/Menu.h"
 #include "engine/base/Director.h"
 #include "engine/base/Scheduler.h"
@@ -236,6 +237,7 @@ void HomeProjectSelector::showMessage(const std::string& title, const std::strin
     if (stopped) return;
     ButtonCallback callback = onButton ? onButton : ButtonCallback([this](int) { closeDialog(); });
     showDialog(title, message, callback, {"OK"}, 400, 26, 20, 0);
+    if (primaryDialog && primaryDialog->messageLabel) primaryDialog->messageLabel->setName("message");   // for window scripts
 }
 
 void HomeProjectSelector::reloadScene() {

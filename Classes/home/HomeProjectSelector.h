@@ -30,6 +30,7 @@ public:
     static constexpr int EDIT_DESCRIPTION = 1302;
     static constexpr int COMPLETE = 1303;
     static constexpr int REMIX = 1305;
+    static constexpr int SHARE = 1306;
     static constexpr int DELETE_WORK = 1308;
     static constexpr int BACKUP = 1309;
     static constexpr int RESTORE = 1310;
@@ -73,6 +74,8 @@ public:
     // is the list the user came from, which the rules lesson records.
     void showRulesQuestion(KDProjectRef* project, const std::string& title, const std::string& message,
                            const std::string& listName);
+    // Whether the rules lesson can be had: its content is in the catalogue or its folder is here.
+    bool hasRulesLesson();
 
     // The project menu: the entries the project and the user allow, opened on the frame layer; a choice
     // runs onProjectMenuItem. No menu without an entry.
@@ -121,6 +124,18 @@ public:
     // address on the clipboard, "Save QR" copies the code as "qr.png" into a folder the user picks (from
     // the Pictures folder), and the outcome is told. Nothing while the slot is taken.
     void showQrCode(int32_t number, const std::string& token);
+    // Sharing a work: the share dialog (HomeShareDialog) and, once agreed, the upload, its outcome told
+    // and the cell redrawn after a success; a work without a picture is told at once that it failed.
+    // unshareProject asks "Unshare this work?" and takes the shared copy off the server (nothing, but a
+    // log line, without a picture). Both start nothing while a busy indicator is up.
+    void shareProject(KDProjectRef* project);
+    void unshareProject(KDProjectRef* project);
+    // The message of a finished share of the named work: done, or failed with the server's text (else
+    // "Size too large." for that result).
+    static std::string shareOutcome(int32_t result, const std::string& serverMessage, const std::string& name);
+    // The message of a finished delete of the work (the record as the delete left it): done, failed, or
+    // kept because the server still shows it.
+    static std::string deleteOutcome(int32_t result, const KDProjectRef& project, const std::string& name);
 
     // The one-shot callback of the next finished loading run.
     void setLoadedCallback(const LoadedCallback& callback) { loadedCallback = callback; }

@@ -48,7 +48,7 @@ const std::set<int> builtActions{
     HomeProjectSelector::BACKUP,         HomeProjectSelector::SEND,             HomeProjectSelector::SHOW_SIZE,
     HomeProjectSelector::RESTORE,        HomeProjectSelector::RESTORE_BACKUP,   HomeProjectSelector::RESTORE_SHARED,
     HomeProjectSelector::SHOW_HIDDEN_BLOCKS, HomeProjectSelector::ADJUST_LEVEL,   HomeProjectSelector::PROJECT_SETTINGS,
-    HomeProjectSelector::SHOW_QR_CODE};
+    HomeProjectSelector::SHOW_QR_CODE, HomeProjectSelector::SHARE};
 
 bool isLocal(const KDProjectRef* project) { return KDProjectManager::isLocalProjectId(project->id); }
 
@@ -84,7 +84,7 @@ std::vector<KDMenuItem> HomeProjectSelector::projectMenuItems(KDProjectRef* proj
     add(isLocal(project), "Project Settings", PROJECT_SETTINGS, ink);
     add(isLocal(project) && !project->lock, "Adjust level", ADJUST_LEVEL, ink);
     add(isLocal(project) && (!settings->isPartnerEdition() || level >= 1), "Show size", SHOW_SIZE, ink);
-    add(project->sharedProjectId != 0, "Share", 1306, ink);
+    add(project->sharedProjectId != 0, "Share", SHARE, ink);
     add(project->reviewStatus == 3, "Show QR code", SHOW_QR_CODE, ink);
     add(editableOrAssigned, "Backup", BACKUP, ink);
     add(editableOrAssigned && (level >= 1 || (!project->disableShare && !settings->isPartnerEdition())), "Send", SEND,
@@ -149,6 +149,9 @@ bool HomeProjectSelector::onProjectMenuItem(KDProjectRef* project, int tag) {
         return true;
     case RESUBMIT:
         turnInProject(project);
+        return true;
+    case SHARE:
+        shareProject(project);
         return true;
     case VIEW_IN_CLASSROOM:
         if (isWebAddress(project->submissionUrl)) PlatformFunctions::openUrl(project->submissionUrl);
@@ -348,13 +351,17 @@ void HomeProjectSelector::deleteProject(KDProjectRef* project) {
     playEffect("se/broken.m4a");
     const std::string name = project->getName();
     const uint64_t serial = serialNumber();
-    projectManager->deleteProject(project, [this, serial, name](KDProjectManager::Result result) {
-        if (!isAlive(serial)) return;
-        hideBusy();
-        if (stopped) return;
-        const bool deleted = result == KDProjectManager::Success;
-        showMessage(translate("Delete"), translate(deleted ? "Delete: done" : "Delete: failed") + "\n" + name, nullptr);
-        postToMainThread([this] { startLoading(true); });
+    project->retain();
+    // A shared or contest-entered work leaves the server first; one the server keeps is kept here.
+    projectManager->unshareAndDeleteProject(project, [this, serial, name, project](KDProjectManager::Result result) {
+        if (isAlive(serial)) {
+            hideBusy();
+            if (!stopped) {
+                showMessage(translate("Delete"), deleteOutcome(result, *project, name), nullptr);
+                postToMainThread([this] { startLoading(true); });
+            }
+        }
+        project->release();
     });
 }
 

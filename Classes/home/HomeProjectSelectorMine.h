@@ -55,6 +55,16 @@ public:
 
     // Whether the work may be shared now (the share button's state and the counters' light).
     static bool isShareable(KDProjectRef* project);
+    // What a Student's work lacks before it may be shared, the first failed check in this order: a
+    // title of its own, a sprite's program that runs, (in the program's own app space) a program doing
+    // more than playing sounds, talking and waiting, enough change from the work it was remixed from,
+    // and the rules lesson completed (when it can be had). Counts and keeps the work's runnable programs
+    // on first use.
+    enum ShareCheck { SHARE_READY, CHANGE_TITLE, RUN_A_SPRITE, CHANGE_MORE, LEARN_RULES };
+    ShareCheck checkShareReadiness(KDProjectRef* project);
+    // The share button: a work not shared goes to the share dialog (a Student's after the checks, the
+    // first failed one showing its hint instead), a shared one to the unshare question.
+    void onShareButton(KDProjectRef* project);
     // The card of the project at the nominal size.
     engine::Node* buildCell(KDProjectRef* project, const engine::Size& size);
     void clearAnalysisTargets();

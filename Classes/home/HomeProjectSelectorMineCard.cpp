@@ -123,6 +123,10 @@ engine::Node* HomeProjectSelectorMine::buildCell(KDProjectRef* project, const Si
             KDButton::createRoundedButton(Size(buttonWidth, 28 * 1.2f), "", 14, translate(text), face, letters);
         share->setPosition(buttonWidth / 2, barSize.height / 2);
         share->enabled = shareable;
+        share->setUserObject(project);
+        share->tapCallback = [this](KDButton* button) {
+            if (auto* owner = dynamic_cast<KDProjectRef*>(button->getUserObject())) onShareButton(owner);
+        };
         if (share->getContent()) share->getContent()->setOpacity(shareable ? 255 : 60);
         bar->addChild(share);
         const std::string status = statusText(project);

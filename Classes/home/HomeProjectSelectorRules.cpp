@@ -3,8 +3,10 @@
 // No goes on with the work the question was asked for.
 #include "engine/2d/Label.h"
 #include "foundation/I18N.h"
+#include "foundation/KDFileUtils.h"
 #include "home/HomeProjectSelector.h"
 #include "store/KDProjectManager.h"
+#include "store/KDProjectPaths.h"
 #include "store/KDProjectRef.h"
 #include "ui/KDButton.h"
 #include "ui/KDDialogBox.h"
@@ -62,6 +64,13 @@ void HomeProjectSelector::showRulesQuestion(KDProjectRef* project, const std::st
         dialog->close(0);
         openRulesLesson(listName);
     };
+}
+
+bool HomeProjectSelector::hasRulesLesson() {
+    if (!projectManager) return false;
+    if (projectManager->contents.count(kRulesList)) return true;
+    const std::string folder = KDProjectPaths::getProjectDirectory(kRulesProjectId, kRulesList);
+    return !folder.empty() && KDFileUtils::isFileExist(KDProjectPaths::findProjectJsonPath(folder));
 }
 
 void HomeProjectSelector::openRulesLesson(const std::string& listName) {

@@ -35,6 +35,14 @@ public:
     }
     // The same, only while the call of the generation is the latest one.
     bool completeCall(uint64_t generation, Args... args) { return generation == current && complete(args...); }
+    // Takes the pending completion out without calling it, while the call of the generation is the
+    // latest one; empty otherwise (the call was replaced, or has been completed).
+    Function take(uint64_t generation) {
+        if (generation != current) return nullptr;
+        Function function = std::move(pending);
+        pending = nullptr;
+        return function;
+    }
 
     bool isPending() const { return static_cast<bool>(pending); }
     uint64_t generation() const { return current; }

@@ -144,6 +144,13 @@ public:
     // emptied. A pending load completion is completed as canceled first; the callback gets Success, or
     // Error when the list entry could not be taken out or the folder is still there. Always true.
     bool deleteProject(KDProjectRef* project, std::function<void(Result)> callback);
+    // The delete of the home screen: a work shared on the server (a shared id above the server base) is
+    // unshared first and a work entered in a contest has its entry cancelled first; only when the server
+    // took it off is it deleted (deleteProject). When the server refuses or cannot be reached the work is
+    // kept, so that nothing the child believes deleted stays public, and the callback gets that failure
+    // (the record still names its shared copy or its barcode). A pending load completion is completed as
+    // canceled first, and a later load operation cancels this one. False when it completed at once.
+    bool unshareAndDeleteProject(KDProjectRef* project, std::function<void(Result)> callback);
     // Copies the project into the own works under a new local id, named `name` (the default name of the
     // id for ""): the document of the application language becomes "project.json", the other documents
     // stay behind, the copy is unlocked, and its record (taking over the source's flags and origin) heads

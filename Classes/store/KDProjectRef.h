@@ -92,6 +92,7 @@ public:
     std::string submissionState;
     std::string submissionUrl;
     bool uploading = false;
+    int32_t runnableProgramCount = 0;   // counted by the share button's checks (0: not yet, or none); never stored
     const Settings::Content* content = nullptr;   // the catalogue's record, not owned
     bool collaboration = false;
     bool neverSaved = false;    // just made by the home screen and not saved yet

@@ -22,13 +22,13 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/coding-route.sh"
 # shellcheck source=tests/e2e/shared-copy-lib.sh
 . "$here/shared-copy-lib.sh"
+# shellcheck source=tests/e2e/server-lib.sh
+. "$here/server-lib.sh"
 
 e2e_arguments server "$@"
 
 user=mika
 earlier_copy=30000009
-# shellcheck source=tests/e2e/server-lib.sh
-. "$here/server-lib.sh"
 server_start
 
 e2e_start "$binary" "$outdir"

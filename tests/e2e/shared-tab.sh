@@ -17,12 +17,12 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/lib.sh"
 # shellcheck source=tests/e2e/coding-route.sh
 . "$here/coding-route.sh"
+# shellcheck source=tests/e2e/server-lib.sh
+. "$here/server-lib.sh"
 
 e2e_arguments shared-tab "$@"
 
 user=nora
-# shellcheck source=tests/e2e/server-lib.sh
-. "$here/server-lib.sh"
 
 # The seeded works: Rocket (with its archive), its remix, and eighteen more, each with a picture of its own.
 seed_works() {

@@ -37,3 +37,19 @@ TEST(KDCompletion, ACompletionThatStartsTheOperationAgainKeepsTheNewCall) {
     EXPECT_EQ(completion.generation(), silent);
     EXPECT_FALSE(completion.complete(1));
 }
+
+TEST(KDCompletion, TakingOutHandsOverOnlyTheLatestCallsCompletionUncalled) {
+    KDCompletion<int> completion;
+    int heard = -1;
+    const uint64_t older = completion.store([&heard](int r) { heard = r; });
+    const uint64_t newer = completion.replace([&heard](int r) { heard = 10 + r; }, 1);
+    EXPECT_EQ(heard, 1);
+    EXPECT_FALSE(completion.take(older)) << "a replaced call takes nothing out";
+    EXPECT_TRUE(completion.isPending());
+    auto taken = completion.take(newer);
+    ASSERT_TRUE(taken);
+    EXPECT_FALSE(completion.isPending());
+    EXPECT_FALSE(completion.take(newer)) << "once taken it is gone";
+    taken(2);
+    EXPECT_EQ(heard, 12);
+}
