@@ -41,6 +41,20 @@ void holdWhileOpen(KDDialogBox* dialog, KDProjectRef* project) {
     };
 }
 
+// An error over whatever stands, its OK closing only it.
+void showError(HomeProjectSelector& list, const std::string& message) {
+    HomeProjectSelector* self = &list;
+    if (!list.showAlert(translate("Error"), message, [self](int) {
+            if (self->alertDialog) self->alertDialog->close(0);
+        }, {translate("OK")})) {
+        return;
+    }
+    // What window scripts press and read it by.
+    if (!list.alertDialog) return;
+    list.alertDialog->setName("contestAlert");
+    if (list.alertDialog->messageLabel) list.alertDialog->messageLabel->setName("message");
+}
+
 }  // namespace
 
 void HomeProjectSelector::applyForContest(KDProjectRef* project) {
@@ -80,9 +94,7 @@ void HomeProjectSelector::applyForContest(KDProjectRef* project) {
 void HomeProjectSelector::scanContestBarcode() {
     if (!PlatformFunctions::hasCamera()) {
         KDLog("%s: no camera", "HomeProjectSelector::scanContestBarcode");
-        showAlert(translate("Error"), translate("No camera was found."), [this](int) {
-            if (alertDialog) alertDialog->close(0);
-        }, {translate("OK")});
+        showError(*this, translate("No camera was found."));
         return;
     }
     PlatformFunctions::scanBarcode(this);
@@ -116,9 +128,7 @@ void HomeProjectSelector::finishContestCheck(KDProjectRef* project, const std::s
         error = HomeContestForm::readStatus(text).error;
     }
     if (!error.empty()) {
-        showAlert(translate("Error"), error, [this](int) {
-            if (alertDialog) alertDialog->close(0);
-        }, {translate("OK")});
+        showError(*this, error);
         return;
     }
     project->contestBarcode = barcode;
@@ -145,9 +155,7 @@ void HomeProjectSelector::showContestForm(KDProjectRef* project, const std::stri
             }
             const auto values = (*form)->values();
             if (const char* problem = HomeContestForm::checkEntry(values)) {
-                showAlert(translate("Error"), translate(problem), [this](int) {
-                    if (alertDialog) alertDialog->close(0);
-                }, {translate("OK")});
+                showError(*this, translate(problem));
                 return;
             }
             // Closing lets go of this callback and of the dialog's reference: what runs after is held here.
