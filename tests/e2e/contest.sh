@@ -55,12 +55,8 @@ PY
 # Taps a box of the entry form, scrolling the form's message until the box is in view, and types the text
 # in place of what it holds.
 fill_row() {   # KEY TEXT
-    local name="contestForm/contest:$1" tries=0
-    until [ -n "$(e2e_node "$name")" ]; do
-        scroll_form 5
-        tries=$((tries + 1))
-        [ $tries -lt 8 ] || e2e_fail "the row $1 did not come into view"
-    done
+    local name="contestForm/contest:$1"
+    scroll_to "$name"
     e2e_press "$name"
     e2e_wait_for key:q 10
     local _
@@ -70,11 +66,21 @@ fill_row() {   # KEY TEXT
     sleep 0.5
 }
 
-# Turns the mouse wheel over the form's message: 4 up, 5 down.
+# Turns the mouse wheel over the form's labels (a box would take the wheel itself): 4 up, 5 down.
 scroll_form() {   # BUTTON
     # shellcheck disable=SC2046
-    xdotool mousemove $(e2e_px 400) $(e2e_py 250) sleep 0.1 click --repeat 3 --delay 80 "$1"
+    xdotool mousemove $(e2e_px 110) $(e2e_py 200) sleep 0.1 click --repeat 3 --delay 80 "$1"
     sleep 0.6
+}
+
+# Scrolls the form down until the node is in view.
+scroll_to() {   # NAME
+    local tries=0
+    until [ -n "$(e2e_node "$1")" ]; do
+        scroll_form 5
+        tries=$((tries + 1))
+        [ $tries -lt 8 ] || e2e_fail "\"$1\" did not come into view"
+    done
 }
 
 cat >"$server_dir/seed.json" <<JSON
@@ -173,14 +179,14 @@ server_log_check "the status request did not name the work" \
     "$barcode" "$id" >/dev/null
 
 e2e_step "the note behind the form opens the contest's terms"
-until [ -n "$(e2e_node contestForm/contestNotes)" ]; do scroll_form 5; done
+scroll_to contestForm/contestNotes
 e2e_shot form-bottom >/dev/null
 e2e_press contestForm/contestNotes
-e2e_wait_scene SettingSceneAbout 20
+e2e_wait_for SettingSceneAbout 20
 sleep 1
 e2e_shot contest-terms >/dev/null
 e2e_key Escape
-e2e_wait_for "contestForm/contest:email" 20 || true
+e2e_wait_for contestForm/Submit 20
 scroll_form 4
 scroll_form 4
 
@@ -189,7 +195,7 @@ fill_row email "kid@example"
 fill_row full_name "Mika"
 fill_row responsible_name "Mum"
 fill_row school "North School"
-until [ -n "$(e2e_node contestForm/contest:division)" ]; do scroll_form 5; done
+scroll_to contestForm/contest:division
 e2e_press contestForm/contest:grade
 e2e_press "choice:3"
 e2e_press contestForm/contest:division

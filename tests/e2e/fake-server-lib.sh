@@ -7,9 +7,9 @@
 #   fake_server_stop              stops it and copies its request log and output into OUTDIR
 #   fake_server_fail JSON         adds a failure rule while it runs (see tools/fake-server/README.md)
 #   server_log_check MESSAGE EXPRESSION [ARGUMENTS...]
-#                                 a Python expression over `lines` (the logged requests, in order) and
-#                                 requests(METHOD, PATH); prints its text result, fails with MESSAGE when
-#                                 it is empty or false
+#                                 a Python expression over `lines` (the logged requests, in order),
+#                                 requests(METHOD, PATH) and entries(ZIP) (an archive's names); prints its
+#                                 text result, fails with MESSAGE when it is empty or false
 #   wait_for_request METHOD PATH [SECONDS]
 #                                 waits until the server's log names such a request
 
@@ -39,7 +39,7 @@ fake_server_start() {   # [SEED]
 fake_server_stop() {
     [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
     server_pid=""
-    [ -d "${E2E_OUT:-}" ] && cp "$server_dir/requests.jsonl" "$server_dir/server.log" "$E2E_OUT/" 2>/dev/null
+    [ -d "${E2E_OUT:-}" ] && cp -r "$server_dir/requests.jsonl" "$server_dir/server.log" "$server_dir/store" "$E2E_OUT/" 2>/dev/null
     rm -rf "$server_dir"
 }
 
@@ -52,11 +52,13 @@ server_log_check() {   # MESSAGE EXPRESSION [ARGUMENTS...]
     local message=$1 expression=$2 result
     shift 2
     result=$(python3 - "$server_dir/requests.jsonl" "$expression" "$@" <<'PY'
-import json, sys
+import json, sys, zipfile
 lines = [json.loads(line) for line in open(sys.argv[1])]
 args = sys.argv[3:]
 def requests(method, path):
     return [line for line in lines if line["method"] == method and line["path"] == path]
+def entries(path):
+    return sorted(name[2:] if name.startswith("./") else name for name in zipfile.ZipFile(path).namelist())
 value = eval(sys.argv[2])
 print(value if value not in (None, False, [], "") else "")
 PY

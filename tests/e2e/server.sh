@@ -27,63 +27,12 @@ e2e_arguments server "$@"
 
 user=mika
 earlier_copy=30000009
-server_binary=$(dirname "$binary")/kodara-fake-server
-[ -x "$server_binary" ] || { echo "e2e: no kodara-fake-server beside $binary" >&2; exit 1; }
-
-# The server's files live outside OUTDIR, which e2e_start empties; the log is copied there at the end.
-server_dir=$(mktemp -d)
-server_pid=""
-server_stop() {
-    [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
-    server_pid=""
-    [ -d "${E2E_OUT:-}" ] && cp -r "$server_dir/requests.jsonl" "$server_dir/server.log" "$server_dir/store" "$E2E_OUT/" 2>/dev/null
-    rm -rf "$server_dir"
-}
-"$server_binary" --ca-file "$server_dir/ca.pem" --port-file "$server_dir/port" --log "$server_dir/requests.jsonl" \
-    --store "$server_dir/store" 2>"$server_dir/server.log" &
-server_pid=$!
-for _ in $(seq 1 100); do
-    [ -s "$server_dir/port" ] && break
-    kill -0 "$server_pid" 2>/dev/null || { cat "$server_dir/server.log" >&2; echo "e2e: the server did not start" >&2; exit 1; }
-    sleep 0.1
-done
-[ -s "$server_dir/port" ] || { echo "e2e: the server named no port" >&2; exit 1; }
-export KODARA_API_BASE_URL="https://127.0.0.1:$(cat "$server_dir/port")"
-export KODARA_TRUSTED_CERTIFICATES="$server_dir/ca.pem"
-
-
-# Checks the server's log with a Python expression over `lines` (the logged requests, in order) and
-# the helpers below; prints the expression's text result, fails with MESSAGE when it is empty or false.
-server_log_check() {   # MESSAGE EXPRESSION [ARGUMENTS...]
-    local message=$1 expression=$2 result
-    shift 2
-    result=$(python3 - "$server_dir/requests.jsonl" "$expression" "$@" <<'PY'
-import json, sys, zipfile
-lines = [json.loads(line) for line in open(sys.argv[1])]
-args = sys.argv[3:]
-def requests(method, path):
-    return [line for line in lines if line["method"] == method and line["path"] == path]
-def entries(path):
-    return sorted(name[2:] if name.startswith("./") else name for name in zipfile.ZipFile(path).namelist())
-value = eval(sys.argv[2])
-print(value if value not in (None, False, [], "") else "")
-PY
-) || e2e_fail "$message (the log could not be read)"
-    [ -n "$result" ] || { tail -n 5 "$server_dir/requests.jsonl" >&2; e2e_fail "$message"; }
-    echo "$result"
-}
-
-wait_for_request() {   # METHOD PATH [SECONDS]
-    local deadline=$(( $(date +%s) + ${3:-20} ))
-    until grep -q "\"method\":\"$1\",\"n\":[0-9]*,\"path\":\"$2\"" "$server_dir/requests.jsonl" 2>/dev/null; do
-        e2e_alive
-        [ "$(date +%s)" -lt "$deadline" ] || e2e_fail "the server got no $1 $2"
-        sleep 0.25
-    done
-}
+# shellcheck source=tests/e2e/fake-server-lib.sh
+. "$here/fake-server-lib.sh"
+fake_server_start
 
 e2e_start "$binary" "$outdir"
-trap 'server_stop; e2e_stop' EXIT
+trap 'fake_server_stop; e2e_stop' EXIT
 
 e2e_step "a new user is made and signed up at the server"
 e2e_agree_terms

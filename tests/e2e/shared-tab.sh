@@ -20,17 +20,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 e2e_arguments shared-tab "$@"
 
 user=nora
-server_binary=$(dirname "$binary")/kodara-fake-server
-[ -x "$server_binary" ] || { echo "e2e: no kodara-fake-server beside $binary" >&2; exit 1; }
-
-server_dir=$(mktemp -d)
-server_pid=""
-server_stop() {
-    [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
-    server_pid=""
-    [ -d "${E2E_OUT:-}" ] && cp "$server_dir/requests.jsonl" "$server_dir/server.log" "$E2E_OUT/" 2>/dev/null
-    rm -rf "$server_dir"
-}
+# shellcheck source=tests/e2e/fake-server-lib.sh
+. "$here/fake-server-lib.sh"
 
 # The seeded works: Rocket (with its archive), its remix, and eighteen more, each with a picture of its own.
 seed_works() {
@@ -58,32 +49,6 @@ json.dump({"users": [{"username": "kd1", "nickname": "Ann"}], "works": works}, o
 PY
 }
 
-server_log_check() {   # MESSAGE EXPRESSION [ARGUMENTS...]
-    local message=$1 expression=$2 result
-    shift 2
-    result=$(python3 - "$server_dir/requests.jsonl" "$expression" "$@" <<'PY'
-import json, sys
-lines = [json.loads(line) for line in open(sys.argv[1])]
-args = sys.argv[3:]
-def requests(method, path):
-    return [line for line in lines if line["method"] == method and line["path"] == path]
-value = eval(sys.argv[2])
-print(value if value not in (None, False, [], "") else "")
-PY
-) || e2e_fail "$message (the log could not be read)"
-    [ -n "$result" ] || { tail -n 5 "$server_dir/requests.jsonl" >&2; e2e_fail "$message"; }
-    echo "$result"
-}
-
-wait_for_request() {   # METHOD PATH [SECONDS]
-    local deadline=$(( $(date +%s) + ${3:-20} ))
-    until grep -q "\"method\":\"$1\",\"n\":[0-9]*,\"path\":\"$2\"" "$server_dir/requests.jsonl" 2>/dev/null; do
-        e2e_alive
-        [ "$(date +%s)" -lt "$deadline" ] || e2e_fail "the server got no $1 $2"
-        sleep 0.25
-    done
-}
-
 # The cards shown, by their names, sorted.
 shown_cards() { [ -f "$E2E_OUT/scene.txt" ] && cut -f 1 "$E2E_OUT/scene.txt" | grep '^card:' | sed 's/^card://' | sort -u; }
 wait_for_cards() {   # EXPECTED-COUNT [SECONDS]
@@ -99,20 +64,9 @@ wait_for_cards() {   # EXPECTED-COUNT [SECONDS]
 mkdir -p "$server_dir"
 convert -size 80x80 xc:none -fill "rgb(230,60,60)" -draw "polygon 40,2 70,78 10,78" "$server_dir/ship.png"
 seed_works "$server_dir/ship.png"
-"$server_binary" --ca-file "$server_dir/ca.pem" --port-file "$server_dir/port" --log "$server_dir/requests.jsonl" \
-    --seed "$server_dir/seed.json" 2>"$server_dir/server.log" &
-server_pid=$!
-for _ in $(seq 1 100); do
-    [ -s "$server_dir/port" ] && break
-    kill -0 "$server_pid" 2>/dev/null || { cat "$server_dir/server.log" >&2; echo "e2e: the server did not start" >&2; exit 1; }
-    sleep 0.1
-done
-[ -s "$server_dir/port" ] || { echo "e2e: the server named no port" >&2; exit 1; }
-export KODARA_API_BASE_URL="https://127.0.0.1:$(cat "$server_dir/port")"
-export KODARA_TRUSTED_CERTIFICATES="$server_dir/ca.pem"
-
+fake_server_start "$server_dir/seed.json"
 e2e_start "$binary" "$outdir"
-trap 'server_stop; e2e_stop' EXIT
+trap 'fake_server_stop; e2e_stop' EXIT
 
 e2e_step "a new user is made and signed up at the server"
 e2e_agree_terms
