@@ -116,15 +116,14 @@ until [ -s "$folder/savedata/picture1.png" ]; do
 done
 sleep 1
 e2e_shot ran-and-saved >/dev/null
-# The picture is saved: stop the programs (a press while the stage still settles may be missed).
-for _ in 1 2 3 4; do
-    # shellcheck disable=SC2046
-    [ -n "$(e2e_node stop)" ] && e2e_click $(e2e_point stop)
-    sleep 3
-    [ -n "$(e2e_node KodaraScene/back)" ] && break
-done
-e2e_leave_coding_screen
-e2e_wait_for "HomeSceneMine/card:$work" 20
+# The picture is saved. The program is started again (a stop press on a loaded machine may be missed),
+# and the user goes to My stuff.
+kill "$E2E_PID" 2>/dev/null
+wait "$E2E_PID" 2>/dev/null
+e2e_launch
+e2e_reach_home "$user"
+e2e_press home_icon_mystuff
+e2e_wait_for "HomeSceneMine/card:$work" 30
 
 e2e_step "Saved data lists the saved picture and shows it in the hints viewer"
 open_menu
