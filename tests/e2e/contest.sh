@@ -55,15 +55,22 @@ PY
 # Taps a box of the entry form, scrolling the form's message until the box is in view, and types the text
 # in place of what it holds.
 fill_row() {   # KEY TEXT
-    local name="contestForm/contest:$1"
-    scroll_to "$name"
-    e2e_press "$name"
-    e2e_wait_for key:q 10
-    local _
-    for _ in $(seq 1 40); do xdotool key BackSpace; done
-    e2e_type "$2"
-    e2e_key Return
-    sleep 0.5
+    local name="contestForm/contest:$1" tries
+    # Typed keys may be lost on a loaded machine: typed again until the box shows the text.
+    for tries in 1 2 3; do
+        scroll_to "$name"
+        e2e_press "$name"
+        e2e_wait_for key:q 10
+        local _
+        for _ in $(seq 1 40); do xdotool key BackSpace; done
+        e2e_type "$2"
+        e2e_key Return
+        sleep 0.5
+        scroll_to "$name"
+        [ "$(e2e_text "$name")" = "$2" ] && return 0
+        echo "e2e: the $1 box shows \"$(e2e_text "$name")\" (try $tries)"
+    done
+    e2e_fail "the $1 box did not take \"$2\""
 }
 
 # Turns the mouse wheel over the form's labels (a box would take the wheel itself): 4 up, 5 down.
