@@ -284,6 +284,10 @@ until [ -n "$(e2e_node WelcomeExistingPlayerScene/$user)" ]; do
     sleep 1.5
 done
 e2e_press "WelcomeExistingPlayerScene/$user"
+# The failed sign-in is told; its OK goes on home.
+e2e_wait_for "dialog/OK" 30
+e2e_shot sign-in-failed >/dev/null
+e2e_press "dialog/OK"
 e2e_wait_for HomeScene 30
 server_log_check "the sign-in did not fail" '[r for r in requests("POST", "/api/v1/users/sign_in") if r.get("failed") == 503]' >/dev/null
 e2e_press home_icon_mystuff
