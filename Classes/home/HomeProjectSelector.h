@@ -13,7 +13,10 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "home/HomeSelector.h"
+#include "platform/KDBarcodeDelegate.h"
 #include "ui/KDMenuItem.h"
 
 class KDButton;
@@ -21,7 +24,7 @@ class KDDialogBox;
 class KDProjectManager;
 class KDProjectRef;
 
-class HomeProjectSelector : public HomeSelector {
+class HomeProjectSelector : public HomeSelector, public KDBarcodeDelegate {
 public:
     using LoadedCallback = std::function<void(const std::vector<KDButton*>&)>;
 
@@ -38,6 +41,10 @@ public:
     static constexpr int RESTORE_SHARED = 1312;
     static constexpr int SEND = 1315;
     static constexpr int SHOW_HIDDEN_BLOCKS = 1316;
+    static constexpr int SAVED_DATA = 1317;
+    static constexpr int APPLY_FOR_CONTEST = 1339;
+    static constexpr int UPDATE_CONTEST = 1340;
+    static constexpr int CANCEL_CONTEST = 1341;
     static constexpr int ADJUST_LEVEL = 1336;
     static constexpr int SHOW_QR_CODE = 1338;
     static constexpr int SHOW_SIZE = 1342;
@@ -109,6 +116,25 @@ public:
     void revealHiddenBlocks(KDProjectRef* project);
     // "Size is ... bytes." of a byte count, as Show size tells it.
     static std::string sizeMessage(uint64_t bytes);
+    // The pictures and movies the project's programs saved for themselves, in a menu of their names; the
+    // chosen one is shown in the hints viewer and the menu stays open.
+    void showSavedData(KDProjectRef* project);
+    // The names of the folder's pictures and movies (".png", ".jpg", ".jpeg", ".mp4", ".mov" in any
+    // case), in the folder's order.
+    static std::vector<std::string> savedMediaFiles(const std::string& folder);
+
+    // Entering a work in a contest. applyForContest refuses a remix and a shared work, then asks for the
+    // contest's barcode (typed, or scanned by the camera program); checkContest asks the server about
+    // the contest and opens the entry form (an alert tells what went wrong instead); showContestForm
+    // shows the contest's description with the six rows of the entry when the contest takes entries,
+    // checks them on Submit and sends the entry; cancelContestEntry withdraws the entry after a Yes.
+    // A work entered or withdrawn rebuilds the scene after the confirmation's OK.
+    void applyForContest(KDProjectRef* project);
+    void checkContest(KDProjectRef* project, const std::string& barcode);
+    void showContestForm(KDProjectRef* project, const std::string& barcode, const nlohmann::json& reply);
+    void cancelContestEntry(KDProjectRef* project);
+    // A code read by the camera program goes into the open barcode dialog; an empty one changes nothing.
+    void onBarcode(const std::string& code) override;
 
     // A classroom assignment handed in ("Sending") or taken back ("Reclaiming") through the server; the
     // outcome is told under "Turn in" or "Reclaim", and a success redraws the project's cell on the next
@@ -206,4 +232,10 @@ private:
     // The end of Adjust level once the backup has been tried: the work rewritten for the level only
     // after a good backup, and the outcome told.
     void finishAdjustLevel(KDProjectRef* project, int level, bool backedUp);
+    // The contest's answer to checkContest: an alert with what went wrong, or the entry form.
+    void finishContestCheck(KDProjectRef* project, const std::string& barcode, int32_t result, const std::string& text);
+    // The entry sent after a Submit whose rows passed, and the outcome told.
+    void submitContestEntry(KDProjectRef* project, const std::string& barcode, const std::vector<std::string>& entry);
+    // The camera program reads the barcode into the open barcode dialog; without one, a message says so.
+    void scanContestBarcode();
 };

@@ -48,7 +48,8 @@ const std::set<int> builtActions{
     HomeProjectSelector::BACKUP,         HomeProjectSelector::SEND,             HomeProjectSelector::SHOW_SIZE,
     HomeProjectSelector::RESTORE,        HomeProjectSelector::RESTORE_BACKUP,   HomeProjectSelector::RESTORE_SHARED,
     HomeProjectSelector::SHOW_HIDDEN_BLOCKS, HomeProjectSelector::ADJUST_LEVEL,   HomeProjectSelector::PROJECT_SETTINGS,
-    HomeProjectSelector::SHOW_QR_CODE, HomeProjectSelector::SHARE};
+    HomeProjectSelector::SHOW_QR_CODE, HomeProjectSelector::SHARE,     HomeProjectSelector::SAVED_DATA,
+    HomeProjectSelector::APPLY_FOR_CONTEST, HomeProjectSelector::UPDATE_CONTEST, HomeProjectSelector::CANCEL_CONTEST};
 
 bool isLocal(const KDProjectRef* project) { return KDProjectManager::isLocalProjectId(project->id); }
 
@@ -89,7 +90,7 @@ std::vector<KDMenuItem> HomeProjectSelector::projectMenuItems(KDProjectRef* proj
     add(editableOrAssigned, "Backup", BACKUP, ink);
     add(editableOrAssigned && (level >= 1 || (!project->disableShare && !settings->isPartnerEdition())), "Send", SEND,
         ink);
-    add(project->hasSaveData, "Saved data", 1317, ink);
+    add(project->hasSaveData, "Saved data", SAVED_DATA, ink);
     add(!project->reportToken.empty(), "Find this users's work", 1314, ink);
     add(project->allowPeel && effectiveLesson >= 999, "Show hidden blocks", SHOW_HIDDEN_BLOCKS, ink);
     const bool restorable = project->restorable && !project->lock;
@@ -101,6 +102,11 @@ std::vector<KDMenuItem> HomeProjectSelector::projectMenuItems(KDProjectRef* proj
         "Restore last shared", RESTORE_SHARED, red);
     add(project->editable && !project->lock && project->assignmentId.empty(), "Delete", DELETE_WORK, red);
     add(!project->reportToken.empty(), "Block or Report", 1329, red);
+    const bool contests = project->editable && user && user->contest && settings->hasContestUrl() &&
+                          PlatformFunctions::isInternetConnected();
+    add(contests && project->contestBarcode.empty(), "Apply for a contest", APPLY_FOR_CONTEST, ink);
+    add(contests && !project->contestBarcode.empty(), "Update the contest", UPDATE_CONTEST, ink);
+    add(contests && !project->contestBarcode.empty(), "Cancel the contest", CANCEL_CONTEST, red);
     add(!project->assignmentId.empty() && isWebAddress(project->submissionUrl), "View in Google Classroom",
         VIEW_IN_CLASSROOM, ink);
     add(!project->assignmentId.empty() && !project->submissionId.empty() && project->submissionState == "RETURNED",
@@ -185,6 +191,18 @@ bool HomeProjectSelector::onProjectMenuItem(KDProjectRef* project, int tag) {
         return true;
     case SHOW_QR_CODE:
         showProjectQrCode(project);
+        return true;
+    case SAVED_DATA:
+        showSavedData(project);
+        return true;
+    case APPLY_FOR_CONTEST:
+        applyForContest(project);
+        return true;
+    case UPDATE_CONTEST:
+        checkContest(project, project->contestBarcode);
+        return true;
+    case CANCEL_CONTEST:
+        cancelContestEntry(project);
         return true;
     default:
         return false;

@@ -132,6 +132,14 @@ public:
     // Likes a work that is not liked, unlikes a liked one; a pending like completion is completed as
     // canceled first.
     bool likeProject(KDProjectRef* project, ShareCompletion callback);
+    // Whether the text is a contest barcode: exactly 13 characters (not bytes).
+    static bool isContestBarcode(const std::string& barcode);
+    // Asks the server about the contest of the barcode for the project (GET, tag 2007); the reply body
+    // completes the contest-status completion (Success for a 2xx reply, else ServerError). A pending
+    // status completion is completed as canceled first. Not signed in or not allowed to share: NotSignedIn
+    // with an empty text at once; a text that is not a barcode: InvalidParameters with the translated
+    // "Barcode is required." at once. The barcode travels percent-encoded as one path segment.
+    bool checkContestStatus(KDProjectRef* project, const std::string& barcode, MessageCompletion callback);
     // Submits the project to the contest of the 13-character barcode, in two steps as a share does.
     bool submitContest(KDProjectRef* project, const std::string& barcode, const ContestEntry& entry,
                        MessageCompletion callback);

@@ -349,7 +349,7 @@ bool KDStoreServerSide::submitContest(KDProjectRef* project, const std::string& 
         return false;
     };
     if (!hasSharingPermission()) return fail(NotSignedIn, std::string());
-    if (barcode.size() != 13) return fail(InvalidParameters, translate("Barcode is required."));
+    if (!isContestBarcode(barcode)) return fail(InvalidParameters, translate("Barcode is required."));
     if (entry.email.empty() || entry.fullName.empty()) {
         return fail(InvalidParameters, translate("Email and full name are required."));
     }

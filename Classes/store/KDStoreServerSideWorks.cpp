@@ -66,7 +66,7 @@ bool KDStoreServerSide::cancelContest(KDProjectRef* project, const std::string& 
         return false;
     };
     if (!hasSharingPermission()) return fail(NotSignedIn, std::string());
-    if (barcode.size() != 13) return fail(InvalidParameters, translate("Barcode is required."));
+    if (!isContestBarcode(barcode)) return fail(InvalidParameters, translate("Barcode is required."));
     if (project == nullptr) return fail(InvalidParameters, std::string());
     KDHttpRequest* request =
         KDHttpRequest::create(KDHttpRequest::POST, worksApi() + "/contests/cancel/" + urlEncodePathSegment(barcode));

@@ -266,3 +266,41 @@ TEST_F(FakeServerTest, FailureRulesAnswerAStatusACutBodyOrLate) {
 }
 
 }  // namespace
+
+// The contests a window script walks: the status of a seeded contest before and after an entry (the
+// entrant's details come back for that work only), a contest closed for entries, and an unknown one.
+TEST_F(FakeServerTest, TheContestStatusTellsTheContestAndTheEntrantsDetailsOfTheWork) {
+    std::ofstream(scratch + "/seed.json") << R"({"contestForNewUsers": "1", "contests": ["4900000000001",
+        {"barcode": "4900000000002", "description": "Closed", "can_entry": "0"}]})";
+    ASSERT_TRUE(startServer());
+    client()->setExtraCertificatesFile(caFile);
+    const Reply signedUp = postJson("/api/v1/users/sign_up", {{"nickname", "Mika"}, {"last_noticed", "1"}});
+    EXPECT_EQ(signedUp.json().value("contest", ""), "1");
+    apiToken = signedUp.header("X-API-TOKEN");
+
+    const std::string status = origin + "/api/v1/contests/4900000000001?original_project_id=20000001";
+    const Reply before = send(HttpRequest::Type::GET, status);
+    EXPECT_EQ(before.code, 200);
+    EXPECT_EQ(before.json(), (nlohmann::json{{"description", "Contest 4900000000001"}, {"can_entry", "1"}}));
+    const Reply entered = postForm(
+        origin + "/api/v1/contests/4900000000001",
+        multipart({{"original_project_id", "20000001"}, {"email", "kid@example.jp"}, {"full_name", "Kid"}, {"grade", "3"}},
+                  "project", "archive"));
+    EXPECT_EQ(entered.code, 200);
+    const nlohmann::json after = send(HttpRequest::Type::GET, status).json();
+    EXPECT_EQ(after.value("email", ""), "kid@example.jp");
+    EXPECT_EQ(after.value("grade", ""), "3");
+    const nlohmann::json otherWork =
+        send(HttpRequest::Type::GET, origin + "/api/v1/contests/4900000000001?original_project_id=20000002").json();
+    EXPECT_FALSE(otherWork.contains("email"));
+
+    EXPECT_EQ(send(HttpRequest::Type::GET, origin + "/api/v1/contests/4900000000002").json().value("can_entry", ""), "0");
+    EXPECT_EQ(postForm(origin + "/api/v1/contests/4900000000002",
+                              multipart({{"email", "kid@example.jp"}, {"full_name", "Kid"}}, "project", "archive")).code,
+              403);
+    const Reply unknown = send(HttpRequest::Type::GET, origin + "/api/v1/contests/4900000000009");
+    EXPECT_EQ(unknown.code, 404);
+    EXPECT_EQ(unknown.json().value("error", ""), "There is no contest of this barcode.");
+    apiToken.clear();
+    EXPECT_EQ(send(HttpRequest::Type::GET, status).code, 401);
+}

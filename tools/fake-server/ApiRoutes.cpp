@@ -150,6 +150,10 @@ void ApiRoutes::install(httplib::Server& server) {
                                                                     const ApiState::Client&, const std::string& user) {
         return _state.remix(user, param(request, 1));
     }));
+    server.Get("/api/v1/contests/([^/]+)", serve([this, param](const httplib::Request& request, const ApiState::Client&,
+                                                               const std::string& user) {
+        return _state.contestStatus(user, param(request, 1), request.params);
+    }));
     server.Post("/api/v1/contests/cancel/([^/]+)", serve([this, param](const httplib::Request& request,
                                                                        const ApiState::Client&, const std::string& user) {
         return _state.contestCancel(user, param(request, 1), formOf(request));

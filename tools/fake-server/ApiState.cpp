@@ -217,9 +217,7 @@ bool ApiState::seed(const nlohmann::json& seed, const std::string& seedFolder, s
         assignment.entry.erase("classroom_id");
         _assignments.push_back(std::move(assignment));
     }
-    for (const nlohmann::json& barcode : seed.value("contests", nlohmann::json::array())) {
-        if (barcode.is_string()) _contests.insert(barcode.get<std::string>());
-    }
+    seedContests(seed);
     const nlohmann::json codes = seed.value("deviceCodes", nlohmann::json::object());
     for (const auto& [code, limits] : codes.items()) {
         _deviceCodes[code] = limits;
@@ -334,6 +332,7 @@ ApiState::Reply ApiState::signIn(const Client& client, const nlohmann::json& bod
         } while (findUser(made.username));
         made.apiToken = randomHex(16);
         made.reportToken = randomHex(8);
+        made.contest = _contestForNewUsers;
         _users.push_back(std::move(made));
         user = &_users.back();
     } else {
@@ -673,7 +672,9 @@ ApiState::Reply ApiState::contest(const std::string& name, const std::string& ba
     if (partText(form, "email").empty() || partText(form, "full_name").empty()) {
         return error(422, "Email and full name are required.");
     }
+    if (!_contests[barcode].canEntry) return error(403, "The contest takes no entries now.");
     _contestEntries[barcode + " " + name] = partText(form, "original_project_id");
+    keepContestEntrant(barcode + " " + name, form);
     Reply reply;
     reply.note["files"] = {{"project", keepFile("contest-" + barcode + ".zip", archive->content)}};
     if (partText(form, "presign") == "1" && _presignedPost) {
@@ -692,6 +693,7 @@ ApiState::Reply ApiState::contestCancel(const std::string& name, const std::stri
         return error(404, "There is no such entry.");
     }
     _contestEntries.erase(entry);
+    _contestEntrants.erase(barcode + " " + name);
     return Reply{};
 }
 

@@ -74,6 +74,10 @@ public:
     Reply like(const std::string& user, const std::string& id, const nlohmann::json& body);
     // A remix of the work counted (ApiStateRemix.cpp).
     Reply remix(const std::string& user, const std::string& id);
+    // What the server says of the contest of the barcode for the user's work of the query's
+    // "original_project_id": its description, "can_entry", and the details of the user's entry of that
+    // work when there is one.
+    Reply contestStatus(const std::string& user, const std::string& barcode, const Params& query);
     Reply contest(const std::string& user, const std::string& barcode, const Form& form);
     Reply contestCancel(const std::string& user, const std::string& barcode, const Form& form);
     // The statistics of the user's shared works that changed since the stamp "last_updated" of an
@@ -142,6 +146,11 @@ private:
     Reply fileReply(const std::string& path, int64_t time, const std::string& contentType,
                     const std::string& ifModifiedSince) const;
     Reply presignedReply(Reply reply, Upload upload);
+    // The seed's "contests": barcodes, or objects with "barcode", "description" and "can_entry"; and
+    // "contestForNewUsers", which lets every user signed up enter contests.
+    void seedContests(const nlohmann::json& seed);
+    // An accepted entry's details kept for the status request.
+    void keepContestEntrant(const std::string& key, const Form& form);
 
     std::mutex _mutex;
     std::string _storeFolder;
@@ -156,8 +165,14 @@ private:
     nlohmann::json _notices = nlohmann::json::array();
     nlohmann::json _classrooms = nlohmann::json::object();   // by id: name, description, updated_at
     std::vector<Assignment> _assignments;
-    std::set<std::string> _contests;                         // barcodes open for entries
+    struct Contest {
+        std::string description;
+        bool canEntry = true;
+    };
+    std::map<std::string, Contest> _contests;                // by barcode
+    bool _contestForNewUsers = false;
     std::map<std::string, std::string> _contestEntries;      // barcode + " " + user -> original project id
+    std::map<std::string, nlohmann::json> _contestEntrants;  // the same key -> the entry's details
     std::map<std::string, nlohmann::json> _deviceCodes;      // code -> limits
     std::map<std::string, nlohmann::json> _devices;          // device id -> limits
     std::map<std::string, Upload> _uploads;                  // by storage key
