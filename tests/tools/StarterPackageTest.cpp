@@ -64,7 +64,7 @@ bool hasBothLanguages(const nlohmann::json& text) {
     return text.is_object() && text.value("en", "") != "" && text.value("ja", "") != "";
 }
 
-TEST(StarterPackage, EveryShippedContentWorkRunsWithoutErrors) {
+TEST(StarterPackage, EveryShippedContentWorkRunsCleanly) {
     const std::string scratch = testing_support::scratchDir();
     const nlohmann::json catalogue = readJson(testing_support::sourceDir() + "/resources/custom/contents.json");
     ASSERT_TRUE(catalogue.is_array());
@@ -105,9 +105,14 @@ TEST(StarterPackage, EveryShippedContentWorkRunsWithoutErrors) {
                 EXPECT_EQ(report["frames"], 180) << id;
                 EXPECT_GT(report["steps"].get<int64_t>(), 0) << id;
                 EXPECT_EQ(report["instances"].size(), document["characters"].size() + 1) << id;
-                EXPECT_TRUE(report["dialogs"].empty()) << id << " " << report["dialogs"].dump();
+                // A lesson whose goal is reached gives its stars (a dialog without words); no other dialog.
+                for (const nlohmann::json& dialog : report["dialogs"]) {
+                    EXPECT_EQ(dialog.value("title", "") + dialog.value("message", ""), "") << id << " " << dialog.dump();
+                }
                 for (const nlohmann::json& line : report["log"]) {
-                    const std::string text = line.is_string() ? line.get<std::string>() : line.dump();
+                    std::string text = line.is_string() ? line.get<std::string>() : line.dump();
+                    const size_t path = text.find(project);
+                    if (path != std::string::npos) text.erase(path, project.size());
                     EXPECT_EQ(text.find("rror"), std::string::npos) << id << ": " << text;
                     EXPECT_EQ(text.find("nknown"), std::string::npos) << id << ": " << text;
                 }
