@@ -42,7 +42,7 @@ PY
 
 back_to() {   # SCENE
     e2e_press back
-    e2e_wait_scene "$1" 30
+    e2e_wait_for "$1" 30
     sleep 0.5
 }
 
@@ -69,14 +69,14 @@ e2e_shot home >/dev/null
 
 e2e_step "Rewards opens the courses tab with the course's card"
 e2e_press home_icon_course
-e2e_wait_scene HomeSceneCourse
+e2e_wait_for HomeSceneCourse
 e2e_wait_for content:course_first_steps
 e2e_shot courses >/dev/null
 [ "$(e2e_count 'content:*')" = 1 ] || e2e_fail "the courses tab shows $(e2e_count 'content:*') cards, not 1"
 
 e2e_step "the course card opens the course page with its three lessons"
 e2e_press content:course_first_steps
-e2e_wait_scene HomeSceneCourseProject
+e2e_wait_for HomeSceneCourseProject
 e2e_wait_for "card:1. Walk to the flag" 60
 e2e_wait_for "card:3. Bounce to the ball"
 e2e_shot course-page >/dev/null
@@ -95,7 +95,7 @@ cp "$E2E_OUT/scene.txt" "$E2E_OUT/scene-lesson-1.txt"
 first=$(palette_of_level "$E2E_OUT/scene-lesson-1.txt" "$(document 10001001)" 3) || e2e_fail "the lesson's palette is not that of level 3"
 grep -q '^block:~for' "$E2E_OUT/scene-lesson-1.txt" && e2e_fail "level 3 shows the repeat block"
 e2e_leave_coding_screen
-e2e_wait_scene HomeSceneCourseProject 30
+e2e_wait_for HomeSceneCourseProject 30
 
 e2e_step "the third lesson opens at level 5, with a larger palette"
 e2e_press "card:3. Bounce to the ball"
@@ -108,7 +108,7 @@ cp "$E2E_OUT/scene.txt" "$E2E_OUT/scene-lesson-3.txt"
 third=$(palette_of_level "$E2E_OUT/scene-lesson-3.txt" "$(document 10001007)" 5) || e2e_fail "the lesson's palette is not that of level 5"
 [ "$third" -gt "$first" ] || e2e_fail "level 5 offers $third blocks, level 3 $first"
 e2e_leave_coding_screen
-e2e_wait_scene HomeSceneCourseProject 30
+e2e_wait_for HomeSceneCourseProject 30
 
 e2e_step "Back leads from the course page to the courses tab, then home"
 back_to HomeSceneCourse
@@ -118,23 +118,23 @@ e2e_shot back-home >/dev/null
 
 e2e_step "Put together opens the samples tab: three samples and the School card"
 e2e_press home_icon_sample
-e2e_wait_scene HomeSceneSample
+e2e_wait_for HomeSceneSample
 e2e_wait_for content:school
 e2e_shot samples >/dev/null
 [ "$(e2e_count 'content:*')" = 4 ] || e2e_fail "the samples tab shows $(e2e_count 'content:*') cards, not 4"
 e2e_press content:sample_drawing
-e2e_wait_scene HomeSceneSampleProject
+e2e_wait_for HomeSceneSampleProject
 e2e_wait_for "card:Draw a star" 60
 e2e_shot sample-page >/dev/null
 back_to HomeSceneSample
 
 e2e_step "the School card opens the school tab and its subject's page"
 e2e_press content:school
-e2e_wait_scene HomeSceneSchool
+e2e_wait_for HomeSceneSchool
 e2e_wait_for content:school_shapes
 e2e_shot school >/dev/null
 e2e_press content:school_shapes
-e2e_wait_scene HomeSceneSampleProject
+e2e_wait_for HomeSceneSampleProject
 e2e_wait_for "card:Draw a square" 60
 e2e_shot school-page >/dev/null
 back_to HomeSceneSchool
@@ -143,18 +143,18 @@ back_to HomeScene
 
 e2e_step "Puzzle opens the quests tab, the second quest locked; the first quest's page lists its puzzles"
 e2e_press home_icon_quest
-e2e_wait_scene HomeSceneQuest
+e2e_wait_for HomeSceneQuest
 e2e_wait_for content:quest_night_walk
 e2e_shot quests >/dev/null
 e2e_press content:quest_which_way
-e2e_wait_scene HomeSceneQuestProject
+e2e_wait_for HomeSceneQuestProject
 e2e_wait_for "card:How many steps?" 60
 e2e_shot quest-page >/dev/null
 back_to HomeSceneQuest
 # The locked quest takes no touch.
 e2e_press content:quest_night_walk
 sleep 1
-[ "$(e2e_scene)" = HomeSceneQuest ] || e2e_fail "the locked quest opened $(e2e_scene)"
+[ -n "$(e2e_node HomeSceneQuest)" ] && [ -z "$(e2e_node HomeSceneQuestProject)" ] || e2e_fail "the locked quest opened a page"
 back_to HomeScene
 e2e_shot end >/dev/null
 echo "e2e: content-tabs passed"

@@ -189,6 +189,22 @@ TEST_F(HomeContentTabsTest, TheTilesOpenTheirTabsAndBackGoesHome) {
     }
 }
 
+TEST_F(HomeContentTabsTest, ThePartnerEditionReachesSchoolFromHomeAndBackLeadsHome) {
+    Settings::getInstance()->appId = "com.kodakuvo.partner";
+    HomeScene* home = open<HomeScene>(HomeScene::createScene());
+    ASSERT_NE(home, nullptr);
+    engine::Node* tile = home->menuLayer->getChildByName("sample_icon_school");
+    ASSERT_NE(tile, nullptr);
+    tapAndSettle(tile);
+    auto* school = running<HomeSceneSchool>();
+    ASSERT_NE(school, nullptr);
+    EXPECT_EQ(cardNames(school->selector), (std::vector<std::string>{"content:school_shapes"}));
+    tapAndSettle(school->getBackButton());
+    EXPECT_NE(running<HomeScene>(), nullptr);
+    auto* samples = open<HomeSceneSample>(HomeSceneSample::createScene());
+    EXPECT_EQ(card(samples->selector, "school"), nullptr);
+}
+
 TEST_F(HomeContentTabsTest, TheCoursesTabShowsTheShippedCourseAndItsPageListsTheLessons) {
     auto* tab = open<HomeSceneCourse>(HomeSceneCourse::createScene());
     ASSERT_NE(tab, nullptr);
