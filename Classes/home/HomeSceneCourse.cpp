@@ -2,9 +2,9 @@
 
 #include "engine/2d/LayerColor.h"
 #include "engine/2d/Scene.h"
-#include "home/HomeTab.h"
-#include "home/HomeSelectorCourse.h"
 #include "home/HomeScene.h"
+#include "home/HomeSelectorCourse.h"
+#include "home/HomeTab.h"
 
 engine::Scene* HomeSceneCourse::createScene() { return wrapInScene(new HomeSceneCourse()); }
 

@@ -2,11 +2,11 @@
 
 #include "engine/2d/LayerColor.h"
 #include "engine/2d/Scene.h"
-#include "home/HomeTab.h"
-#include "home/HomeSelectorSchool.h"
 #include "foundation/Settings.h"
 #include "home/HomeScene.h"
 #include "home/HomeSceneSample.h"
+#include "home/HomeSelectorSchool.h"
+#include "home/HomeTab.h"
 
 namespace {
 
