@@ -23,6 +23,7 @@
 #include "store/KDProjectDatabase.h"
 #include "ui/KDButton.h"
 #include "ui/KDMenu.h"
+#include "ui/KDScrollingLayer.h"
 
 namespace {
 
@@ -282,6 +283,35 @@ TEST_F(HomeContentTabsTest, QuestsAreNumberedAndLockedForStudentsUntilTheirDepen
     tapAndSettle(page->getBackButton());
     ASSERT_NE(running<HomeSceneQuest>(), nullptr);
     EXPECT_EQ(running<HomeSceneQuest>()->questType, Settings::QUEST);
+}
+
+TEST_F(HomeContentTabsTest, TheQuestGridKeepsItsPlaceAndRestoreRebuildsItInPlace) {
+    user()->questScrollPositions[Settings::QUEST] = 420;
+    auto* tab = open<HomeSceneQuest>(HomeSceneQuest::createScene(Settings::QUEST, ""));
+    ASSERT_NE(tab, nullptr);
+    auto* grid = dynamic_cast<HomeSelectorQuest*>(tab->selector);
+    ASSERT_NE(grid, nullptr);
+    EXPECT_FLOAT_EQ(grid->scrollLayer->container->getPositionY(), 420);
+    // Two quests in three columns: no footer; four would have one.
+    EXPECT_FLOAT_EQ(grid->getFooterHeight(), 0);
+    std::vector<const Settings::Content*> kept = grid->quests;
+    grid->quests = {kept[0], kept[1], kept[0], kept[1]};
+    EXPECT_FLOAT_EQ(grid->getFooterHeight(), 50);
+    grid->quests = kept;
+
+    KDButton* first = card(grid, "quest_which_way");
+    first->rightClickCallback(first);
+    ASSERT_TRUE(chooseFromMenu(HomeContentItemMenu::RESTORE));
+    ASSERT_TRUE(runUntil([grid] { return !grid->busyDialog; }));
+    finishTasks();
+    EXPECT_EQ(running<HomeSceneQuest>(), tab);
+    EXPECT_NE(card(grid, "quest_which_way"), first);   // the grid was built again
+    EXPECT_EQ(grid->items.size(), 2u);
+
+    grid->scrollLayer->container->setPositionY(431);
+    tapAndSettle(card(grid, "quest_which_way"));
+    EXPECT_FLOAT_EQ(user()->questScrollPositions[Settings::QUEST], 431);
+    EXPECT_NE(running<HomeSceneProjectPage>(), nullptr);
 }
 
 TEST_F(HomeContentTabsTest, SamplesLeadToTheSchoolTabAndPagesReturnWhereTheyCameFrom) {
