@@ -70,22 +70,13 @@ engine::Node* cardBase(const Size& size, const engine::Color3B& band, const std:
 
 // A sprite scaled uniformly to the height (or the width), placed by its anchor.
 engine::Sprite* picture(const std::string& frame, float extent, bool byWidth, const Vec2& anchor, const Vec2& at) {
-    engine::Sprite* sprite = createSprite(frame);
+    engine::Sprite* sprite = HomeContentCard::scaledSprite(frame, extent, byWidth);
     if (!sprite) return nullptr;
-    const Size& size = sprite->getContentSize();
-    const float side = byWidth ? size.width : size.height;
-    if (side > 0) sprite->setScale(extent / side);
     sprite->setAnchorPoint(anchor);
     sprite->setPosition(at);
     return sprite;
 }
 
-void addMedal(engine::Node* card, const Vec2& centre) {
-    if (engine::Sprite* medal = picture("quest_icon_medal.png", 24, true, Vec2::ANCHOR_MIDDLE, centre)) {
-        medal->setName("medal");
-        card->addChild(medal);
-    }
-}
 
 KDButton* wrap(engine::Node* node, const std::string& name) {
     KDButton::anchorContent(node, Vec2::ANCHOR_MIDDLE);
@@ -98,6 +89,23 @@ KDButton* wrap(engine::Node* node, const std::string& name) {
 }
 
 }  // namespace
+
+engine::Sprite* HomeContentCard::scaledSprite(const std::string& frame, float extent, bool byWidth) {
+    engine::Sprite* sprite = createSprite(frame);
+    if (!sprite) return nullptr;
+    const Size& size = sprite->getContentSize();
+    const float side = byWidth ? size.width : size.height;
+    if (side > 0) sprite->setScale(extent / side);
+    return sprite;
+}
+
+void HomeContentCard::addMedal(engine::Node* node, const Vec2& centre) {
+    if (engine::Sprite* medal = scaledSprite("quest_icon_medal.png", 24, true)) {
+        medal->setPosition(centre);
+        medal->setName("medal");
+        node->addChild(medal);
+    }
+}
 
 engine::Color3B HomeContentCard::namedColor(const std::string& name) {
     const auto& table = namedColors();

@@ -12,9 +12,12 @@
 #include "engine/base/Color3B.h"
 #include "foundation/Settings.h"
 
+#include "engine/base/Vec2.h"
+
 namespace engine {
 class Node;
 class Scene;
+class Sprite;
 }
 class HomeSelector;
 class KDButton;
@@ -45,6 +48,12 @@ public:
     // special-content badge when special.
     static KDButton* createSampleCard(const std::string& name, const std::string& title, const std::string& iconFrame,
                                       bool completed, bool special);
+
+    // A sprite of the sheet scaled uniformly to the height (or the width when `byWidth`); null when the
+    // sheet lacks it.
+    static engine::Sprite* scaledSprite(const std::string& frame, float extent, bool byWidth);
+    // The medal, 24 wide, centred at the point and named "medal".
+    static void addMedal(engine::Node* node, const engine::Vec2& centre);
 
     // Makes a tap on the card open the scene that `open` makes, replacing the running scene on the next
     // main-thread turn; a tap while the selector's list scrolls (then or when it runs) does nothing.

@@ -27,23 +27,6 @@ const engine::Color3B ink(30, 40, 34);
 const engine::Color3B green(2, 182, 135);
 const engine::Color3B shadowTint(229, 229, 229);
 
-engine::Sprite* scaledTo(const std::string& frame, float extent, bool byWidth) {
-    engine::Sprite* sprite = createSprite(frame);
-    if (!sprite) return nullptr;
-    const Size& size = sprite->getContentSize();
-    const float side = byWidth ? size.width : size.height;
-    if (side > 0) sprite->setScale(extent / side);
-    return sprite;
-}
-
-void addMedal(engine::Node* badge, const Vec2& centre) {
-    if (engine::Sprite* medal = scaledTo("quest_icon_medal.png", 24, true)) {
-        medal->setPosition(centre);
-        medal->setName("medal");
-        badge->addChild(medal);
-    }
-}
-
 // The picture of the entry's colour, at the sheet's size; null when the sheet lacks it.
 engine::Node* samplePicture(const std::string& color) {
     engine::Sprite* icon = createSprite("sample_icon_" + color + ".png");
@@ -146,14 +129,14 @@ engine::Node* HomeSceneProjectPage::createCourseBadge(const Settings::Content& c
     badge->setContentSize(Size(170, 90));
     badge->setAnchorPoint(Vec2::ANCHOR_MIDDLE_TOP);
     float below = 35;
-    if (engine::Sprite* icon = scaledTo("course_icon_" + course.color + ".png", 50, false)) {
+    if (engine::Sprite* icon = HomeContentCard::scaledSprite("course_icon_" + course.color + ".png", 50, false)) {
         icon->setAnchorPoint(Vec2::ANCHOR_MIDDLE_BOTTOM);
         icon->setPosition(85, 35);
         badge->addChild(icon);
         below = icon->getBoundingBox().getMinY();
     }
     float shadowBottom = below - 5;
-    if (engine::Sprite* shade = scaledTo("course_icon_shadow.png", 8, false)) {
+    if (engine::Sprite* shade = HomeContentCard::scaledSprite("course_icon_shadow.png", 8, false)) {
         shade->setColor(shadowTint);
         shade->setAnchorPoint(Vec2::ANCHOR_MIDDLE_TOP);
         shade->setPosition(85, below - 5);
@@ -174,7 +157,7 @@ engine::Node* HomeSceneProjectPage::createCourseBadge(const Settings::Content& c
             badge->addChild(caption);
         }
     }
-    if (earned >= course.stars) addMedal(badge, Vec2(17, 77));
+    if (earned >= course.stars) HomeContentCard::addMedal(badge, Vec2(17, 77));
     return badge;
 }
 
@@ -182,12 +165,12 @@ engine::Node* HomeSceneProjectPage::createStarBadge(const Settings::Content& que
     engine::Node* badge = engine::Node::create();
     badge->setContentSize(Size(170, 90));
     badge->setAnchorPoint(Vec2::ANCHOR_MIDDLE_TOP);
-    if (engine::Sprite* star = scaledTo("star.png", 83, false)) {
+    if (engine::Sprite* star = HomeContentCard::scaledSprite("star.png", 83, false)) {
         star->setAnchorPoint(Vec2::ANCHOR_MIDDLE_BOTTOM);
         star->setPosition(85, 2);
         badge->addChild(star);
         const engine::Rect box = star->getBoundingBox();
-        if (engine::Sprite* shade = scaledTo("course_icon_shadow.png", 8, false)) {
+        if (engine::Sprite* shade = HomeContentCard::scaledSprite("course_icon_shadow.png", 8, false)) {
             shade->setColor(shadowTint);
             shade->setAnchorPoint(Vec2::ANCHOR_MIDDLE_TOP);
             shade->setPosition(85, box.getMinY() - 2);
@@ -202,6 +185,6 @@ engine::Node* HomeSceneProjectPage::createStarBadge(const Settings::Content& que
             }
         }
     }
-    if (earned > 0 && earned >= quest.stars) addMedal(badge, Vec2(153, 77));
+    if (earned > 0 && earned >= quest.stars) HomeContentCard::addMedal(badge, Vec2(153, 77));
     return badge;
 }
