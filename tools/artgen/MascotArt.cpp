@@ -195,7 +195,7 @@ void addMascotArt(FrameCatalog& c) {
             p.fill(body, true);
             p.stroke(outlineOf(body), 1.5);
         });
-        c.add("sample_icon_" + n + ".png", 104, 104, [body](Painter& p, double w, double h) {
+        c.add("sample_icon_" + n + ".png", 120, 120, [body](Painter& p, double w, double h) {
             p.roundRect(4, 8, w - 8, h - 12, radius::card);
             p.fill(mix(body, palette::white, 0.6), true);
             p.stroke(outlineOf(body), 2.5);
@@ -208,7 +208,7 @@ void addMascotArt(FrameCatalog& c) {
             drawKuvo(p, w * 0.04, h * 0.3, w * 0.56, body, Pose::Stand);
         });
     }
-    c.add("sample_icon_school.png", 104, 104, [](Painter& p, double w, double h) {
+    c.add("sample_icon_school.png", 120, 120, [](Painter& p, double w, double h) {
         p.roundRect(4, 8, w - 8, h - 12, radius::card);
         p.fill(rgb(214, 240, 250), true);
         p.stroke(palette::sky, 2.5);
