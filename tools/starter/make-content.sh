@@ -29,7 +29,7 @@ for package in json.load(open("tools/starter/content.json")):
         folder = os.path.join(root, "userdata", "projects", "project%d" % pid)
         os.makedirs(folder)
         document = json.load(open("tools/starter/works/%d.json" % pid))
-        entry = {"id": str(pid), "name": work["name"], "star": "0"}
+        entry = {"id": str(pid), "name": work["name"], "star": "0", "recommended": "0"}
         if "level" in work:
             document["attributes"]["lesson"] = str(work["level"])
             document["attributes"]["showblocks"] = palette(work["level"])
