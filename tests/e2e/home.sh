@@ -277,8 +277,7 @@ e2e_close_to "$(e2e_pixel "$shot" 140 285)" 250 126 104 16 || e2e_fail "no banne
 e2e_press "card:*"   # the first card in the Recommended window
 e2e_wait_title "Start from scratch" 20
 e2e_shot recommended-opened >/dev/null
-# Loading Recommended installs the content it lists beside the works: the new work is the one of a local id.
-made=$(comm -13 <(echo "$before") <(ls "$works") | grep '^project2')
+made=$(comm -13 <(echo "$before") <(ls "$works"))
 [ -n "$made" ] && [ -f "$works/$made/project.json" ] || e2e_fail "no new work among the user's works"
 star=$(python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))["attributes"].get("star", ""))' "$(starter_document)")
 [ "$star" = "3" ] || e2e_fail "the recommended starter was not counted as done (star \"$star\")"
