@@ -16,7 +16,11 @@
 #include "foundation/KDTimeUtils.h"
 #include "foundation/Settings.h"
 #include "home/HomeProjectSelectorMine.h"
+#include "home/HomeSceneCourse.h"
 #include "home/HomeSceneMine.h"
+#include "home/HomeSceneQuest.h"
+#include "home/HomeSceneSample.h"
+#include "home/HomeSceneSchool.h"
 #include "services/KDSession.h"
 #include "ui/KDDialogBox.h"
 #include "services/KDUsageManager.h"
@@ -162,14 +166,17 @@ void HomeScene::layoutMenu() {
 
     KDButton* rewards = createSmallTile("home_icon_course.png", translate("Rewards"));
     rewards->setPosition(newWorkLeft + smallHalf, lowerY);
+    rewards->tapCallback = [](KDButton*) { replaceRunningScene(HomeSceneCourse::createScene()); };
     menuLayer->addChild(rewards);
     KDButton* together = createSmallTile("home_icon_sample.png", translate("Put together"));
     together->setPosition(newWorkRight - smallHalf, lowerY);
+    together->tapCallback = [](KDButton*) { replaceRunningScene(HomeSceneSample::createScene()); };
     menuLayer->addChild(together);
 
     if (Settings::getInstance()->isPartnerEdition()) {
         KDButton* school = createSmallTile("sample_icon_school.png", translate("School"));
         school->setPosition(myStuffLeft + smallHalf, lowerY);
+        school->tapCallback = [](KDButton*) { replaceRunningScene(HomeSceneSchool::createScene()); };
         menuLayer->addChild(school);
     } else {
         sharedTile = createSmallTile("home_icon_shared.png", translate("Shared works"));
@@ -182,6 +189,7 @@ void HomeScene::layoutMenu() {
     }
     KDButton* puzzle = createSmallTile("home_icon_quest.png", translate("Puzzle"));
     puzzle->setPosition(myStuffRight - smallHalf, lowerY);
+    puzzle->tapCallback = [](KDButton*) { replaceRunningScene(HomeSceneQuest::createScene(Settings::QUEST, "")); };
     menuLayer->addChild(puzzle);
 
     if (user && user->allowTieUp >= 0 && hasCollaborationContent() && user->isTieUpAllowed()) {

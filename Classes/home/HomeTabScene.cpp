@@ -6,6 +6,7 @@
 #include "engine/2d/LayerColor.h"
 #include "foundation/KDAppContext.h"
 #include "home/HomeSelector.h"
+#include "foundation/I18N.h"
 #include "home/HomeTab.h"
 #include "services/KDSession.h"
 #include "services/KDUser.h"
@@ -62,4 +63,15 @@ Size HomeTabScene::rightPanelSize() const {
 void HomeTabScene::placeRightPanel(HomeSelector* panel) {
     selector = panel;
     if (panel) panel->setPositionX(sidePanelWidth(contentLayer->getContentSize().width));
+}
+
+void HomeTabScene::buildContentTab(const std::string& mascot, const std::string& iconFrame, const std::string& title,
+                                   const std::string& description, const std::function<void()>& back) {
+    addBackButton(back);
+    if (!mascot.empty()) homeTab->setMascot(mascot);
+    homeTab->setTitle(engine::Color3B(2, 182, 135), iconFrame, translate(title), translate(description));
+}
+
+void HomeTabScene::showScene(engine::Scene* scene) {
+    if (scene) engine::Director::getInstance()->replaceScene(scene);
 }

@@ -4,6 +4,9 @@
 // limit. The concrete tabs derive from it and add their title, mascot, right panel and buttons. Owned by
 // its engine scene; main thread only.
 #pragma once
+#include <functional>
+#include <string>
+
 #include "ui/KDBaseScene.h"
 
 class HomeSelector;
@@ -30,4 +33,10 @@ protected:
     void placeRightPanel(HomeSelector* panel);
     // The right panel's size for the current content layer.
     engine::Size rightPanelSize() const;
+    // The side panel of a content tab: the back button with its handler, the mascot (none for an empty
+    // name) and the title card in (2,182,135) with the icon and the texts translated.
+    void buildContentTab(const std::string& mascot, const std::string& iconFrame, const std::string& title,
+                         const std::string& description, const std::function<void()>& back);
+    // Replaces the running scene by the scene, when there is one (no transition).
+    static void showScene(engine::Scene* scene);
 };

@@ -173,6 +173,24 @@ TEST_F(HomeSceneTest, AFirstVisitWithAnEmptyFirstListLeavesTheHomeScreenUsable) 
     EXPECT_EQ(home->primaryDialog->titleLabel->getString(), "Recommended");
 }
 
+TEST_F(HomeSceneTest, AFirstVisitWithAnEmptyFirstListGoesOnToTheSpecialContentPrompt) {
+    // The first content has no project and a special content waits for the user's choice.
+    testing_support::writeFile(documents + "contents.json",
+                               R"([{"name":"projects","type":"MINE","title":{"en":"Mine"},"unzip":[]},)"
+                               R"({"name":"special","type":"COLLABORATION","title":{"en":"Special"},"unzip":[]}])");
+    Settings::getInstance()->loadContents();
+    manager()->reloadContents();
+    user()->homeAccessCount = 0;
+    user()->allowTieUp = -1;
+    HomeScene* home = open();
+    ASSERT_NE(home, nullptr);
+    ASSERT_TRUE(runUntil([home] { return !home->busyDialog; }));
+    finishTasks();
+    EXPECT_EQ(running<HomeScene>(), home);
+    ASSERT_NE(home->primaryDialog, nullptr);
+    EXPECT_EQ(home->primaryDialog->titleLabel->getString(), "New settings");
+}
+
 TEST_F(HomeSceneTest, RecommendedClosesByItsButtonsAndDoNotShowNextTimeSticks) {
     user()->autoPopupRecommend = true;
     HomeScene* home = open();

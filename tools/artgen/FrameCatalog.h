@@ -55,5 +55,16 @@ void addDialogArt(FrameCatalog& c);
 void addHelpArt(FrameCatalog& c);
 // The pictures of the starter project, as files below its project folder (artgen --starter).
 void addStarterArt(FrameCatalog& c);
+// One figure of a content work: what it shows ("kuvo-" + a colour name, "flag", "ball", "apple", "note"),
+// its character id, where its instance stands on the stage and its picture's side in points.
+struct WorkFigure {
+    std::string kind;
+    int id = 0;
+    int x = 0, y = 0;
+    int size = 120;
+};
+// The pictures of one content work (artgen --work): its backdrop ("meadow", "paper", "night") as the
+// image of the id, every figure's picture and the thumbnail, as files below its project folder.
+void addWorkArt(FrameCatalog& c, const std::string& backdropKind, int backdropId, const std::vector<WorkFigure>& figures);
 
 }  // namespace artgen

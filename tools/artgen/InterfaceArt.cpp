@@ -190,11 +190,6 @@ void addInterfaceArt(FrameCatalog& c) {
         p.roundRect(2, 6, w - 4, h - 12, (h - 12) / 2);
         p.fill(rgb(255, 255, 255, 0.92), true);
         p.stroke(palette::sunDeep, 2);
-        for (int i = 0; i < 3; ++i) {
-            p.star(w * (0.27 + i * 0.23), h / 2 + 1, h * 0.3, h * 0.14, 5);
-            p.fill(palette::sun, true);
-            p.stroke(palette::sunDeep, 1.5);
-        }
     });
     c.add("course_icon_shadow.png", 100, 16, [](Painter& p, double w, double h) {
         p.ellipse(w / 2, h / 2, w / 2 - 1, h / 2 - 1);

@@ -6,6 +6,7 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <tuple>
 
@@ -252,6 +253,92 @@ void addStarterArt(FrameCatalog& c) {
         meadow(p, w, h);
         drawKuvo(p, w * 340 / 800, h - h * 270 / 431, w * 120 / 800, green, Pose::Stand);
     });
+}
+
+}  // namespace artgen
+
+namespace artgen {
+
+namespace {
+
+Rgb mascotBody(const std::string& colour) {
+    for (const MascotColour& m : kColours) {
+        if (colour == m.name) return m.body;
+    }
+    return rgb(117, 225, 116);
+}
+
+void backdrop(Painter& p, const std::string& kind, double w, double h) {
+    if (kind == "paper") {
+        p.roundRect(0, 0, w, h, 0);
+        p.fill(palette::paper);
+        for (double x = w / 20; x < w; x += w / 20) p.line(x, 0, x, h, rgb(200, 225, 240), std::max(0.5, w / 800));
+        for (double y = h / 11; y < h; y += h / 11) p.line(0, y, w, y, rgb(200, 225, 240), std::max(0.5, w / 800));
+        return;
+    }
+    if (kind == "night") {
+        p.roundRect(0, 0, w, h, 0);
+        p.fillVertical(rgb(30, 40, 90), rgb(80, 70, 150), 0, h);
+        for (const auto& [x, y] : {std::pair<double, double>{0.1, 0.2}, {0.3, 0.1}, {0.55, 0.25}, {0.7, 0.08},
+                                   {0.9, 0.3}, {0.2, 0.45}, {0.8, 0.5}}) {
+            p.star(w * x, h * y, w * 0.012, w * 0.005, 5);
+            p.fill(palette::sun);
+        }
+        p.roundRect(0, h * 0.85, w, h * 0.15, 0);
+        p.fill(rgb(60, 50, 110));
+        return;
+    }
+    meadow(p, w, h);
+}
+
+// A figure in a box of `size` points with its top-left corner at (x, y).
+void figure(Painter& p, const std::string& kind, double x, double y, double size) {
+    if (kind.rfind("kuvo-", 0) == 0) {
+        drawKuvo(p, x, y, size, mascotBody(kind.substr(5)), Pose::Stand);
+    } else if (kind == "flag") {
+        p.line(x + size * 0.3, y + size * 0.08, x + size * 0.3, y + size * 0.95, palette::ink, size * 0.05);
+        p.polygon({{x + size * 0.32, y + size * 0.1}, {x + size * 0.85, y + size * 0.25}, {x + size * 0.32, y + size * 0.42}});
+        p.fill(palette::coral, true);
+        p.stroke(mix(palette::coral, palette::ink, 0.4), size * 0.03);
+    } else if (kind == "ball") {
+        p.circle(x + size / 2, y + size / 2, size * 0.45);
+        p.fill(palette::sun, true);
+        p.stroke(palette::sunDeep, size * 0.05);
+        p.circle(x + size * 0.36, y + size * 0.36, size * 0.1);
+        p.fill(rgb(255, 255, 255, 0.8));
+    } else if (kind == "apple") {
+        p.circle(x + size / 2, y + size * 0.56, size * 0.38);
+        p.fill(palette::rose, true);
+        p.stroke(mix(palette::rose, palette::ink, 0.4), size * 0.04);
+        p.ellipse(x + size * 0.62, y + size * 0.16, size * 0.12, size * 0.06);
+        p.fill(palette::leaf);
+    } else if (kind == "note") {
+        p.ellipse(x + size * 0.35, y + size * 0.75, size * 0.2, size * 0.15);
+        p.fill(palette::grape);
+        p.line(x + size * 0.53, y + size * 0.1, x + size * 0.53, y + size * 0.75, palette::grape, size * 0.07);
+        p.polygon({{x + size * 0.53, y + size * 0.1}, {x + size * 0.85, y + size * 0.25}, {x + size * 0.53, y + size * 0.35}});
+        p.fill(palette::grape);
+    }
+}
+
+}  // namespace
+
+void addWorkArt(FrameCatalog& c, const std::string& backdropKind, int backdropId, const std::vector<WorkFigure>& figures) {
+    c.addFile("work_backdrop.png", 800, 431, {{"backgrounds/" + std::to_string(backdropId) + ".png", 1}},
+              [backdropKind](Painter& p, double w, double h) { backdrop(p, backdropKind, w, h); });
+    for (const WorkFigure& f : figures) {
+        c.addFile("work_figure_" + std::to_string(f.id) + ".png", f.size, f.size,
+                  {{"characters/" + std::to_string(f.id) + "/image.png", 1}},
+                  [kind = f.kind](Painter& p, double w, double) { figure(p, kind, 0, 0, w); });
+    }
+    // The stage as the work opens, at the size of a project's thumbnail: every figure where its instance
+    // stands (the bottom-left corner of its picture, in stage points from the stage's bottom-left).
+    c.addFile("work_thumbnail.png", 170, 120, {{"thumbnail.png", 1}},
+              [backdropKind, figures](Painter& p, double w, double h) {
+                  backdrop(p, backdropKind, w, h);
+                  const double kx = w / 800, ky = h / 431;
+                  for (const WorkFigure& f : figures) figure(p, f.kind, f.x * kx, h - (f.y + f.size) * ky, f.size * kx);
+              });
 }
 
 }  // namespace artgen

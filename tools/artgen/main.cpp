@@ -10,10 +10,12 @@
 #include <fontconfig/fontconfig.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -24,11 +26,13 @@ int usage() {
     std::fprintf(stderr,
                  "usage: artgen [--out RESOURCE_DIR] [--contact-sheet FILE.png [--only TEXT]] [--list]\n"
                  "       artgen --starter PROJECT_DIR\n"
+                 "       artgen --work PROJECT_DIR BACKDROP:ID [KIND:ID:X:Y:SIZE ...]\n"
                  "  --out            resource folder to write into (default: the source tree's resources/)\n"
                  "  --contact-sheet  also write a review picture of every frame\n"
                  "  --only           show only the frames whose name contains TEXT\n"
                  "  --list           print the name of every sheet frame and exit\n"
-                 "  --starter        write only the starter project's pictures into its project folder\n");
+                 "  --starter        write only the starter project's pictures into its project folder\n"
+                 "  --work           write a content work's backdrop, figures and thumbnail into its folder\n");
     return 2;
 }
 
@@ -47,7 +51,39 @@ std::string writeFiles(const artgen::FrameCatalog& catalog, const std::string& o
     return {};
 }
 
+std::vector<std::string> splitColons(const std::string& text) {
+    std::vector<std::string> parts(1);
+    for (char c : text) {
+        if (c == ':') parts.emplace_back();
+        else parts.back() += c;
+    }
+    return parts;
+}
+
 }  // namespace
+
+// artgen --work PROJECT_DIR BACKDROP:ID [KIND:ID:X:Y:SIZE ...]
+int writeWork(int argc, char** argv) {
+    const std::string folder = argv[0];
+    const std::vector<std::string> back = splitColons(argv[1]);
+    if (back.size() != 2) return usage();
+    std::vector<artgen::WorkFigure> figures;
+    for (int i = 2; i < argc; ++i) {
+        const std::vector<std::string> part = splitColons(argv[i]);
+        if (part.size() != 5) return usage();
+        figures.push_back({part[0], std::atoi(part[1].c_str()), std::atoi(part[2].c_str()), std::atoi(part[3].c_str()),
+                           std::atoi(part[4].c_str())});
+    }
+    artgen::FrameCatalog pictures;
+    artgen::addWorkArt(pictures, back[0], std::atoi(back[1].c_str()), figures);
+    const std::string err = writeFiles(pictures, folder);
+    if (!err.empty()) {
+        std::fprintf(stderr, "artgen: %s\n", err.c_str());
+        return 1;
+    }
+    std::printf("artgen: the work's pictures in %s\n", folder.c_str());
+    return 0;
+}
 
 int run(int argc, char** argv) {
     std::string out = ARTGEN_DEFAULT_OUT;
@@ -59,6 +95,7 @@ int run(int argc, char** argv) {
         else if (!std::strcmp(argv[i], "--only") && i + 1 < argc) only = argv[++i];
         else if (!std::strcmp(argv[i], "--list")) list = true;
         else if (!std::strcmp(argv[i], "--starter") && i + 1 < argc) starter = argv[++i];
+        else if (!std::strcmp(argv[i], "--work") && i + 2 < argc) return writeWork(argc - i - 1, argv + i + 1);
         else return usage();
     }
 
