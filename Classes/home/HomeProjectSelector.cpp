@@ -20,6 +20,9 @@
 #include "ui/KDDialogBox.h"
 #include "ui/KDMenuItem.h"
 #include "ui/KDScrollingLayer.h"
+#include "ui/KDSelectBox.h"
+#include "ui/KDSelectBoxItem.h"
+#include "ui/KDSoundEffects.h"
 
 using engine::Vec2;
 
@@ -97,6 +100,23 @@ bool HomeProjectSelector::isAlive(uint64_t serial) { return serial != 0 && liveL
 
 std::string HomeProjectSelector::currentSelectorName() {
     return projectManager ? projectManager->currentQuery().selector : std::string();
+}
+
+void HomeProjectSelector::showSortMenu(engine::Label* label, const std::function<void(int32_t)>& chosen) {
+    if (!label) return;
+    const std::string byDate = translate("Sort by date");
+    const std::string byName = translate("Sort by name");
+    std::vector<KDSelectBoxItem*> rows{KDSelectBoxItem::create(byDate, {nullptr}, byDate, 26, 16),
+                                       KDSelectBoxItem::create(byName, {nullptr}, byName, 26, 16)};
+    KDSelectBox::show(contentLayer, label, nullptr, rows,
+                      [label, byDate, chosen](engine::Ref*, KDObject*, const std::string& value) {
+                          playEffect("se/put.m4a");
+                          label->setString(value);
+                          label->setColor(engine::Color3B(30, 40, 34));   // the lists' ink
+                          if (chosen) chosen(value == byDate ? 1 : 2);
+                          KDSelectBox::close();
+                      },
+                      nullptr);
 }
 
 void HomeProjectSelector::startLoading(bool fromCache) {

@@ -19,6 +19,9 @@
 #include "platform/KDBarcodeDelegate.h"
 #include "ui/KDMenuItem.h"
 
+namespace engine {
+class Label;
+}
 class KDButton;
 class KDDialogBox;
 class KDProjectManager;
@@ -198,6 +201,9 @@ protected:
     void postToMainThread(const std::function<void()>& function);
     // The selector name that keys the scroll position: the current query's.
     std::string currentSelectorName();
+    // The choice "Sort by date" / "Sort by name" under the sort button's label: the chosen text goes to
+    // the label and `chosen` gets the order, 1 by date or 2 by name. Nothing without a label.
+    void showSortMenu(engine::Label* label, const std::function<void(int32_t)>& chosen);
     // The list's number, never reused; a completion that outlives the list finds it dead by it.
     uint64_t serialNumber() const;
     static bool isAlive(uint64_t serial);

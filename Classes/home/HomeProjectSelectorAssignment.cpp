@@ -18,8 +18,6 @@
 #include "ui/KDLabelFactory.h"
 #include "ui/KDScaleFactors.h"
 #include "ui/KDScrollingLayer.h"
-#include "ui/KDSelectBox.h"
-#include "ui/KDSelectBoxItem.h"
 #include "ui/KDSoundEffects.h"
 #include "ui/KDSpriteUtils.h"
 
@@ -298,20 +296,7 @@ void HomeProjectSelectorAssignment::searchTitle(const std::string& title) {
 }
 
 void HomeProjectSelectorAssignment::openSortMenu() {
-    if (!sortLabel) return;
-    const std::string byDate = translate("Sort by date");
-    const std::string byName = translate("Sort by name");
-    std::vector<KDSelectBoxItem*> rows{KDSelectBoxItem::create(byDate, {nullptr}, byDate, 26, 16),
-                                       KDSelectBoxItem::create(byName, {nullptr}, byName, 26, 16)};
-    KDSelectBox::show(contentLayer, sortLabel, nullptr, rows,
-                      [this, byDate](engine::Ref*, KDObject*, const std::string& value) {
-                          playEffect("se/put.m4a");
-                          sortLabel->setString(value);
-                          sortLabel->setColor(ink);
-                          chooseSortOrder(value == byDate ? 1 : 2);
-                          KDSelectBox::close();
-                      },
-                      nullptr);
+    showSortMenu(sortLabel, [this](int32_t order) { chooseSortOrder(order); });
 }
 
 void HomeProjectSelectorAssignment::chooseSortOrder(int32_t order) {
