@@ -278,7 +278,8 @@ e2e_press "card:*"   # the first card in the Recommended window
 e2e_wait_title "Start from scratch" 20
 e2e_shot recommended-opened >/dev/null
 made=$(comm -13 <(echo "$before") <(ls "$works"))
-[ -n "$made" ] && [ -f "$works/$made/project.json" ] || e2e_fail "no new work among the user's works"
+[ -n "$made" ] && [ -f "$works/$made/project.json" ] ||
+    e2e_fail "no new work among the user's works (before: $(echo $before); now: $(ls "$works" | tr '\n' ' '))"
 star=$(python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))["attributes"].get("star", ""))' "$(starter_document)")
 [ "$star" = "3" ] || e2e_fail "the recommended starter was not counted as done (star \"$star\")"
 
