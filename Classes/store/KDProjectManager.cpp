@@ -353,9 +353,13 @@ bool KDProjectManager::hasSnapshot(int32_t id) {
 KDProjectRef* KDProjectManager::findProjectRef(int32_t id) {
     if (id == 0) return nullptr;
     KDProjectDatabase::Project row;
+    KDProjectDatabase* holder = nullptr;
     for (KDProjectDatabase* database : getProjectDatabases("")) {
         row = database->findProjectById(id);
-        if (row.id == id) break;
+        if (row.id == id) {
+            holder = database;
+            break;
+        }
     }
     if (row.id != id) return nullptr;
 
@@ -363,9 +367,14 @@ KDProjectRef* KDProjectManager::findProjectRef(int32_t id) {
     project->originalProjectId = row.original_id;
     project->sharedProjectId = row.shared_id;
     project->star = row.star;
+    // A work keeps the content of its own list, whichever list is current (Recommended loads several
+    // lists one after the other and then finds its fallback works).
     auto works = contents.find(worksKind);
-    const Settings::Content& content =
-        id >= KDProjectRef::SHARED_ID_BASE && works != contents.end() ? works->second : getContent("");
+    auto own = holder && row.selector_id != 0 ? contents.find(holder->findSelectorNameById(row.selector_id))
+                                              : contents.end();
+    const Settings::Content& content = id >= KDProjectRef::SHARED_ID_BASE && works != contents.end() ? works->second
+                                       : own != contents.end()                                    ? own->second
+                                                                                                  : getContent("");
     if (!content.name.empty()) project->setContent(&content);
     return project;
 }

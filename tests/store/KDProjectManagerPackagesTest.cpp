@@ -290,6 +290,15 @@ TEST_F(ProjectPackagesTest, AFreshDataFolderInstallsTheShippedStarterAndMakesANe
     EXPECT_EQ(listed, std::vector<int32_t>{10000300});
     EXPECT_EQ(read(userDirectory + "/starter.version"), "1");
 
+    // Found while another list is current, the starter keeps its own list's content: a work made of it
+    // is a new work of one's own.
+    manager->setSelector("course_first_steps");
+    KDProjectRef* found = manager->findProjectRef(10000300);
+    ASSERT_NE(found, nullptr);
+    ASSERT_NE(found->content, nullptr);
+    EXPECT_EQ(found->content->name, "projects");
+    manager->setSelector("projects");
+
     KDProjectRef* starter = manager->findProjectRef(10000300);
     ASSERT_NE(starter, nullptr);
     KDProjectRef* made = nullptr;
