@@ -17,6 +17,7 @@
 #include "services/KDHttpClient.h"
 #include "support/FakeHttpServer.h"
 #include "support/FileFixtures.h"
+#include "support/LogCapture.h"
 #include "support/ZipFixtures.h"
 #include "ui/KDDialogBox.h"
 
@@ -78,8 +79,10 @@ TEST_F(WelcomeExistingPlayerSceneTransferTest, AnUploadPostsTheWholeFolderWithTh
     EXPECT_EQ(screen->busyDialog, nullptr);
     EXPECT_TRUE(api.requests().empty());
 
+    LogCapture log;
     screen->startUpload("Ken", "pass 12");
     EXPECT_EQ(result(screen), "Upload: done");
+    EXPECT_FALSE(log.contains("pass 12"));
     const std::vector<FakeHttpServer::Request> requests = api.requests();
     ASSERT_EQ(requests.size(), 1u);
     const FakeHttpServer::Request& request = requests[0];
@@ -138,14 +141,16 @@ TEST_F(WelcomeExistingPlayerSceneTransferTest, ADownloadByPasscodeInstallsTheUse
     file.body = bytes.str();
     file.contentType = "application/octet-stream";
     api.setReply("GET", "/files/abc/ken.zip", file);
-    api.setReply("GET", "/api/v1/users/backup/a b", json(200, "{\"url\":\"/files/abc/ken.zip\",\"nickname\":\"Ken\"}"));
+    api.setReply("GET", "/api/v1/users/backup/s3cr3t x", json(200, "{\"url\":\"/files/abc/ken.zip\",\"nickname\":\"Ken\"}"));
     WelcomeExistingPlayerScene* screen = open();
     ASSERT_NE(screen, nullptr);
-    screen->startDownload("a b");
+    LogCapture log;
+    screen->startDownload("s3cr3t x");
     EXPECT_EQ(result(screen), "Download: done\nKen");
+    EXPECT_FALSE(log.contains("s3cr3t"));
     const std::vector<FakeHttpServer::Request> requests = api.requests();
     ASSERT_EQ(requests.size(), 2u);
-    EXPECT_EQ(requests[0].target, "/api/v1/users/backup/a%20b");
+    EXPECT_EQ(requests[0].target, "/api/v1/users/backup/s3cr3t%20x");
     std::set<std::string> folders = userFolders();
     ASSERT_EQ(folders.size(), 2u);
     folders.erase("Ken");
