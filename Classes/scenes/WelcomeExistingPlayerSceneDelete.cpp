@@ -22,6 +22,7 @@
 #include "services/KDUser.h"
 #include "ui/KDButton.h"
 #include "ui/KDDialogBox.h"
+#include "ui/KDInputBox.h"
 #include "ui/KDMenuItem.h"
 #include "ui/KDScrollingLayer.h"
 #include "ui/KDSoundEffects.h"
@@ -91,6 +92,8 @@ void WelcomeExistingPlayerScene::onDeleteUserChoice(const std::string& name, int
             if (typed == name) deleteUser(name, keepSharing);
         },
         SEARCH_MAX_LENGTH);
+    // Window scripts type into it by this name.
+    if (inputBox != nullptr) inputBox->setName("confirmNickname");
 }
 
 void WelcomeExistingPlayerScene::deleteUser(const std::string& name, bool keepSharing) {

@@ -84,7 +84,9 @@ void WelcomeExistingPlayerScene::showTransferMenu(const std::string& name) {
                        : showInputDialog(translate("Download"), translate("Scan or input passcode to download a user."), "",
                                          "", [this](const std::string& passcode) { startDownload(passcode); },
                                          PASSCODE_MAX_LENGTH);
-            if (shown) addScanButton(inputBox);
+            if (!shown || inputBox == nullptr) return;
+            inputBox->setName("passcode");
+            addScanButton(inputBox);
         },
         1, engine::Size(400, 0));
 }
