@@ -426,6 +426,20 @@ KDUser* AppDelegate::getUser(const std::string& name) {
     return made.first->second;
 }
 
+void AppDelegate::forgetUser(const std::string& name) {
+    KDUser* user = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(_usersMutex);
+        auto it = users.find(name);
+        if (it == users.end()) return;
+        user = it->second;
+        users.erase(it);
+    }
+    // A request may still hold the object; its timers and usage period must not outlive the user's folder.
+    user->resetLoginState();
+    user->release();
+}
+
 KDUser* AppDelegate::getCurrentUser() { return getUser(getUsername()); }
 
 std::string AppDelegate::getCurrentClassroomId() {

@@ -72,6 +72,7 @@ public:
     std::string getCurrentClassroomId() override;
     void setUsername(const std::string& name) override;
     std::string getUsername() const override;
+    void forgetUser(const std::string& name) override;
     // The current user's project manager; null when there is no current user object.
     KDProjectManager* getProjectManager();
 

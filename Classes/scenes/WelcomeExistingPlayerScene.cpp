@@ -289,8 +289,11 @@ KDButton* WelcomeExistingPlayerScene::createUserCell(const std::string& name) {
         label->setPosition(cellSize.width * 0.5f, cellSize.height * 0.5f);
         node->addChild(label);
     }
+    if (KDButton* deleteIcon = createDeleteIcon(name)) node->addChild(deleteIcon);
     KDButton* cell = KDButton::createAnchored(node, Vec2::ANCHOR_MIDDLE);
     cell->tapCallback = [this](KDButton* tapped) { onUserCellTapped(tapped); };
+    cell->longPressMillis = TRANSFER_PRESS_MILLIS;
+    cell->rightClickCallback = [this, name](KDButton*) { showTransferMenu(name); };
     return cell;
 }
 
@@ -317,6 +320,8 @@ KDButton* WelcomeExistingPlayerScene::createAddUserCell() {
     node->setName("addUser");
     KDButton* cell = KDButton::createAnchored(node, Vec2::ANCHOR_MIDDLE);
     cell->tapCallback = [this](KDButton*) { onAddUserTapped(); };
+    cell->longPressMillis = TRANSFER_PRESS_MILLIS;
+    cell->rightClickCallback = [this](KDButton*) { showTransferMenu(""); };
     return cell;
 }
 

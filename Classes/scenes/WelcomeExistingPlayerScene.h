@@ -7,10 +7,13 @@
 // unlock gesture switches the developer mode for this run. Main thread only.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "platform/KDBarcodeDelegate.h"
 #include "scenes/WelcomeScene.h"
+#include "services/KDHttpDelegate.h"
 
 namespace engine {
 class EventListenerKeyboard;
@@ -19,10 +22,11 @@ class Node;
 class Scene;
 }  // namespace engine
 class KDButton;
+class KDHttpResponse;
 class KDInputBox;
 class KDScrollingLayer;
 
-class WelcomeExistingPlayerScene : public WelcomeScene {
+class WelcomeExistingPlayerScene : public WelcomeScene, public KDHttpDelegate, public KDBarcodeDelegate {
 public:
     static constexpr int HEADER_TAG = 1000;
     static constexpr float LIST_HEIGHT = 300;
@@ -63,6 +67,66 @@ public:
     void onAddUserTapped();
     void onKeyPressed(int keyCode);
 
+    // ---- deleting a user (WelcomeExistingPlayerSceneDelete.cpp)
+    // The menu tags of the deletion question.
+    enum DeleteMenuTag { DELETE_AND_UNSHARE = 1370, DELETE_KEEP_SHARING = 1133, DELETE_NO = 1323 };
+    // The question behind a cell's delete icon: stop sharing or keep sharing when online, "Yes" offline,
+    // "No" always. A yes asks for the nickname to be typed (unless in the developer mode) before deleteUser.
+    void showDeleteUserMenu(const std::string& name);
+    // The choice of the deletion menu; the typed confirmation must equal the name byte for byte.
+    void onDeleteUserChoice(const std::string& name, int tag);
+    // Withdraws the user's account when asked and online (signing that user in first, so that the request
+    // carries its own credentials), then forgets the user object, its timers stopped and its usage period
+    // closed, and removes the folder on a worker; the list is rebuilt afterwards.
+    void deleteUser(const std::string& name, bool keepSharing);
+    // The worker: moves the user's folder into the caches folder and removes it, then hands the rebuild
+    // of the list back to the main thread. The scene is held for it.
+    static void deleteUserThread(WelcomeExistingPlayerScene* scene, const std::string& name);
+    // The end of a deletion on the main thread: no user current, the list rebuilt as it was shown.
+    void onUserDeleted();
+
+    // ---- moving a user through the server by a passcode (WelcomeExistingPlayerSceneTransfer.cpp)
+    enum TransferTag { BACKUP_REQUEST = 2000, PRESIGNED_UPLOAD = 2001, PASSCODE_LOOKUP = 2002, ARCHIVE_DOWNLOAD = 2003 };
+    enum TransferMenuTag { TRANSFER_UPLOAD = 1327, TRANSFER_DOWNLOAD = 1328 };
+    static constexpr int PASSCODE_MAX_LENGTH = 20;
+    // The hidden press on a cell that opens its transfer menu.
+    static constexpr int64_t TRANSFER_PRESS_MILLIS = 7000;
+    // The fixed name in the caches folder that a downloaded user archive is written to.
+    static constexpr const char* DOWNLOAD_FILE_NAME = "download.makuvouser";
+    // The long press on a cell: the upload menu for a user, the download menu for "" ("Add a user").
+    // Offline it only says "No network".
+    void showTransferMenu(const std::string& name);
+    // The passcode dialog's "OK" for an upload: an empty passcode is refused; the user's settings are
+    // saved and the archive is written on a worker, then posted.
+    void startUpload(const std::string& name, const std::string& passcode);
+    // The passcode dialog's "OK" for a download: an empty passcode does nothing; else the lookup.
+    void startDownload(const std::string& passcode);
+    void addScanButton(KDInputBox* box);
+    void onBarcode(const std::string& code) override;
+    static void exportUserThread(WelcomeExistingPlayerScene* scene, const std::string& name, const std::string& passcode);
+    void requestUserBackup(const std::string& name, const std::string& passcode, const std::string& archivePath);
+    void onHttpResponse(KDHttpResponse* response) override;
+    static void uploadUserThread(WelcomeExistingPlayerScene* scene, const std::string& name, const std::string& presignedPost);
+    // The second step of a two-step upload to the storage URL the server named (https only, none of the
+    // API's headers); false when the object is malformed.
+    bool uploadPresignedArchive(const std::string& presignedPost, const std::string& archivePath);
+    // Fetches the archive (https only) into the fixed file of the caches folder.
+    bool downloadUserArchive(const std::string& nickname, const std::string& url);
+    void showTransferResult(const std::string& title, const std::string& message, bool reloadOnClose);
+
+    // ---- the user archive (WelcomeExistingPlayerSceneArchive.cpp)
+    // The entries to pack of the user's root folder: "." for the whole folder, else every ".json" and
+    // ".db" file (no "voice.json") as "./" + its path, breadth first.
+    static void collectBackupFiles(const std::string& root, std::vector<std::string>& paths, bool metadataOnly);
+    // Packs the user's folder into caches folder + date stamp + ".makuvouser"; "" when it failed.
+    static std::string writeUserArchive(const std::string& name, bool metadataOnly);
+    // Installs a downloaded archive as a new local user named by the nickname made a safe folder name;
+    // a name that is taken gets the date stamp, then "-2", "-3", ... The folder appears only when the
+    // archive was unpacked whole; false (nothing made) for an empty, damaged or escaping archive or a
+    // nickname that cannot be a folder name. The folder's name goes to `installedName`.
+    static bool installUserArchive(const std::string& nickname, const std::string& archivePath,
+                                   std::string* installedName = nullptr);
+
     KDScrollingLayer* list = nullptr;
     engine::EventListenerKeyboard* keyboardListener = nullptr;
     std::vector<KDButton*> cells;   // in display order, "Add a user" included; children of the list
@@ -82,5 +146,6 @@ private:
     void addSearchBox(float y);
     KDButton* createUserCell(const std::string& name);
     KDButton* createAddUserCell();
+    KDButton* createDeleteIcon(const std::string& name);
     void updateSortLabel(const std::string& text);
 };

@@ -28,6 +28,9 @@ public:
     // The user object of the name, made on first use (it loads the user's settings file); null without an
     // application.
     virtual KDUser* getUser(const std::string& name) { (void)name; return nullptr; }
+    // Drops the user object of the name, if one was made: its signed-in state ends first (timers stopped,
+    // usage period closed, stores closed), then the session's reference goes.
+    virtual void forgetUser(const std::string& name) { (void)name; }
     // Makes the name the current user's, remembered for the next start; "" leaves no user current.
     virtual void setUsername(const std::string& name) { (void)name; }
     // The user object of the current username; null when there is none.

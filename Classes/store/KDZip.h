@@ -51,6 +51,15 @@ public:
     static uint64_t unzipWhole(const std::string& archivePath, const std::string& destination, int strip,
                                const std::function<bool(const std::string& staging)>& place);
 
+    // Unpacks a whole archive that stands for one folder as a new folder of `parent`, under the first of
+    // the names `nameFor(0)`, `nameFor(1)`, ... that no entry of the parent takes (at most 100 tried; an
+    // empty name ends the search). The folder appears only when whole: the archive is unpacked beside it
+    // first, and an entry that could leave the folder refuses the archive. The byte total and the name in
+    // `placedName`, else 0 and nothing in the parent changed (KDZipFolder.cpp).
+    static uint64_t unzipAsNewFolder(const std::string& archivePath, const std::string& parent,
+                                     const std::function<std::string(int attempt)>& nameFor,
+                                     std::string* placedName);
+
     // Renames every file below `from` to its place below `to`, creating folders and replacing files
     // there. A file for which `merge` (may be empty) answers true was taken by it instead; it gets the
     // path relative to `from`, the file and its target. False when a file could not be placed (the

@@ -39,6 +39,15 @@ public:
         username = name;
     }
 
+    void forgetUser(const std::string& name) override {
+        auto found = users.find(name);
+        if (found == users.end()) return;
+        KDUser* user = found->second;
+        users.erase(found);
+        user->resetLoginState();
+        user->release();
+    }
+
     std::string getUsername() const override { return username; }
     KDUser* getCurrentUser() override { return getUser(username); }
     std::string getCurrentClassroomId() override {

@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ApiRoutes.h"
+#include "BackupRoutes.h"
 #include "ApiState.h"
 #include "FailureRules.h"
 #include "RequestLog.h"
@@ -150,6 +151,8 @@ int main(int argc, char** argv) {
     std::atomic<bool> stopping{false};
     ApiRoutes routes(state, failures, log, stopping);
     routes.install(server);
+    BackupRoutes backups;
+    backups.install(server);
 
     int port = options.port;
     if (port == 0) {
