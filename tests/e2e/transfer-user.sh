@@ -17,29 +17,9 @@ here=$(cd "$(dirname "$0")" && pwd)
 
 e2e_arguments transfer-user "$@"
 
-server_binary=$(dirname "$binary")/kodara-fake-server
-[ -x "$server_binary" ] || { echo "e2e: no kodara-fake-server beside $binary" >&2; exit 1; }
-
-# The server's files live outside OUTDIR, which e2e_start empties; the log is copied there at the end.
-server_dir=$(mktemp -d)
-server_pid=""
-server_stop() {
-    [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
-    server_pid=""
-    [ -d "${E2E_OUT:-}" ] && cp -r "$server_dir/requests.jsonl" "$server_dir/server.log" "$server_dir/store" "$E2E_OUT/" 2>/dev/null
-    rm -rf "$server_dir"
-}
-"$server_binary" --ca-file "$server_dir/ca.pem" --port-file "$server_dir/port" --log "$server_dir/requests.jsonl" \
-    --store "$server_dir/store" 2>"$server_dir/server.log" &
-server_pid=$!
-for _ in $(seq 1 100); do
-    [ -s "$server_dir/port" ] && break
-    kill -0 "$server_pid" 2>/dev/null || { cat "$server_dir/server.log" >&2; echo "e2e: the server did not start" >&2; exit 1; }
-    sleep 0.1
-done
-[ -s "$server_dir/port" ] || { echo "e2e: the server named no port" >&2; exit 1; }
-export KODARA_API_BASE_URL="https://127.0.0.1:$(cat "$server_dir/port")"
-export KODARA_TRUSTED_CERTIFICATES="$server_dir/ca.pem"
+# shellcheck source=tests/e2e/server-lib.sh
+. "$here/server-lib.sh"
+server_start
 
 # Holds the mouse on the node for the transfer press.
 long_press() {   # NAME
