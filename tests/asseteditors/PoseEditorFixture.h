@@ -12,6 +12,7 @@
 #include "asseteditors/KDCharacterEditor.h"
 #include "engine/2d/Scene.h"
 #include "engine/2d/Sprite.h"
+#include "engine/base/AutoreleasePool.h"
 #include "engine/base/Director.h"
 #include "engine/testing/HeadlessDirector.h"
 #include "engine/testing/InputInjector.h"
@@ -51,6 +52,8 @@ protected:
         window.close();
         if (character) character->release();
         KDObject::drainAutoreleasePool();
+        // A pose lets go of its texture through the engine's pool, which only a frame's end clears.
+        engine::AutoreleasePool::getInstance()->clear();
     }
 
     static void frames(int count) { engine::HeadlessDirector::stepFrames(count); }
