@@ -12,6 +12,7 @@
 
 #include "engine/2d/ClippingLayer.h"
 #include "engine/2d/Label.h"
+#include "engine/2d/Layer.h"
 #include "engine/2d/Node.h"
 #include "engine/2d/Scene.h"
 #include "engine/base/AffineTransform.h"
@@ -121,13 +122,26 @@ std::string SceneDescription::describe(const Scene* scene) {
     return describer.take();
 }
 
+namespace {
+
+// A plain scene wraps the screen's layer: the screen is known by that layer's class.
+std::string sceneKind(const Scene* scene) {
+    if (typeid(*scene) == typeid(Scene)) {
+        for (const Node* child : scene->getChildren())
+            if (dynamic_cast<const Layer*>(child)) return kindOf(child);
+    }
+    return kindOf(scene);
+}
+
+}  // namespace
+
 void SceneDescription::install(const std::string& path) {
     auto writer = std::make_shared<SceneDescription>(path);
     Director::getInstance()->setFrameObserver([writer] { writer->update(Director::getInstance()->getRunningScene()); });
 }
 
 bool SceneDescription::update(const Scene* scene) {
-    std::string description = scene ? kindOf(scene) : std::string("none");
+    std::string description = scene ? sceneKind(scene) : std::string("none");
     description += '\n';
     description += describe(scene);
     if (_wroteOnce && description == _written) return false;

@@ -5,7 +5,8 @@
 // its named ancestors (outermost first, joined by "/"), text (of the node when it is a label, else of
 // the first label a few levels below it). Nodes that are hidden, clipped out of view or of no size are
 // left out. A writer keeps a file of it up to date: after every frame the director steps, when the
-// description differs from the one last written, it writes a first line "scene KIND SERIAL" and the
+// description differs from the one last written, it writes a first line "scene KIND SERIAL" (KIND the
+// scene's class, or of a plain scene the class of the first layer it holds, the screen's layer) and the
 // node lines to a temporary file beside the target and renames it over the target, so a reader never
 // sees half a file; SERIAL counts the writes. Installed by the application only when a test asks for
 // it; a frame observer, it keeps no frame from being idle. Main thread only.

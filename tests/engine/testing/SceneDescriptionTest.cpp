@@ -109,6 +109,11 @@ TEST_F(SceneDescriptionTest, RewritesTheFileOnlyWhenTheSceneChangedAndKeepsTheLo
     engine::HeadlessDirector::stepFrames(2);
     EXPECT_EQ(readFile(path), "scene\tScene\t2\nplay\tNode\t30.0\t10.0\t20.0\t20.0\t\t\n");
 
+    // A plain scene is known by the class of the layer it wraps.
+    scene->addChild(engine::Layer::create());
+    engine::HeadlessDirector::stepFrames(2);
+    EXPECT_EQ(readFile(path), "scene\tLayer\t3\nplay\tNode\t30.0\t10.0\t20.0\t20.0\t\t\n");
+
     engine::SceneDescription writer(testing_support::scratchDir() + "/no-such-folder/scene.txt");
     EXPECT_FALSE(writer.update(scene));
     EXPECT_EQ(writer.getSerial(), 0u);
