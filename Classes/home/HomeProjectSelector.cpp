@@ -6,8 +6,10 @@
 #include "editor/KodaraScene.h"
 #include "engine/2d/Label.h"
 #include "engine/2d/Menu.h"
+#include "engine/2d/Sprite.h"
 #include "engine/base/Director.h"
 #include "engine/base/Scheduler.h"
+#include "engine/ui/Scale9Sprite.h"
 #include "foundation/I18N.h"
 #include "foundation/KDLog.h"
 #include "foundation/Settings.h"
@@ -18,12 +20,16 @@
 #include "ui/KDBaseScene.h"
 #include "ui/KDButton.h"
 #include "ui/KDDialogBox.h"
+#include "ui/KDInputBox.h"
+#include "ui/KDLabelFactory.h"
 #include "ui/KDMenuItem.h"
 #include "ui/KDScrollingLayer.h"
 #include "ui/KDSelectBox.h"
 #include "ui/KDSelectBoxItem.h"
 #include "ui/KDSoundEffects.h"
+#include "ui/KDSpriteUtils.h"
 
+using engine::Size;
 using engine::Vec2;
 
 namespace {
@@ -117,6 +123,80 @@ void HomeProjectSelector::showSortMenu(engine::Label* label, const std::function
                           KDSelectBox::close();
                       },
                       nullptr);
+}
+
+KDButton* HomeProjectSelector::createSortButton(engine::Label*& label, const std::function<void()>& tapped) {
+    const engine::Color3B ink(30, 40, 34);
+    const engine::Color3B faint(98, 105, 101);
+    engine::Node* face = engine::Node::create();
+    face->setContentSize(Size(200, 40));
+    if (auto* rounded = createRoundedFace(Size(200, 40))) face->addChild(rounded);
+    if (engine::Sprite* icon = createSpriteOfHeight("project_icon_sort.png", 16)) {
+        icon->setColor(faint);
+        icon->setPosition(32, 20);
+        face->addChild(icon);
+    }
+    const int32_t order = projectManager ? projectManager->currentQuery().sortOrder : 0;
+    const char* text = order == 1 ? "Sort by date" : order == 2 ? "Sort by name" : "Sort";
+    label = createSizedLabel(translate(text), 16, Size::ZERO);
+    if (label) {
+        label->setColor(order == 1 || order == 2 ? ink : faint);
+        label->setAnchorPoint(Vec2::ANCHOR_MIDDLE_LEFT);
+        label->setPosition(48, 20);
+        face->addChild(label);
+    }
+    KDButton* button = KDButton::createAnchored(face, Vec2::ANCHOR_MIDDLE);
+    button->pressScale = 1.0f;
+    button->tapCallback = [tapped](KDButton*) {
+        if (tapped) tapped();
+    };
+    return button;
+}
+
+KDInputBox* HomeProjectSelector::createTitleSearchBox() {
+    engine::Node* face = engine::Node::create();
+    face->setContentSize(Size(250, 40));
+    face->setAnchorPoint(Vec2::ANCHOR_BOTTOM_LEFT);
+    if (auto* rounded = createRoundedFace(Size(250, 40))) face->addChild(rounded);
+    if (engine::Sprite* icon = createSpriteOfHeight("project_icon_search.png", 16)) {
+        icon->setPosition(32, 20);
+        face->addChild(icon);
+    }
+    KDInputBox* box = KDInputBox::create(frameLayer, this, Size(250, 40), 16, "", face);
+    if (!box) return nullptr;
+    box->setHorizontalMargins(48, 16);
+    box->maxLength = 50;
+    box->setPlaceholder(translate("Title"));
+    box->setIgnoreAnchorPointForPosition(false);
+    box->setAnchorPoint(Vec2::ANCHOR_MIDDLE_RIGHT);
+    box->setCallback([this, box] {
+        if (box->textLabel) searchTitle(box->textLabel->getString());
+    });
+    return box;
+}
+
+void HomeProjectSelector::searchTitle(const std::string& title) {
+    if (!projectManager) return;
+    projectManager->setSearchParameter("title", title);
+    KDProjectManager::Query& query = projectManager->currentQuery();
+    query.reviewIndex = 0;
+    query.currentPage[0] = 1;
+    startLoading(true);
+}
+
+void HomeProjectSelector::addProjectMenuButton(engine::Node* card, KDProjectRef* project, const Vec2& position) {
+    engine::Sprite* gear = createSprite("project_icon_settings.png");
+    if (!gear) return;
+    gear->setScale(22.0f / gear->getContentSize().width);
+    KDButton* menu = KDButton::createAnchored(gear, Vec2::ANCHOR_MIDDLE);
+    menu->setName("projectMenu");
+    menu->setPosition(position);
+    menu->hitMargin = 20;
+    menu->setUserObject(project);
+    menu->tapCallback = [this](KDButton* button) {
+        if (auto* owner = dynamic_cast<KDProjectRef*>(button->getUserObject())) showProjectMenu(owner);
+    };
+    card->addChild(menu);
 }
 
 void HomeProjectSelector::startLoading(bool fromCache) {

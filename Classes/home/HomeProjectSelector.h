@@ -24,6 +24,7 @@ class Label;
 }
 class KDButton;
 class KDDialogBox;
+class KDInputBox;
 class KDProjectManager;
 class KDProjectRef;
 
@@ -93,6 +94,14 @@ public:
     void showProjectMenu(KDProjectRef* project);
     // Starts the action of the menu tag; false for a tag without one here. Saves the scroll position first.
     virtual bool onProjectMenuItem(KDProjectRef* project, int tag);
+    // The title search of a list's header, from the first page; reloads from the cache at once.
+    virtual void searchTitle(const std::string& title);
+    // The header's sort button: a 200 x 40 rounded face with the sort icon and `label`, made here with
+    // the current order's text ("Sort" in grey when none is chosen); a tap calls `tapped`.
+    KDButton* createSortButton(engine::Label*& label, const std::function<void()>& tapped);
+    // The header's title search: a 250 x 40 rounded box with the search icon and the "Title"
+    // placeholder, anchored at its right middle; the text typed goes to searchTitle.
+    KDInputBox* createTitleSearchBox();
     // Copies the project into the own works under the title, then reloads from the cache.
     virtual void remixProject(KDProjectRef* project, const std::string& title);
     // Stores the changed record, confirms it (or says it failed) and redraws its cell.
@@ -204,6 +213,8 @@ protected:
     // The choice "Sort by date" / "Sort by name" under the sort button's label: the chosen text goes to
     // the label and `chosen` gets the order, 1 by date or 2 by name. Nothing without a label.
     void showSortMenu(engine::Label* label, const std::function<void(int32_t)>& chosen);
+    // The gear of a card, at `position` in it, that opens the project menu of `project`.
+    void addProjectMenuButton(engine::Node* card, KDProjectRef* project, const engine::Vec2& position);
     // The list's number, never reused; a completion that outlives the list finds it dead by it.
     uint64_t serialNumber() const;
     static bool isAlive(uint64_t serial);

@@ -31,12 +31,6 @@ namespace {
 const engine::Color3B ink(30, 40, 34);
 const engine::Color3B green(2, 182, 135);
 
-void setButtonEnabled(KDButton* button, bool enabled) {
-    if (!button) return;
-    button->enabled = enabled;
-    if (button->getContent()) button->getContent()->setOpacity(enabled ? 255 : 60);
-}
-
 }  // namespace
 
 HomeProjectSelectorAssignment::HomeProjectSelectorAssignment(engine::Node* frameLayer, engine::Node* contentLayer)
@@ -150,8 +144,8 @@ void HomeProjectSelectorAssignment::finishLoading() {
     // A quiet run ends here; the loud one closes its busy indicator itself.
     useCache = false;
     if (!projectManager) return;
-    setButtonEnabled(previousButton, projectManager->hasPreviousPage());
-    setButtonEnabled(nextButton, projectManager->hasNextPage());
+    if (previousButton) previousButton->setEnabled(projectManager->hasPreviousPage());
+    if (nextButton) nextButton->setEnabled(projectManager->hasNextPage());
     if (searchBox) searchBox->setText(projectManager->getSearchTitle());
 }
 
@@ -199,7 +193,7 @@ engine::Node* HomeProjectSelectorAssignment::createProjectCell(KDProjectRef* pro
         row->setPosition(w / 2, 28.0f / 2 + 10 - 2);
         status->setPosition(status->getContentSize().width / 2, 14);
         const bool active = canTurnIn || turnedIn;
-        setButtonEnabled(status, active);
+        status->setEnabled(active);
         project->retain();
         std::shared_ptr<KDProjectRef> held(project, [](KDProjectRef* record) { record->release(); });
         status->tapCallback = [this, held, canTurnIn, turnedIn](KDButton*) {
@@ -283,15 +277,6 @@ void HomeProjectSelectorAssignment::showPreviousPage() {
         query.reviewIndex = 0;
         query.currentPage[0] = std::max(1, query.totalPages[0]);
     }
-    startLoading(true);
-}
-
-void HomeProjectSelectorAssignment::searchTitle(const std::string& title) {
-    if (!projectManager) return;
-    projectManager->setSearchParameter("title", title);
-    KDProjectManager::Query& query = projectManager->currentQuery();
-    query.reviewIndex = 0;
-    query.currentPage[0] = 1;
     startLoading(true);
 }
 

@@ -52,7 +52,6 @@ public:
     // The header's actions; each lists the stored list again.
     void showNextPage();
     void showPreviousPage();
-    void searchTitle(const std::string& title);
     void openSortMenu();
     // The sort order 1 (by date) or 2 (by name) from page 1; lists again on the next main-thread turn.
     void chooseSortOrder(int32_t order);

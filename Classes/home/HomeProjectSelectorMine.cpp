@@ -27,35 +27,9 @@ const Size HomeProjectSelectorMine::SMALL_CARD(170, 170);
 
 namespace {
 
-const engine::Color3B ink(30, 40, 34);
-const engine::Color3B faint(98, 105, 101);
 constexpr int headerZ = 101;
 // The large cards take the first row; every small card lies this much lower than the plain grid puts it.
 constexpr float largeRowExtra = 234.0f - 170.0f;
-
-engine::ui::Scale9Sprite* headerBackground(const Size& size) {
-    engine::ui::Scale9Sprite* face = createScale9Sprite("kuvo_button_radius16.png");
-    if (!face) return nullptr;
-    const float s = KDScaleFactors::resourceScaleFactor();
-    face->setContentSize(size * s);
-    face->setScale(1.0f / s);
-    face->setPosition(size.width / 2, size.height / 2);
-    return face;
-}
-
-engine::Sprite* headerIcon(const std::string& frame) {
-    engine::Sprite* icon = createSprite(frame);
-    if (!icon) return nullptr;
-    icon->setScale(16.0f / icon->getContentSize().height);
-    icon->setPosition(32, 20);
-    return icon;
-}
-
-void setArrowEnabled(KDButton* arrow, bool enabled) {
-    if (!arrow) return;
-    arrow->enabled = enabled;
-    if (arrow->getContent()) arrow->getContent()->setOpacity(enabled ? 255 : 60);
-}
 
 }  // namespace
 
@@ -96,44 +70,13 @@ void HomeProjectSelectorMine::buildHeader() {
     scrollLayer->setContentSize(Size(size.width, size.height - HEADER_HEIGHT));
     scrollLayer->container->setPosition(0, size.height - HEADER_HEIGHT);
 
-    engine::Node* sortFace = engine::Node::create();
-    sortFace->setContentSize(Size(200, 40));
-    if (auto* face = headerBackground(Size(200, 40))) sortFace->addChild(face);
-    if (engine::Sprite* icon = headerIcon("project_icon_sort.png")) {
-        icon->setColor(faint);
-        sortFace->addChild(icon);
-    }
-    const int32_t order = projectManager ? projectManager->currentQuery().sortOrder : 0;
-    const char* sortText = order == 1 ? "Sort by date" : order == 2 ? "Sort by name" : "Sort";
-    sortLabel = createSizedLabel(translate(sortText), 16, Size::ZERO);
-    if (sortLabel) {
-        sortLabel->setColor(order == 1 || order == 2 ? ink : faint);
-        sortLabel->setAnchorPoint(Vec2::ANCHOR_MIDDLE_LEFT);
-        sortLabel->setPosition(48, 20);
-        sortFace->addChild(sortLabel);
-    }
-    sortButton = KDButton::createAnchored(sortFace, Vec2::ANCHOR_MIDDLE);
-    sortButton->pressScale = 1.0f;
+    sortButton = createSortButton(sortLabel, [this] { openSortMenu(); });
     sortButton->setPosition(165, top);
-    sortButton->tapCallback = [this](KDButton*) { openSortMenu(); };
     addChild(sortButton, headerZ);
 
-    engine::Node* searchFace = engine::Node::create();
-    searchFace->setContentSize(Size(250, 40));
-    searchFace->setAnchorPoint(Vec2::ANCHOR_BOTTOM_LEFT);
-    if (auto* face = headerBackground(Size(250, 40))) searchFace->addChild(face);
-    if (engine::Sprite* icon = headerIcon("project_icon_search.png")) searchFace->addChild(icon);
-    searchBox = KDInputBox::create(frameLayer, this, Size(250, 40), 16, "", searchFace);
+    searchBox = createTitleSearchBox();
     if (searchBox) {
-        searchBox->setHorizontalMargins(48, 16);
-        searchBox->maxLength = 50;
-        searchBox->setPlaceholder(translate("Title"));
-        searchBox->setIgnoreAnchorPointForPosition(false);
-        searchBox->setAnchorPoint(Vec2::ANCHOR_MIDDLE_RIGHT);
         searchBox->setPosition(size.width - 65, top);
-        searchBox->setCallback([this] {
-            if (searchBox && searchBox->textLabel) searchTitle(searchBox->textLabel->getString());
-        });
         addChild(searchBox, headerZ);
     }
 
@@ -167,15 +110,6 @@ void HomeProjectSelectorMine::chooseSortOrder(int32_t order) {
     query.sortOrder = order;
     query.currentPage[query.reviewIndex] = 1;
     postToMainThread([this] { startLoading(true); });
-}
-
-void HomeProjectSelectorMine::searchTitle(const std::string& title) {
-    if (!projectManager) return;
-    projectManager->setSearchParameter("title", title);
-    KDProjectManager::Query& query = projectManager->currentQuery();
-    query.reviewIndex = 0;
-    query.currentPage[0] = 1;
-    startLoading(true);
 }
 
 void HomeProjectSelectorMine::showPreviousPage() {
@@ -310,8 +244,8 @@ void HomeProjectSelectorMine::saveScrollPosition() {
 void HomeProjectSelectorMine::finishLoading() {
     if (newWorkMode == MY_STUFF) {
         if (projectManager) {
-            setArrowEnabled(previousPageButton, projectManager->hasPreviousPage());
-            setArrowEnabled(nextPageButton, projectManager->hasNextPage());
+            if (previousPageButton) previousPageButton->setEnabled(projectManager->hasPreviousPage());
+            if (nextPageButton) nextPageButton->setEnabled(projectManager->hasNextPage());
             if (searchBox) searchBox->setText(projectManager->getSearchTitle());
             KDUser* user = KDSession::get().getCurrentUser();
             if (!analysisTargets.empty() && user && user->signedIn && !useCache) {

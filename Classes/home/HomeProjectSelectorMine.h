@@ -50,8 +50,6 @@ public:
     void showNextPage();
     // The sort order 1 (by date) or 2 (by name) and back to page 1; reloads from the cache on the next turn.
     void chooseSortOrder(int32_t order);
-    // The title search of the box's text, from page 1; reloads from the cache at once.
-    void searchTitle(const std::string& title);
 
     // Whether the work may be shared now (the share button's state and the counters' light).
     static bool isShareable(KDProjectRef* project);

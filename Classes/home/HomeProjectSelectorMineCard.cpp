@@ -122,12 +122,11 @@ engine::Node* HomeProjectSelectorMine::buildCell(KDProjectRef* project, const Si
         KDButton* share =
             KDButton::createRoundedButton(Size(buttonWidth, 28 * 1.2f), "", 14, translate(text), face, letters);
         share->setPosition(buttonWidth / 2, barSize.height / 2);
-        share->enabled = shareable;
+        share->setEnabled(shareable);
         share->setUserObject(project);
         share->tapCallback = [this](KDButton* button) {
             if (auto* owner = dynamic_cast<KDProjectRef*>(button->getUserObject())) onShareButton(owner);
         };
-        if (share->getContent()) share->getContent()->setOpacity(shareable ? 255 : 60);
         bar->addChild(share);
         const std::string status = statusText(project);
         const bool showsStatus = project->sharedProjectId != 0 || !project->contestBarcode.empty() ||
@@ -199,18 +198,7 @@ engine::Node* HomeProjectSelectorMine::buildCell(KDProjectRef* project, const Si
                 card->addChild(lock);
             }
         }
-        if (engine::Sprite* gear = createSprite("project_icon_settings.png")) {
-            gear->setScale(22.0f / gear->getContentSize().width);
-            KDButton* menu = KDButton::createAnchored(gear, Vec2::ANCHOR_MIDDLE);
-            menu->setName("projectMenu");
-            menu->setPosition(w - 16, reserved + 68);
-            menu->hitMargin = 20;
-            menu->setUserObject(project);
-            menu->tapCallback = [this](KDButton* button) {
-                if (auto* owner = dynamic_cast<KDProjectRef*>(button->getUserObject())) showProjectMenu(owner);
-            };
-            card->addChild(menu);
-        }
+        addProjectMenuButton(card, project, Vec2(w - 16, reserved + 68));
         if (project->originalProjectId > KDProjectRef::SHARED_ID_BASE) {
             if (engine::Sprite* tree = createSprite("project_icon_tree.png")) {
                 tree->setScale(22.0f / tree->getContentSize().width);

@@ -119,17 +119,6 @@ engine::Node* HomeProjectSelectorSample::createProjectCell(KDProjectRef* project
         name->setPosition(10, a + 14);
         card->addChild(name);
     }
-    if (engine::Sprite* gear = createSprite("project_icon_settings.png")) {
-        gear->setScale(22.0f / gear->getContentSize().width);
-        KDButton* menu = KDButton::createAnchored(gear, Vec2::ANCHOR_MIDDLE);
-        menu->setName("projectMenu");
-        menu->setPosition(w - 16, a + 46);
-        menu->hitMargin = 20;
-        menu->setUserObject(project);
-        menu->tapCallback = [this](KDButton* button) {
-            if (auto* owner = dynamic_cast<KDProjectRef*>(button->getUserObject())) showProjectMenu(owner);
-        };
-        card->addChild(menu);
-    }
+    addProjectMenuButton(card, project, Vec2(w - 16, a + 46));
     return card;
 }

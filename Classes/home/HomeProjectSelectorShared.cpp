@@ -37,34 +37,12 @@ const engine::Color3B green(2, 182, 135);
 constexpr int headerZ = 101;
 const Size cellSize(170, 190);
 
-void setControlEnabled(KDButton* button, bool enabled) {
-    if (!button) return;
-    button->enabled = enabled;
-    if (button->getContent()) button->getContent()->setOpacity(enabled ? 255 : 60);
-}
-
-engine::ui::Scale9Sprite* roundedFace(const Size& size) {
-    engine::ui::Scale9Sprite* face = createScale9Sprite("kuvo_button_radius16.png");
-    if (!face) return nullptr;
-    const float s = KDScaleFactors::resourceScaleFactor();
-    face->setContentSize(size * s);
-    face->setScale(1.0f / s);
-    face->setPosition(size.width / 2, size.height / 2);
-    return face;
-}
-
-engine::Sprite* iconOfHeight(const std::string& frame, float height) {
-    engine::Sprite* icon = createSprite(frame);
-    if (icon && icon->getContentSize().height > 0) icon->setScale(height / icon->getContentSize().height);
-    return icon;
-}
-
 // A 63 x 22 box with the icon and the count.
 engine::Node* countBox(const std::string& name, const std::string& icon, int32_t count) {
     engine::Node* box = engine::Node::create();
     box->setContentSize(Size(63, 22));
     box->setCascadeOpacityEnabled(true);
-    if (engine::Sprite* picture = iconOfHeight(icon, 12)) {
+    if (engine::Sprite* picture = createSpriteOfHeight(icon, 12)) {
         picture->setPosition(8.5f, 11);
         box->addChild(picture);
     }
@@ -133,8 +111,8 @@ KDInputBox* HomeProjectSelectorShared::createSearchBox(const Size& size, const s
     engine::Node* face = engine::Node::create();
     face->setContentSize(size);
     face->setAnchorPoint(Vec2::ANCHOR_BOTTOM_LEFT);
-    if (auto* background = roundedFace(size)) face->addChild(background);
-    if (engine::Sprite* icon = iconOfHeight("project_icon_search.png", 16)) {
+    if (auto* background = createRoundedFace(size)) face->addChild(background);
+    if (engine::Sprite* icon = createSpriteOfHeight("project_icon_search.png", 16)) {
         icon->setPosition(32, size.height / 2);
         face->addChild(icon);
     }
@@ -190,12 +168,12 @@ void HomeProjectSelectorShared::buildHeader() {
         engine::Node* face = engine::Node::create();
         face->setContentSize(faceSize);
         face->setCascadeOpacityEnabled(true);
-        if (auto* background = roundedFace(faceSize)) {
+        if (auto* background = createRoundedFace(faceSize)) {
             background->setColor(green);
             face->addChild(background);
         }
         float textX = 8;
-        if (engine::Sprite* icon = iconOfHeight("ic_shuffle_white_36dp.png", 20)) {
+        if (engine::Sprite* icon = createSpriteOfHeight("ic_shuffle_white_36dp.png", 20)) {
             icon->setAnchorPoint(Vec2::ANCHOR_MIDDLE_LEFT);
             icon->setPosition(8, faceSize.height / 2);
             face->addChild(icon);
@@ -289,9 +267,9 @@ void HomeProjectSelectorShared::finishLoading() {
     if (projectManager) {
         const bool previous = projectManager->hasPreviousPage();
         const bool next = projectManager->hasNextPage();
-        setControlEnabled(previousButton, previous);
-        setControlEnabled(nextButton, next);
-        setControlEnabled(shuffleButton, previous || next);
+        if (previousButton) previousButton->setEnabled(previous);
+        if (nextButton) nextButton->setEnabled(next);
+        if (shuffleButton) shuffleButton->setEnabled(previous || next);
         if (searchBox) searchBox->setText(projectManager->getSearchTitle());
         if (nicknameBox) nicknameBox->setText(projectManager->getSearchNickname());
     }
@@ -332,7 +310,7 @@ engine::Node* HomeProjectSelectorShared::createProjectCell(KDProjectRef* project
         author->setPosition(10, 13.5f);
         card->addChild(author);
     }
-    if (engine::Sprite* mark = iconOfHeight("home_icon_back.png", 11)) {
+    if (engine::Sprite* mark = createSpriteOfHeight("home_icon_back.png", 11)) {
         mark->setPosition(130, 13.5f);
         card->addChild(mark);
     }

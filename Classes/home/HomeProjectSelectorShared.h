@@ -34,7 +34,7 @@ public:
     void showNextPage();
     void showPreviousPage();
     void shuffle();
-    void searchTitle(const std::string& title);
+    void searchTitle(const std::string& title) override;
     void searchNickname(const std::string& nickname);
     // A new search query on "works" with the four values, shown in the boxes and loaded.
     void searchWorks(const std::string& title, const std::string& nickname, const std::string& reportToken,

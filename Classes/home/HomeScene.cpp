@@ -182,9 +182,7 @@ void HomeScene::layoutMenu() {
         sharedTile = createSmallTile("home_icon_shared.png", translate("Shared works"));
         sharedTile->setPosition(myStuffLeft + smallHalf, lowerY);
         sharedTile->tapCallback = [this](KDButton*) { openSharedWorks(); };
-        const bool enabled = sharingAllowed(user) && user && user->signedIn;
-        sharedTile->enabled = enabled;
-        if (sharedTile->getContent()) sharedTile->getContent()->setOpacity(enabled ? 255 : 60);
+        sharedTile->setEnabled(sharingAllowed(user) && user && user->signedIn);
         menuLayer->addChild(sharedTile);
     }
     KDButton* puzzle = createSmallTile("home_icon_quest.png", translate("Puzzle"));

@@ -32,28 +32,9 @@ using engine::Vec2;
 namespace {
 
 const engine::Color3B ink(30, 40, 34);
-const engine::Color3B faint(98, 105, 101);
 const engine::Color3B green(2, 182, 135);
 constexpr int headerZ = 101;
 constexpr int defaultPerPage = 100;
-
-engine::ui::Scale9Sprite* headerBackground(const Size& size) {
-    engine::ui::Scale9Sprite* face = createScale9Sprite("kuvo_button_radius16.png");
-    if (!face) return nullptr;
-    const float s = KDScaleFactors::resourceScaleFactor();
-    face->setContentSize(size * s);
-    face->setScale(1.0f / s);
-    face->setPosition(size.width / 2, size.height / 2);
-    return face;
-}
-
-engine::Sprite* headerIcon(const std::string& frame) {
-    engine::Sprite* icon = createSprite(frame);
-    if (!icon) return nullptr;
-    icon->setScale(16.0f / icon->getContentSize().height);
-    icon->setPosition(32, 20);
-    return icon;
-}
 
 }  // namespace
 
@@ -88,46 +69,15 @@ HomeProjectSelectorAssignment* HomeSceneAssignment::createList(const Size& size)
     if (!made) return nullptr;
     const float top = size.height - 30;
 
-    engine::Node* sortFace = engine::Node::create();
-    sortFace->setContentSize(Size(200, 40));
-    if (auto* face = headerBackground(Size(200, 40))) sortFace->addChild(face);
-    if (engine::Sprite* icon = headerIcon("project_icon_sort.png")) {
-        icon->setColor(faint);
-        sortFace->addChild(icon);
-    }
-    const int32_t order = made->projectManager ? made->projectManager->currentQuery().sortOrder : 0;
-    const char* sortText = order == 1 ? "Sort by date" : order == 2 ? "Sort by name" : "Sort";
-    made->sortLabel = createSizedLabel(translate(sortText), 16, Size::ZERO);
-    if (made->sortLabel) {
-        made->sortLabel->setColor(order == 1 || order == 2 ? ink : faint);
-        made->sortLabel->setAnchorPoint(Vec2::ANCHOR_MIDDLE_LEFT);
-        made->sortLabel->setPosition(48, 20);
-        sortFace->addChild(made->sortLabel);
-    }
-    made->sortButton = KDButton::createAnchored(sortFace, Vec2::ANCHOR_MIDDLE);
+    made->sortButton = made->createSortButton(made->sortLabel, [made] { made->openSortMenu(); });
     made->sortButton->setName("assignmentSort");   // what window scripts press it by
-    made->sortButton->pressScale = 1.0f;
     made->sortButton->setPosition(200.0f / 2 + 65, top);
-    made->sortButton->tapCallback = [made](KDButton*) { made->openSortMenu(); };
     made->addChild(made->sortButton, headerZ);
 
-    engine::Node* searchFace = engine::Node::create();
-    searchFace->setContentSize(Size(250, 40));
-    searchFace->setAnchorPoint(Vec2::ANCHOR_BOTTOM_LEFT);
-    if (auto* face = headerBackground(Size(250, 40))) searchFace->addChild(face);
-    if (engine::Sprite* icon = headerIcon("project_icon_search.png")) searchFace->addChild(icon);
-    made->searchBox = KDInputBox::create(frameLayer, made, Size(250, 40), 16, "", searchFace);
+    made->searchBox = made->createTitleSearchBox();
     if (made->searchBox) {
         made->searchBox->setName("assignmentSearch");
-        made->searchBox->setHorizontalMargins(48, 16);
-        made->searchBox->maxLength = 50;
-        made->searchBox->setPlaceholder(translate("Title"));
-        made->searchBox->setIgnoreAnchorPointForPosition(false);
-        made->searchBox->setAnchorPoint(Vec2::ANCHOR_MIDDLE_RIGHT);
         made->searchBox->setPosition(size.width - 65, top);
-        made->searchBox->setCallback([made] {
-            if (made->searchBox && made->searchBox->textLabel) made->searchTitle(made->searchBox->textLabel->getString());
-        });
         made->addChild(made->searchBox, headerZ);
     }
 

@@ -149,6 +149,11 @@ void KDButton::setContent(Node* newContent) {
     if (!isIgnoreAnchorPointForPosition()) anchorContent(content, getAnchorPoint());
 }
 
+void KDButton::setEnabled(bool on) {
+    enabled = on;
+    if (content) content->setOpacity(on ? 255 : 60);
+}
+
 void KDButton::notifyTapped() {
     retain();   // a handler may remove the button from its parent
     if (delegate) delegate->onButtonTapped(this);

@@ -44,6 +44,8 @@ public:
     void setContent(engine::Node* content);
     engine::Node* getContent() const { return content; }
     void setCallback(const Callback& callback) { tapCallback = callback; }
+    // Takes touches or not; a disabled button shows its content faded.
+    void setEnabled(bool on);
     // Tells the delegate and the tap callback, without sound or animation.
     void notifyTapped();
 

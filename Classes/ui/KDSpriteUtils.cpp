@@ -119,6 +119,22 @@ Sprite* createSprite(const std::string& name) {
     return Sprite::create(customSpriteFolder() + "/" + name);
 }
 
+engine::Sprite* createSpriteOfHeight(const std::string& name, float height) {
+    engine::Sprite* sprite = createSprite(name);
+    if (sprite && sprite->getContentSize().height > 0) sprite->setScale(height / sprite->getContentSize().height);
+    return sprite;
+}
+
+engine::ui::Scale9Sprite* createRoundedFace(const Size& size) {
+    engine::ui::Scale9Sprite* face = createScale9Sprite("kuvo_button_radius16.png");
+    if (!face) return nullptr;
+    const float s = KDScaleFactors::resourceScaleFactor();
+    face->setContentSize(size * s);
+    face->setScale(1.0f / s);
+    face->setPosition(size.width / 2, size.height / 2);
+    return face;
+}
+
 Node* createTiledSprite(const std::string& name, const Size& size, const engine::Color3B& tint) {
     Sprite* base = createSprite(name);
     if (!base) return nullptr;

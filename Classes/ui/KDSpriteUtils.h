@@ -26,6 +26,10 @@ bool isTouchInside(const engine::Node* node, const engine::Touch* touch);
 // The sprite-sheet frame of that name, else the file of that name in the custom sprite folder; null
 // when neither exists.
 engine::Sprite* createSprite(const std::string& name);
+// The sprite of that name (createSprite) scaled to `height` points; null when it is missing.
+engine::Sprite* createSpriteOfHeight(const std::string& name, float height);
+// A "kuvo_button_radius16.png" nine-slice face of `size` points, placed to fill a node of that size.
+engine::ui::Scale9Sprite* createRoundedFace(const engine::Size& size);
 // Tiles of the image (drawn at 1 / resource scale) tinted and laid from the bottom-left corner until they
 // cover `size`; the node's size is the whole tiles'. Null when the image is missing.
 engine::Node* createTiledSprite(const std::string& name, const engine::Size& size, const engine::Color3B& tint);
