@@ -65,14 +65,8 @@ works_files() { (cd "$(projects_folder "$1")" && find . -type f -print0 | sort -
 
 e2e_start "$binary" "$outdir"
 trap 'server_stop; e2e_stop' EXIT
-e2e_agree_terms
-e2e_make_user mio
-wait_for_request POST /api/v1/users/sign_up
-# A first visit home may go on by itself: the work is put in while the program is stopped.
-sleep 3
-kill "$E2E_PID" 2>/dev/null
-wait "$E2E_PID" 2>/dev/null
-e2e_keep_recommended_closed mio
+# The work is put in while the program is stopped.
+server_sign_up mio
 id=20000001
 while [ -e "$(projects_folder mio)/project$id" ]; do id=$((id + 1)); done
 make_work "$(projects_folder mio)/project$id"
