@@ -23,6 +23,8 @@
 #include "engine/network/HttpResponse.h"
 #include "support/TestPaths.h"
 
+#include <zip.h>
+
 using engine::network::HttpClient;
 using engine::network::HttpRequest;
 using engine::network::HttpResponse;
@@ -303,4 +305,55 @@ TEST_F(FakeServerTest, TheContestStatusTellsTheContestAndTheEntrantsDetailsOfThe
     EXPECT_EQ(unknown.json().value("error", ""), "There is no contest of this barcode.");
     apiToken.clear();
     EXPECT_EQ(send(HttpRequest::Type::GET, status).code, 401);
+}
+
+namespace {
+
+// A zip archive at `path` of the entries (name, bytes), stored as the program names them.
+bool writeZip(const std::string& path, const std::vector<std::pair<std::string, std::string>>& entries) {
+    zipFile archive = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
+    if (archive == nullptr) return false;
+    bool ok = true;
+    for (const auto& [name, bytes] : entries) {
+        ok = ok && zipOpenNewFileInZip(archive, name.c_str(), nullptr, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                       Z_DEFAULT_COMPRESSION) == ZIP_OK &&
+             zipWriteInFileInZip(archive, bytes.data(), static_cast<unsigned>(bytes.size())) == ZIP_OK &&
+             zipCloseFileInZip(archive) == ZIP_OK;
+    }
+    return zipClose(archive, nullptr) == ZIP_OK && ok;
+}
+
+}  // namespace
+
+// A user moved by passcode: the backup is kept as it arrived and the lookup names the nickname of the
+// user's own settings inside it; what is not a user archive, a backup without a passcode and an unknown
+// passcode are refused.
+TEST_F(FakeServerTest, AUserBackupComesBackAsUploadedUnderItsOwnNickname) {
+    ASSERT_TRUE(startServer());
+    client()->setExtraCertificatesFile(caFile);
+    const std::string archivePath = scratch + "/mio.makuvouser";
+    ASSERT_TRUE(writeZip(archivePath, {{"./userdata/settings.json", R"({"nickname":"Mio","allowSharing":"1"})"},
+                                       {"./userdata/projects/project20000001/project.json", R"({"attributes":{"name":"Ball"}})"}}));
+    const std::string archive = readFile(archivePath);
+    const std::string backup = origin + "/api/v1/users/backup";
+
+    EXPECT_EQ(postForm(backup, multipart({}, "file", archive)).code, 422) << "no passcode";
+    const Reply notUser = postForm(backup, multipart({{"token", "abc"}}, "file", "not a zip"));
+    EXPECT_EQ(notUser.code, 422);
+    EXPECT_EQ(notUser.json().value("error", ""), "not a user archive");
+    EXPECT_EQ(send(HttpRequest::Type::GET, backup + "/abc").code, 404) << "a refused backup is not kept";
+
+    ASSERT_EQ(postForm(backup, multipart({{"token", "abc"}}, "file", archive)).code, 200);
+    const Reply lookup = send(HttpRequest::Type::GET, backup + "/abc");
+    ASSERT_EQ(lookup.code, 200);
+    EXPECT_EQ(lookup.json().value("nickname", ""), "Mio");
+    const std::string url = lookup.json().value("url", "");
+    ASSERT_EQ(url.rfind("/storage/backups/", 0), 0u) << url;
+    const Reply download = send(HttpRequest::Type::GET, origin + url);
+    EXPECT_EQ(download.code, 200);
+    EXPECT_TRUE(download.body == archive) << "the archive came back changed";
+
+    const Reply unknown = send(HttpRequest::Type::GET, backup + "/xyz");
+    EXPECT_EQ(unknown.code, 404);
+    EXPECT_EQ(unknown.json().value("error", ""), "Not found");
 }

@@ -151,7 +151,7 @@ int main(int argc, char** argv) {
     std::atomic<bool> stopping{false};
     ApiRoutes routes(state, failures, log, stopping);
     routes.install(server);
-    BackupRoutes backups;
+    BackupRoutes backups(options.store);
     backups.install(server);
 
     int port = options.port;
