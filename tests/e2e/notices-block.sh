@@ -58,6 +58,7 @@ printf '#!/bin/sh\nprintf "%%s\\n" "$1" >>"%s/opened.txt"\n' "$E2E_OUT" >"$E2E_O
 chmod +x "$E2E_OUT/dialogs/xdg-open"
 
 server_sign_up "$user"
+echo '{"KDLog":"1"}' >"$(dirname "$(e2e_users_folder)")/my-settings.json"
 e2e_launch
 e2e_reach_home "$user"
 wait_for_request POST /api/v1/users/sign_in
@@ -88,6 +89,17 @@ report_menu() {   # WORK ENTRY
     e2e_press "card:$1/projectMenu"
     e2e_press "Block or Report"
     e2e_press "$2"
+}
+
+# The reason typed into the open report form (a screenshot SHOT), and Report tapped.
+send_report() {   # REASON SHOT
+    e2e_press reportReason
+    sleep 0.5
+    e2e_type "$1"
+    e2e_press key:OK
+    sleep 0.5
+    e2e_shot "$2" >/dev/null
+    e2e_press reportSend
 }
 
 e2e_step "home's Parents/Teachers button counts the two unread notices of this application"
@@ -161,13 +173,7 @@ e2e_wait_gone alertMessage 10
 [ "$(count_requests POST /api/v1/users/report)" = 0 ] || e2e_fail "an empty reason was sent"
 
 e2e_step "Report sends the reason and hides the work"
-e2e_press reportReason
-sleep 0.5
-e2e_type "It says mean things"
-e2e_press key:OK
-sleep 0.5
-e2e_shot reason-typed >/dev/null
-e2e_press reportSend
+send_report "It says mean things" reason-typed
 wait_for_request POST /api/v1/users/report 30
 server_log_check "the report does not carry the work, the author, the reason and the comment" \
     '[r for r in requests("POST", "/api/v1/users/report") if r["status"] == 200 and r["json"] == {"comment": "It says mean things", "project_id": "30000001", "reason": "2", "token": "annreport"}]' >/dev/null
@@ -183,11 +189,7 @@ e2e_shot reported >/dev/null
 e2e_step "a report the server refuses says so and hides nothing"
 server_fail '{"method": "POST", "path": "/api/v1/users/report", "status": 503, "times": 1}'
 report_menu Garden "Report as spam"
-e2e_press reportReason
-sleep 0.5
-e2e_type "spam"
-e2e_press key:OK
-e2e_press reportSend
+send_report "spam" spam-typed
 wait_for_request POST /api/v1/users/report 30 2
 e2e_wait_for message 20
 [ "$(e2e_text message)" = "Report: failed" ] || e2e_fail "a refused report says \"$(e2e_text message)\""
@@ -203,7 +205,7 @@ e2e_wait_for question 10
 e2e_shot block-question >/dev/null
 e2e_press Yes
 e2e_wait_for message 20
-[ "$(e2e_text message)" = "$(printf 'Block: done\nAnn')" ] || e2e_fail "the block says \"$(e2e_text message)\""
+[ "$(e2e_text message)" = "Block: done Ann" ] || e2e_fail "the block says \"$(e2e_text message)\""
 e2e_shot block-done >/dev/null
 e2e_press OK
 expect_cards "Garden "

@@ -15,9 +15,12 @@
 
 #include "engine/2d/Label.h"
 #include "engine/2d/MenuItem.h"
+#include "engine/base/Director.h"
 #include "home/HomeFixture.h"
+#include "home/HomeSceneShared.h"
 #include "services/KDUserBlockReportManager.h"
 #include "support/FakeServerConnection.h"
+#include "support/NodeSearch.h"
 #include "ui/KDButton.h"
 #include "ui/KDInputBox.h"
 #include "ui/KDMenu.h"
@@ -25,21 +28,14 @@
 using engine::Size;
 using testing_support::FakeHttpServer;
 
+using testing_support::findNamed;
+
 namespace {
 
 const char* const kWorks = R"({"current_page":"1","total_pages":"1","projects":[
   {"id":"30000001","name":"Rocket","author":"Ann","report_token":"annreport","thumbnail":"/thumbs/1.png","time":"3"},
   {"id":"30000002","name":"Moon","author":"Ann","report_token":"annreport","thumbnail":"/thumbs/2.png","time":"2"},
   {"id":"30000003","name":"Garden","author":"Ben","report_token":"benreport","thumbnail":"/thumbs/3.png","time":"1"}]})";
-
-engine::Node* findNamed(engine::Node* node, const std::string& name) {
-    if (!node) return nullptr;
-    if (node->getName() == name) return node;
-    for (engine::Node* child : node->getChildren()) {
-        if (engine::Node* found = findNamed(child, name)) return found;
-    }
-    return nullptr;
-}
 
 class HomeProjectSelectorReportTest : public HomeFixture {
 protected:
@@ -225,6 +221,24 @@ TEST_F(HomeProjectSelectorReportTest, BlockingLeavesOutEveryWorkOfTheAuthorUntil
 
     blocked->unblockUser("annreport");
     EXPECT_EQ(loadList(), (std::set<std::string>{"Rocket", "Moon", "Garden"}));
+}
+
+// The tab comes again from home's tile, which replaces the running scene from a tap: its list loads
+// once the tab runs, without the blocked author, and with her again after the unblock.
+TEST_F(HomeProjectSelectorReportTest, TheTabOpenedFromHomeAgainShowsWhatTheBlocksLeave) {
+    show(engine::Scene::create());
+    auto tabShows = [this](size_t count) {
+        engine::Director::getInstance()->replaceScene(HomeSceneShared::createScene(false, "", "", "", {}));
+        return runUntil([count] {
+            auto* tab = dynamic_cast<HomeSceneShared*>(KDBaseScene::getRunningScene());
+            return tab && tab->list && !tab->list->busyDialog && tab->list->cells.size() == count;
+        });
+    };
+    EXPECT_TRUE(tabShows(3));
+    user()->getUserBlockReportManager()->blockUser("annreport", "Ann");
+    EXPECT_TRUE(tabShows(1));
+    user()->getUserBlockReportManager()->unblockUser("annreport");
+    EXPECT_TRUE(tabShows(3));
 }
 
 }  // namespace

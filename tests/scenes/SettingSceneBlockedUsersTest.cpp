@@ -16,20 +16,14 @@
 #include "scenes/WelcomeFixture.h"
 #include "services/KDUser.h"
 #include "services/KDUserBlockReportManager.h"
+#include "support/NodeSearch.h"
 #include "ui/KDButton.h"
 #include "ui/KDDialogBox.h"
 #include "ui/KDMenu.h"
 
-namespace {
+using testing_support::findNamed;
 
-engine::Node* findNamed(engine::Node* node, const std::string& name) {
-    if (!node) return nullptr;
-    if (node->getName() == name) return node;
-    for (engine::Node* child : node->getChildren()) {
-        if (engine::Node* found = findNamed(child, name)) return found;
-    }
-    return nullptr;
-}
+namespace {
 
 class SettingSceneBlockedUsersTest : public WelcomeFixture {
 protected:

@@ -20,12 +20,16 @@
 #include "scenes/WelcomeFixture.h"
 #include "services/KDNoticeManager.h"
 #include "services/KDUser.h"
+#include "support/NodeSearch.h"
 #include "ui/KDButton.h"
 #include "ui/KDDialogBox.h"
 #include "ui/KDMenu.h"
 #include "ui/KDScrollingLayer.h"
 
 using KeyCode = engine::EventKeyboard::KeyCode;
+
+using testing_support::findNamed;
+using testing_support::countNamed;
 
 namespace {
 
@@ -44,22 +48,6 @@ TEST(SettingSceneNoticeBody, IsCutAtItsWebAddressesWithTheLineBreaksAtTheCutsDro
         {"https://a.example/(x)'[y]", {"https://a.example/(x)'[y]"}},
     };
     for (const Case& c : cases) EXPECT_EQ(SettingSceneNotice::splitBody(c.body), c.pieces) << c.body;
-}
-
-engine::Node* findNamed(engine::Node* node, const std::string& name) {
-    if (!node) return nullptr;
-    if (node->getName() == name) return node;
-    for (engine::Node* child : node->getChildren()) {
-        if (engine::Node* found = findNamed(child, name)) return found;
-    }
-    return nullptr;
-}
-
-int countNamed(engine::Node* node, const std::string& name) {
-    if (!node) return 0;
-    int count = node->getName() == name ? 1 : 0;
-    for (engine::Node* child : node->getChildren()) count += countNamed(child, name);
-    return count;
 }
 
 class SettingSceneNoticeTest : public WelcomeFixture {
