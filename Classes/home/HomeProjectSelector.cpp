@@ -15,6 +15,7 @@
 #include "foundation/Settings.h"
 #include "services/KDSession.h"
 #include "services/KDUser.h"
+#include "services/KDUserBlockReportManager.h"
 #include "store/KDProjectManager.h"
 #include "store/KDProjectRef.h"
 #include "ui/KDBaseScene.h"
@@ -264,7 +265,12 @@ void HomeProjectSelector::addProjects(const std::vector<KDProjectRef*>& projects
     }
 }
 
-bool HomeProjectSelector::acceptProject(KDProjectRef* project) { return !project->collaboration || isTieUpAllowed(); }
+bool HomeProjectSelector::acceptProject(KDProjectRef* project) {
+    if (project->collaboration && !isTieUpAllowed()) return false;
+    KDUser* user = KDSession::get().getCurrentUser();
+    KDUserBlockReportManager* reports = user ? user->getUserBlockReportManager() : nullptr;
+    return !reports || !reports->isReportedWork(project->id);
+}
 
 bool HomeProjectSelector::isTieUpAllowed() {
     if (KDUser* user = KDSession::get().getCurrentUser()) return user->isTieUpAllowed();

@@ -55,6 +55,13 @@ public:
     static constexpr int RESUBMIT = 1343;
     static constexpr int VIEW_IN_CLASSROOM = 1344;
     static constexpr int PROJECT_SETTINGS = 1349;
+    // The project menu's "Block or Report", and the items of the report menu and its block confirmation.
+    static constexpr int BLOCK_OR_REPORT = 1329;
+    static constexpr int BLOCK_USER = 1329;
+    static constexpr int REPORT_SPAM = 1330;
+    static constexpr int REPORT_ABUSE = 1331;
+    static constexpr int CONFIRM_YES = 1322;
+    static constexpr int CONFIRM_NO = 1323;
 
     // What restoreProject puts a project back to: the state its store restores (snapshot, else its
     // packages), the last backup, the copy last shared.
@@ -70,7 +77,7 @@ public:
     virtual void loadNextSelector();
     virtual void finishLoading();
     virtual void addProjects(const std::vector<KDProjectRef*>& projects);
-    // Collaboration projects only while tie-up is allowed.
+    // Collaboration projects only while tie-up is allowed; no work whose report the server took.
     virtual bool acceptProject(KDProjectRef* project);
     // The current user's tie-up rule; without a user, the parental control's value when set, else the default.
     static bool isTieUpAllowed();
@@ -145,6 +152,20 @@ public:
     void checkContest(KDProjectRef* project, const std::string& barcode);
     void showContestForm(KDProjectRef* project, const std::string& barcode, const nlohmann::json& reply);
     void cancelContestEntry(KDProjectRef* project);
+    // Reporting a work of another user and blocking its author. The report menu offers "Block this user"
+    // (after a Yes the author's token and nickname go to the current user's blocked users, and the OK of
+    // "Block: done" rebuilds the scene, whose lists leave out every work of the author) and the two
+    // report kinds, each a form that asks for a reason. Report sends it to the server ("Reporting"); an
+    // accepted report says "Report: done" and its OK rebuilds the scene without the work, a refused or
+    // unsent one says it failed and changes nothing.
+    void showReportMenu(KDProjectRef* project);
+    // The form of the report kind (REPORT_SPAM or REPORT_ABUSE) in the primary slot; nothing while it is taken.
+    void showReportForm(KDProjectRef* project, int kind);
+    // The reason as the form's box committed it: an empty one is refused with an alert and keeps the form.
+    void sendReport(KDProjectRef* project, int kind, const std::string& reason);
+    // Whether the server took a report by its reply's status.
+    static bool reportAccepted(int32_t status);
+
     // A code read by the camera program goes into the open barcode dialog; an empty one changes nothing.
     void onBarcode(const std::string& code) override;
 
@@ -253,6 +274,8 @@ private:
     void finishContestCheck(KDProjectRef* project, const std::string& barcode, int32_t result, const std::string& text);
     // The entry sent after a Submit whose rows passed, and the outcome told.
     void submitContestEntry(KDProjectRef* project, const std::string& barcode, const std::vector<std::string>& entry);
+    void confirmBlock(KDProjectRef* project);
+    void blockAuthor(KDProjectRef* project);
     // The camera program reads the barcode into the open barcode dialog; without one, a message says so.
     void scanContestBarcode();
 };

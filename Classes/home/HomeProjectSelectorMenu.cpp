@@ -49,7 +49,8 @@ const std::set<int> builtActions{
     HomeProjectSelector::RESTORE,        HomeProjectSelector::RESTORE_BACKUP,   HomeProjectSelector::RESTORE_SHARED,
     HomeProjectSelector::SHOW_HIDDEN_BLOCKS, HomeProjectSelector::ADJUST_LEVEL,   HomeProjectSelector::PROJECT_SETTINGS,
     HomeProjectSelector::SHOW_QR_CODE, HomeProjectSelector::SHARE,     HomeProjectSelector::SAVED_DATA,
-    HomeProjectSelector::APPLY_FOR_CONTEST, HomeProjectSelector::UPDATE_CONTEST, HomeProjectSelector::CANCEL_CONTEST};
+    HomeProjectSelector::APPLY_FOR_CONTEST, HomeProjectSelector::UPDATE_CONTEST, HomeProjectSelector::CANCEL_CONTEST,
+    HomeProjectSelector::BLOCK_OR_REPORT};
 
 bool isLocal(const KDProjectRef* project) { return KDProjectManager::isLocalProjectId(project->id); }
 
@@ -101,7 +102,7 @@ std::vector<KDMenuItem> HomeProjectSelector::projectMenuItems(KDProjectRef* proj
             (!KDFileUtils::isFileExist(thumbnailOf(project)) || (user && !user->backupToken.empty())),
         "Restore last shared", RESTORE_SHARED, red);
     add(project->editable && !project->lock && project->assignmentId.empty(), "Delete", DELETE_WORK, red);
-    add(!project->reportToken.empty(), "Block or Report", 1329, red);
+    add(!project->reportToken.empty(), "Block or Report", BLOCK_OR_REPORT, red);
     const bool contests = project->editable && user && user->contest && settings->hasContestUrl() &&
                           PlatformFunctions::isInternetConnected();
     add(contests && project->contestBarcode.empty(), "Apply for a contest", APPLY_FOR_CONTEST, ink);
@@ -203,6 +204,9 @@ bool HomeProjectSelector::onProjectMenuItem(KDProjectRef* project, int tag) {
         return true;
     case CANCEL_CONTEST:
         cancelContestEntry(project);
+        return true;
+    case BLOCK_OR_REPORT:
+        showReportMenu(project);
         return true;
     default:
         return false;

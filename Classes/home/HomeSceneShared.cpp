@@ -101,7 +101,9 @@ bool HomeSceneShared::init() {
     const std::string reportToken = _reportToken;
     const std::vector<int32_t> ids(_projectIds.begin(), _projectIds.end());
     retain();
-    onNextTurn([this, shown, quiet, title, nickname, reportToken, ids] {
+    // After the frame in which the tab replaced the running scene: a tab made by a tap replaces it only
+    // after the frame's queued functions have run.
+    engine::Director::getInstance()->runAfterFrame([this, shown, quiet, title, nickname, reportToken, ids] {
         if (runningShared() == this && !shown->isStopped()) {
             if (title.empty() && nickname.empty() && reportToken.empty() && ids.empty()) {
                 shown->startLoading(quiet);

@@ -50,8 +50,7 @@ SettingMenuEntries::State SettingMenuEntries::State::current(bool online) {
 
 const std::vector<SettingMenuEntries::Entry>& SettingMenuEntries::table() {
     // `built` is false for the screens this program does not have yet: the parental limits ("Settings"),
-    // the device group ("Parental Control"), the classroom link and the inquiry, the notices, the cache
-    // clearing and the blocked users.
+    // the device group ("Parental Control"), the classroom link and the inquiry and the cache clearing.
     static const std::vector<Entry> entries = {
         {ABOUT, "About", true, always},
         {FAQ, "FAQ", true, always},
@@ -61,14 +60,14 @@ const std::vector<SettingMenuEntries::Entry>& SettingMenuEntries::table() {
         {GOOGLE_CLASSROOM, "Link with Google Classroom", false, classroomReachable},
         {LANGUAGE, "Language", true, always},
         {FONT, "Font", true, fontChangeAllowed},
-        {NOTICE, "Notice", false, hasNotices},
+        {NOTICE, "Notice", true, hasNotices},
         {INQUIRY, "Inquiry", false, hasSupportMail},
         {TERMS_OF_SERVICE, "Terms of Service", true, ownEdition},
         {PRIVACY_POLICY, "Privacy Policy", true, ownEdition},
         {RULES, "Rules", true, ownEdition},
         {LICENSE, "LICENSE", true, always},
         {CLEAR_CACHE, "Clear cache", false, always},
-        {BLOCKED_USERS, "Blocked Users", false, hasBlockedUsers},
+        {BLOCKED_USERS, "Blocked Users", true, hasBlockedUsers},
     };
     return entries;
 }

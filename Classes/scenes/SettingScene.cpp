@@ -25,6 +25,8 @@
 #include "scenes/LicensesScene.h"
 #include "scenes/SettingMenuEntries.h"
 #include "scenes/SettingSceneAbout.h"
+#include "scenes/SettingSceneBlockedUsers.h"
+#include "scenes/SettingSceneNotice.h"
 #include "services/KDNoticeManager.h"
 #include "services/KDSession.h"
 #include "services/KDUser.h"
@@ -265,6 +267,11 @@ void SettingScene::runEntry(int tag) {
     case Entry::PRIVACY_POLICY: push(AgreementScene::createScene("", {"privacy"})); break;
     case Entry::RULES: push(SettingSceneAbout::createScene("", "guideline", false)); break;
     case Entry::LICENSE: push(LicensesScene::createScene()); break;
+    case Entry::NOTICE:
+        push(SettingSceneNotice::createScene());
+        setNoticeBadge(0);
+        break;
+    case Entry::BLOCKED_USERS: push(SettingSceneBlockedUsers::createScene()); break;
     default: break;
     }
 }

@@ -86,12 +86,12 @@ int32_t KDUserBlockReportManager::countBlockedUsers() {
     return count;
 }
 
-void KDUserBlockReportManager::reportUser(const std::string& token, uint32_t reason, uint32_t projectId,
+bool KDUserBlockReportManager::reportUser(const std::string& token, uint32_t reason, uint32_t projectId,
                                           int32_t originalProjectId, const std::string& comment,
                                           std::function<void(KDHttpResponse* response)> completion) {
     KDHttpRequest* request =
         KDHttpRequest::create(KDHttpRequest::POST, Settings::getInstance()->apiBaseUrl + "/api/v1/users/report");
-    if (request == nullptr) return;
+    if (request == nullptr) return false;
     request->headers["content-type"] = "application/json; charset=utf-8";
     nlohmann::json body = {{"token", token}, {"reason", std::to_string(reason)},
                            {"project_id", std::to_string(projectId)}};
@@ -99,4 +99,9 @@ void KDUserBlockReportManager::reportUser(const std::string& token, uint32_t rea
     if (!comment.empty()) body["comment"] = comment;
     request->body = serializeJson(body);
     request->send(std::move(completion), kReportTimeout);
+    return true;
 }
+
+void KDUserBlockReportManager::hideReportedWork(int32_t projectId) { reportedWorks.insert(projectId); }
+
+bool KDUserBlockReportManager::isReportedWork(int32_t projectId) const { return reportedWorks.count(projectId) > 0; }

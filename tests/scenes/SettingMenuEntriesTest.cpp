@@ -55,7 +55,7 @@ TEST(SettingMenuEntriesTest, OffersTheBuiltEntriesWhoseConditionsHold) {
     font.allowChangeFont = true;
     State partner = shipped();
     partner.partnerEdition = true;
-    State busy = shipped();   // everything that only unbuilt screens would show
+    State busy = shipped();   // with it the notices and blocked users, and what only unbuilt screens would show
     busy.signedIn = true;
     busy.notices = 3;
     busy.blockedUsers = 2;
@@ -67,7 +67,8 @@ TEST(SettingMenuEntriesTest, OffersTheBuiltEntriesWhoseConditionsHold) {
         {"spaces address too short", shortUrl, base},
         {"font may change", font, with(with(base, 2, "Manage Spaces"), 4, "Font")},
         {"partner edition", partner, {"About", "FAQ", "Manage Spaces", "Language", "LICENSE"}},
-        {"signed in with notices and blocked users", busy, with(base, 2, "Manage Spaces")},
+        {"signed in with notices and blocked users", busy,
+         with(with(with(base, 2, "Manage Spaces"), 4, "Notice"), 9, "Blocked Users")},
     };
     for (const Case& c : cases) EXPECT_EQ(labels(c.state), c.expected) << c.name;
 }

@@ -55,6 +55,18 @@ TEST_F(KDUserBlockReportManagerTest, BlockingTwiceKeepsTheFirstNicknameAndRowsAr
     EXPECT_EQ(store.countBlockedUsers(), 2);
 }
 
+TEST_F(KDUserBlockReportManagerTest, AReportedWorkIsHiddenForTheRunOnlyAndBlocksNoAuthor) {
+    EXPECT_FALSE(store.isReportedWork(30000005));
+    store.hideReportedWork(30000005);
+    EXPECT_TRUE(store.isReportedWork(30000005));
+    EXPECT_FALSE(store.isReportedWork(30000006));
+    EXPECT_EQ(store.countBlockedUsers(), 0);
+    // Nothing of it is written: the same file opened again knows no reported work.
+    KDUserBlockReportManager reopened;
+    ASSERT_TRUE(reopened.open(testing_support::scratchDir() + "/userdata"));
+    EXPECT_FALSE(reopened.isReportedWork(30000005));
+}
+
 namespace {
 
 using testing_support::FakeHttpServer;
@@ -87,11 +99,11 @@ protected:
     int report(uint32_t reason, uint32_t projectId, int32_t originalId, const std::string& comment) {
         int status = 0;
         int calls = 0;
-        store.reportUser("author-token", reason, projectId, originalId, comment,
+        EXPECT_TRUE(store.reportUser("author-token", reason, projectId, originalId, comment,
                          [&status, &calls](KDHttpResponse* response) {
                              ++calls;
                              status = response ? response->status : 0;
-                         });
+                         }));
         EXPECT_TRUE(testing_support::stepFramesUntil([&calls] { return calls > 0; }));
         EXPECT_EQ(calls, 1);
         return status;
