@@ -265,8 +265,31 @@ void SettingScene::runEntry(int tag) {
     case Entry::PRIVACY_POLICY: push(AgreementScene::createScene("", {"privacy"})); break;
     case Entry::RULES: push(SettingSceneAbout::createScene("", "guideline", false)); break;
     case Entry::LICENSE: push(LicensesScene::createScene()); break;
+    case Entry::PARENTAL_CONTROL: showDeviceGroupMenu(); break;
+    case Entry::GOOGLE_CLASSROOM: linkGoogleClassroom(); break;
+    case Entry::INQUIRY: startInquiry(); break;
+    case Entry::CLEAR_CACHE: clearCache(); break;
     default: break;
     }
+}
+
+void SettingScene::showBusyOverList(const std::string& message) {
+    if (entryList) entryList->setVisible(false);
+    updateScrollArrows();
+    showBusy(message);
+}
+
+void SettingScene::closeBusyOverList() {
+    hideBusy();
+    if (entryList) entryList->setVisible(true);
+    updateScrollArrows();
+}
+
+void SettingScene::dismissAlert() {
+    KDDialogBox* alert = alertDialog;
+    alertDialog = nullptr;
+    alertCallback = nullptr;
+    if (alert) alert->close(0);
 }
 
 void SettingScene::onUnlock() {
