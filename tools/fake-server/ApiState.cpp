@@ -379,8 +379,11 @@ ApiState::Reply ApiState::inquiryToken(const std::string& name, const Params& qu
 
 ApiState::Reply ApiState::perishableToken(const std::string& name) {
     if (name.empty()) return error(401, "Not signed in.");
+    std::lock_guard<std::mutex> lock(_mutex);
+    const std::string token = randomHex(12);
+    _perishableTokens[token] = name;
     Reply reply;
-    reply.body = {{"perishable_token", randomHex(12)}, {"has_google_auth_token", "1"}};
+    reply.body = {{"perishable_token", token}, {"has_google_auth_token", "1"}};
     return reply;
 }
 
@@ -390,7 +393,10 @@ ApiState::Reply ApiState::registerDevice(const Client& client, const nlohmann::j
     if (code == _deviceCodes.end()) return error(404, "The registration code is not valid.");
     if (client.deviceId.empty()) return error(422, "No device.");
     nlohmann::json limits = code->second;
-    if (body.contains("device_registration_name")) limits["name"] = textOf(body, "device_registration_name");
+    // The record names the group; a group of the seed without a name is called after the device.
+    if (!limits.contains("name") && body.contains("device_registration_name")) {
+        limits["name"] = textOf(body, "device_registration_name");
+    }
     _devices[client.deviceId] = limits;
     Reply reply;
     reply.body = {{"parental_control", parentalRecord(client.deviceId, limits)}, {"app", appValues()}};
