@@ -285,6 +285,24 @@ void SettingScene::closeBusyOverList() {
     updateScrollArrows();
 }
 
+void SettingScene::signInAgain(KDUser* user, const std::string& newDeviceId, bool googleClassroom,
+                               std::function<void(bool, const std::string&, const std::string&)> done) {
+    // The scene and the user live until the sign-in has answered.
+    retain();
+    user->retain();
+    user->signOut(
+        [this, user, googleClassroom, done] {
+            user->signIn(
+                [this, user, done](bool success, const std::string& text, const std::string& message) {
+                    done(success, text, message);
+                    user->release();
+                    release();
+                },
+                googleClassroom);
+        },
+        newDeviceId);
+}
+
 void SettingScene::dismissAlert() {
     KDDialogBox* alert = alertDialog;
     alertDialog = nullptr;

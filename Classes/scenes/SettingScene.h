@@ -9,6 +9,7 @@
 // SettingSceneClearCache.cpp). Main thread only, but for the cache clearing's worker.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/KDBarcodeDelegate.h"
@@ -104,6 +105,10 @@ private:
     void closeBusyOverList();
     // Closes the alert at once; its callback, which may be the caller, is dropped first.
     void dismissAlert();
+    // Signs the user out (announcing the new device id when one is given) and in again, then calls `done`
+    // with the sign-in's outcome.
+    void signInAgain(KDUser* user, const std::string& newDeviceId, bool googleClassroom,
+                     std::function<void(bool, const std::string&, const std::string&)> done);
 
     bool _clearingCache = false;
 };

@@ -53,27 +53,16 @@ void SettingScene::clearCache() {
 
 void SettingScene::confirmClearDeviceCache() {
     KDUser* user = KDSession::get().getCurrentUser();
-    if (showDialog(translate("Clear Cache"), translate("Are you sure you want to clear cache of device information?"),
-                   [this, user](int button) { onClearDeviceCacheAnswer(user, button); },
-                   {translate("Yes"), translate("No")}, 500, 24, 20, 0) &&
-        primaryDialog) {
-        primaryDialog->setName("deviceCacheQuestion");
-    }
+    showDialog(translate("Clear Cache"), translate("Are you sure you want to clear cache of device information?"),
+               [this, user](int button) { onClearDeviceCacheAnswer(user, button); }, {translate("Yes"), translate("No")},
+               500, 24, 20, 0);
 }
 
 void SettingScene::onClearDeviceCacheAnswer(KDUser* user, int button) {
     closeDialog();
     if (button != 0 || !user) return;
     showBusyOverList(translate("Clearing cache"));
-    retain();
-    user->retain();
-    user->signOut(
-        [this, user] {
-            user->signIn([this, user](bool, const std::string&, const std::string&) {
-                closeBusyOverList();
-                user->release();
-                release();
-            });
-        },
-        KDAppContext::get().getDeviceId());
+    // The server takes the id this computer's hardware gives as the device's from now on.
+    signInAgain(user, KDAppContext::get().getDeviceId(), false,
+                [this](bool, const std::string&, const std::string&) { closeBusyOverList(); });
 }

@@ -3,20 +3,17 @@
 #include <vector>
 
 #include "engine/2d/LayerColor.h"
-#include "engine/2d/Sprite.h"
 #include "engine/actions/CallFunc.h"
 #include "engine/actions/DelayTime.h"
 #include "engine/actions/Sequence.h"
-#include "engine/textures/Texture2D.h"
 #include "foundation/I18N.h"
 #include "foundation/KDUrl.h"
 #include "foundation/Settings.h"
-#include "model/KDImage.h"
 #include "platform/PlatformFunctions.h"
+#include "scenes/KDScanButton.h"
 #include "scenes/SettingScene.h"
 #include "services/KDSession.h"
 #include "services/KDUser.h"
-#include "ui/KDButton.h"
 #include "ui/KDDialogBox.h"
 #include "ui/KDInputBox.h"
 #include "ui/KDMenuItem.h"
@@ -25,17 +22,6 @@ namespace {
 
 const engine::Color3B ink(30, 40, 34);
 constexpr char kCodePrefix[] = "makuvo:///";
-
-engine::Sprite* createCodeIcon() {
-    KDImage* image = KDImage::createQRCode("QR", 24, engine::Color4B(0, 0, 0, 255), engine::Color4B(255, 255, 255, 255));
-    if (!image) return nullptr;
-    engine::Texture2D* texture = image->createTexture();
-    image->release();
-    if (!texture) return nullptr;
-    engine::Sprite* sprite = engine::Sprite::createWithTexture(texture);
-    texture->release();
-    return sprite;
-}
 
 }  // namespace
 
@@ -50,10 +36,8 @@ void SettingScene::showDeviceGroupMenu() {
         items.push_back(KDMenuItem{translate("Create Device Group"), ink, CREATE_DEVICE_GROUP, nullptr});
         items.push_back(KDMenuItem{translate("Register Device"), ink, REGISTER_DEVICE, nullptr});
     }
-    KDDialogBox* menu = KDDialogBox::createMenu(frameLayer, this, "", message, items,
-                                                [this](engine::Ref* item) { onDeviceGroupItem(item); }, 1,
-                                                engine::Size::ZERO);
-    if (menu) menu->setName("deviceGroupMenu");
+    KDDialogBox::createMenu(frameLayer, this, "", message, items,
+                            [this](engine::Ref* item) { onDeviceGroupItem(item); }, 1, engine::Size::ZERO);
 }
 
 void SettingScene::onDeviceGroupItem(engine::Ref* sender) {
@@ -90,20 +74,11 @@ void SettingScene::onDeviceGroupItem(engine::Ref* sender) {
 
 void SettingScene::addScanButton(KDInputBox* box) {
     registrationCodeBox = box;
-    if (!box || !box->getParent()) return;
-    engine::Sprite* icon = createCodeIcon();
-    if (!icon) return;
-    const engine::Rect r = box->getBoundingBox();
-    KDButton* button = KDButton::createIconButton(icon, r.size.height * 0.9f);
-    if (!button) return;
-    button->setName("scanRegistrationCode");
-    button->setPosition(r.getMaxX() + 10 + r.size.height * 0.5f, r.getMidY());
-    button->tapCallback = [this](KDButton*) {
+    KDScanButton::addBeside(box, "scanRegistrationCode", [this] {
         showBusy(translate("Launching Camera"));
         runAction(engine::Sequence::create(engine::DelayTime::create(0.1f),
                                            engine::CallFunc::create([this] { PlatformFunctions::scanBarcode(this); })));
-    };
-    box->getParent()->addChild(button);
+    });
 }
 
 std::string SettingScene::registrationTextOf(const std::string& code) {

@@ -45,29 +45,17 @@ void SettingScene::linkGoogleClassroom() {
 void SettingScene::askGoogleClassroomLinked() {
     closeBusyOverList();
     KDUser* user = KDSession::get().getCurrentUser();
-    if (showDialog(translate("Link with Google Classroom"), translate("Were you able to link with Google Classroom on browser?"),
-                   [this, user](int button) { onGoogleClassroomAnswer(user, button); },
-                   {translate("Yes"), translate("No")}, 400, 24, 20, 0) &&
-        primaryDialog) {
-        primaryDialog->setName("classroomQuestion");
-    }
+    showDialog(translate("Link with Google Classroom"), translate("Were you able to link with Google Classroom on browser?"),
+               [this, user](int button) { onGoogleClassroomAnswer(user, button); }, {translate("Yes"), translate("No")},
+               400, 24, 20, 0);
 }
 
 void SettingScene::onGoogleClassroomAnswer(KDUser* user, int button) {
     closeDialog();
     if (button != 0 || !user) return;
     showBusyOverList(translate("Loading"));
-    // The scene and the user live until the sign-in has answered.
-    retain();
-    user->retain();
-    user->signOut([this, user] {
-        user->signIn(
-            [this, user](bool success, const std::string& text, const std::string& message) {
-                onGoogleClassroomSignIn(success, text, message);
-                user->release();
-                release();
-            },
-            true);
+    signInAgain(user, "", true, [this](bool success, const std::string& text, const std::string& message) {
+        onGoogleClassroomSignIn(success, text, message);
     });
 }
 
@@ -126,10 +114,7 @@ void SettingScene::showInquiry(const std::string& token) {
                            },
                            {translate("Copy Token"), translate("Launch Mailer")}, 640, 26, 20, 0);
     }
-    if (shown && primaryDialog) {
-        primaryDialog->setName("inquiryDialog");
-        primaryDialog->setCloseButton(30);
-    }
+    if (shown && primaryDialog) primaryDialog->setCloseButton(30);
 }
 
 std::string SettingScene::inquiryMailUrl(const std::string& address, const std::string& token) {
