@@ -208,6 +208,7 @@ e2e_shot cleared >/dev/null
 back_home
 e2e_press home_icon_mystuff
 sleep 2
-e2e_shot home-after-clearing >/dev/null
+e2e_shot my-stuff-after-clearing >/dev/null
+grep -q "project50" "$E2E_OUT/scene.txt" || e2e_fail "My stuff no longer lists the user's own work"
 e2e_sanitizer_clean
 echo "e2e: device-group passed"
