@@ -60,7 +60,7 @@ public:
     // browser and registering this device.
     void showDeviceGroupMenu();
     void onDeviceGroupItem(engine::Ref* item);
-    // The QR button beside the registration-code box; the box becomes registrationCodeBox.
+    // The QR button beside the registration-code box; the box is registrationCodeBox until its dialog goes.
     void addScanButton(KDInputBox* box);
     void onBarcode(const std::string& code) override;
     // The text a scanned code puts into the registration box: the argument of a "makuvo:///" code of the
@@ -93,7 +93,7 @@ public:
     KDScrollingLayer* entryList = nullptr;
     engine::EventListenerKeyboard* keyboardListener = nullptr;   // retained
     int32_t clearCacheTapCount = 0;
-    KDInputBox* registrationCodeBox = nullptr;   // the registration dialog's box once its scan button is added
+    KDInputBox* registrationCodeBox = nullptr;   // the open registration dialog's box, once its scan button is added
 
 private:
     SettingScene() = default;

@@ -74,6 +74,20 @@ void SettingScene::onDeviceGroupItem(engine::Ref* sender) {
 
 void SettingScene::addScanButton(KDInputBox* box) {
     registrationCodeBox = box;
+    // The box goes with its dialog: a code scanned after that has no box to go into.
+    if (KDDialogBox* dialog = primaryDialog; dialog && box && inputBox == box) {
+        auto forget = [this, box] {
+            if (registrationCodeBox == box) registrationCodeBox = nullptr;
+        };
+        dialog->onClose = [forget, closed = std::move(dialog->onClose)] {
+            if (closed) closed();
+            forget();
+        };
+        dialog->onDestroyedOpen = [forget, destroyed = std::move(dialog->onDestroyedOpen)] {
+            if (destroyed) destroyed();
+            forget();
+        };
+    }
     KDScanButton::addBeside(box, "scanRegistrationCode", [this] {
         showBusy(translate("Launching Camera"));
         runAction(engine::Sequence::create(engine::DelayTime::create(0.1f),

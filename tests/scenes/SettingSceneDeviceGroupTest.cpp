@@ -92,6 +92,14 @@ TEST_F(SettingSceneDeviceGroupTest, AScannedCodeFillsTheBoxWithTheRegistrationCo
     frames(12);
     EXPECT_EQ(scene->registrationCodeBox->textLabel->getString(), "123456");
     launcher.answer = nullptr;
+
+    // A code that comes after the dialog has gone has no box to go into.
+    scene->primaryDialog->close(0);
+    frames(2);
+    EXPECT_EQ(scene->registrationCodeBox, nullptr);
+    scene->onBarcode("makuvo:///device_registration_code/654321");
+    frames(2);
+    EXPECT_EQ(scene->primaryDialog, nullptr);
 }
 
 TEST_F(SettingSceneDeviceGroupTest, RegistrationSendsTheCodeAndTheUserNameAndSaysHowItWent) {
