@@ -196,9 +196,9 @@ void KDSynthesizer::unloadAll() {
 }
 
 void KDSynthesizer::clearCache() {
-    unloadAll();
     Library& lib = library();
     std::lock_guard<std::recursive_mutex> lock(lib.lock);
+    initPaths();
     if (!lib.cacheDirectory.empty()) {
         PlatformFunctions::removePath(lib.cacheDirectory);
         PlatformFunctions::removePath(lib.instrumentsDirectory);

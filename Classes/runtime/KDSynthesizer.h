@@ -32,7 +32,9 @@ public:
     static void prepare();
     // Closes the cached sample readers, unloads every preloaded effect and releases the shared synthesizer.
     static void unloadAll();
-    // The settings' cache clearing: unload, delete both folders, prepare again.
+    // The settings' cache clearing: deletes the rendered notes and the copied instruments, then prepares
+    // again. Touches only files and the name sets, so a worker may run it once the main thread has run
+    // unloadAll.
     static void clearCache();
     // Forgets the preparation (name sets, paths, sample readers) so that the next prepare takes the
     // documents folder and checks the version again; after unloadAll, when the documents folder changes.

@@ -49,24 +49,23 @@ SettingMenuEntries::State SettingMenuEntries::State::current(bool online) {
 }
 
 const std::vector<SettingMenuEntries::Entry>& SettingMenuEntries::table() {
-    // `built` is false for the screens this program does not have yet: the parental limits ("Settings"),
-    // the device group ("Parental Control"), the classroom link and the inquiry and the cache clearing.
+    // `built` is false for the screens this program does not have yet: the parental limits ("Settings").
     static const std::vector<Entry> entries = {
         {ABOUT, "About", true, always},
         {FAQ, "FAQ", true, always},
         {SETTINGS, "Settings", false, always},
         {MANAGE_SPACES, "Manage Spaces", true, spacesReachable},
-        {PARENTAL_CONTROL, "Parental Control", false, spacesReachable},
-        {GOOGLE_CLASSROOM, "Link with Google Classroom", false, classroomReachable},
+        {PARENTAL_CONTROL, "Parental Control", true, spacesReachable},
+        {GOOGLE_CLASSROOM, "Link with Google Classroom", true, classroomReachable},
         {LANGUAGE, "Language", true, always},
         {FONT, "Font", true, fontChangeAllowed},
         {NOTICE, "Notice", true, hasNotices},
-        {INQUIRY, "Inquiry", false, hasSupportMail},
+        {INQUIRY, "Inquiry", true, hasSupportMail},
         {TERMS_OF_SERVICE, "Terms of Service", true, ownEdition},
         {PRIVACY_POLICY, "Privacy Policy", true, ownEdition},
         {RULES, "Rules", true, ownEdition},
         {LICENSE, "LICENSE", true, always},
-        {CLEAR_CACHE, "Clear cache", false, always},
+        {CLEAR_CACHE, "Clear cache", true, always},
         {BLOCKED_USERS, "Blocked Users", true, hasBlockedUsers},
     };
     return entries;

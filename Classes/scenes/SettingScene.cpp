@@ -272,8 +272,49 @@ void SettingScene::runEntry(int tag) {
         setNoticeBadge(0);
         break;
     case Entry::BLOCKED_USERS: push(SettingSceneBlockedUsers::createScene()); break;
+    case Entry::PARENTAL_CONTROL: showDeviceGroupMenu(); break;
+    case Entry::GOOGLE_CLASSROOM: linkGoogleClassroom(); break;
+    case Entry::INQUIRY: startInquiry(); break;
+    case Entry::CLEAR_CACHE: clearCache(); break;
     default: break;
     }
+}
+
+void SettingScene::showBusyOverList(const std::string& message) {
+    if (entryList) entryList->setVisible(false);
+    updateScrollArrows();
+    showBusy(message);
+}
+
+void SettingScene::closeBusyOverList() {
+    hideBusy();
+    if (entryList) entryList->setVisible(true);
+    updateScrollArrows();
+}
+
+void SettingScene::signInAgain(KDUser* user, const std::string& newDeviceId, bool googleClassroom,
+                               std::function<void(bool, const std::string&, const std::string&)> done) {
+    // The scene and the user live until the sign-in has answered.
+    retain();
+    user->retain();
+    user->signOut(
+        [this, user, googleClassroom, done] {
+            user->signIn(
+                [this, user, done](bool success, const std::string& text, const std::string& message) {
+                    done(success, text, message);
+                    user->release();
+                    release();
+                },
+                googleClassroom);
+        },
+        newDeviceId);
+}
+
+void SettingScene::dismissAlert() {
+    KDDialogBox* alert = alertDialog;
+    alertDialog = nullptr;
+    alertCallback = nullptr;
+    if (alert) alert->close(0);
 }
 
 void SettingScene::onUnlock() {

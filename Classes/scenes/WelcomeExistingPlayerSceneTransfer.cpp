@@ -10,26 +10,23 @@
 
 #include "engine/2d/LayerColor.h"
 #include "engine/2d/MenuItem.h"
-#include "engine/2d/Sprite.h"
 #include "engine/actions/CallFunc.h"
 #include "engine/actions/DelayTime.h"
 #include "engine/actions/Sequence.h"
 #include "engine/base/Director.h"
-#include "engine/textures/Texture2D.h"
 #include "foundation/I18N.h"
 #include "foundation/KDFileUtils.h"
 #include "foundation/KDLog.h"
 #include "foundation/KDUrl.h"
 #include "foundation/Settings.h"
-#include "model/KDImage.h"
 #include "platform/PlatformFunctions.h"
+#include "scenes/KDScanButton.h"
 #include "scenes/WelcomeExistingPlayerScene.h"
 #include "services/KDHttpClient.h"
 #include "services/KDHttpRequest.h"
 #include "services/KDHttpResponse.h"
 #include "services/KDSession.h"
 #include "services/KDUser.h"
-#include "ui/KDButton.h"
 #include "ui/KDDialogBox.h"
 #include "ui/KDInputBox.h"
 #include "ui/KDMenuItem.h"
@@ -49,17 +46,6 @@ nlohmann::json objectOf(KDHttpResponse* response) {
 std::string errorTextOf(const nlohmann::json& body) {
     if (body.is_object() && body.contains("error") && body["error"].is_string()) return body["error"].get<std::string>();
     return "";
-}
-
-engine::Sprite* createCodeIcon() {
-    KDImage* image = KDImage::createQRCode("QR", 24, engine::Color4B(0, 0, 0, 255), engine::Color4B(255, 255, 255, 255));
-    if (!image) return nullptr;
-    engine::Texture2D* texture = image->createTexture();
-    image->release();
-    if (!texture) return nullptr;
-    engine::Sprite* sprite = engine::Sprite::createWithTexture(texture);
-    texture->release();
-    return sprite;
 }
 
 }  // namespace
@@ -92,20 +78,11 @@ void WelcomeExistingPlayerScene::showTransferMenu(const std::string& name) {
 }
 
 void WelcomeExistingPlayerScene::addScanButton(KDInputBox* box) {
-    if (box == nullptr || box->getParent() == nullptr) return;
-    engine::Sprite* icon = createCodeIcon();
-    if (icon == nullptr) return;
-    const engine::Rect r = box->getBoundingBox();
-    KDButton* button = KDButton::createIconButton(icon, r.size.height * 0.9f);
-    if (button == nullptr) return;
-    button->setName("scanPasscode");
-    button->setPosition(r.getMaxX() + 10 + r.size.height * 0.5f, r.getMidY());
-    button->tapCallback = [this](KDButton*) {
+    KDScanButton::addBeside(box, "scanPasscode", [this] {
         showBusy(translate("Launching Camera"));
         runAction(engine::Sequence::create(engine::DelayTime::create(0.1f),
                                            engine::CallFunc::create([this] { PlatformFunctions::scanBarcode(this); })));
-    };
-    box->getParent()->addChild(button);
+    });
 }
 
 void WelcomeExistingPlayerScene::onBarcode(const std::string& code) {

@@ -28,8 +28,10 @@ e2e_arguments settings "$@"
 user=rina
 licences="$root/resources/text/licenses.json"
 [ -s "$licences" ] || { echo "e2e: no $licences (the build writes it)" >&2; exit 1; }
-built_entries="About FAQ Manage_Spaces Language Notice Terms_of_Service Privacy_Policy Rules LICENSE"
-unbuilt_entries="Settings Parental_Control Link_with_Google_Classroom Font Inquiry Clear_cache"
+built_entries="About FAQ Manage_Spaces Parental_Control Link_with_Google_Classroom Language Notice Inquiry Terms_of_Service Privacy_Policy Rules LICENSE Clear_cache"
+# Only a signed-in user can link the account with the classroom.
+signed_out_entries=${built_entries/ Link_with_Google_Classroom/}
+unbuilt_entries="Settings Font"
 unlock_sequence=1111222233334444
 
 seed=$(mktemp)
@@ -58,22 +60,38 @@ install_opener() {
 
 documents_folder() { dirname "$(e2e_users_folder)"; }
 
-# The names of the settings menu's entries, one a line, in menu order.
-menu_entries() { awk -F '\t' '$7 ~ /(^|\/)settingsMenu$/ && $2 == "MenuItemSprite" { print $1 }' "$E2E_OUT/scene.txt"; }
+# The names of the settings menu's entries in view, one a line, in menu order.
+visible_entries() { awk -F '\t' '$7 ~ /(^|\/)settingsMenu$/ && $2 == "MenuItemSprite" { print $1 }' "$E2E_OUT/scene.txt"; }
+# Every entry, the list scrolled down a page and back for the ones below the view.
+menu_entries() {
+    { visible_entries; e2e_key Next >/dev/null; sleep 0.8; visible_entries; e2e_key Prior >/dev/null; sleep 0.8; } | awk '!seen[$0]++'
+}
 
-expect_entries() {   # WHEN
-    local name expected
-    expected=$(tr ' ' '\n' <<<"$built_entries" | tr '_' ' ')
-    [ "$(menu_entries)" = "$expected" ] || e2e_fail "$1: the menu offers $(menu_entries | tr '\n' ','), not the built entries"
+expect_entries() {   # WHEN [ENTRIES]
+    local name expected offered
+    expected=$(tr ' ' '\n' <<<"${2:-$built_entries}" | tr '_' ' ')
+    offered=$(menu_entries)
+    [ "$offered" = "$expected" ] || e2e_fail "$1: the menu offers $(tr '\n' ',' <<<"$offered"), not the built entries"
     for name in $unbuilt_entries; do
-        [ -z "$(e2e_node "settingsMenu/${name//_/ }")" ] || e2e_fail "$1: the menu offers \"${name//_/ }\", whose screen is not built"
+        grep -qxF "${name//_/ }" <<<"$offered" && e2e_fail "$1: the menu offers \"${name//_/ }\", whose screen is not built"
+    done
+    return 0
+}
+
+# Scrolls the list until the entry is in view.
+show_entry() {   # ENTRY
+    local _
+    for _ in 1 2 3; do
+        [ -n "$(e2e_node "settingsMenu/$1")" ] && return 0
+        e2e_key Next
+        sleep 0.8
     done
 }
 
 open_settings() {
     e2e_press settings
     e2e_wait_for SettingScene 20
-    e2e_wait_for "settingsMenu/LICENSE"
+    e2e_wait_for "settingsMenu/About"
     sleep 0.5
 }
 
@@ -86,7 +104,7 @@ visit_page() {   # ENTRY SCENE SHOT
     e2e_shot "$3" >/dev/null
     e2e_key Escape
     e2e_wait_for SettingScene 20
-    e2e_wait_for "settingsMenu/LICENSE"
+    e2e_wait_for "settingsMenu/About"
 }
 
 # Taps the four quadrants of the screen in the order of the hidden unlock sequence, away from the buttons.
@@ -155,7 +173,7 @@ for entry in "Terms of Service" "Privacy Policy"; do
     e2e_shot "${entry// /-}" >/dev/null
     e2e_press dialog/close
     e2e_wait_for SettingScene 20
-    e2e_wait_for "settingsMenu/LICENSE"
+    e2e_wait_for "settingsMenu/About"
 done
 
 e2e_step "Manage Spaces opens the spaces site in the browser"
@@ -172,17 +190,18 @@ e2e_press "settingsMenu/Language"
 e2e_wait_for "dialog/日本語"
 e2e_shot language-menu >/dev/null
 e2e_press "dialog/日本語"
-e2e_wait_for "settingsMenu/ライセンス" 20
+e2e_wait_for "settingsMenu/Kodara について" 20
 sleep 1
 e2e_shot menu-japanese >/dev/null
 [ "$(e2e_text settingsTitle)" = "おうちの ひと / せんせい" ] || e2e_fail "the Japanese menu is titled \"$(e2e_text settingsTitle)\""
 e2e_press "settingsMenu/*言語"   # "Language/言語": its name holds a slash
 e2e_wait_for "dialog/English"
 e2e_press "dialog/English"
-e2e_wait_for "settingsMenu/LICENSE" 20
+e2e_wait_for "settingsMenu/About" 20
 expect_entries "back in English"
 
 e2e_step "LICENSE opens the licences page with the build in its header"
+show_entry LICENSE
 e2e_press "settingsMenu/LICENSE"
 e2e_wait_for LicensesScene 20
 e2e_wait_for licenseHeader
@@ -194,11 +213,11 @@ e2e_key Escape
 e2e_wait_for SettingScene 20
 
 e2e_step "the hidden level menu makes the user a teacher; home's button turns red"
-e2e_wait_for "settingsMenu/LICENSE"
+e2e_wait_for "settingsMenu/About"
 unlock dialog/Teacher
 e2e_shot level-menu >/dev/null
 e2e_press "dialog/Teacher"
-e2e_wait_for "settingsMenu/LICENSE" 20
+e2e_wait_for "settingsMenu/About" 20
 e2e_press back
 e2e_wait_for HomeScene 20
 sleep 1
@@ -212,6 +231,7 @@ e2e_wait_for HomeScene 20
 sleep 1
 open_settings
 expect_entries "developer"
+show_entry LICENSE
 e2e_press "settingsMenu/LICENSE"
 e2e_wait_for licenseHeader 20
 header=$(e2e_text licenseHeader)
@@ -259,7 +279,7 @@ server_stop
 e2e_launch
 e2e_reach_home "$user"
 open_settings
-expect_entries "not signed in"
+expect_entries "not signed in" "$signed_out_entries"
 e2e_shot menu-signed-out >/dev/null
 e2e_press back
 e2e_wait_for HomeScene 20

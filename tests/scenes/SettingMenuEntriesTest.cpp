@@ -29,12 +29,17 @@ State shipped() {
     return state;
 }
 
-const std::vector<std::string> base{"About", "FAQ", "Language", "Terms of Service", "Privacy Policy", "Rules",
-                                    "LICENSE"};
+const std::vector<std::string> base{"About", "FAQ", "Language", "Inquiry", "Terms of Service", "Privacy Policy",
+                                    "Rules", "LICENSE", "Clear cache"};
 
 std::vector<std::string> with(std::vector<std::string> list, size_t at, const std::string& label) {
     list.insert(list.begin() + static_cast<long>(at), label);
     return list;
+}
+
+// The two entries of the spaces site, after FAQ.
+std::vector<std::string> withSpaces(const std::vector<std::string>& list) {
+    return with(with(list, 2, "Manage Spaces"), 3, "Parental Control");
 }
 
 TEST(SettingMenuEntriesTest, OffersTheBuiltEntriesWhoseConditionsHold) {
@@ -55,20 +60,29 @@ TEST(SettingMenuEntriesTest, OffersTheBuiltEntriesWhoseConditionsHold) {
     font.allowChangeFont = true;
     State partner = shipped();
     partner.partnerEdition = true;
-    State busy = shipped();   // with it the notices and blocked users, and what only unbuilt screens would show
-    busy.signedIn = true;
-    busy.notices = 3;
-    busy.blockedUsers = 2;
+    State signedIn = shipped();   // with it the notices and the blocked users
+    signedIn.signedIn = true;
+    signedIn.notices = 3;
+    signedIn.blockedUsers = 2;
+    State noMail = shipped();
+    noMail.supportMail.clear();
+    State signedInOffline = signedIn;
+    signedInOffline.online = false;
     const std::vector<Case> cases{
-        {"shipped, online", shipped(), with(base, 2, "Manage Spaces")},
+        {"shipped, online", shipped(), withSpaces(base)},
         {"offline", offline, base},
         {"no cloud", noCloud, base},
         {"spaces address not on the web", notWeb, base},
         {"spaces address too short", shortUrl, base},
-        {"font may change", font, with(with(base, 2, "Manage Spaces"), 4, "Font")},
-        {"partner edition", partner, {"About", "FAQ", "Manage Spaces", "Language", "LICENSE"}},
-        {"signed in with notices and blocked users", busy,
-         with(with(with(base, 2, "Manage Spaces"), 4, "Notice"), 9, "Blocked Users")},
+        {"font may change", font, with(withSpaces(base), 5, "Font")},
+        {"partner edition", partner,
+         {"About", "FAQ", "Manage Spaces", "Parental Control", "Language", "Inquiry", "LICENSE", "Clear cache"}},
+        {"signed in with notices and blocked users", signedIn,
+         with(with(with(withSpaces(base), 4, "Link with Google Classroom"), 6, "Notice"), 13, "Blocked Users")},
+        {"signed in, offline: no classroom link", signedInOffline, base},
+        {"no support address: no inquiry", noMail,
+         {"About", "FAQ", "Manage Spaces", "Parental Control", "Language", "Terms of Service", "Privacy Policy",
+          "Rules", "LICENSE", "Clear cache"}},
     };
     for (const Case& c : cases) EXPECT_EQ(labels(c.state), c.expected) << c.name;
 }

@@ -357,3 +357,35 @@ TEST_F(FakeServerTest, AUserBackupComesBackAsUploadedUnderItsOwnNickname) {
     EXPECT_EQ(unknown.code, 404);
     EXPECT_EQ(unknown.json().value("error", ""), "Not found");
 }
+
+// The device group and the classroom link a window script walks: a registration record named after the
+// seeded group, and the classroom server's linking page, after which the login
+// reply names the classroom.
+TEST_F(FakeServerTest, ARegisteredDeviceGetsItsGroupsRecordAndTheLinkingPageJoinsTheClassroom) {
+    std::ofstream(scratch + "/seed.json") << R"({"deviceCodes": {"sato": {"allow_sharing": "0", "name": "Sato family"}},
+        "classrooms": {"c1": {"name": "Class 3", "description": "", "updated_at": "1700000000"}}})";
+    ASSERT_TRUE(startServer());
+    client()->setExtraCertificatesFile(caFile);
+    const Reply signedUp = postJson("/api/v1/users/sign_up", {{"nickname", "Mika"}, {"last_noticed", "1"}});
+    apiToken = signedUp.header("X-API-TOKEN");
+    const std::string username = signedUp.json().value("username", "");
+    EXPECT_EQ(postJson("/api/v1/parental_controls/device", {{"device_registration_code", "nope"}}).code, 404);
+    const Reply registered = postJson("/api/v1/parental_controls/device",
+                                      {{"device_registration_code", "sato"}, {"device_registration_name", "nori"}});
+    ASSERT_EQ(registered.code, 200);
+    const nlohmann::json record = registered.json()["parental_control"];
+    EXPECT_EQ(record.value("allow_sharing", ""), "0");
+    EXPECT_EQ(record.value("name", ""), "Sato family") << "the group's own name, not the device's";
+    EXPECT_EQ(record.value("token", "").size(), 64u);
+
+    const Reply token = send(HttpRequest::Type::GET, origin + "/api/v1/users/perishable_token?google_classroom=1");
+    const std::string perishable = token.json().value("perishable_token", "");
+    ASSERT_FALSE(perishable.empty());
+    EXPECT_EQ(send(HttpRequest::Type::GET, origin + "/user_google_classroom_courses/other/auth").code, 404);
+    EXPECT_EQ(send(HttpRequest::Type::GET, origin + "/user_google_classroom_courses/" + perishable + "/auth").code, 200);
+    EXPECT_EQ(send(HttpRequest::Type::GET, origin + "/user_google_classroom_courses/" + perishable + "/auth").code, 404)
+        << "a token links once";
+    const Reply signedIn = postJson("/api/v1/users/sign_in", {{"nickname", "Mika"}, {"username", username}});
+    EXPECT_EQ(signedIn.json().value("classroom_id", ""), "c1");
+    EXPECT_EQ(signedIn.json().value("classroom_name", ""), "Class 3");
+}

@@ -40,6 +40,15 @@ std::string sha256Hex(const std::string& text) {
     return hex;
 }
 
+// The digest of a token the program verifies: every byte of the text is first combined by exclusive or
+// with the program's token mask (kTokenDigestMask of its build settings).
+std::string tokenDigest(const std::string& text) {
+    constexpr unsigned char kTokenDigestMask = 0x5a;
+    std::string masked = text;
+    for (char& c : masked) c = static_cast<char>(static_cast<unsigned char>(c) ^ kTokenDigestMask);
+    return sha256Hex(masked);
+}
+
 int hexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -277,7 +286,7 @@ nlohmann::json ApiState::parentalRecord(const std::string& deviceId, const nlohm
     for (const char* key : {"allow_change_font", "name"}) {
         if (limits.contains(key)) record[key] = textOf(limits, key);
     }
-    record["token"] = sha256Hex(message);
+    record["token"] = tokenDigest(message);
     return record;
 }
 
@@ -314,7 +323,7 @@ nlohmann::json ApiState::loginReply(const Client& client, User& user, const nloh
         const std::string t2 = std::to_string(now() + kGrantSeconds);
         // The program joins the parts with ":" too.
         const std::string text = client.appId + ":" + client.deviceId + ":" + user.username + ":" + t1 + ":" + t2;
-        reply["teacher"] = {{"t1", t1}, {"t2", t2}, {"token", sha256Hex(text)}};
+        reply["teacher"] = {{"t1", t1}, {"t2", t2}, {"token", tokenDigest(text)}};
     }
     auto device = _devices.find(client.deviceId);
     if (device != _devices.end()) reply["parental_control"] = parentalRecord(client.deviceId, device->second);
@@ -379,8 +388,11 @@ ApiState::Reply ApiState::inquiryToken(const std::string& name, const Params& qu
 
 ApiState::Reply ApiState::perishableToken(const std::string& name) {
     if (name.empty()) return error(401, "Not signed in.");
+    std::lock_guard<std::mutex> lock(_mutex);
+    const std::string token = randomHex(12);
+    _perishableTokens[token] = name;
     Reply reply;
-    reply.body = {{"perishable_token", randomHex(12)}, {"has_google_auth_token", "1"}};
+    reply.body = {{"perishable_token", token}, {"has_google_auth_token", "1"}};
     return reply;
 }
 
@@ -390,7 +402,10 @@ ApiState::Reply ApiState::registerDevice(const Client& client, const nlohmann::j
     if (code == _deviceCodes.end()) return error(404, "The registration code is not valid.");
     if (client.deviceId.empty()) return error(422, "No device.");
     nlohmann::json limits = code->second;
-    if (body.contains("device_registration_name")) limits["name"] = textOf(body, "device_registration_name");
+    // The record names the group; a group of the seed without a name is called after the device.
+    if (!limits.contains("name") && body.contains("device_registration_name")) {
+        limits["name"] = textOf(body, "device_registration_name");
+    }
     _devices[client.deviceId] = limits;
     Reply reply;
     reply.body = {{"parental_control", parentalRecord(client.deviceId, limits)}, {"app", appValues()}};

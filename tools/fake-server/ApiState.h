@@ -92,6 +92,9 @@ public:
     // The archive of the form's "project" handed in: the submission becomes "TURNED_IN".
     Reply turnIn(const std::string& user, const std::string& assignmentId, const std::string& submissionId,
                  const Form& form);
+    // The classroom server's linking page of a perishable token (ApiStateClassroomLink.cpp): the token's
+    // user joins the seed's first classroom, which the next login reply names; 404 for an unknown token.
+    Reply linkClassroom(const std::string& perishableToken);
 
 private:
     struct User {
@@ -175,6 +178,7 @@ private:
     std::map<std::string, nlohmann::json> _contestEntrants;  // the same key -> the entry's details
     std::map<std::string, nlohmann::json> _deviceCodes;      // code -> limits
     std::map<std::string, nlohmann::json> _devices;          // device id -> limits
+    std::map<std::string, std::string> _perishableTokens;    // token -> user, until the linking page
     std::map<std::string, Upload> _uploads;                  // by storage key
     nlohmann::json _logs = nlohmann::json::array();
     nlohmann::json _reports = nlohmann::json::array();

@@ -16,6 +16,7 @@
 
 #include "ApiRoutes.h"
 #include "BackupRoutes.h"
+#include "ClassroomLinkRoutes.h"
 #include "ApiState.h"
 #include "FailureRules.h"
 #include "RequestLog.h"
@@ -153,6 +154,8 @@ int main(int argc, char** argv) {
     routes.install(server);
     BackupRoutes backups(options.store);
     backups.install(server);
+    ClassroomLinkRoutes classroomLink(state);
+    classroomLink.install(server);
 
     int port = options.port;
     if (port == 0) {
