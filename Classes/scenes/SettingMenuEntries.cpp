@@ -49,13 +49,12 @@ SettingMenuEntries::State SettingMenuEntries::State::current(bool online) {
 }
 
 const std::vector<SettingMenuEntries::Entry>& SettingMenuEntries::table() {
-    // `built` is false for the screens this program does not have yet: the parental limits ("Settings"),
-    // the device group ("Parental Control"), the classroom link and the inquiry, the notices, the cache
+    // `built` is false for the screens this program does not have yet: the device group ("Parental Control"), the classroom link and the inquiry, the notices, the cache
     // clearing and the blocked users.
     static const std::vector<Entry> entries = {
         {ABOUT, "About", true, always},
         {FAQ, "FAQ", true, always},
-        {SETTINGS, "Settings", false, always},
+        {SETTINGS, "Settings", true, always},
         {MANAGE_SPACES, "Manage Spaces", true, spacesReachable},
         {PARENTAL_CONTROL, "Parental Control", false, spacesReachable},
         {GOOGLE_CLASSROOM, "Link with Google Classroom", false, classroomReachable},

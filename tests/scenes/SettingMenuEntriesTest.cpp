@@ -29,8 +29,8 @@ State shipped() {
     return state;
 }
 
-const std::vector<std::string> base{"About", "FAQ", "Language", "Terms of Service", "Privacy Policy", "Rules",
-                                    "LICENSE"};
+const std::vector<std::string> base{"About", "FAQ", "Settings", "Language", "Terms of Service", "Privacy Policy",
+                                    "Rules", "LICENSE"};
 
 std::vector<std::string> with(std::vector<std::string> list, size_t at, const std::string& label) {
     list.insert(list.begin() + static_cast<long>(at), label);
@@ -60,14 +60,14 @@ TEST(SettingMenuEntriesTest, OffersTheBuiltEntriesWhoseConditionsHold) {
     busy.notices = 3;
     busy.blockedUsers = 2;
     const std::vector<Case> cases{
-        {"shipped, online", shipped(), with(base, 2, "Manage Spaces")},
+        {"shipped, online", shipped(), with(base, 3, "Manage Spaces")},
         {"offline", offline, base},
         {"no cloud", noCloud, base},
         {"spaces address not on the web", notWeb, base},
         {"spaces address too short", shortUrl, base},
-        {"font may change", font, with(with(base, 2, "Manage Spaces"), 4, "Font")},
-        {"partner edition", partner, {"About", "FAQ", "Manage Spaces", "Language", "LICENSE"}},
-        {"signed in with notices and blocked users", busy, with(base, 2, "Manage Spaces")},
+        {"font may change", font, with(with(base, 3, "Manage Spaces"), 5, "Font")},
+        {"partner edition", partner, {"About", "FAQ", "Settings", "Manage Spaces", "Language", "LICENSE"}},
+        {"signed in with notices and blocked users", busy, with(base, 3, "Manage Spaces")},
     };
     for (const Case& c : cases) EXPECT_EQ(labels(c.state), c.expected) << c.name;
 }

@@ -72,8 +72,8 @@ protected:
 };
 
 TEST_F(SettingSceneTest, EveryLevelSignedInOrNotSeesTheEntriesWhoseScreensExist) {
-    const std::vector<std::string> expected{"About",           "FAQ",          "Manage Spaces", "Language",
-                                            "Terms of Service", "Privacy Policy", "Rules",         "LICENSE"};
+    const std::vector<std::string> expected{"About",    "FAQ",           "Settings",       "Manage Spaces", "Language",
+                                            "Terms of Service", "Privacy Policy", "Rules", "LICENSE"};
     struct Case {
         const char* name;
         int level;
@@ -97,7 +97,7 @@ TEST_F(SettingSceneTest, EveryLevelSignedInOrNotSeesTheEntriesWhoseScreensExist)
     }
 
     online = false;
-    EXPECT_EQ(entries(open()), (std::vector<std::string>{"About", "FAQ", "Language", "Terms of Service",
+    EXPECT_EQ(entries(open()), (std::vector<std::string>{"About", "FAQ", "Settings", "Language", "Terms of Service",
                                                           "Privacy Policy", "Rules", "LICENSE"}))
         << "offline: no spaces site";
 }
@@ -112,7 +112,7 @@ TEST_F(SettingSceneTest, TheMenuStandsInTwoColumnsUnderItsTitleAndFitsWithoutArr
     EXPECT_FLOAT_EQ(scene->entryList->getContentSize().height, titleBottom - 40);
     EXPECT_FALSE(scene->entryList->scrollsVertically);
     const std::vector<engine::Node*> items(scene->entryMenu->getChildren().begin(), scene->entryMenu->getChildren().end());
-    ASSERT_EQ(items.size(), 8u);
+    ASSERT_EQ(items.size(), 9u);
     EXPECT_FLOAT_EQ(items[0]->getPositionY(), items[1]->getPositionY());
     EXPECT_LT(items[0]->getPositionX(), items[1]->getPositionX());
     EXPECT_FLOAT_EQ(items[1]->getPositionY() - items[2]->getPositionY(), 70);
@@ -168,6 +168,7 @@ TEST_F(SettingSceneTest, EachEntryOpensItsScreen) {
     ASSERT_NE(scene, nullptr);
     for (const Case& c : {Case{SettingMenuEntries::ABOUT, "SettingSceneAbout"},
                           Case{SettingMenuEntries::FAQ, "SettingSceneAbout"},
+                          Case{SettingMenuEntries::SETTINGS, "SettingSceneLimit"},
                           Case{SettingMenuEntries::RULES, "SettingSceneAbout"},
                           Case{SettingMenuEntries::TERMS_OF_SERVICE, "AgreementScene"},
                           Case{SettingMenuEntries::PRIVACY_POLICY, "AgreementScene"},
