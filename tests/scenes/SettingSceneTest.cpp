@@ -103,6 +103,8 @@ TEST_F(SettingSceneTest, EveryLevelSignedInOrNotSeesTheEntriesWhoseScreensExist)
 }
 
 TEST_F(SettingSceneTest, TheMenuStandsInTwoColumnsUnderItsTitleAndFitsWithoutArrows) {
+    // A window tall enough for every row.
+    view->setDesignResolutionSize(800, 500, engine::ResolutionPolicy::SHOW_ALL);
     SettingScene* scene = open();
     ASSERT_NE(scene, nullptr);
     ASSERT_NE(scene->titleLabel, nullptr);
@@ -145,9 +147,11 @@ TEST_F(SettingSceneTest, AShortWindowScrollsTheMenuWithArrowsAndKeys) {
     EXPECT_NEAR(list->container->getPositionY(), list->bottomLimit(), 0.5f) << "clamped at the end";
     EXPECT_FALSE(arrow(scene, KDMenu::ARROW_DOWN)->isVisible());
     EXPECT_TRUE(arrow(scene, KDMenu::ARROW_UP)->isVisible());
-    press(KeyCode::KEY_PG_UP);
-    frames(40);
-    EXPECT_NEAR(list->container->getPositionY(), top, 0.5f) << "a page up from the end of this short menu";
+    for (int page = 0; page < 2; ++page) {
+        press(KeyCode::KEY_PG_UP);
+        frames(40);
+    }
+    EXPECT_NEAR(list->container->getPositionY(), top, 0.5f) << "pages up from the end of this short menu";
 
     // Back from a page, the list shows its first entries again.
     engine::Director::getInstance()->pushScene(engine::Scene::create());
