@@ -2,7 +2,7 @@
 // Under the title "Parents / Teachers" its entries (SettingMenuEntries, decided once when the scene is
 // built) stand as buttons in two columns in a scrolling list with blinking arrows where more entries
 // lie above or below; the arrow and page keys scroll it. An entry pushes its page over the menu (text
-// pages, the terms, the licences), opens the spaces site in the browser, or shows the language menu or
+// pages, the parental limits, the terms, the licences), opens the spaces site in the browser, or shows the language menu or
 // the font dialog, which rebuild the menu. Back and Escape go home; the hidden unlock gesture offers the
 // Student and Teacher levels. Main thread only.
 #pragma once

@@ -12,6 +12,7 @@
 #include "foundation/Settings.h"
 #include "scenes/KDScanButton.h"
 #include "scenes/KDServerEnvironments.h"
+#include "scenes/SettingSceneLimit.h"
 #include "scenes/WelcomeStartScene.h"
 #include "ui/KDButton.h"
 #include "ui/KDDialogBox.h"
@@ -55,14 +56,10 @@ void SettingSceneDevelop::buildDialog() {
     const bool apiRow = !settings->isPartnerEdition();
     const int rowCount = apiRow ? 4 : 3;
     const float rowsHeight = 27 + ROW_SPACING * static_cast<float>(rowCount - 1) + 27;
-    KDSettingsDialog form(this, Size(600, apiRow ? 360 : 324), translate("Development Settings"), rowsHeight);
+    // 20 points taller than the rows need over the OK strip, so that the last row shows whole.
+    KDSettingsDialog form(this, Size(600, apiRow ? 380 : 344), translate("Development Settings"), rowsHeight);
     if (!form.isOpen()) return;
-    KDDialogBox* dialog = form.dialog;
-    primaryDialog = dialog;
-    dialog->onClose = [this, dialog] {
-        if (primaryDialog == dialog) primaryDialog = nullptr;
-        finish();
-    };
+    SettingSceneLimit::adoptDialog(this, form.dialog, [this] { finish(); });
 
     float y = -27;
     auto addRow = [&](const char* label, const char* name, const std::string& text, const char* placeholder) {
@@ -100,7 +97,6 @@ void SettingSceneDevelop::buildDialog() {
     if (logBox) logBox->mode = KDKeyboard::NUMBER;
 
     okButton = form.addOkButton([this](KDButton*) { confirm(); });
-    if (okButton) okButton->setPosition(okButton->getPositionX(), 36);
 }
 
 void SettingSceneDevelop::takeApiUrl(const std::string& url, const std::string& former) {
@@ -161,15 +157,5 @@ void SettingSceneDevelop::confirm() {
 }
 
 void SettingSceneDevelop::finish() {
-    if (primaryDialog) primaryDialog->onClose = nullptr;
-    engine::Director* director = engine::Director::getInstance();
-    if (nextScene) {
-        engine::Scene* next = nextScene;
-        next->retain();
-        setNextScene(nullptr);
-        director->replaceScene(next);
-        next->release();
-        return;
-    }
-    director->replaceScene(WelcomeStartScene::createScene());
+    SettingSceneLimit::endScreen(this, [] { engine::Director::getInstance()->replaceScene(WelcomeStartScene::createScene()); });
 }

@@ -101,11 +101,7 @@ void SettingSceneLimit::buildDialog() {
     KDSettingsDialog form(this, Size(600, server ? 400 : 340), translate("Settings"), -bottom);
     if (!form.isOpen()) return;
     KDDialogBox* dialog = form.dialog;
-    primaryDialog = dialog;
-    dialog->onClose = [this, dialog] {
-        if (primaryDialog == dialog) primaryDialog = nullptr;
-        finish();
-    };
+    adoptDialog(this, dialog, [this] { finish(); });
     form.addHelpButton("about-settings");
 
     const std::string yes = translate("Yes");
@@ -265,15 +261,26 @@ void SettingSceneLimit::confirm() {
 }
 
 void SettingSceneLimit::finish() {
-    if (primaryDialog) primaryDialog->onClose = nullptr;
-    engine::Director* director = engine::Director::getInstance();
-    if (nextScene) {
-        engine::Scene* next = nextScene;
-        next->retain();
-        setNextScene(nullptr);
-        director->replaceScene(next);
-        next->release();
+    endScreen(this, [] { engine::Director::getInstance()->popScene(); });
+}
+
+void SettingSceneLimit::adoptDialog(KDBaseScene* screen, KDDialogBox* dialog, const std::function<void()>& onClosed) {
+    screen->primaryDialog = dialog;
+    dialog->onClose = [screen, dialog, onClosed] {
+        if (screen->primaryDialog == dialog) screen->primaryDialog = nullptr;
+        onClosed();
+    };
+}
+
+void SettingSceneLimit::endScreen(KDBaseScene* screen, const std::function<void()>& otherwise) {
+    if (screen->primaryDialog) screen->primaryDialog->onClose = nullptr;
+    engine::Scene* next = screen->nextScene;
+    if (!next) {
+        otherwise();
         return;
     }
-    director->popScene();
+    next->retain();
+    screen->setNextScene(nullptr);
+    engine::Director::getInstance()->replaceScene(next);
+    next->release();
 }

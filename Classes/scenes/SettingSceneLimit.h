@@ -8,6 +8,7 @@
 // prompt with a home scene as nextScene, and pushed from the settings menu without one; OK and the close
 // button end it by replacing it with nextScene, else by popping it. Main thread only.
 #pragma once
+#include <functional>
 #include <string>
 
 #include "platform/KDBarcodeDelegate.h"
@@ -17,6 +18,7 @@ namespace engine {
 class Scene;
 }
 class KDButton;
+class KDDialogBox;
 class KDInputBox;
 
 class SettingSceneLimit : public KDBaseScene, public KDBarcodeDelegate {
@@ -37,6 +39,12 @@ public:
     void confirm();
     // Ends the screen as the close button does.
     void finish();
+    // Ends a settings screen whose primary dialog is still open: the dialog's close callback is dropped
+    // (the dialog goes with the screen), then the screen is replaced with its nextScene when it has one,
+    // else `otherwise` runs.
+    static void endScreen(KDBaseScene* screen, const std::function<void()>& otherwise);
+    // Makes the dialog the screen's primary one; closing it forgets it and runs `onClosed`.
+    static void adoptDialog(KDBaseScene* screen, KDDialogBox* dialog, const std::function<void()>& onClosed);
 
     // The box texts as the screen writes them back.
     // Minutes: a whole number above 0 without leading zeros, else the translated "Unlimited".

@@ -28,8 +28,8 @@ e2e_arguments settings "$@"
 user=rina
 licences="$root/resources/text/licenses.json"
 [ -s "$licences" ] || { echo "e2e: no $licences (the build writes it)" >&2; exit 1; }
-built_entries="About FAQ Manage_Spaces Language Terms_of_Service Privacy_Policy Rules LICENSE"
-unbuilt_entries="Settings Parental_Control Link_with_Google_Classroom Font Notice Inquiry Clear_cache Blocked_Users"
+built_entries="About FAQ Settings Manage_Spaces Language Terms_of_Service Privacy_Policy Rules LICENSE"
+unbuilt_entries="Parental_Control Link_with_Google_Classroom Font Notice Inquiry Clear_cache Blocked_Users"
 unlock_sequence=1111222233334444
 
 seed=$(mktemp)

@@ -13,6 +13,7 @@
 #include "foundation/KDTimeUtils.h"
 #include "foundation/Settings.h"
 #include "scenes/KDServerEnvironments.h"
+#include "scenes/InputBoxEditing.h"
 #include "scenes/SceneFixture.h"
 #include "scenes/WelcomeStartScene.h"
 #include "ui/KDButton.h"
@@ -20,6 +21,9 @@
 #include "ui/KDInputBox.h"
 
 namespace {
+
+using testing_support::boxText;
+using testing_support::enterText;
 
 using Servers = KDServerEnvironments::Servers;
 
@@ -38,12 +42,6 @@ protected:
     SettingSceneDevelop* open() {
         show(SettingSceneDevelop::createScene());
         return running<SettingSceneDevelop>();
-    }
-    static std::string text(const KDInputBox* box) { return box ? box->textLabel->getString() : "(none)"; }
-    static void enter(KDInputBox* box, const std::string& value) {
-        ASSERT_NE(box, nullptr);
-        box->setText(value);
-        box->keyboardDidHide(nullptr, box->textLabel);
     }
     std::string mySettings() const {
         std::ifstream file(scratch + "/my-settings.json");
@@ -96,14 +94,14 @@ TEST_F(SettingSceneDevelopTest, ShowsTheSettingsAndOkStoresTheServersWithoutATra
     SettingSceneDevelop* screen = open();
     ASSERT_NE(screen, nullptr);
     ASSERT_NE(screen->primaryDialog, nullptr);
-    EXPECT_EQ(screen->primaryDialog->panel->getContentSize(), engine::Size(600, 360));
-    EXPECT_EQ(text(screen->apiUrlBox), "https://api.kodara.example");
-    EXPECT_EQ(text(screen->logBox), "-1");
+    EXPECT_EQ(screen->primaryDialog->panel->getContentSize(), engine::Size(600, 380));
+    EXPECT_EQ(boxText(screen->apiUrlBox), "https://api.kodara.example");
+    EXPECT_EQ(boxText(screen->logBox), "-1");
     EXPECT_EQ(screen->customUrlBox->placeholderLabel->getString(), "makuvo:///");
     ASSERT_NE(screen->apiUrlBox->getParent()->getChildByName("scanCode"), nullptr);
 
     const Servers staging = KDServerEnvironments::table()[1];
-    enter(screen->apiUrlBox, staging.api + "/");
+    enterText(screen->apiUrlBox, staging.api + "/");
     screen->confirm();
     frames(2);
     EXPECT_NE(running<WelcomeStartScene>(), nullptr) << "OK returns to a new start screen";
@@ -117,7 +115,7 @@ TEST_F(SettingSceneDevelopTest, ShowsTheSettingsAndOkStoresTheServersWithoutATra
     // Emptied: saved as empty, the shipped servers stand in until the program ends.
     screen = open();
     ASSERT_NE(screen, nullptr);
-    enter(screen->apiUrlBox, "");
+    enterText(screen->apiUrlBox, "");
     screen->confirm();
     frames(2);
     EXPECT_EQ(settings->apiBaseUrl, "https://api.kodara.example");
@@ -128,26 +126,26 @@ TEST_F(SettingSceneDevelopTest, ShowsTheSettingsAndOkStoresTheServersWithoutATra
 TEST_F(SettingSceneDevelopTest, AnHttpAddressOfAnotherComputerIsRefusedTypedOrScanned) {
     SettingSceneDevelop* screen = open();
     ASSERT_NE(screen, nullptr);
-    enter(screen->apiUrlBox, "http://api.example.org");
-    EXPECT_EQ(text(screen->apiUrlBox), "https://api.kodara.example");
+    enterText(screen->apiUrlBox, "http://api.example.org");
+    EXPECT_EQ(boxText(screen->apiUrlBox), "https://api.kodara.example");
     ASSERT_NE(screen->alertDialog, nullptr);
     EXPECT_EQ(screen->alertDialog->getName(), "apiUrlRefused");
     screen->alertDialog->close(0);
     frames(1);
 
-    enter(screen->apiUrlBox, "http://127.0.0.1:8443");
-    EXPECT_EQ(text(screen->apiUrlBox), "http://127.0.0.1:8443");
+    enterText(screen->apiUrlBox, "http://127.0.0.1:8443");
+    EXPECT_EQ(boxText(screen->apiUrlBox), "http://127.0.0.1:8443");
     EXPECT_EQ(screen->alertDialog, nullptr);
 
     screen->onBarcode("http://scanned.example.org");
-    EXPECT_EQ(text(screen->apiUrlBox), "http://127.0.0.1:8443");
+    EXPECT_EQ(boxText(screen->apiUrlBox), "http://127.0.0.1:8443");
     ASSERT_NE(screen->alertDialog, nullptr);
     screen->alertDialog->close(0);
     frames(1);
     screen->onBarcode("");
-    EXPECT_EQ(text(screen->apiUrlBox), "http://127.0.0.1:8443");
+    EXPECT_EQ(boxText(screen->apiUrlBox), "http://127.0.0.1:8443");
     screen->onBarcode("https://scanned.example.org/");
-    EXPECT_EQ(text(screen->apiUrlBox), "https://scanned.example.org/");
+    EXPECT_EQ(boxText(screen->apiUrlBox), "https://scanned.example.org/");
     screen->confirm();
     frames(2);
     EXPECT_EQ(Settings::getInstance()->apiBaseUrl, "https://scanned.example.org");
@@ -163,11 +161,11 @@ TEST_F(SettingSceneDevelopTest, MockTimeLogAndCustomUrl) {
     ASSERT_NE(screen, nullptr);
     for (const MockCase& c : {MockCase{"20191231-235959", "20191231-235959"}, MockCase{"20191231", ""},
                               MockCase{"2019/12/31-23:59:59", ""}, MockCase{"20191231-2359", ""}}) {
-        enter(screen->mockTimeBox, c.typed);
-        EXPECT_EQ(text(screen->mockTimeBox), c.kept) << c.typed;
+        enterText(screen->mockTimeBox, c.typed);
+        EXPECT_EQ(boxText(screen->mockTimeBox), c.kept) << c.typed;
     }
-    enter(screen->mockTimeBox, "20191231-235959");
-    enter(screen->logBox, "1");
+    enterText(screen->mockTimeBox, "20191231-235959");
+    enterText(screen->logBox, "1");
     screen->customUrlBox->setText("makuvo:///works/12");
     screen->confirm();
     frames(2);
@@ -184,7 +182,7 @@ TEST_F(SettingSceneDevelopTest, MockTimeLogAndCustomUrl) {
     // An empty mock time switches it off; a log text without digits is 0; an empty custom URL is queued too.
     screen = open();
     ASSERT_NE(screen, nullptr);
-    enter(screen->mockTimeBox, "");
+    enterText(screen->mockTimeBox, "");
     screen->logBox->setText("abc");
     screen->confirm();
     frames(2);
@@ -197,8 +195,8 @@ TEST_F(SettingSceneDevelopTest, MockTimeLogAndCustomUrl) {
 TEST_F(SettingSceneDevelopTest, ClosingStoresNothingAndAPartnerEditionHasNoServerRow) {
     SettingSceneDevelop* screen = open();
     ASSERT_NE(screen, nullptr);
-    enter(screen->apiUrlBox, "https://other.example.org");
-    enter(screen->mockTimeBox, "20191231-235959");
+    enterText(screen->apiUrlBox, "https://other.example.org");
+    enterText(screen->mockTimeBox, "20191231-235959");
     screen->primaryDialog->close(0);
     frames(2);
     EXPECT_NE(running<WelcomeStartScene>(), nullptr);
@@ -210,7 +208,7 @@ TEST_F(SettingSceneDevelopTest, ClosingStoresNothingAndAPartnerEditionHasNoServe
     screen = open();
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(screen->apiUrlBox, nullptr);
-    EXPECT_EQ(screen->primaryDialog->panel->getContentSize(), engine::Size(600, 324));
+    EXPECT_EQ(screen->primaryDialog->panel->getContentSize(), engine::Size(600, 344));
     screen->onBarcode("https://other.example.org");
     screen->confirm();
     frames(2);

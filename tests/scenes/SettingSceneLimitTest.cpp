@@ -9,6 +9,7 @@
 #include "engine/2d/Scene.h"
 #include "engine/base/Director.h"
 #include "foundation/Settings.h"
+#include "scenes/InputBoxEditing.h"
 #include "scenes/WelcomeFixture.h"
 #include "services/KDUser.h"
 #include "ui/KDButton.h"
@@ -16,6 +17,9 @@
 #include "ui/KDInputBox.h"
 
 namespace {
+
+using testing_support::boxText;
+using testing_support::enterText;
 
 using Record = Settings::ParentalControl;
 
@@ -49,13 +53,6 @@ protected:
         engine::Director::getInstance()->pushScene(SettingSceneLimit::createScene());
         frames(2);
         return running<SettingSceneLimit>();
-    }
-    static std::string text(const KDInputBox* box) { return box ? box->textLabel->getString() : "(none)"; }
-    // Edits the box as the keyboard does: the text, then the box's own check when the keyboard closes.
-    static void enter(KDInputBox* box, const std::string& value) {
-        ASSERT_NE(box, nullptr);
-        box->setText(value);
-        box->keyboardDidHide(nullptr, box->textLabel);
     }
     KDUser* reread() {
         auto* fresh = new KDUser("kid");
@@ -107,10 +104,10 @@ TEST_F(SettingSceneLimitTest, EachLimitShowsTheRecordsValueReadOnlyElseTheUsersA
         user()->saveSettings();
         SettingSceneLimit* screen = pushed();
         ASSERT_NE(screen, nullptr) << c.what;
-        EXPECT_EQ(text(screen->timeBox), c.time) << c.what;
-        EXPECT_EQ(text(screen->sharingBox), c.sharing) << c.what;
-        EXPECT_EQ(text(screen->specialBox), c.special) << c.what;
-        EXPECT_EQ(text(screen->levelBox), c.level) << c.what;
+        EXPECT_EQ(boxText(screen->timeBox), c.time) << c.what;
+        EXPECT_EQ(boxText(screen->sharingBox), c.sharing) << c.what;
+        EXPECT_EQ(boxText(screen->specialBox), c.special) << c.what;
+        EXPECT_EQ(boxText(screen->levelBox), c.level) << c.what;
         EXPECT_EQ(screen->timeBox->editable, c.timeEditable) << c.what;
         EXPECT_EQ(screen->sharingBox->editable, c.sharingEditable) << c.what;
         EXPECT_EQ(screen->specialBox->editable, c.specialEditable) << c.what;
@@ -142,10 +139,10 @@ TEST_F(SettingSceneLimitTest, TypedValuesAreNormalisedAndStored) {
                           Case{"12a", "Unlimited", 0, "", "1", 1}, Case{"", "Unlimited", 0, "5", "5", 5}}) {
         SettingSceneLimit* screen = pushed();
         ASSERT_NE(screen, nullptr);
-        enter(screen->timeBox, c.time);
-        enter(screen->levelBox, c.level);
-        EXPECT_EQ(text(screen->timeBox), c.shownTime) << c.time;
-        EXPECT_EQ(text(screen->levelBox), c.shownLevel) << c.level;
+        enterText(screen->timeBox, c.time);
+        enterText(screen->levelBox, c.level);
+        EXPECT_EQ(boxText(screen->timeBox), c.shownTime) << c.time;
+        EXPECT_EQ(boxText(screen->levelBox), c.shownLevel) << c.level;
         screen->sharingBox->setText("No");
         screen->specialBox->setText("No");
         screen->confirm();
@@ -203,10 +200,10 @@ TEST_F(SettingSceneLimitTest, AScannedCodeFillsTheAppIdBoxAndARecordsAppIdFixesI
                           Case{"makuvo:///123/456", "makuvo:///123/456"}, Case{"makuvo:///abc", "makuvo:///abc"},
                           Case{"com.example.app", "com.example.app"}}) {
         screen->onBarcode(c.code);
-        EXPECT_EQ(text(screen->appIdBox), c.appId) << c.code;
+        EXPECT_EQ(boxText(screen->appIdBox), c.appId) << c.code;
     }
     screen->onBarcode("");
-    EXPECT_EQ(text(screen->appIdBox), "com.example.app") << "an empty scan changes nothing";
+    EXPECT_EQ(boxText(screen->appIdBox), "com.example.app") << "an empty scan changes nothing";
     screen->finish();
     frames(2);
 
@@ -215,18 +212,18 @@ TEST_F(SettingSceneLimitTest, AScannedCodeFillsTheAppIdBoxAndARecordsAppIdFixesI
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(screen->appIdBox, nullptr);
     ASSERT_NE(screen->appIdShown, nullptr);
-    EXPECT_EQ(text(screen->appIdShown), "group.app");
+    EXPECT_EQ(boxText(screen->appIdShown), "group.app");
     EXPECT_FALSE(screen->appIdShown->editable);
     EXPECT_EQ(screen->appIdShown->getParent()->getChildByName("scanCode"), nullptr);
     screen->onBarcode("makuvo:///space_app/abc");
-    EXPECT_EQ(text(screen->appIdShown), "group.app");
+    EXPECT_EQ(boxText(screen->appIdShown), "group.app");
 }
 
 TEST_F(SettingSceneLimitTest, AChangedAppIdSignsOutAndInBeforeTheScreenEnds) {
     Settings::getInstance()->shippedAppId = "com.kodakuvo";
     SettingSceneLimit* screen = pushed();
     ASSERT_NE(screen, nullptr);
-    EXPECT_EQ(text(screen->appIdShown), user()->getAppId());
+    EXPECT_EQ(boxText(screen->appIdShown), user()->getAppId());
     screen->appIdBox->setText("com.example.club");
     screen->confirm();
     frames(3);
