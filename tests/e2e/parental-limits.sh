@@ -26,15 +26,25 @@ user=mika
 mascots=(gray black orange green pink blue purple)
 developer_sequence="0 0 6 6 1 5 2 4"
 
-# Taps the developer sequence on the start screen's mascots, quickly: all eight within four seconds.
+# Taps the developer sequence on the start screen's mascots, quickly: all eight within four seconds. A
+# window just shown may drop its first click; then the sequence is tapped again once the four seconds of
+# the failed one have run out.
 tap_developer_sequence() {
-    local position points=()
+    local position point points=() try x y
     e2e_wait_for WelcomeStartScene 90
     e2e_wait_for mascot_purple
     for position in $developer_sequence; do points+=("$(e2e_point "mascot_${mascots[$position]}")"); done
-    for position in "${points[@]}"; do
-        # shellcheck disable=SC2086
-        e2e_click $position
+    for try in 1 2 3; do
+        e2e_alive
+        for point in "${points[@]}"; do
+            read -r x y <<<"$point"
+            xdotool mousemove "$(e2e_px "$x")" "$(e2e_py "$y")" click 1 || e2e_fail "cannot click"
+            sleep 0.15
+        done
+        for _ in $(seq 1 20); do
+            [ -n "$(e2e_node SettingSceneDevelop)" ] && break 2
+            sleep 0.3
+        done
     done
     e2e_wait_for SettingSceneDevelop 20
     e2e_wait_for SettingSceneDevelop/ok
