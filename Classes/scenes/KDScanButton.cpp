@@ -32,5 +32,6 @@ KDButton* KDScanButton::addBeside(KDInputBox* box, KDBaseScene* screen, KDBarcod
 void KDScanButton::startScan(KDBaseScene* screen, KDBarcodeDelegate* delegate) {
     if (!screen || !screen->showBusy(translate("Launching Camera"))) return;
     screen->runAction(engine::Sequence::createWithTwoActions(
-        engine::DelayTime::create(0.1f), engine::CallFunc::create([delegate] { PlatformFunctions::scanBarcode(delegate); })));
+        engine::DelayTime::create(0.1f),
+        engine::CallFunc::create([delegate] { PlatformFunctions::scanBarcode(delegate); })));
 }

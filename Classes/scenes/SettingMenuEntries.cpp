@@ -49,8 +49,8 @@ SettingMenuEntries::State SettingMenuEntries::State::current(bool online) {
 }
 
 const std::vector<SettingMenuEntries::Entry>& SettingMenuEntries::table() {
-    // `built` is false for the screens this program does not have yet: the device group ("Parental Control"), the classroom link and the inquiry, the notices, the cache
-    // clearing and the blocked users.
+    // `built` is false for the screens this program does not have yet: the device group ("Parental
+    // Control"), the classroom link and the inquiry, the notices, the cache clearing and the blocked users.
     static const std::vector<Entry> entries = {
         {ABOUT, "About", true, always},
         {FAQ, "FAQ", true, always},

@@ -157,5 +157,7 @@ void SettingSceneDevelop::confirm() {
 }
 
 void SettingSceneDevelop::finish() {
-    SettingSceneLimit::endScreen(this, [] { engine::Director::getInstance()->replaceScene(WelcomeStartScene::createScene()); });
+    SettingSceneLimit::endScreen(this, [] {
+        engine::Director::getInstance()->replaceScene(WelcomeStartScene::createScene());
+    });
 }

@@ -135,7 +135,9 @@ void SettingSceneLimit::buildDialog() {
         const bool allowed = record.allow_sharing >= 0 ? record.allow_sharing > 0 : user->allowSharing;
         sharingBox = addChoice("Allow sharing", "allowSharing", allowed, record.allow_sharing < 0);
     }
-    if (specialRow) specialBox = addChoice("Allow special content", "allowSpecial", effectiveTieUp(user) >= 1, record.allow_tie_up < 0);
+    if (specialRow) {
+        specialBox = addChoice("Allow special content", "allowSpecial", effectiveTieUp(user) >= 1, record.allow_tie_up < 0);
+    }
     if (levelRow) {
         const int32_t level = record.level >= 1 ? record.level : user->lessonNo;
         levelBox = addBox("Level", "level", std::to_string(level), record.level < 0, y - ROW_HEIGHT / 2);

@@ -116,7 +116,8 @@ void WelcomeConfirmPlayerScene::onYes() {
     }
     // The limits screen goes on to home when it closes.
     engine::Scene* limits = SettingSceneLimit::createScene();
-    auto* screen = limits && limits->getChildrenCount() >= 2 ? dynamic_cast<KDBaseScene*>(limits->getChildren()[1]) : nullptr;
+    auto* screen =
+        limits && limits->getChildrenCount() >= 2 ? dynamic_cast<KDBaseScene*>(limits->getChildren()[1]) : nullptr;
     if (!screen) {
         engine::Director::getInstance()->replaceScene(HomeScene::createScene());
         return;
