@@ -211,6 +211,8 @@ std::string KodaraScene::getSceneTitle() const {
 
 void KodaraScene::goBack() { backRequested = true; }
 
+void KodaraScene::onParentalControlChanged() { parentalControlChanged = true; }
+
 void KodaraScene::onUnlock() {
     if (!editor || editor->run().mode() != KDRunControl::Idle || editor->chrome().viewState() == KDEditorChrome::CodePanelOpen) {
         return;
@@ -503,7 +505,7 @@ void KodaraScene::exitToHome() {
     }
     std::string key = project->contentKey;
     if (key.empty() && project->content) key = project->content->name;
-    KDScreenOpener::get().openContent(key, !backRequested);
+    KDScreenOpener::get().openContent(key, !backRequested && !parentalControlChanged);
 }
 
 void KodaraScene::onMoviesFinished() {

@@ -33,6 +33,8 @@ public:
     // "Kodara - [Basic|Advanced -] project name", and "- sprite name" while the sprite's code is open.
     std::string getSceneTitle() const override;
     void goBack() override;
+    // The limits changed while coding: the screen remembers it, and leaving opens home afresh (loudly).
+    void onParentalControlChanged() override;
     // Fits the editor's chrome to the window; the run controls keep their state.
     void relayout() override;
     // The hidden gesture reloads the project, only while nothing runs and the code panel is out of view.
@@ -121,6 +123,7 @@ public:
     int32_t projectToOpen = 0;           // opened in place at the next frame; 0 none
     bool runAfterOpen = false;           // run the programs once that project is loaded
     bool backRequested = false;          // left with the back button: the home screen opens loudly
+    bool parentalControlChanged = false; // the parental-control record changed while the screen was in front
 
 private:
     explicit KodaraScene(KDProjectRef* project);

@@ -1,8 +1,14 @@
 #include "scenes/KDScanButton.h"
 
 #include "engine/2d/Sprite.h"
+#include "engine/actions/CallFunc.h"
+#include "engine/actions/DelayTime.h"
+#include "engine/actions/Sequence.h"
 #include "engine/textures/Texture2D.h"
+#include "foundation/I18N.h"
 #include "model/KDImage.h"
+#include "platform/PlatformFunctions.h"
+#include "ui/KDBaseScene.h"
 #include "ui/KDButton.h"
 #include "ui/KDInputBox.h"
 
@@ -35,4 +41,16 @@ KDButton* KDScanButton::addBeside(KDInputBox* box, const std::string& name, std:
     };
     box->getParent()->addChild(button);
     return button;
+}
+
+KDButton* KDScanButton::addBeside(KDInputBox* box, const std::string& name, KDBaseScene* screen,
+                                  KDBarcodeDelegate* delegate) {
+    return addBeside(box, name, [screen, delegate] { startScan(screen, delegate); });
+}
+
+void KDScanButton::startScan(KDBaseScene* screen, KDBarcodeDelegate* delegate) {
+    if (!screen || !screen->showBusy(translate("Launching Camera"))) return;
+    screen->runAction(engine::Sequence::createWithTwoActions(
+        engine::DelayTime::create(0.1f),
+        engine::CallFunc::create([delegate] { PlatformFunctions::scanBarcode(delegate); })));
 }

@@ -49,11 +49,11 @@ SettingMenuEntries::State SettingMenuEntries::State::current(bool online) {
 }
 
 const std::vector<SettingMenuEntries::Entry>& SettingMenuEntries::table() {
-    // `built` is false for the screens this program does not have yet: the parental limits ("Settings").
+    // `built` is false for a screen this program does not have yet (every entry has its screen now).
     static const std::vector<Entry> entries = {
         {ABOUT, "About", true, always},
         {FAQ, "FAQ", true, always},
-        {SETTINGS, "Settings", false, always},
+        {SETTINGS, "Settings", true, always},
         {MANAGE_SPACES, "Manage Spaces", true, spacesReachable},
         {PARENTAL_CONTROL, "Parental Control", true, spacesReachable},
         {GOOGLE_CLASSROOM, "Link with Google Classroom", true, classroomReachable},

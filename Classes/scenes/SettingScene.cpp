@@ -27,6 +27,7 @@
 #include "scenes/SettingSceneAbout.h"
 #include "scenes/SettingSceneBlockedUsers.h"
 #include "scenes/SettingSceneNotice.h"
+#include "scenes/SettingSceneLimit.h"
 #include "services/KDNoticeManager.h"
 #include "services/KDSession.h"
 #include "services/KDUser.h"
@@ -260,6 +261,7 @@ void SettingScene::runEntry(int tag) {
         break;
     }
     case Entry::FAQ: push(SettingSceneAbout::createScene(translate("FAQ"), "faq", false)); break;
+    case Entry::SETTINGS: push(SettingSceneLimit::createScene()); break;
     case Entry::MANAGE_SPACES: PlatformFunctions::openUrl(Settings::getInstance()->spaceUrl); break;
     case Entry::LANGUAGE: showLanguageMenu(); break;
     case Entry::FONT: showFontMenu(); break;

@@ -2,11 +2,12 @@
 // Under the title "Parents / Teachers" its entries (SettingMenuEntries, decided once when the scene is
 // built) stand as buttons in two columns in a scrolling list with blinking arrows where more entries
 // lie above or below; the arrow and page keys scroll it. An entry pushes its page over the menu (text
-// pages, the terms, the licences, the notices, the blocked users), opens the spaces site in the browser,
-// or shows the language menu or the font dialog, which rebuild the menu. Back and Escape go home; the
-// hidden unlock gesture offers the Student and Teacher levels. The device group, the classroom link with
-// the inquiry mail, and the cache clearing are flows of their own (SettingSceneDeviceGroup.cpp,
-// SettingSceneInquiry.cpp, SettingSceneClearCache.cpp). Main thread only, but for the cache clearing's worker.
+// pages, the parental limits, the terms, the licences, the notices, the blocked users), opens the spaces
+// site in the browser, or shows the language menu or the font dialog, which rebuild the menu. Back and
+// Escape go home; the hidden unlock gesture offers the Student and Teacher levels. The device group, the
+// classroom link with the inquiry mail, and the cache clearing are flows of their own
+// (SettingSceneDeviceGroup.cpp, SettingSceneInquiry.cpp, SettingSceneClearCache.cpp). Main thread only,
+// but for the cache clearing's worker.
 #pragma once
 #include <cstdint>
 #include <functional>

@@ -88,11 +88,7 @@ void SettingScene::addScanButton(KDInputBox* box) {
             forget();
         };
     }
-    KDScanButton::addBeside(box, "scanRegistrationCode", [this] {
-        showBusy(translate("Launching Camera"));
-        runAction(engine::Sequence::create(engine::DelayTime::create(0.1f),
-                                           engine::CallFunc::create([this] { PlatformFunctions::scanBarcode(this); })));
-    });
+    KDScanButton::addBeside(box, "scanRegistrationCode", this, this);
 }
 
 std::string SettingScene::registrationTextOf(const std::string& code) {

@@ -9,6 +9,7 @@
 #include "foundation/I18N.h"
 #include "foundation/Settings.h"
 #include "home/HomeScene.h"
+#include "scenes/SettingSceneLimit.h"
 #include "scenes/WelcomeExistingPlayerScene.h"
 #include "services/KDSession.h"
 #include "services/KDUser.h"
@@ -113,7 +114,16 @@ void WelcomeConfirmPlayerScene::onYes() {
             user->saveSettings();
         }
     }
-    engine::Director::getInstance()->replaceScene(HomeScene::createScene());
+    // The limits screen goes on to home when it closes.
+    engine::Scene* limits = SettingSceneLimit::createScene();
+    auto* screen =
+        limits && limits->getChildrenCount() >= 2 ? dynamic_cast<KDBaseScene*>(limits->getChildren()[1]) : nullptr;
+    if (!screen) {
+        engine::Director::getInstance()->replaceScene(HomeScene::createScene());
+        return;
+    }
+    screen->setNextScene(HomeScene::createScene());
+    engine::Director::getInstance()->replaceScene(limits);
 }
 
 void WelcomeConfirmPlayerScene::onNo() {

@@ -78,11 +78,7 @@ void WelcomeExistingPlayerScene::showTransferMenu(const std::string& name) {
 }
 
 void WelcomeExistingPlayerScene::addScanButton(KDInputBox* box) {
-    KDScanButton::addBeside(box, "scanPasscode", [this] {
-        showBusy(translate("Launching Camera"));
-        runAction(engine::Sequence::create(engine::DelayTime::create(0.1f),
-                                           engine::CallFunc::create([this] { PlatformFunctions::scanBarcode(this); })));
-    });
+    KDScanButton::addBeside(box, "scanPasscode", this, this);
 }
 
 void WelcomeExistingPlayerScene::onBarcode(const std::string& code) {

@@ -16,6 +16,7 @@
 #include "foundation/I18N.h"
 #include "foundation/KDTimeUtils.h"
 #include "scenes/KDApplicationQuit.h"
+#include "scenes/SettingSceneDevelop.h"
 #include "scenes/WelcomeExistingPlayerScene.h"
 #include "scenes/WelcomeNewPlayerScene.h"
 #include "services/KDUser.h"
@@ -53,6 +54,7 @@ const engine::Color3B welcomeGreen(2, 185, 135);
 }  // namespace
 
 const std::array<int, WelcomeStartScene::HIDDEN_TAPS> WelcomeStartScene::hiddenTuningSequence = {6, 0, 5, 1, 4, 2, 3, 3};
+const std::array<int, WelcomeStartScene::HIDDEN_TAPS> WelcomeStartScene::hiddenDeveloperSequence = {0, 0, 6, 6, 1, 5, 2, 4};
 
 WelcomeStartScene::WelcomeStartScene() = default;
 
@@ -180,6 +182,9 @@ void WelcomeStartScene::addHiddenTap(int position) {
     if (std::equal(hiddenTaps.begin(), hiddenTaps.end(), hiddenTuningSequence.begin())) {
         hiddenTapStart = 0;
         showTuningDialog();
+    } else if (std::equal(hiddenTaps.begin(), hiddenTaps.end(), hiddenDeveloperSequence.begin())) {
+        hiddenTapStart = 0;
+        engine::Director::getInstance()->replaceScene(SettingSceneDevelop::createScene());
     }
 }
 

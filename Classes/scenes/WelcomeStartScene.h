@@ -1,8 +1,9 @@
 // WelcomeStartScene: the start screen, the first screen once the terms are agreed: the logo, "Touch the
 // screen to start!", seven Kuvo mascots that introduce themselves when tapped, the language and network
 // buttons and the version label. A touch anywhere but on a button leads on through a 1 s fade in the
-// welcome green, to the user list, or to the nickname entry while no user exists; Escape ends the program. Eight mascot taps within 4 s of the first, in the order of
-// hiddenTuningSequence, open the scale tuning dialog. Main thread only.
+// welcome green, to the user list, or to the nickname entry while no user exists; Escape ends the program.
+// Eight mascot taps within 4 s of the first, in the order of hiddenTuningSequence, open the scale tuning
+// dialog; in the order of hiddenDeveloperSequence, the developer settings. Main thread only.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -30,6 +31,7 @@ public:
     static constexpr int64_t HIDDEN_SECONDS = 4;
     // Mascot positions, counted from the left.
     static const std::array<int, HIDDEN_TAPS> hiddenTuningSequence;
+    static const std::array<int, HIDDEN_TAPS> hiddenDeveloperSequence;
 
     static engine::Scene* createScene();
     ~WelcomeStartScene() override;

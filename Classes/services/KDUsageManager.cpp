@@ -55,6 +55,8 @@ std::vector<KDDatabase::Migration> KDUsageManager::getMigrations() {
 }
 
 void KDUsageManager::beginTime() {
+    // A period that still runs is written first, so that starting again never drops counted time.
+    if (isCounting()) endTime();
     int64_t now = currentTimeSeconds();
     periodBegin = now;
     periodDate = localDateNumber(now);

@@ -17,7 +17,8 @@ public:
     std::string getFileName() override;
     std::vector<Migration> getMigrations() override;
 
-    // Starts a period: loads today's used seconds and schedules the minute update.
+    // Starts a period (a running one is ended and written first): loads today's used seconds and
+    // schedules the minute update.
     void beginTime();
     // Writes the running period's row.
     void updateTime();

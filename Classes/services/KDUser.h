@@ -270,6 +270,9 @@ private:
     // taking nothing, when the reply cannot be read.
     bool applyParentalReply(KDHttpResponse* response, bool registration);
     void completeParental(ResultCompletion& pending, bool ok);
+    // A reply changed the parental-control record: logs it and tells the screen in front on the next
+    // pass of the main loop (KDBaseScene::onParentalControlChanged).
+    void announceParentalControlChange();
 
     uint32_t _requestNumbers[RequestKinds] = {};
 };

@@ -29,6 +29,7 @@
 #include "services/KDNoticeManager.h"
 #include "services/KDUsageManager.h"
 #include "services/KDUserProjects.h"
+#include "ui/KDBaseScene.h"
 
 namespace {
 
@@ -257,7 +258,7 @@ void KDUser::onSignInResponse(const std::string& server, const std::string& sent
         if (reply.contains("contest")) contest = true;
         if (const std::string* text = jsonTextMember(reply, "error")) error = *text;
         if (const nlohmann::json* record = jsonObjectMember(reply, "parental_control")) {
-            Settings::getInstance()->applyParentalControl(*record);
+            if (Settings::getInstance()->applyParentalControl(*record)) announceParentalControlChange();
         }
         // Only a reply that signed the user in names the user's projects.
         if (auto list = reply.find("projects"); ok && list != reply.end() && list->is_array()) {
@@ -459,7 +460,7 @@ bool KDUser::applyParentalReply(KDHttpResponse* response, bool registration) {
         if (record && (!registration || succeeded(response))) {
             Settings* settings = Settings::getInstance();
             if (registration) settings->setFontName("");
-            settings->applyParentalControl(*record);
+            if (settings->applyParentalControl(*record)) announceParentalControlChange();
         }
     }
     takeAppToken(response, appToken);
@@ -492,6 +493,14 @@ void KDUser::onSendLogResponse(KDHttpResponse* response) {
 }
 
 void KDUser::completeParental(ResultCompletion& pending, bool ok) { takeAndCall(pending, ok, std::string()); }
+
+void KDUser::announceParentalControlChange() {
+    KDLog("onParentalControlChanged");
+    // The screens rebuild themselves there: never from inside the reply handler.
+    engine::Director::getInstance()->getScheduler()->performFunctionInCocosThread([] {
+        if (KDBaseScene* screen = KDBaseScene::getRunningScene()) screen->onParentalControlChanged();
+    });
+}
 
 // ---- Classroom and assignments ----
 

@@ -28,10 +28,10 @@ e2e_arguments settings "$@"
 user=rina
 licences="$root/resources/text/licenses.json"
 [ -s "$licences" ] || { echo "e2e: no $licences (the build writes it)" >&2; exit 1; }
-built_entries="About FAQ Manage_Spaces Parental_Control Link_with_Google_Classroom Language Notice Inquiry Terms_of_Service Privacy_Policy Rules LICENSE Clear_cache"
+built_entries="About FAQ Settings Manage_Spaces Parental_Control Link_with_Google_Classroom Language Notice Inquiry Terms_of_Service Privacy_Policy Rules LICENSE Clear_cache"
 # Only a signed-in user can link the account with the classroom.
 signed_out_entries=${built_entries/ Link_with_Google_Classroom/}
-unbuilt_entries="Settings Font"
+unbuilt_entries="Font"
 unlock_sequence=1111222233334444
 
 seed=$(mktemp)

@@ -8,7 +8,8 @@
 #                                 (the keyboard must be open)
 #   e2e_close_keyboard            taps the keyboard's close key
 #   e2e_make_user NAME            from the start screen or the user list: the nickname entry, the name
-#                                 typed on the on-screen keyboard, OK, and the parents' confirmation
+#                                 typed on the on-screen keyboard, OK, the parents' confirmation ("Yes")
+#                                 and the parental limits it opens, kept as they are (OK)
 #   e2e_users_folder              the program's users folder in its data folder
 #   e2e_user_cell_x INDEX COUNT   the design x of the cell at INDEX in a row of COUNT cells
 
@@ -68,5 +69,6 @@ e2e_make_user() {   # NAME
     e2e_close_keyboard
     e2e_press WelcomeNewPlayerScene/OK
     e2e_press WelcomeConfirmPlayerScene/Yes
+    e2e_press SettingSceneLimit/ok
     sleep 1.5
 }

@@ -29,17 +29,17 @@ State shipped() {
     return state;
 }
 
-const std::vector<std::string> base{"About", "FAQ", "Language", "Inquiry", "Terms of Service", "Privacy Policy",
-                                    "Rules", "LICENSE", "Clear cache"};
+const std::vector<std::string> base{"About", "FAQ", "Settings", "Language", "Inquiry", "Terms of Service",
+                                    "Privacy Policy", "Rules", "LICENSE", "Clear cache"};
 
 std::vector<std::string> with(std::vector<std::string> list, size_t at, const std::string& label) {
     list.insert(list.begin() + static_cast<long>(at), label);
     return list;
 }
 
-// The two entries of the spaces site, after FAQ.
+// The two entries of the spaces site, after Settings.
 std::vector<std::string> withSpaces(const std::vector<std::string>& list) {
-    return with(with(list, 2, "Manage Spaces"), 3, "Parental Control");
+    return with(with(list, 3, "Manage Spaces"), 4, "Parental Control");
 }
 
 TEST(SettingMenuEntriesTest, OffersTheBuiltEntriesWhoseConditionsHold) {
@@ -74,15 +74,16 @@ TEST(SettingMenuEntriesTest, OffersTheBuiltEntriesWhoseConditionsHold) {
         {"no cloud", noCloud, base},
         {"spaces address not on the web", notWeb, base},
         {"spaces address too short", shortUrl, base},
-        {"font may change", font, with(withSpaces(base), 5, "Font")},
+        {"font may change", font, with(withSpaces(base), 6, "Font")},
         {"partner edition", partner,
-         {"About", "FAQ", "Manage Spaces", "Parental Control", "Language", "Inquiry", "LICENSE", "Clear cache"}},
+         {"About", "FAQ", "Settings", "Manage Spaces", "Parental Control", "Language", "Inquiry", "LICENSE",
+          "Clear cache"}},
         {"signed in with notices and blocked users", signedIn,
-         with(with(with(withSpaces(base), 4, "Link with Google Classroom"), 6, "Notice"), 13, "Blocked Users")},
+         with(with(with(withSpaces(base), 5, "Link with Google Classroom"), 7, "Notice"), 14, "Blocked Users")},
         {"signed in, offline: no classroom link", signedInOffline, base},
         {"no support address: no inquiry", noMail,
-         {"About", "FAQ", "Manage Spaces", "Parental Control", "Language", "Terms of Service", "Privacy Policy",
-          "Rules", "LICENSE", "Clear cache"}},
+         {"About", "FAQ", "Settings", "Manage Spaces", "Parental Control", "Language", "Terms of Service",
+          "Privacy Policy", "Rules", "LICENSE", "Clear cache"}},
     };
     for (const Case& c : cases) EXPECT_EQ(labels(c.state), c.expected) << c.name;
 }

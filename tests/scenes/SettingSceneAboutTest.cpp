@@ -101,7 +101,8 @@ protected:
 };
 
 TEST_F(SettingSceneAboutTest, ShowsTheParagraphsOfTheDocumentInTheInterfaceLanguageOneBelowTheOther) {
-    for (const char* page : {"about-network", "about-tuning", "pose", "pose-backdrop", "contest", "about", "faq"}) {
+    for (const char* page :
+         {"about-network", "about-tuning", "about-settings", "pose", "pose-backdrop", "contest", "about", "faq"}) {
         SettingSceneAbout* screen = open(page);
         ASSERT_NE(screen, nullptr) << page;
         EXPECT_EQ(textsOf(screen), shippedTexts(std::string(page) + "-en.json")) << page;

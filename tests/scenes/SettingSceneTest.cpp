@@ -83,22 +83,24 @@ TEST_F(SettingSceneTest, EveryLevelSignedInOrNotSeesTheEntriesWhoseScreensExist)
         user()->signedIn = c.signedIn;
         SettingScene* scene = open();
         ASSERT_NE(scene, nullptr) << c.name;
-        std::vector<std::string> expected{"About",           "FAQ",   "Manage Spaces", "Parental Control",
-                                          "Language",        "Terms of Service", "Privacy Policy", "Rules",
-                                          "LICENSE",         "Clear cache"};
+        std::vector<std::string> expected{"About",    "FAQ",              "Settings",       "Manage Spaces",
+                                          "Parental Control", "Language", "Terms of Service", "Privacy Policy",
+                                          "Rules",    "LICENSE",          "Clear cache"};
         // Only a signed-in user can link the account with the classroom.
-        if (c.signedIn) expected.insert(expected.begin() + 4, "Link with Google Classroom");
+        if (c.signedIn) expected.insert(expected.begin() + 5, "Link with Google Classroom");
         EXPECT_EQ(entries(scene), expected) << c.name << (c.signedIn ? " signed in" : "");
     }
 
     online = false;
-    EXPECT_EQ(entries(open()), (std::vector<std::string>{"About", "FAQ", "Language", "Terms of Service",
+    EXPECT_EQ(entries(open()), (std::vector<std::string>{"About", "FAQ", "Settings", "Language", "Terms of Service",
                                                           "Privacy Policy", "Rules", "LICENSE", "Clear cache"}))
         << "offline: no spaces site";
 }
 
 TEST_F(SettingSceneTest, TheMenuStandsInTwoColumnsUnderItsTitleAndFitsWithoutArrows) {
-    online = false;   // eight entries
+    online = false;   // nine entries
+    // A window tall enough for every row.
+    view->setDesignResolutionSize(800, 500, engine::ResolutionPolicy::SHOW_ALL);
     SettingScene* scene = open();
     ASSERT_NE(scene, nullptr);
     ASSERT_NE(scene->titleLabel, nullptr);
@@ -108,7 +110,7 @@ TEST_F(SettingSceneTest, TheMenuStandsInTwoColumnsUnderItsTitleAndFitsWithoutArr
     EXPECT_FLOAT_EQ(scene->entryList->getContentSize().height, titleBottom - 40);
     EXPECT_FALSE(scene->entryList->scrollsVertically);
     const std::vector<engine::Node*> items(scene->entryMenu->getChildren().begin(), scene->entryMenu->getChildren().end());
-    ASSERT_EQ(items.size(), 8u);
+    ASSERT_EQ(items.size(), 9u);
     EXPECT_FLOAT_EQ(items[0]->getPositionY(), items[1]->getPositionY());
     EXPECT_LT(items[0]->getPositionX(), items[1]->getPositionX());
     EXPECT_FLOAT_EQ(items[1]->getPositionY() - items[2]->getPositionY(), 70);
@@ -142,9 +144,11 @@ TEST_F(SettingSceneTest, AShortWindowScrollsTheMenuWithArrowsAndKeys) {
     EXPECT_NEAR(list->container->getPositionY(), list->bottomLimit(), 0.5f) << "clamped at the end";
     EXPECT_FALSE(arrow(scene, KDMenu::ARROW_DOWN)->isVisible());
     EXPECT_TRUE(arrow(scene, KDMenu::ARROW_UP)->isVisible());
-    press(KeyCode::KEY_PG_UP);
-    frames(40);
-    EXPECT_NEAR(list->container->getPositionY(), top, 0.5f) << "a page up from the end of this short menu";
+    for (int page = 0; page < 2; ++page) {
+        press(KeyCode::KEY_PG_UP);
+        frames(40);
+    }
+    EXPECT_NEAR(list->container->getPositionY(), top, 0.5f) << "pages up from the end of this short menu";
 
     // Back from a page, the list shows its first entries again.
     engine::Director::getInstance()->pushScene(engine::Scene::create());
@@ -165,6 +169,7 @@ TEST_F(SettingSceneTest, EachEntryOpensItsScreen) {
     ASSERT_NE(scene, nullptr);
     for (const Case& c : {Case{SettingMenuEntries::ABOUT, "SettingSceneAbout"},
                           Case{SettingMenuEntries::FAQ, "SettingSceneAbout"},
+                          Case{SettingMenuEntries::SETTINGS, "SettingSceneLimit"},
                           Case{SettingMenuEntries::RULES, "SettingSceneAbout"},
                           Case{SettingMenuEntries::TERMS_OF_SERVICE, "AgreementScene"},
                           Case{SettingMenuEntries::PRIVACY_POLICY, "AgreementScene"},

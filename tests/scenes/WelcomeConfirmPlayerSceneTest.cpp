@@ -8,6 +8,7 @@
 #include "engine/2d/LayerColor.h"
 #include "foundation/Settings.h"
 #include "home/HomeScene.h"
+#include "scenes/SettingSceneLimit.h"
 #include "scenes/WelcomeExistingPlayerScene.h"
 #include "scenes/WelcomeFixture.h"
 #include "services/KDUser.h"
@@ -26,7 +27,7 @@ protected:
     }
 };
 
-TEST_F(WelcomeConfirmPlayerSceneTest, ShowsTheNewNameAndYesRecordsTheDevicesChoice) {
+TEST_F(WelcomeConfirmPlayerSceneTest, ShowsTheNewNameAndYesRecordsTheDevicesChoiceAndOpensTheLimits) {
     for (int deviceChoice : {1, 0}) {
         Settings::getInstance()->allowTieUp = deviceChoice;
         WelcomeConfirmPlayerScene* screen = open();
@@ -35,6 +36,12 @@ TEST_F(WelcomeConfirmPlayerSceneTest, ShowsTheNewNameAndYesRecordsTheDevicesChoi
         ASSERT_NE(name, nullptr);
         EXPECT_EQ(name->getString(), "Ken");
         tap(screen->yesButton);
+        frames(2);
+        // The parental limits come first and go on to home.
+        SettingSceneLimit* limits = running<SettingSceneLimit>();
+        ASSERT_NE(limits, nullptr);
+        EXPECT_NE(limits->nextScene, nullptr);
+        limits->confirm();
         frames(2);
         EXPECT_NE(running<HomeScene>(), nullptr);
         KDUser* user = context.getUser("Ken");

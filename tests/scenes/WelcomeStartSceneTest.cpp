@@ -9,6 +9,7 @@
 #include "engine/2d/Sprite.h"
 #include "engine/testing/SceneCapture.h"
 #include "scenes/SceneFixture.h"
+#include "scenes/SettingSceneDevelop.h"
 #include "scenes/WelcomeExistingPlayerScene.h"
 #include "scenes/WelcomeNewPlayerScene.h"
 #include "scenes/WelcomeScene.h"
@@ -156,6 +157,33 @@ TEST_F(WelcomeStartSceneTest, TheHiddenSequenceOpensTheTuningDialogOnlyWithinFou
     Settings::getInstance()->mockTime = 1700000205;
     tapMascots(screen, sequence);
     EXPECT_NE(topDialog(), nullptr);
+}
+
+TEST_F(WelcomeStartSceneTest, TheDeveloperSequenceOpensTheDeveloperSettingsOnlyWithinFourSeconds) {
+    const std::vector<int> developer(WelcomeStartScene::hiddenDeveloperSequence.begin(),
+                                     WelcomeStartScene::hiddenDeveloperSequence.end());
+    ASSERT_NE(WelcomeStartScene::hiddenDeveloperSequence, WelcomeStartScene::hiddenTuningSequence);
+    struct Case {
+        const char* what;
+        int lateFrom;      // taps from this index on come 5 s after the first; 8: none late
+        bool opens;
+    };
+    for (const Case& c : {Case{"all within the window", 8, true}, Case{"the last tap 5 s late", 7, false},
+                          Case{"half of them late", 4, false}}) {
+        WelcomeStartScene* screen = open();
+        ASSERT_NE(screen, nullptr) << c.what;
+        for (size_t i = 0; i < developer.size(); ++i) {
+            Settings::getInstance()->mockTime = 1700000000 + (static_cast<int>(i) >= c.lateFrom ? 5 : 0);
+            tap(mascot(screen, developer[i]));
+        }
+        frames(2);
+        EXPECT_EQ(running<SettingSceneDevelop>() != nullptr, c.opens) << c.what;
+        EXPECT_EQ(topDialog() != nullptr && topDialog()->titleLabel &&
+                      topDialog()->titleLabel->getString() == "Tuning",
+                  false)
+            << c.what;
+        Settings::getInstance()->mockTime = 0;
+    }
 }
 
 TEST_F(WelcomeStartSceneTest, EscapeEndsTheProgram) {

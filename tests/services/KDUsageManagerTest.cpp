@@ -73,6 +73,18 @@ TEST_F(UsageTest, PeriodsAreRecordedAndAddUpForTheDay) {
     EXPECT_EQ(rowCount(again), 2);
 }
 
+TEST_F(UsageTest, StartingAgainWhileCountingKeepsTheTimeCountedSoFar) {
+    KDUsageManager usage;
+    ASSERT_TRUE(usage.open(testing_support::scratchDir()));
+    usage.beginTime();
+    // A second sign-in before the minute update: the 45 s of the running period still count.
+    Settings::getInstance()->mockTime = start + 45;
+    usage.beginTime();
+    EXPECT_EQ(usage.periodBegin, start + 45);
+    EXPECT_EQ(usage.todaySeconds, 45);
+    usage.endTime();
+}
+
 TEST_F(UsageTest, PeriodsAfter2038KeepTheirWholeTimes) {
     const int64_t late = (int64_t{1} << 31) + 1000;   // past the end of 32-bit seconds
     Settings::getInstance()->mockTime = late;

@@ -35,6 +35,9 @@
 #include "support/LogCapture.h"
 #include "support/TestAppContext.h"
 #include "support/TestPaths.h"
+#include "ui/KDBaseScene.h"
+#include "engine/2d/Scene.h"
+#include "engine/base/Director.h"
 
 using testing_support::FakeHttpServer;
 using testing_support::stepFramesUntil;
@@ -764,6 +767,54 @@ TEST_F(KDUserAccountTest, ASecondParentalFetchInterruptsTheFirstAndTheFirstReply
     ASSERT_TRUE(stepFramesUntil([&] { return !second.empty() && log.contains("dropped the reply"); }));
     EXPECT_EQ(second, std::vector<bool>{true});
     EXPECT_EQ(first.size(), 1u);
+}
+
+TEST_F(KDUserAccountTest, AChangedRecordIsToldToTheScreenInFrontOnlyWhenItChanged) {
+    int told = 0;
+    struct Screen : KDBaseScene {
+        explicit Screen(int& count) : count(count) {}
+        void onParentalControlChanged() override { ++count; }
+        int& count;
+    };
+    auto* screen = new Screen(told);
+    ASSERT_TRUE(screen->initWithSize(engine::Size(800, 431)));
+    screen->autorelease();
+    engine::Scene* scene = engine::Scene::create();
+    scene->addChild(screen);
+    engine::Director::getInstance()->runWithScene(scene);
+    engine::HeadlessDirector::stepFrames(1);
+
+    const std::string withRecord = nlohmann::json{{"parental_control", parentalRecord("600")}}.dump();
+    struct Case {
+        const char* what;
+        std::function<void(KDUser::ResultCompletion)> request;
+        int told;
+        bool logged;
+    };
+    api.setReply("POST", "/api/v1/logs/create", reply(200, withRecord));
+    api.setReply("POST", "/api/v1/parental_controls/mine", reply(200, withRecord));
+    const std::vector<Case> cases = {
+        {"usage log with a new record", [this](auto done) { taro->sendUsageLog(nlohmann::json::object(), done); }, 1, true},
+        {"usage log with the same record", [this](auto done) { taro->sendUsageLog(nlohmann::json::object(), done); }, 1, false},
+        {"fetch with the same record", [this](auto done) { taro->fetchParentalControl(done); }, 1, false},
+    };
+    for (const Case& c : cases) {
+        LogCapture log;
+        bool done = false;
+        c.request([&done](bool, const std::string&) { done = true; });
+        ASSERT_TRUE(stepFramesUntil([&] { return done; })) << c.what;
+        engine::HeadlessDirector::stepFrames(2);
+        EXPECT_EQ(told, c.told) << c.what;
+        EXPECT_EQ(log.contains("onParentalControlChanged"), c.logged) << c.what;
+    }
+    settings->clearParentalControl();
+    bool fetched = false;
+    taro->fetchParentalControl([&fetched](bool, const std::string&) { fetched = true; });
+    ASSERT_TRUE(stepFramesUntil([&] { return fetched; }));
+    engine::HeadlessDirector::stepFrames(2);
+    EXPECT_EQ(told, 2) << "a fetch that brings the record back";
+    engine::Director::getInstance()->replaceScene(engine::Scene::create());
+    engine::HeadlessDirector::stepFrames(2);
 }
 
 // ---- Classroom and assignments ----
