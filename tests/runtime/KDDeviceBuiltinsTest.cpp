@@ -88,6 +88,8 @@ TEST_F(KDDeviceBuiltinsTest, CapturedStageIsWrittenOnAndSavedAsAPaletteImage) {
 
 TEST_F(KDDeviceBuiltinsTest, TheSavedPictureIsReencodedOffTheMainThreadWhileFramesGoOn) {
     engine::SceneCapture capture(800, 431);
+    // A small screen makes a small picture, quick to re-encode.
+    screen->setContentSize(engine::Size(160, 86));
     KDProcessor* capturing = script();
     callBuiltin(capturing, "@captureImage", {});
     frames(2);
