@@ -45,6 +45,7 @@
 #include "services/KDProductDatabase.h"
 #include "services/KDSession.h"
 #include "services/KDUser.h"
+#include "store/KDProjectTaskQueue.h"
 #include "ui/KDBaseScene.h"
 #include "ui/KDButton.h"
 #include "ui/KDDialogBox.h"
@@ -497,33 +498,54 @@ void KDProgramHelper::saveImage(const std::string& name, Completion completion) 
         return;
     }
     if (!claimSlot(SaveImageSlot, "saveImage", std::move(completion))) return;
+    const uint64_t ticket = ++imageSaveTicket;
+    reencodingTicket = 0;
     KDFileUtils::createDirectory(saveDataDirectory);
     const std::string path = saveDataDirectory + "/" + makeSafeFileName(name) + ".png";
     if (KDFileUtils::isFileExist(path)) engine::TextureCache::getInstance()->removeTextureForKey(path);
     std::weak_ptr<void> alive = lifeToken();
     bool started = capturedImage->saveToFile(path, engine::Image::Format::PNG, true,
-                                             [this, alive, path](engine::RenderTexture*, const std::string&) {
-                                                 if (!alive.expired()) onImageSaved(path);
+                                             [this, alive, path, ticket](engine::RenderTexture*, const std::string&) {
+                                                 if (!alive.expired()) onImageSaved(path, ticket);
                                              });
     if (!started) completeSlot(SaveImageSlot, INVALID_PARAMETERS);
 }
 
-void KDProgramHelper::onImageSaved(const std::string& path) {
+void KDProgramHelper::onImageSaved(const std::string& path, uint64_t ticket) {
+    // A save that a stop interrupted, or that a later save has replaced, answers nothing any more.
+    const bool current = ticket == imageSaveTicket;
     // The engine calls back also when the file could not be written.
     if (!KDFileUtils::isFileExist(path)) {
-        completeSlot(SaveImageSlot, INVALID_PARAMETERS);
+        if (current) completeSlot(SaveImageSlot, INVALID_PARAMETERS);
         return;
     }
+    // Choosing the palette of a whole stage takes long: it runs on the store's worker (behind any task on
+    // the project's folders), so that the window keeps answering, a stop press included, meanwhile.
+    if (current) reencodingTicket = ticket;
+    std::weak_ptr<void> alive = lifeToken();
+    const bool posted = KDProjectTaskQueue::shared().post([this, alive, path, ticket] {
+        recompressPng(path);
+        engine::Director::getInstance()->getScheduler()->performFunctionInCocosThread([this, alive, path, ticket] {
+            if (!alive.expired()) finishImageSave(path, ticket);
+        });
+    });
+    if (posted) return;
     recompressPng(path);
-    KDUser* current = user();
-    const int64_t limit = static_cast<int64_t>(current ? current->maxUploadMbytes : kDefaultUploadLimitMegabytes) *
+    finishImageSave(path, ticket);
+}
+
+void KDProgramHelper::finishImageSave(const std::string& path, uint64_t ticket) {
+    const bool current = ticket == imageSaveTicket;
+    if (current) reencodingTicket = 0;
+    KDUser* owner = user();
+    const int64_t limit = static_cast<int64_t>(owner ? owner->maxUploadMbytes : kDefaultUploadLimitMegabytes) *
                           1048576;
     if (directorySize(saveDataDirectory) > limit) {
         KDFileUtils::removePath(path);
-        completeSlot(SaveImageSlot, SIZE_TOO_LARGE);
+        if (current) completeSlot(SaveImageSlot, SIZE_TOO_LARGE);
         return;
     }
-    completeSlot(SaveImageSlot, OK);
+    if (current) completeSlot(SaveImageSlot, OK);
     KDLog("saved %s", path.c_str());
 }
 
@@ -653,7 +675,10 @@ void KDProgramHelper::setProgramBrightness(float level) {
 
 void KDProgramHelper::stopDeviceOperations() {
     completeSlot(CaptureImageSlot, INTERRUPTED);
-    completeSlot(SaveImageSlot, INTERRUPTED);
+    // A picture already written is kept: only its palette is still being chosen, so the save has not failed.
+    completeSlot(SaveImageSlot, reencodingTicket != 0 && reencodingTicket == imageSaveTicket ? OK : INTERRUPTED);
+    ++imageSaveTicket;
+    reencodingTicket = 0;
     completeSlot(BarcodeSlot, INTERRUPTED);
     completeRegisterProduct(INTERRUPTED);
     completeFindProduct(INTERRUPTED, "");

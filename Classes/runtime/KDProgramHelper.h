@@ -198,6 +198,8 @@ public:
     float tiltAngle = 0.0f;
     float tiltScalar = 0.0f;
     bool brightnessChanged = false;
+    uint64_t imageSaveTicket = 0;    // the latest picture save's; a stop moves it on
+    uint64_t reencodingTicket = 0;   // the save whose written picture is being re-encoded, or 0
     float brightness = -1.0f;
     // The level the display had before the first change of a run; put back at stop.
     float brightnessAtStart = -1.0f;
@@ -222,7 +224,11 @@ private:
     std::string confinedMovie(const std::string& movie) const;
     void openPicture(Slot slot, const char* operation, int source, double width, double height,
                      TextCompletion completion);
-    void onImageSaved(const std::string& path);
+    // A stage picture written: re-encoded with a palette off the main thread, then finishImageSave. The
+    // ticket names the save; only the save still current (neither stopped nor replaced) completes its slot.
+    void onImageSaved(const std::string& path, uint64_t ticket);
+    // Removes the picture again when the save-data folder outgrows the user's limit; completes the save.
+    void finishImageSave(const std::string& path, uint64_t ticket);
     void sendProductRequest(int method, const std::string& url, int32_t tag, const std::string& barcode,
                             const std::string& body);
     void finishUploadStep(KDHttpRequest* request, const std::string& body);

@@ -660,7 +660,8 @@ void KDKeyboard::onKeyPressed(EventKeyboard::KeyCode keyCode, engine::Event* eve
     using Key = EventKeyboard::KeyCode;
     const int code = static_cast<int>(keyCode);
     // With Shift these keys type their symbols ("!", "<", "_", ">"), which come through the window's text.
-    const bool shifted = (SDL_GetModState() & KMOD_SHIFT) != 0;
+    // Shift is the one held with this key, not the keyboard's state by the time the key is handled.
+    const bool shifted = static_cast<EventKeyboard*>(event)->isShiftDown();
     if (code >= static_cast<int>(Key::KEY_0) && code <= static_cast<int>(Key::KEY_0) + 9) {
         if (!shifted) typeText(std::string(1, static_cast<char>('0' + code - static_cast<int>(Key::KEY_0))), 1);
         event->stopPropagation();

@@ -189,7 +189,7 @@ bool KDSelectBox::onScrollingLayerTouchBegan(KDScrollingLayer* layer, engine::To
     for (KDSelectBoxItem* row : items) {
         if (!row) continue;
         const Vec2 q = row->convertTouchToNodeSpace(touch);
-        if (q.x >= 0 && q.x <= width && q.y >= -row->getContentSize().height && q.y <= 0 && onSelect) {
+        if (q.x >= 0 && q.x <= width && q.y >= 0 && q.y <= row->getContentSize().height && onSelect) {
             pressedItem = row;
             touchStart = p;
         }

@@ -50,7 +50,7 @@ bool KDSelectBoxItem::initWithRow(const std::string& rowValue, const std::vector
         const float slot = std::max(size.width * k, height);
         icon->setAnchorPoint(Vec2::ANCHOR_MIDDLE);
         icon->setScale(k);
-        icon->setPosition(x + slot / 2, -height / 2);
+        icon->setPosition(x + slot / 2, height / 2);
         addChild(icon);
         x += slot + GAP;
     }
@@ -58,11 +58,14 @@ bool KDSelectBoxItem::initWithRow(const std::string& rowValue, const std::vector
     float labelWidth = 0;
     if (label) {
         label->setAnchorPoint(Vec2::ANCHOR_MIDDLE_LEFT);
-        label->setPosition(x, -height / 2);
+        label->setPosition(x, height / 2);
         label->setColor(TEXT_COLOR);
         addChild(label);
         labelWidth = label->getContentSize().width * label->getScaleX();
     }
+    // Placed by its top-left corner, with its content inside its own box: whatever finds the row by its
+    // box (a tap, a window script) finds it where it is drawn.
+    setIgnoreAnchorPointForPosition(false);
     setAnchorPoint(Vec2::ANCHOR_TOP_LEFT);
     setContentSize(Size(std::max(labelWidth, height) + x + GAP, height));
     return true;

@@ -1,5 +1,5 @@
 // KDSelectBoxItem: one row of a select box: the value it answers when chosen, its icons and its text,
-// laid out from the row's top-left corner (its origin): the content lies between y -height and 0.
+// inside its own box (height high), the row placed by its top-left corner.
 // Owned by the engine's node tree (a child of the select box's list). Main thread only.
 #pragma once
 #include <string>

@@ -157,15 +157,28 @@ public:
         KEY_PLAY = 165,
     };
 
-    EventKeyboard(KeyCode keyCode, bool isPressed)
-        : Event(Type::KEYBOARD), _keyCode(keyCode), _isPressed(isPressed) {}
+    // The modifier keys held when the key went down or up, as the window reported them with the key:
+    // a modifier released before the event is handled is still seen on it.
+    enum Modifier : unsigned {
+        MODIFIER_NONE = 0,
+        MODIFIER_SHIFT = 1,
+        MODIFIER_CTRL = 2,
+        MODIFIER_ALT = 4,
+        MODIFIER_META = 8,
+    };
+
+    EventKeyboard(KeyCode keyCode, bool isPressed, unsigned modifiers = MODIFIER_NONE)
+        : Event(Type::KEYBOARD), _keyCode(keyCode), _isPressed(isPressed), _modifiers(modifiers) {}
 
     KeyCode getKeyCode() const { return _keyCode; }
     bool isPressed() const { return _isPressed; }
+    unsigned getModifiers() const { return _modifiers; }
+    bool isShiftDown() const { return (_modifiers & MODIFIER_SHIFT) != 0; }
 
 private:
     KeyCode _keyCode;
     bool _isPressed;
+    unsigned _modifiers;
 };
 
 }  // namespace engine

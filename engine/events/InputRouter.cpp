@@ -91,8 +91,8 @@ void InputRouter::dispatchMouse(EventMouse::MouseEventType type, EventMouse::Mou
     dispatch(&event);
 }
 
-void InputRouter::handleKey(EventKeyboard::KeyCode keyCode, bool isPressed) {
-    EventKeyboard event(keyCode, isPressed);
+void InputRouter::handleKey(EventKeyboard::KeyCode keyCode, bool isPressed, unsigned modifiers) {
+    EventKeyboard event(keyCode, isPressed, modifiers);
     dispatch(&event);
 }
 

@@ -41,7 +41,8 @@ public:
     // scrollY > 0: the wheel turned towards the user.
     void handleMouseScroll(const Vec2& location, float scrollX, float scrollY);
 
-    void handleKey(EventKeyboard::KeyCode keyCode, bool isPressed);
+    // modifiers: EventKeyboard::Modifier bits held with the key.
+    void handleKey(EventKeyboard::KeyCode keyCode, bool isPressed, unsigned modifiers = EventKeyboard::MODIFIER_NONE);
 
     size_t getActiveTouchCount() const { return _touches.size(); }
     // A touch or the left button is down: a press is going on, which may be timed by frames.

@@ -56,7 +56,10 @@ bool GLViewInputPump::handleEvent(const SDL_Event& event) {
         case SDL_KEYUP: {
             if (event.key.repeat != 0) return true;
             EventKeyboard::KeyCode code = GLViewKeyMap::keyCodeFor(event.key.keysym.sym);
-            if (code != EventKeyboard::KeyCode::KEY_NONE) _router.handleKey(code, event.type == SDL_KEYDOWN);
+            // The modifiers come with the key: SDL's current state may already be past a quickly released Shift.
+            if (code != EventKeyboard::KeyCode::KEY_NONE) {
+                _router.handleKey(code, event.type == SDL_KEYDOWN, GLViewKeyMap::modifiersFor(event.key.keysym.mod));
+            }
             return true;
         }
         case SDL_TEXTINPUT:

@@ -122,4 +122,13 @@ EventKeyboard::KeyCode GLViewKeyMap::keyCodeFor(int32_t sdlKeycode) {
     return KeyCode::KEY_NONE;
 }
 
+unsigned GLViewKeyMap::modifiersFor(uint16_t sdlModifiers) {
+    unsigned modifiers = EventKeyboard::MODIFIER_NONE;
+    if (sdlModifiers & KMOD_SHIFT) modifiers |= EventKeyboard::MODIFIER_SHIFT;
+    if (sdlModifiers & KMOD_CTRL) modifiers |= EventKeyboard::MODIFIER_CTRL;
+    if (sdlModifiers & KMOD_ALT) modifiers |= EventKeyboard::MODIFIER_ALT;
+    if (sdlModifiers & KMOD_GUI) modifiers |= EventKeyboard::MODIFIER_META;
+    return modifiers;
+}
+
 }  // namespace engine

@@ -11,6 +11,8 @@ namespace engine {
 class GLViewKeyMap {
 public:
     static EventKeyboard::KeyCode keyCodeFor(int32_t sdlKeycode);
+    // The EventKeyboard::Modifier bits of SDL's modifier state (either Shift, Ctrl, Alt or GUI key).
+    static unsigned modifiersFor(uint16_t sdlModifiers);
 };
 
 }  // namespace engine

@@ -21,9 +21,9 @@ void InputInjector::click(const Vec2& location, EventMouse::MouseButton button) 
     handleMouseUp(button, location);
 }
 
-void InputInjector::pressKey(EventKeyboard::KeyCode keyCode) {
-    keyPressed(keyCode);
-    keyReleased(keyCode);
+void InputInjector::pressKey(EventKeyboard::KeyCode keyCode, unsigned modifiers) {
+    keyPressed(keyCode, modifiers);
+    keyReleased(keyCode, modifiers);
 }
 
 void InputInjector::customEvent(const std::string& eventName, void* userData) {

@@ -26,9 +26,15 @@ public:
     // One wheel step per unit; positive turns the wheel towards the user.
     void scroll(const Vec2& location, float scrollY) { handleMouseScroll(location, 0.0f, scrollY); }
 
-    void keyPressed(EventKeyboard::KeyCode keyCode) { handleKey(keyCode, true); }
-    void keyReleased(EventKeyboard::KeyCode keyCode) { handleKey(keyCode, false); }
-    void pressKey(EventKeyboard::KeyCode keyCode);  // pressed then released
+    // modifiers: EventKeyboard::Modifier bits held with the key.
+    void keyPressed(EventKeyboard::KeyCode keyCode, unsigned modifiers = EventKeyboard::MODIFIER_NONE) {
+        handleKey(keyCode, true, modifiers);
+    }
+    void keyReleased(EventKeyboard::KeyCode keyCode, unsigned modifiers = EventKeyboard::MODIFIER_NONE) {
+        handleKey(keyCode, false, modifiers);
+    }
+    // Pressed then released.
+    void pressKey(EventKeyboard::KeyCode keyCode, unsigned modifiers = EventKeyboard::MODIFIER_NONE);
 
     void customEvent(const std::string& eventName, void* userData = nullptr);
 };

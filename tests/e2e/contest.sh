@@ -123,13 +123,10 @@ until [ -s "$folder/savedata/picture1.png" ]; do
 done
 sleep 1
 e2e_shot ran-and-saved >/dev/null
-# The picture is saved. The program is started again (a stop press on a loaded machine may be missed),
-# and the user goes to My stuff.
-kill "$E2E_PID" 2>/dev/null
-wait "$E2E_PID" 2>/dev/null
-e2e_launch
-e2e_reach_home "$user"
-e2e_press home_icon_mystuff
+e2e_press stop
+e2e_wait_for KodaraScene/back 20
+e2e_shot stopped >/dev/null
+e2e_leave_coding_screen
 e2e_wait_for "HomeSceneMine/card:$work" 30
 
 e2e_step "Saved data lists the saved picture and shows it in the hints viewer"
@@ -210,15 +207,9 @@ e2e_press contestForm/contest:division
 e2e_press "choice:Team Division"
 sleep 0.5
 e2e_shot form-filled >/dev/null
-grade=$(e2e_text contestForm/contest:grade)
-division=$(e2e_text contestForm/contest:division)
-[[ "$grade" == [1-6] ]] || e2e_fail "the grade box shows \"$grade\""
-case "$division" in
-    "Team Division") division_index=1 ;;
-    "Personal Division") division_index=0 ;;
-    *) e2e_fail "the division box shows \"$division\"" ;;
-esac
-echo "e2e: the form shows grade $grade and the $division"
+[ "$(e2e_text contestForm/contest:grade)" = 3 ] || e2e_fail "the grade box shows \"$(e2e_text contestForm/contest:grade)\""
+[ "$(e2e_text contestForm/contest:division)" = "Team Division" ] ||
+    e2e_fail "the division box shows \"$(e2e_text contestForm/contest:division)\""
 e2e_press contestForm/Submit
 e2e_wait_for contestAlert 10
 [[ "$(e2e_text contestAlert/message)" == *"Email is not valid."* ]] || e2e_fail "Submit said \"$(e2e_text contestAlert/message)\""
@@ -241,8 +232,8 @@ e2e_shot entered >/dev/null
 server_log_check "the entry did not carry the form's rows" \
     '[r for r in requests("POST", "/api/v1/contests/" + args[0]) if r["status"] == 200 and r["form"].get("email") == "kid@example.jp"
       and r["form"].get("full_name") == "Mika" and r["form"].get("responsible_name") == "Mum" and r["form"].get("school") == "North School"
-      and r["form"].get("grade") == args[2] and r["form"].get("division") == args[3] and r["form"].get("original_project_id") == args[1]]' \
-    "$barcode" "$id" "$grade" "$division_index" >/dev/null
+      and r["form"].get("grade") == "3" and r["form"].get("division") == "1" and r["form"].get("original_project_id") == args[1]]' \
+    "$barcode" "$id" >/dev/null
 e2e_press "dialog/OK"
 e2e_wait_for "HomeSceneMine/card:$work" 30
 sleep 1
@@ -284,10 +275,11 @@ until [ -n "$(e2e_node WelcomeExistingPlayerScene/$user)" ]; do
     sleep 1.5
 done
 e2e_press "WelcomeExistingPlayerScene/$user"
-# The failed sign-in is told; its OK goes on home.
+# The failed sign-in is told over the busy box, which stays until home opens; its OK goes on home.
 e2e_wait_for "dialog/OK" 30
 e2e_shot sign-in-failed >/dev/null
-e2e_press "dialog/OK"
+# shellcheck disable=SC2046
+e2e_click $(e2e_point "dialog/OK")
 e2e_wait_for HomeScene 30
 server_log_check "the sign-in did not fail" '[r for r in requests("POST", "/api/v1/users/sign_in") if r.get("failed") == 503]' >/dev/null
 e2e_press home_icon_mystuff

@@ -94,14 +94,10 @@ e2e_wait_for "dialog/Agree and Share"
 
 e2e_step "the remix choice is set to allow remixing"
 e2e_press dialog/remixChoice
-# The choice lays its rows out downwards from their tops, and the scene description gives each row the
-# box one row above where it is drawn: "Allow remix share", the first row, is drawn in the box the
-# description gives "Do not remix share".
-e2e_wait_for "choice:Do not remix share"
+e2e_wait_for "choice:Allow remix share"
 e2e_shot remix-choices >/dev/null
-# shellcheck disable=SC2046
-e2e_click $(e2e_point "choice:Do not remix share")
-e2e_wait_gone "choice:Do not remix share"
+e2e_press "choice:Allow remix share"
+e2e_wait_gone "choice:Allow remix share"
 e2e_shot remix-allowed >/dev/null
 
 e2e_step "\"Agree and Share\" sends the work with the choice; the card then reads \"Unshare\""

@@ -61,13 +61,9 @@ print("\n".join(shown))
 PY
 }
 
-# "Yes" of an open Yes/No choice. The choice lays its rows out downwards from their tops, and the scene
-# description gives each row the box one row above where it is drawn: "Yes", the first row, is drawn in
-# the box the description gives "No" (and its own box lies outside the list, so it is not described).
+# "Yes" of an open Yes/No choice.
 press_yes() {
-    e2e_wait_for choice:No
-    # shellcheck disable=SC2046
-    e2e_click $(e2e_point choice:No)
+    e2e_press choice:Yes
 }
 
 # My stuff's card of the work and its menu (leaving the coding screen comes back to My stuff).

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <future>
 #include <thread>
 
 #include <png.h>
@@ -13,6 +14,7 @@
 #include "engine/testing/SceneCapture.h"
 #include "foundation/KDFileUtils.h"
 #include "foundation/KDPathUtils.h"
+#include "store/KDProjectTaskQueue.h"
 #include "support/DeviceHelperFixture.h"
 
 using namespace runtime_test;
@@ -35,6 +37,9 @@ protected:
         return path;
     }
 };
+
+// Choosing the palette of a whole stage may take long in a sanitizer build on a loaded machine.
+constexpr int kReencodeSeconds = 180;
 
 // The colour type byte of a PNG file's header (3: palette); -1 when it is no PNG.
 int pngColorType(const std::string& path) {
@@ -59,7 +64,7 @@ TEST_F(KDDeviceBuiltinsTest, CapturedStageIsWrittenOnAndSavedAsAPaletteImage) {
 
     // The name is made safe: the file stays in the saved-data folder.
     callBuiltin(capturing, "@saveImage", {text("../stage:1")});
-    ASSERT_TRUE(framesUntil([&] { return !capturing->isWaiting(); }));
+    ASSERT_TRUE(framesUntil([&] { return !capturing->isWaiting(); }, kReencodeSeconds));
     const std::string saved = helper->saveDataDirectory + "/" + makeSafeFileName("../stage:1") + ".png";
     EXPECT_EQ(saved.find("/../"), std::string::npos);
     EXPECT_EQ(pngColorType(saved), 3);
@@ -73,12 +78,58 @@ TEST_F(KDDeviceBuiltinsTest, CapturedStageIsWrittenOnAndSavedAsAPaletteImage) {
     // A save that brings the folder over the user's limit is removed again.
     user->maxUploadMbytes = 0;
     callBuiltin(capturing, "@saveImage", {text("big")});
-    ASSERT_TRUE(framesUntil([&] { return !openDialog().empty(); }));
+    ASSERT_TRUE(framesUntil([&] { return !openDialog().empty(); }, kReencodeSeconds));
     EXPECT_EQ(openDialog(), "Error|Size too large.");
     EXPECT_FALSE(KDFileUtils::isFileExist(helper->saveDataDirectory + "/big.png"));
     EXPECT_TRUE(capturing->isWaiting());
     screen->primaryCallback(0);
     EXPECT_FALSE(capturing->isWaiting());
+}
+
+TEST_F(KDDeviceBuiltinsTest, TheSavedPictureIsReencodedOffTheMainThreadWhileFramesGoOn) {
+    engine::SceneCapture capture(800, 431);
+    // A small screen makes a small picture, quick to re-encode.
+    screen->setContentSize(engine::Size(160, 86));
+    KDProcessor* capturing = script();
+    callBuiltin(capturing, "@captureImage", {});
+    frames(2);
+    ASSERT_FALSE(capturing->isWaiting());
+    // A stop while the written picture is re-encoded ends the save without an alert: the picture is kept.
+    for (bool stopped : {false, true}) {
+        SCOPED_TRACE(stopped ? "stopped" : "waited for");
+        // The store's worker is held busy: the re-encoding waits behind it, and the frames do not.
+        struct Latch {
+            std::promise<void> promise;
+            bool opened = false;
+            void open() {
+                if (!opened) promise.set_value();
+                opened = true;
+            }
+            ~Latch() { open(); }   // a failed check never leaves the worker waiting
+        } latch;
+        std::shared_future<void> opened = latch.promise.get_future().share();
+        ASSERT_TRUE(KDProjectTaskQueue::shared().post([opened] { opened.wait(); }));
+        const std::string name = stopped ? "stopped" : "stage";
+        callBuiltin(capturing, "@saveImage", {text(name)});
+        const std::string saved = helper->saveDataDirectory + "/" + name + ".png";
+        frames(5);
+        EXPECT_TRUE(capturing->isWaiting());
+        EXPECT_EQ(pngColorType(saved), 6) << "written in full colour, not yet re-encoded";
+        if (stopped) {
+            helper->stopDeviceOperations();
+            EXPECT_FALSE(capturing->isWaiting());
+        }
+        latch.open();
+        if (stopped) {
+            KDProjectTaskQueue::shared().waitUntilIdle();
+            frames(3);
+        } else {
+            ASSERT_TRUE(framesUntil([&] { return !capturing->isWaiting(); }, kReencodeSeconds));
+        }
+        EXPECT_EQ(pngColorType(saved), 3);
+        EXPECT_FALSE(capturing->isWaiting());
+        EXPECT_EQ(openDialog(), "");
+    }
 }
 
 TEST_F(KDDeviceBuiltinsTest, SavingWithoutACapturedImageKeepsTheScriptWaitingUntilTheStop) {

@@ -164,9 +164,9 @@ protected:
         for (int i = 0; i < count; ++i) step();
     }
     // Steps frames until the condition holds (the platform's and the HTTP layer's threads answer
-    // meanwhile); false when it does not within 20 s.
-    bool framesUntil(const std::function<bool()>& done) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    // meanwhile); false when it does not within the seconds given.
+    bool framesUntil(const std::function<bool()>& done, int seconds = 20) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
         while (!done()) {
             if (std::chrono::steady_clock::now() > deadline) return false;
             step();

@@ -398,14 +398,19 @@ TEST_F(KDKeyboardTest, TextFromTheWindowsTextInputIsTypedOnceAtTheCaret) {
 }
 
 TEST_F(KDKeyboardTest, ShiftedDigitAndPunctuationKeysLeaveTheirSymbolsToTheWindowsText) {
+    // The Shift that counts is the one the key came with: a Shift already released when the key is
+    // handled still makes "@" of Shift+2, and a Shift pressed since leaves a plain key its digit.
     Label* target = addTarget("");
     KDKeyboard* keyboard = open(KDKeyboard::TEXT, target);
-    SDL_SetModState(KMOD_LSHIFT);
-    for (Key key : {Key::KEY_1, Key::KEY_COMMA, Key::KEY_MINUS, Key::KEY_PERIOD}) input.pressKey(key);
-    keyboard->typeWindowText("!");
+    const unsigned shift = EventKeyboard::MODIFIER_SHIFT;
     SDL_SetModState(KMOD_NONE);
+    for (Key key : {Key::KEY_2, Key::KEY_1, Key::KEY_COMMA, Key::KEY_MINUS, Key::KEY_PERIOD}) input.pressKey(key, shift);
+    keyboard->typeWindowText("@");
+    SDL_SetModState(KMOD_LSHIFT);
     input.pressKey(Key::KEY_1);
-    EXPECT_EQ(target->getString(), "!1");
+    input.pressKey(Key::KEY_PERIOD);
+    SDL_SetModState(KMOD_NONE);
+    EXPECT_EQ(target->getString(), "@1.");
 }
 
 TEST_F(KDKeyboardTest, ShowingAgainClosesTheShownKeyboardFirst) {

@@ -75,7 +75,7 @@ protected:
 TEST_F(KDSelectBoxTest, RowsPlaceTheirIconsAndTextFromTheLeftEdge) {
     KDSelectBoxItem* plain = KDSelectBoxItem::createWithText("a", "Apple", 40, 20);
     ASSERT_NE(plain->label, nullptr);
-    EXPECT_EQ(plain->label->getPosition(), Vec2(6, -20));
+    EXPECT_EQ(plain->label->getPosition(), Vec2(6, 20));
     EXPECT_EQ(plain->value, "a");
     const float labelWidth = plain->label->getContentSize().width * plain->label->getScaleX();
     EXPECT_FLOAT_EQ(plain->getContentSize().width, std::max(labelWidth, 40.0f) + 12);
@@ -85,8 +85,8 @@ TEST_F(KDSelectBoxTest, RowsPlaceTheirIconsAndTextFromTheLeftEdge) {
     wide->setContentSize(Size(80, 40));
     KDSelectBoxItem* withIcon = KDSelectBoxItem::create("b", {wide}, "B", 40, 20);
     EXPECT_FLOAT_EQ(wide->getScale(), 36.0f / 80.0f);
-    EXPECT_EQ(wide->getPosition(), Vec2(26, -20));
-    EXPECT_EQ(withIcon->label->getPosition(), Vec2(52, -20));
+    EXPECT_EQ(wide->getPosition(), Vec2(26, 20));
+    EXPECT_EQ(withIcon->label->getPosition(), Vec2(52, 20));
 
     engine::Node* small = engine::Node::create();
     small->setContentSize(Size(20, 20));
@@ -150,6 +150,26 @@ TEST_F(KDSelectBoxTest, ATapSelectsUnlessTheFingerMovedMoreThanTenPointsVertical
         frames(1);
     }
     EXPECT_EQ(currentSelectBox, box);   // a selection leaves the box open for its owner to close
+}
+
+TEST_F(KDSelectBoxTest, EachRowIsDrawnInsideItsOwnBoxAndATapOnTheBoxSelectsIt) {
+    // Whatever finds a row by its box (a window script reading the scene) must find it where it is drawn.
+    KDSelectBox* box = open(20, 280, rows(4));
+    ASSERT_NE(box, nullptr);
+    EXPECT_NEAR(box->items[0]->convertToWorldSpace(Vec2(0, 40)).y, 280, 0.01f)
+        << "the first row starts right below the anchor";
+    for (size_t k = 0; k < box->items.size(); ++k) {
+        KDSelectBoxItem* row = box->items[k];
+        const engine::Rect own = row->getBoundingBox();
+        const Vec2 bottomLeft = row->getParent()->convertToWorldSpace(Vec2(own.getMinX(), own.getMinY()));
+        const Vec2 topRight = row->getParent()->convertToWorldSpace(Vec2(own.getMaxX(), own.getMaxY()));
+        const Vec2 text = row->convertToWorldSpace(row->label->getPosition());
+        EXPECT_NEAR(topRight.y, 280 - 40.0f * float(k), 0.01f) << k;
+        EXPECT_NEAR(text.y, (bottomLeft.y + topRight.y) / 2, 0.01f) << k;
+        log.clear();
+        input.tap((bottomLeft + topRight) * 0.5f);
+        EXPECT_EQ(log, std::vector<std::string>{"select v" + std::to_string(k)});
+    }
 }
 
 TEST_F(KDSelectBoxTest, ATapOutsideClosesTheBoxOnceAndReachesNothingBehind) {

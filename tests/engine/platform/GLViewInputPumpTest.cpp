@@ -50,7 +50,10 @@ protected:
         mouse->onMouseScroll = [this](EventMouse* e) { scrollY = e->getScrollY(); lastMouse = e->getLocation(); };
         dispatcher->addEventListenerWithFixedPriority(mouse, 2);
         auto* keys = EventListenerKeyboard::create();
-        keys->onKeyPressed = [this](KeyCode code, Event*) { log.push_back("key " + std::to_string(int(code))); };
+        keys->onKeyPressed = [this](KeyCode code, Event* e) {
+            log.push_back("key " + std::to_string(int(code)));
+            modifiers.push_back(static_cast<EventKeyboard*>(e)->getModifiers());
+        };
         keys->onKeyReleased = [this](KeyCode code, Event*) { log.push_back("keyup " + std::to_string(int(code))); };
         dispatcher->addEventListenerWithFixedPriority(keys, 3);
     }
@@ -93,6 +96,7 @@ protected:
     Vec2 lastTouch;
     Vec2 lastMouse;
     float scrollY = 0.0f;
+    std::vector<unsigned> modifiers;  // of each key press
 };
 
 }  // namespace
@@ -153,6 +157,21 @@ TEST_F(GLViewInputPumpTest, KeysGiveFixedCodesWithoutRepeats) {
     key(SDL_KEYDOWN, SDLK_RETURN);
     key(SDL_KEYDOWN, SDLK_F13);                // no engine code
     EXPECT_EQ(log, (std::vector<std::string>{"key 124", "keyup 124", "key 164"}));
+}
+
+TEST_F(GLViewInputPumpTest, KeysCarryTheModifiersOfTheirOwnEventNotTheCurrentState) {
+    // xdotool's Shift+2 arrives as Shift down, 2 down, 2 up, Shift up in one batch: by the time the 2 is
+    // handled SDL's current state has no Shift any more.
+    SDL_SetModState(KMOD_NONE);
+    key(SDL_KEYDOWN, SDLK_2, 0, KMOD_LSHIFT);
+    SDL_SetModState(KMOD_RSHIFT);
+    key(SDL_KEYDOWN, SDLK_2, 0, KMOD_NONE);
+    key(SDL_KEYDOWN, SDLK_c, 0, KMOD_RCTRL | KMOD_LALT);
+    key(SDL_KEYDOWN, SDLK_a, 0, KMOD_LGUI | KMOD_RSHIFT | KMOD_NUM);
+    SDL_SetModState(KMOD_NONE);
+    using M = EventKeyboard::Modifier;
+    EXPECT_EQ(modifiers, (std::vector<unsigned>{M::MODIFIER_SHIFT, M::MODIFIER_NONE, M::MODIFIER_CTRL | M::MODIFIER_ALT,
+                                                M::MODIFIER_META | M::MODIFIER_SHIFT}));
 }
 
 TEST(GLViewKeyMap, MapsSdlKeysOntoTheFixedNumbers) {
