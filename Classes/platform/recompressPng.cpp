@@ -231,11 +231,18 @@ double quantiserGamma(const PngImageInfo& image) {
     return 1.8;
 }
 
-// Maps every pixel of one row (or of the whole image) to its output index.
+// Maps every pixel of one row (or of the whole image) to its output index. A run of one colour is
+// looked up once: the search costs a pass over the palette, and pictures are mostly such runs.
 void mapRow(const PngQuantizer& quantizer, const int* remap, const png_byte* rgba, png_byte* out, png_uint_32 width) {
+    const png_byte* previous = nullptr;
+    png_byte index = 0;
     for (png_uint_32 x = 0; x < width; ++x) {
         const png_byte* p = rgba + x * 4;
-        out[x] = static_cast<png_byte>(remap[quantizer.findPaletteIndex(p[3], p[2], p[1], p[0])]);
+        if (!previous || std::memcmp(p, previous, 4) != 0) {
+            index = static_cast<png_byte>(remap[quantizer.findPaletteIndex(p[3], p[2], p[1], p[0])]);
+            previous = p;
+        }
+        out[x] = index;
     }
 }
 

@@ -386,7 +386,9 @@ TEST_F(HttpClientTest, DestroyingTheClientAbortsAStalledTransferWithoutACallback
 
     HttpClient::destroyInstance();
     for (int i = 0; i < 5; ++i) pump();
-    EXPECT_TRUE(deliveries.empty());
+    // The other transfer runs beside it on a connection of its own and may have finished before the
+    // client went; the stalled one never calls back.
+    for (const Delivery& d : deliveries) EXPECT_EQ(d.url.find("/slow"), std::string::npos) << d.url;
 }
 
 }  // namespace
