@@ -490,7 +490,7 @@ TEST_F(KDCharacterEditorTest, PoseSettingsShowThePoseAndGoIntoItWhenItIsSaved) {
     frames(2);
     engine::Node* third = findNamed(engine::Director::getInstance()->getRunningScene(), "choice-2");
     ASSERT_NE(third, nullptr);
-    input.tap(third->convertToWorldSpace(engine::Vec2(40, -15)));
+    input.tap(third->convertToWorldSpace(engine::Vec2(40, 15)));
     frames(2);
     EXPECT_EQ(boxText(dialog, "auto-rotate"), "don't rotate");
 
