@@ -32,7 +32,7 @@ child_two=ben
 assignment="Count to ten"
 unlock_sequence=1111222233334444
 # The entries of the settings menu whose own steps walk them (below), left out of the tour.
-walked_entries="Link with Google Classroom|Parental Control"
+walked_entries="Link with Google Classroom|Settings"
 
 python3 - "$server_dir" <<'PY'
 import json, sys
@@ -68,9 +68,16 @@ sys.stdout.buffer.write(z.read(names[0])) if names else sys.exit("no " + sys.arg
 documents_folder() { dirname "$(e2e_users_folder)"; }
 
 # Window scripts' stand-in for the desktop's opener: records what the program asks it to open.
+# As a browser would, it fetches the local server's pages (the classroom's linking page).
 install_opener() {
     mkdir -p "$E2E_OUT/dialogs"
-    printf '#!/bin/sh\nprintf "%%s\\n" "$1" >>"%s/opened.txt"\n' "$E2E_OUT" >"$E2E_OUT/dialogs/xdg-open"
+    cat >"$E2E_OUT/dialogs/xdg-open" <<SH
+#!/bin/sh
+printf '%s\n' "\$1" >>"$E2E_OUT/opened.txt"
+case "\$1" in
+    "$KODARA_API_BASE_URL"/*) curl -s --cacert "$KODARA_TRUSTED_CERTIFICATES" -o "$E2E_OUT/browser-page.html" "\$1" ;;
+esac
+SH
     chmod +x "$E2E_OUT/dialogs/xdg-open"
 }
 
@@ -97,7 +104,7 @@ sign_up() {   # USER COUNT
     E2E_PID=""
     [ -d "$(e2e_users_folder)/$1" ] || e2e_fail "no folder of the made user"
     e2e_keep_recommended_closed "$1"
-    echo "{\"unlockSequence\": \"$unlock_sequence\"}" >"$(documents_folder)/my-settings.json"
+    echo "{\"unlockSequence\": \"$unlock_sequence\", \"classroomUrl\": \"$KODARA_API_BASE_URL\"}" >"$(documents_folder)/my-settings.json"
 }
 
 # The first node's name (the running screen's own) and the names on the screen, one a line, sorted.
@@ -225,76 +232,133 @@ unlock() {   # NAME
     e2e_fail "the unlock sequence brought no \"$1\" (try $try)"
 }
 
-# Skips a step whose settings entry is not in the menu (a feature not in this build); the menu must be open.
+# Whether the settings menu offers the entry (a feature of this build); else says that the step is skipped.
 entry_built() {   # ENTRY WHAT
-    grep -qxF "$1" <<<"$entries" && reveal_entry "$1" && return 0
+    grep -qxF "$1" <<<"$entries" && return 0
     echo "e2e: $2: skipped: not built (the settings menu has no \"$1\")"
     return 1
 }
 
-# A teacher links the classroom: the entry opens the classroom's linking page in the browser, asks whether
-# the link was made, and "Yes" signs the user out and in again, asking for the classroom; home comes back.
-teacher_links_classroom() {
-    e2e_step "a teacher links the classroom from the settings menu"
-    entry_built "Link with Google Classroom" "the classroom link" || return 0
-    local signins
-    signins=$(count_requests POST /api/v1/users/sign_in)
-    e2e_press "settingsMenu/Link with Google Classroom"
-    e2e_wait_for dialog/Yes 30
-    e2e_shot classroom-link-question >/dev/null
-    [ -s "$E2E_OUT/opened.txt" ] || e2e_fail "the linking page was not opened in the browser"
-    e2e_press dialog/Yes
-    wait_for_request POST /api/v1/users/sign_in 30 $((signins + 1))
-    e2e_wait_for HomeScene 30
-    e2e_shot classroom-linked >/dev/null
-    open_settings
+# Waits until the stand-in opener was asked for an address matching the extended regular expression.
+wait_opened() {   # EXPRESSION
+    local deadline=$(( $(date +%s) + 15 ))
+    until grep -qE -x "$1" "$E2E_OUT/opened.txt" 2>/dev/null; do
+        [ "$(date +%s)" -lt "$deadline" ] || e2e_fail "the browser was not asked for $1: $(cat "$E2E_OUT/opened.txt" 2>/dev/null)"
+        sleep 0.25
+    done
 }
 
-# A parent sets a time limit of one minute; with the developer's mock time an hour later the child meets
-# the time-over screen; the parent's unlock sequence takes it away and the parent lifts the limit.
-parent_sets_time_limit() {
-    e2e_step "a parent sets a time limit, the child meets the time-over screen, the parent lifts the limit"
-    entry_built "Parental Control" "the parental time limit" || return 0
-    e2e_press "settingsMenu/Parental Control"
-    e2e_wait_for SettingSceneLimit 20
-    e2e_press "SettingSceneLimit/Time limit"
-    e2e_type_on_keyboard 1
-    e2e_close_keyboard
-    e2e_press SettingSceneLimit/OK
-    e2e_wait_for SettingScene 20
+# The level menu of the parent's unlock sequence on the settings menu makes the user a teacher or a student.
+set_level() {   # Teacher | Student
+    unlock "dialog/$1"
+    e2e_press "dialog/$1"
     e2e_wait_for "settingsMenu/About" 20
-    [ "$(python3 -c 'import json, sys; print(json.load(open(sys.argv[1])).get("timeOverInSec", ""))' \
-        "$(e2e_users_folder)/$child_one/userdata/settings.json")" = 60 ] || e2e_fail "the limit of one minute was not kept"
-    # The mock time, an hour from now, is set on the developer page of the start screen.
-    e2e_press back
-    e2e_wait_for HomeScene 20
-    e2e_press back
-    e2e_wait_for WelcomeExistingPlayerScene 20
-    e2e_press back
-    e2e_wait_for WelcomeStartScene 20
-    unlock SettingSceneDevelop
-    e2e_press "SettingSceneDevelop/Mock time"
-    e2e_type "$(date -d '+1 hour' +%Y%m%d-%H%M%S)"
+}
+
+# A teacher links the classroom: "Link with Google Classroom" opens the classroom server's linking page
+# in the browser (the stand-in opener fetches it, which links the user), asks three seconds later whether
+# the link was made, and "Yes" signs in again asking for the classroom; home comes back with the
+# classroom's assignments. The menu is open, and open again at the end, the user a student again.
+teacher_links_classroom() {
+    e2e_step "a teacher links the classroom from the settings menu"
+    entry_built "Link with Google Classroom" "the teacher's classroom link" || return 0
+    local signins
+    set_level Teacher
+    reveal_entry "Link with Google Classroom"
+    e2e_press "settingsMenu/Link with Google Classroom"
+    wait_opened "${KODARA_API_BASE_URL//./\\.}/user_google_classroom_courses/[0-9a-f]+/auth"
+    e2e_wait_for dialog/Yes 20
+    e2e_shot classroom-link-question >/dev/null
+    signins=$(count_requests POST /api/v1/users/sign_in)
+    e2e_press dialog/Yes
+    wait_for_request POST /api/v1/users/sign_in 20 $((signins + 1))
+    server_log_check "the second sign-in did not ask for the classroom link" \
+        'requests("POST", "/api/v1/users/sign_in")[-1]["json"].get("google_classroom") == "1"' >/dev/null
+    e2e_wait_for HomeScene 30
+    e2e_wait_for assignments 20
+    e2e_shot classroom-linked >/dev/null
+    open_settings
+    set_level Student
+}
+
+# Empties the open keyboard's text, types TEXT with the computer's keys and closes the keyboard with Enter.
+retype() {   # TEXT
+    e2e_alive
+    xdotool key --delay 20 --repeat 40 BackSpace || e2e_fail "cannot press BackSpace"
+    e2e_type "$1"
     e2e_key Return
-    e2e_press SettingSceneDevelop/OK
-    e2e_reach_home "$child_one"
-    e2e_wait_for TimeOverScene 90
-    e2e_shot time-over >/dev/null
-    unlock HomeScene
+    sleep 0.5
+}
+
+# The limits screen from the settings menu's "Settings": the time limit typed on the number pad, OK.
+set_time_limit() {   # MINUTES
     open_settings
-    e2e_press "settingsMenu/Parental Control"
-    e2e_wait_for SettingSceneLimit 20
-    e2e_press "SettingSceneLimit/Time limit"
-    e2e_type_on_keyboard 0
-    e2e_close_keyboard
-    e2e_press SettingSceneLimit/OK
-    e2e_wait_for "settingsMenu/About" 20
+    reveal_entry Settings
+    e2e_press settingsMenu/Settings
+    e2e_wait_for SettingSceneLimit/ok 20
+    e2e_press SettingSceneLimit/timeLimit
+    e2e_wait_for key:OK
+    retype "$1"
+    e2e_shot "time-limit-$1" >/dev/null
+    e2e_press SettingSceneLimit/ok
+    e2e_wait_gone SettingSceneLimit 20
+    local limit
+    limit=$(python3 -c 'import json, sys; print(json.load(open(sys.argv[1])).get("timeOverInSec"))' \
+        "$(e2e_users_folder)/$child_one/userdata/settings.json")
+    [ "$limit" = $(( $1 * 60 )) ] || e2e_fail "the user's settings hold the limit $limit, not $(( $1 * 60 ))"
     e2e_press back
     e2e_wait_for HomeScene 20
+}
+
+# The developer settings, from the start screen's hidden mascot sequence, fix the clock to TIME.
+set_mock_time() {   # YYYYMMDD-HHMMSS
+    local mascots=(gray black orange green pink blue purple) position points=()
+    e2e_wait_for WelcomeStartScene 90
+    e2e_wait_for mascot_purple
+    for position in 0 0 6 6 1 5 2 4; do points+=("$(e2e_point "mascot_${mascots[$position]}")"); done
+    for position in "${points[@]}"; do
+        # shellcheck disable=SC2086
+        e2e_click $position
+    done
+    e2e_wait_for SettingSceneDevelop/ok 20
+    e2e_press SettingSceneDevelop/mockTime
+    e2e_wait_for key:OK
+    retype "$1"
+    e2e_press SettingSceneDevelop/ok
+}
+
+# A parent sets a time limit of one minute; with the clock fixed to noon of the day by the developer
+# settings, the child, whose day has run longer than that, meets the time-over screen in My stuff, whose
+# "Quit" ends the program; the parent lifts the limit and My stuff opens again. Starts and ends at home.
+parent_sets_time_limit() {
+    e2e_step "a parent sets a time limit of one minute on the limits screen"
+    entry_built Settings "the parent's time limit" || return 0
+    set_time_limit 1
+    e2e_step "with the mock time of the developer settings the child meets the time-over screen"
+    e2e_restart
+    set_mock_time "$(date +%Y%m%d)-120000"
+    e2e_reach_home "$child_one"
+    e2e_press home_icon_mystuff
+    e2e_wait_for TimeOverScene 60
+    sleep 1
+    e2e_shot time-over >/dev/null
+    e2e_press TimeOverScene/Quit
+    local deadline=$(( $(date +%s) + 30 ))
+    while kill -0 "$E2E_PID" 2>/dev/null; do
+        [ "$(date +%s)" -lt "$deadline" ] || e2e_fail "\"Quit\" did not end the program"
+        sleep 0.2
+    done
+    e2e_step "the parent lifts the limit and the child's works open again"
+    e2e_launch
+    e2e_reach_home "$child_one"
+    set_time_limit 0
+    e2e_press home_icon_mystuff
+    e2e_wait_for HomeSceneMine 30
     sleep 3
-    [ -z "$(e2e_node TimeOverScene)" ] || e2e_fail "the time-over screen came back after the limit was lifted"
+    [ -z "$(e2e_node TimeOverScene)" ] || e2e_fail "the time-over screen came though the limit was lifted"
     e2e_shot limit-lifted >/dev/null
-    open_settings
+    e2e_press back
+    e2e_wait_for HomeScene 20
 }
 
 e2e_start "$binary" "$outdir"
@@ -412,11 +476,17 @@ entries=$(all_menu_entries)
 [ -n "$entries" ] || e2e_fail "the settings menu has no entries"
 echo "e2e: the settings menu offers: $(echo "$entries" | tr '\n' ',')"
 teacher_links_classroom
-parent_sets_time_limit
 while IFS= read -r entry; do
     [[ $entry =~ ^($walked_entries)$ ]] && continue
     e2e_step "the settings entry \"$entry\" opens its screen, and the way back returns"
     reveal_entry "$entry"
+    if [ "$entry" = "Clear cache" ]; then
+        # It frees the downloaded files behind a busy box and stays on the menu.
+        e2e_press "settingsMenu/$entry"
+        e2e_wait_gone busy 30
+        e2e_wait_for "settingsMenu/$entry" 10
+        continue
+    fi
     if [ "$entry" = "Manage Spaces" ]; then
         # It opens the spaces site in the browser, not a screen of its own.
         e2e_press "settingsMenu/$entry"
@@ -432,6 +502,7 @@ while IFS= read -r entry; do
 done <<<"$entries"
 e2e_press back
 e2e_wait_for HomeScene 20
+parent_sets_time_limit
 use_folder two
 
 e2e_step "child two signs up in the second data folder"
