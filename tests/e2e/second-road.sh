@@ -129,6 +129,7 @@ return_to() {   # ROOT ANCHOR OPENED
     for way in close Escape back Escape; do
         returned "$@" && return 0
         e2e_wait_gone busy 30
+        # shellcheck disable=SC2046
         case $way in
             Escape) e2e_key Escape ;;
             # The close button only when the door opened one.
@@ -408,7 +409,7 @@ e2e_wait_for blockArea/block:~onStart 10
 e2e_shot block-added >/dev/null
 e2e_leave_coding_screen
 e2e_wait_for HomeSceneAssignment 30
-assignment_document=$(dirname "$(grep -l '"a1"' $(find "$(projects_folder "$child_one")" -name assignment.json) | head -n 1)")/project.json
+assignment_document=$(dirname "$(find "$(projects_folder "$child_one")" -name assignment.json -exec grep -l '"a1"' {} + | head -n 1)")/project.json
 [ -f "$assignment_document" ] || e2e_fail "no project of the assignment among the child's works"
 grep -q '"~onStart"' "$assignment_document" || e2e_fail "the assignment's work was saved without the added block"
 
@@ -419,9 +420,9 @@ e2e_wait_for OK 30
 e2e_shot turned-in >/dev/null
 turn_in='[r for r in requests("POST", "/api/v1/google_classroom_course_works/a1/turn_in/s1") if r["status"] == 200][-1]'
 server_log_check "the turn-in carried no archive of the work" \
-    "$turn_in[\"form\"][\"project\"][\"bytes\"] > 0 and $turn_in[\"form\"][\"project_name\"] == args[0] and $turn_in[\"user\"] == \"kd900\"" \
+    "${turn_in}[\"form\"][\"project\"][\"bytes\"] > 0 and ${turn_in}[\"form\"][\"project_name\"] == args[0] and ${turn_in}[\"user\"] == \"kd900\"" \
     "$assignment" >/dev/null
-turned_in=$(server_log_check "the turn-in was not kept" "$turn_in[\"form\"][\"project\"][\"kept\"]")
+turned_in=$(server_log_check "the turn-in was not kept" "${turn_in}[\"form\"][\"project\"][\"kept\"]")
 e2e_press OK
 e2e_wait_for "card:$assignment/reclaim" 20
 e2e_press back
