@@ -62,6 +62,10 @@
 #                                 slide or a scroll has ended); leaves the last one's path in E2E_STILL
 #   e2e_quit                      Escape on the screen where it ends the program; fails unless the
 #                                 program ends within 20 s with status 0
+#   e2e_unlock SEQUENCE NAME      taps the four quadrants of the screen (1 top left, 2 top right, 3 bottom
+#                                 left, 4 bottom right, away from the buttons) in the order of the hidden
+#                                 unlock sequence (the setting unlockSequence), quickly, until NAME comes
+#                                 (tried three times)
 #   e2e_answer_file_dialog PATH   the program's file dialogs answer PATH from now on (a script named
 #                                 zenity first on the program's PATH prints it)
 #   e2e_sanitizer_clean           fails when the program's output holds a sanitizer's report
@@ -330,6 +334,30 @@ e2e_box_changed() {   # FILE1 FILE2 X Y W H
     diff=$(compare -metric AE -fuzz 10% "png:$E2E_OUT/box-a.tmp" "png:$E2E_OUT/box-b.tmp" null: 2>&1 || true)
     rm -f "$E2E_OUT/box-a.tmp" "$E2E_OUT/box-b.tmp"
     [ "${diff%%.*}" -gt 20 ] 2>/dev/null
+}
+
+e2e_unlock() {   # SEQUENCE NAME
+    # The sequence must be done within nine seconds; a try's taps time out before the next.
+    local i x y try _
+    for try in 1 2 3; do
+        e2e_alive
+        for (( i = 0; i < ${#1}; i++ )); do
+            case ${1:i:1} in
+                1) x=150 y=420 ;;
+                2) x=650 y=420 ;;
+                3) x=250 y=8 ;;
+                4) x=550 y=8 ;;
+            esac
+            xdotool mousemove "$(e2e_px $x)" "$(e2e_py $y)" click 1 || e2e_fail "cannot click"
+            sleep 0.1
+        done
+        for _ in $(seq 1 20); do
+            [ -n "$(e2e_node "$2")" ] && return 0
+            sleep 0.5
+        done
+    done
+    e2e_shot "no-${2//[^A-Za-z0-9]/-}" >/dev/null
+    e2e_fail "the hidden sequence brought no \"$2\" ($try tries)"
 }
 
 e2e_answer_file_dialog() {   # PATH

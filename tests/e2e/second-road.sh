@@ -2,14 +2,17 @@
 # The second road, in one go in the window against the local API server, on two data folders (two
 # computers of one class). The server holds a teacher's assignment "Count to ten" for the classroom
 # "Class 3". Child one signs up in the first folder and signs in as the classroom's student; it opens the
-# assignment from its tab, adds a block and turns it in; it shares its work "Rocket" from My stuff. Every
-# tile and tab of home and every entry of the settings menu is pressed once: each must open a screen
-# with more than a back button (named nodes beside Back and Close that were not there before), and
-# Back (or Close, or Escape) must return. Child two signs up in the second folder, finds Rocket in
-# Shared works, opens and likes it, and remixes it. At the end the server's log and both folders must
-# hold what each step left. Two steps walk features that may not be in the build: the teacher's
-# classroom link and the parent's time limit; each is skipped, with a line saying so, when its entry is
-# not in the settings menu.
+# assignment from its tab, adds a block and turns it in; it shares its work "Rocket" from My stuff,
+# allowing remixes. Every tile and tab of home and every entry of the settings menu is pressed once: each
+# must open a screen with more than a back button (named nodes beside Back and Close that were not there
+# before), and Close, Escape or Back must return ("Manage Spaces" opens the browser instead, "Clear
+# cache" works behind a busy box). Child two signs up in the second folder, has Recommended where child
+# one has Assignments, finds Rocket in Shared works, remixes it, opens and likes it. At the end the
+# server's log and both folders must hold what each step left. Two steps walk features that may not be
+# in the build, each skipped with a line "skipped: not built" while its entry is not in the settings
+# menu: a teacher links the classroom ("Link with Google Classroom"), and a parent sets a time limit
+# ("Settings"), the child meets the time-over screen with the developer settings' mock time, and the
+# parent lifts the limit.
 #
 #   tests/e2e/second-road.sh [BINARY] [OUTDIR]    (default build/release/bin/kodara, build/e2e/second-road)
 #
@@ -110,12 +113,16 @@ sign_up() {   # USER COUNT
 # The first node's name (the running screen's own) and the names on the screen, one a line, sorted.
 screen_root() { awk -F '\t' 'NR == 2 { print $1; exit }' "$E2E_OUT/scene.txt"; }
 screen_names() { awk -F '\t' 'NR > 1 && $1 != "" { print $1 }' "$E2E_OUT/scene.txt" | sort -u; }
-# The names that are on the screen now and were not in the list BEFORE, but for the way back and the
-# busy box.
+# The nodes of the description (name, kind and named ancestors, one a line, sorted).
+screen_lines() { awk -F '\t' 'NR > 1 { print $1 "\t" $2 "\t" $7 }' "$E2E_OUT/scene.txt" | sort -u; }
+# What is on the screen now and was not in the list BEFORE (of screen_lines), but for the screen's own
+# node, the frames of dialogs, the ways back and the busy box: a node's name, or its kind when it has none.
 new_names() {   # BEFORE
-    comm -13 <(echo "$1") <(screen_names) | grep -vxE 'back|Back|close|Close|busy|dialog|KodaraScene' || true
+    comm -13 <(echo "$1") <(screen_lines) | awk -F '\t' -v root="$(screen_root)" '
+        $1 != root && $1 !~ /^(back|Back|close|Close|busy|dialog|KodaraScene)$/ { print ($1 != "" ? $1 : $2) }' | sort -u
 }
-added_names() { comm -13 <(echo "$1") <(screen_names) | grep -vxE 'busy' || true; }   # BEFORE
+# The names on the screen now that were not in the list BEFORE (of screen_lines), but for the busy box.
+added_names() { comm -13 <(echo "$1" | cut -f 1 | sort -u) <(screen_names) | grep -vx busy || true; }   # BEFORE
 
 # Whether the screen ROOT with the node ANCHOR stands again and none of the names OPENED is left.
 returned() {   # ROOT ANCHOR OPENED
@@ -152,7 +159,7 @@ visit_door() {   # NAME ROOT ANCHOR
     local before opened deadline
     e2e_wait_gone busy 30
     e2e_wait_for "$1" 20
-    before=$(screen_names)
+    before=$(screen_lines)
     e2e_press "$1"
     deadline=$(( $(date +%s) + 30 ))
     # The new screen has come when its names are there and the busy box has gone.
@@ -165,6 +172,7 @@ visit_door() {   # NAME ROOT ANCHOR
     sleep 0.5
     opened=$(new_names "$before")
     e2e_shot "door-${1//[^A-Za-z0-9]/-}" >/dev/null
+    cp "$E2E_OUT/scene.txt" "$E2E_OUT/door-${1//[^A-Za-z0-9]/-}.txt"
     echo "e2e: \"$1\" opened $(screen_root): $(echo "$opened" | head -n 6 | tr '\n' ',')..."
     return_to "$2" "$3" "$(added_names "$before")"
 }
@@ -209,29 +217,8 @@ open_settings() {
     sleep 0.5
 }
 
-# Taps the four quadrants of the screen in the order of the parent's unlock sequence (as settings.sh does),
-# until the node NAME comes.
-unlock() {   # NAME
-    local i x y try _
-    for try in 1 2 3; do
-        e2e_alive
-        for (( i = 0; i < ${#unlock_sequence}; i++ )); do
-            case ${unlock_sequence:i:1} in
-                1) x=150 y=420 ;;
-                2) x=650 y=420 ;;
-                3) x=250 y=8 ;;
-                4) x=550 y=8 ;;
-            esac
-            xdotool mousemove "$(e2e_px $x)" "$(e2e_py $y)" click 1 || e2e_fail "cannot click"
-            sleep 0.1
-        done
-        for _ in $(seq 1 20); do
-            [ -n "$(e2e_node "$1")" ] && return 0
-            sleep 0.5
-        done
-    done
-    e2e_fail "the unlock sequence brought no \"$1\" (try $try)"
-}
+# The parent's unlock sequence, until the node NAME comes.
+unlock() { e2e_unlock "$unlock_sequence" "$1"; }   # NAME
 
 # Whether the settings menu offers the entry (a feature of this build); else says that the step is skipped.
 entry_built() {   # ENTRY WHAT
