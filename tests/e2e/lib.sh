@@ -105,7 +105,7 @@ e2e_step() { E2E_STEP="$1"; echo "e2e: $1 (at $(( $(date +%s) - ${E2E_STARTED:-$
 # OUTDIR/PREFIX-STEP.SUFFIX, the step's name made a file name (letters, digits and dashes, 60 at most).
 e2e_step_file() {   # PREFIX SUFFIX
     local name=${E2E_STEP//[^A-Za-z0-9]/-}
-    echo "$E2E_OUT/$1-${name:0:60}.$2"
+    echo "${E2E_OUT:-.}/$1-${name:0:60}.$2"
 }
 
 e2e_launch() {
