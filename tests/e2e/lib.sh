@@ -12,7 +12,8 @@
 #                                 design point (x, y) is the pixel (2x, 862 - 2y)), a fresh data folder,
 #                                 the program started on it and its window waited for
 #   e2e_restart                   quits the program and starts it again on the same data folder
-#   e2e_step NAME                 names the step that the next failure reports
+#   e2e_step NAME                 names the step that the next failure reports; a failure also saves
+#                                 the screen as OUTDIR/failed-NAME.png (the name made a file name)
 #   e2e_click X Y                 a left click at the design point (x, y) (y up, as the scenes place things)
 #   e2e_drag X1 Y1 X2 Y2          press at one design point, move in steps, release at the other
 #
@@ -61,6 +62,10 @@
 #                                 slide or a scroll has ended); leaves the last one's path in E2E_STILL
 #   e2e_quit                      Escape on the screen where it ends the program; fails unless the
 #                                 program ends within 20 s with status 0
+#   e2e_unlock SEQUENCE NAME      taps the four quadrants of the screen (1 top left, 2 top right, 3 bottom
+#                                 left, 4 bottom right, away from the buttons) in the order of the hidden
+#                                 unlock sequence (the setting unlockSequence), quickly, until NAME comes
+#                                 (tried three times)
 #   e2e_answer_file_dialog PATH   the program's file dialogs answer PATH from now on (a script named
 #                                 zenity first on the program's PATH prints it)
 #   e2e_sanitizer_clean           fails when the program's output holds a sanitizer's report
@@ -76,10 +81,15 @@ E2E_LAST_SHOT=""
 e2e_fail() {
     echo "e2e: step \"$E2E_STEP\" failed: $*" >&2
     # Shots taken in a command substitution leave no trace in E2E_LAST_SHOT: the newest file tells.
-    local newest
+    local newest failed
     newest=$(find "$E2E_OUT" -maxdepth 1 -name '[0-9]*.png' 2>/dev/null | sort | tail -n 1)
     [ -n "$newest" ] && E2E_LAST_SHOT=$newest
     [ -n "$E2E_LAST_SHOT" ] && echo "e2e: last screenshot: $E2E_LAST_SHOT" >&2
+    # The screen as the step left it, named after the step.
+    failed=$(e2e_step_file "failed" png)
+    if [ -n "${DISPLAY:-}" ] && [ -d "${E2E_OUT:-}" ] && import -window root "$failed" 2>/dev/null; then
+        echo "e2e: the failed step's screenshot: $failed" >&2
+    fi
     [ -f "$E2E_OUT/program.log" ] && { echo "e2e: the program's last output:" >&2; tail -n 20 "$E2E_OUT/program.log" >&2; }
     exit 1
 }
@@ -92,6 +102,11 @@ e2e_arguments() {
 }
 
 e2e_step() { E2E_STEP="$1"; echo "e2e: $1 (at $(( $(date +%s) - ${E2E_STARTED:-$(date +%s)} )) s)"; }
+# OUTDIR/PREFIX-STEP.SUFFIX, the step's name made a file name (letters, digits and dashes, 60 at most).
+e2e_step_file() {   # PREFIX SUFFIX
+    local name=${E2E_STEP//[^A-Za-z0-9]/-}
+    echo "${E2E_OUT:-.}/$1-${name:0:60}.$2"
+}
 
 e2e_launch() {
     (cd "$E2E_DATA" && PATH="$E2E_OUT/dialogs:$PATH" HOME="$E2E_DATA/home" XDG_DATA_HOME="$E2E_DATA/data" XDG_CONFIG_HOME="$E2E_DATA/config" \
@@ -319,6 +334,30 @@ e2e_box_changed() {   # FILE1 FILE2 X Y W H
     diff=$(compare -metric AE -fuzz 10% "png:$E2E_OUT/box-a.tmp" "png:$E2E_OUT/box-b.tmp" null: 2>&1 || true)
     rm -f "$E2E_OUT/box-a.tmp" "$E2E_OUT/box-b.tmp"
     [ "${diff%%.*}" -gt 20 ] 2>/dev/null
+}
+
+e2e_unlock() {   # SEQUENCE NAME
+    # The sequence must be done within nine seconds; a try's taps time out before the next.
+    local i x y try _
+    for try in 1 2 3; do
+        e2e_alive
+        for (( i = 0; i < ${#1}; i++ )); do
+            case ${1:i:1} in
+                1) x=150 y=420 ;;
+                2) x=650 y=420 ;;
+                3) x=250 y=8 ;;
+                4) x=550 y=8 ;;
+            esac
+            xdotool mousemove "$(e2e_px $x)" "$(e2e_py $y)" click 1 || e2e_fail "cannot click"
+            sleep 0.1
+        done
+        for _ in $(seq 1 20); do
+            [ -n "$(e2e_node "$2")" ] && return 0
+            sleep 0.5
+        done
+    done
+    e2e_shot "no-${2//[^A-Za-z0-9]/-}" >/dev/null
+    e2e_fail "the hidden sequence brought no \"$2\" ($try tries)"
 }
 
 e2e_answer_file_dialog() {   # PATH

@@ -107,31 +107,8 @@ visit_page() {   # ENTRY SCENE SHOT
     e2e_wait_for "settingsMenu/About"
 }
 
-# Taps the four quadrants of the screen in the order of the hidden unlock sequence, away from the buttons.
-# Quick taps: the sequence must be done within nine seconds. Until the dialog NAME comes, tried again once
-# the last try's taps have timed out.
-unlock() {   # NAME
-    local i x y try
-    for try in 1 2 3; do
-        e2e_alive
-        for (( i = 0; i < ${#unlock_sequence}; i++ )); do
-            case ${unlock_sequence:i:1} in
-                1) x=150 y=420 ;;
-                2) x=650 y=420 ;;
-                3) x=250 y=8 ;;
-                4) x=550 y=8 ;;
-            esac
-            xdotool mousemove "$(e2e_px $x)" "$(e2e_py $y)" click 1 || e2e_fail "cannot click"
-            sleep 0.1
-        done
-        for _ in $(seq 1 20); do
-            [ -n "$(e2e_node "$1")" ] && return 0
-            sleep 0.5
-        done
-    done
-    e2e_shot "no-${1//[^A-Za-z0-9]/-}" >/dev/null
-    e2e_fail "the hidden sequence brought no \"$1\""
-}
+# The hidden unlock sequence, until the dialog NAME comes.
+unlock() { e2e_unlock "$unlock_sequence" "$1"; }   # NAME
 
 e2e_start "$binary" "$outdir"
 trap 'server_stop; e2e_stop' EXIT

@@ -230,6 +230,15 @@ TEST_F(FakeServerTest, ANewUserSharesInTwoStepsAndLikesAsTheProgramDoes) {
     EXPECT_EQ(entry.value("name", ""), "Ball");
     EXPECT_EQ(entry.value("author", ""), "Mika");
     EXPECT_EQ(send(HttpRequest::Type::GET, entry.value("url", "")).body, "whole archive");
+    // A work shared here has no picture until a test gives it one, as the real server makes from the archive.
+    EXPECT_FALSE(entry.contains("thumbnail"));
+    std::ofstream(scratch + "/picture.png") << "picture";
+    ASSERT_EQ(postJson("/_control/work", {{"id", "30000008"}, {"thumbnail", scratch + "/picture.png"}}).code, 200);
+    const nlohmann::json pictured =
+        send(HttpRequest::Type::GET, origin + "/api/v1/works?per_page=15&page=1&shared_project_ids%5B%5D=30000008")
+            .json()["projects"].at(0);
+    ASSERT_EQ(pictured.value("thumbnail", ""), "/storage/works/30000008/thumbnail.png");
+    EXPECT_EQ(send(HttpRequest::Type::GET, origin + pictured.value("thumbnail", "")).body, "picture");
 
     using Step = std::tuple<std::string, std::string, std::string>;   // count sent, like and liked answered
     for (const auto& [count, like, liked] : std::vector<Step>{{"1", "1", "1"}, {"1", "1", "1"}, {"0", "0", "0"}}) {

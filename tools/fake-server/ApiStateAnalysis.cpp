@@ -115,6 +115,9 @@ ApiState::Reply ApiState::changeWork(const nlohmann::json& body) {
         const std::string value = text(body, key);
         if (!value.empty()) *field = std::atoi(value.c_str());
     }
+    // The picture the real server makes from a shared archive, given as a file of this computer.
+    const std::string thumbnail = text(body, "thumbnail");
+    if (!thumbnail.empty()) work->thumbnail = thumbnail;
     reply.body = {{"id", std::to_string(work->id)}};
     return reply;
 }
