@@ -62,6 +62,7 @@
 #                                 slide or a scroll has ended); leaves the last one's path in E2E_STILL
 #   e2e_quit                      Escape on the screen where it ends the program; fails unless the
 #                                 program ends within 20 s with status 0
+#   e2e_show_setting ENTRY        pages the settings menu from its top until its entry ENTRY is in view
 #   e2e_unlock SEQUENCE NAME      taps the four quadrants of the screen (1 top left, 2 top right, 3 bottom
 #                                 left, 4 bottom right, away from the buttons) in the order of the hidden
 #                                 unlock sequence (the setting unlockSequence), quickly, until NAME comes
@@ -334,6 +335,18 @@ e2e_box_changed() {   # FILE1 FILE2 X Y W H
     diff=$(compare -metric AE -fuzz 10% "png:$E2E_OUT/box-a.tmp" "png:$E2E_OUT/box-b.tmp" null: 2>&1 || true)
     rm -f "$E2E_OUT/box-a.tmp" "$E2E_OUT/box-b.tmp"
     [ "${diff%%.*}" -gt 20 ] 2>/dev/null
+}
+
+e2e_show_setting() {   # ENTRY
+    local _
+    [ -n "$(e2e_node "settingsMenu/$1")" ] && return 0
+    e2e_key Prior; e2e_key Prior
+    for _ in 1 2 3 4 5; do
+        sleep 0.4
+        [ -n "$(e2e_node "settingsMenu/$1")" ] && return 0
+        e2e_key Next
+    done
+    e2e_fail "the settings menu's entry \"$1\" cannot be brought into view"
 }
 
 e2e_unlock() {   # SEQUENCE NAME

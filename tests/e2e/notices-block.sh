@@ -77,7 +77,7 @@ expect_cards() {   # "NAME NAME ... " [SECONDS]
 open_settings() {
     e2e_press settings
     e2e_wait_for SettingScene 20
-    e2e_wait_for "settingsMenu/LICENSE"
+    e2e_wait_for "settingsMenu/About"
     sleep 0.5
 }
 open_shared_tab() {
@@ -109,6 +109,7 @@ e2e_shot home-badge >/dev/null
 
 e2e_step "\"Notice\" shows the notices newest first, the unread with a dot"
 open_settings
+e2e_show_setting Notice
 e2e_wait_for "settingsMenu/Notice/noticeBadge"
 [ "$(e2e_text "settingsMenu/Notice/noticeBadge")" = 2 ] || e2e_fail "the entry's badge is not 2"
 e2e_shot menu-with-notice >/dev/null
@@ -144,7 +145,7 @@ done
 e2e_step "read now: the entry and home's button have no badge"
 e2e_key Escape
 e2e_wait_for SettingScene 20
-e2e_wait_for "settingsMenu/LICENSE"
+e2e_wait_for "settingsMenu/*"
 [ -z "$(e2e_node "settingsMenu/Notice/noticeBadge")" ] || e2e_fail "the entry still has a badge"
 e2e_press back
 e2e_wait_for HomeScene 20
@@ -216,6 +217,7 @@ e2e_step "\"Blocked Users\" lists Ann; unblocking her empties the page"
 e2e_press back
 e2e_wait_for HomeScene 20
 open_settings
+e2e_show_setting "Blocked Users"
 e2e_press "settingsMenu/Blocked Users"
 e2e_wait_for SettingSceneBlockedUsers 20
 e2e_wait_for "blocked:Ann"
@@ -233,7 +235,7 @@ sleep 0.5
 e2e_shot unblocked >/dev/null
 e2e_key Escape
 e2e_wait_for SettingScene 20
-e2e_wait_for "settingsMenu/LICENSE"
+e2e_wait_for "settingsMenu/*"
 e2e_press back
 e2e_wait_for HomeScene 20
 

@@ -197,18 +197,6 @@ all_menu_entries() {
     echo "$seen" | awk 'NF && !seen[$0]++'
 }
 
-# Brings the entry into the view, paging down from the top.
-reveal_entry() {   # NAME
-    local _
-    [ -n "$(e2e_node "settingsMenu/$1")" ] && return 0
-    e2e_key Prior; e2e_key Prior
-    for _ in 1 2 3 4 5; do
-        sleep 0.4
-        [ -n "$(e2e_node "settingsMenu/$1")" ] && return 0
-        e2e_key Next
-    done
-    e2e_fail "the settings menu's entry \"$1\" cannot be brought into view"
-}
 
 open_settings() {
     e2e_press settings
@@ -252,7 +240,7 @@ teacher_links_classroom() {
     entry_built "Link with Google Classroom" "the teacher's classroom link" || return 0
     local signins
     set_level Teacher
-    reveal_entry "Link with Google Classroom"
+    e2e_show_setting "Link with Google Classroom"
     e2e_press "settingsMenu/Link with Google Classroom"
     wait_opened "${KODARA_API_BASE_URL//./\\.}/user_google_classroom_courses/[0-9a-f]+/auth"
     e2e_wait_for dialog/Yes 20
@@ -281,7 +269,7 @@ retype() {   # TEXT
 # The limits screen from the settings menu's "Settings": the time limit typed on the number pad, OK.
 set_time_limit() {   # MINUTES
     open_settings
-    reveal_entry Settings
+    e2e_show_setting Settings
     e2e_press settingsMenu/Settings
     e2e_wait_for SettingSceneLimit/ok 20
     e2e_press SettingSceneLimit/timeLimit
@@ -420,12 +408,8 @@ e2e_press home_icon_mystuff
 e2e_wait_for "HomeSceneMine/card:Rocket/Share" 30
 e2e_press "HomeSceneMine/card:Rocket/Share"
 e2e_press dialog/remixChoice
-# The choice's rows are described one row above where they are drawn (see home-share.sh): the box of
-# "Do not remix share" is where "Allow remix share" stands.
-e2e_wait_for "choice:Do not remix share"
-# shellcheck disable=SC2046
-e2e_click $(e2e_point "choice:Do not remix share")
-e2e_wait_gone "choice:Do not remix share"
+e2e_press "choice:Allow remix share"
+e2e_wait_gone "choice:Allow remix share"
 e2e_press "dialog/Agree and Share"
 wait_for_request POST /api/v1/works/share/20000101 30
 e2e_wait_for dialog/message 30
@@ -467,7 +451,7 @@ teacher_links_classroom
 while IFS= read -r entry; do
     [[ $entry =~ ^($walked_entries)$ ]] && continue
     e2e_step "the settings entry \"$entry\" opens its screen, and the way back returns"
-    reveal_entry "$entry"
+    e2e_show_setting "$entry"
     if [ "$entry" = "Clear cache" ]; then
         # It frees the downloaded files behind a busy box and stays on the menu.
         e2e_press "settingsMenu/$entry"

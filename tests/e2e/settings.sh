@@ -78,16 +78,6 @@ expect_entries() {   # WHEN [ENTRIES]
     return 0
 }
 
-# Scrolls the list until the entry is in view.
-show_entry() {   # ENTRY
-    local _
-    for _ in 1 2 3; do
-        [ -n "$(e2e_node "settingsMenu/$1")" ] && return 0
-        e2e_key Next
-        sleep 0.8
-    done
-}
-
 open_settings() {
     e2e_press settings
     e2e_wait_for SettingScene 20
@@ -98,13 +88,14 @@ open_settings() {
 # Opens the entry's page and closes it again with Escape, back on the menu.
 visit_page() {   # ENTRY SCENE SHOT
     e2e_step "\"$1\" opens its page"
+    e2e_show_setting "$1"
     e2e_press "settingsMenu/$1"
     e2e_wait_for "$2" 20
     sleep 1
     e2e_shot "$3" >/dev/null
     e2e_key Escape
     e2e_wait_for SettingScene 20
-    e2e_wait_for "settingsMenu/About"
+    e2e_wait_for "settingsMenu/*"
 }
 
 # The hidden unlock sequence, until the dialog NAME comes.
@@ -144,16 +135,18 @@ visit_page Rules SettingSceneAbout rules
 
 e2e_step "Terms of Service and Privacy Policy show their documents, closed by the close button"
 for entry in "Terms of Service" "Privacy Policy"; do
+    e2e_show_setting "$entry"
     e2e_press "settingsMenu/$entry"
     e2e_wait_for AgreementScene 20
     sleep 1
     e2e_shot "${entry// /-}" >/dev/null
     e2e_press dialog/close
     e2e_wait_for SettingScene 20
-    e2e_wait_for "settingsMenu/About"
+    e2e_wait_for "settingsMenu/*"
 done
 
 e2e_step "Manage Spaces opens the spaces site in the browser"
+e2e_show_setting "Manage Spaces"
 e2e_press "settingsMenu/Manage Spaces"
 deadline=$(( $(date +%s) + 10 ))
 until grep -qx "https://spaces.kodara.example" "$E2E_OUT/opened.txt" 2>/dev/null; do
@@ -163,6 +156,7 @@ done
 [ -n "$(e2e_node SettingScene)" ] || e2e_fail "Manage Spaces left the menu"
 
 e2e_step "Language switches the menu to Japanese and back"
+e2e_show_setting Language
 e2e_press "settingsMenu/Language"
 e2e_wait_for "dialog/日本語"
 e2e_shot language-menu >/dev/null
@@ -178,7 +172,7 @@ e2e_wait_for "settingsMenu/About" 20
 expect_entries "back in English"
 
 e2e_step "LICENSE opens the licences page with the build in its header"
-show_entry LICENSE
+e2e_show_setting LICENSE
 e2e_press "settingsMenu/LICENSE"
 e2e_wait_for LicensesScene 20
 e2e_wait_for licenseHeader
@@ -208,7 +202,7 @@ e2e_wait_for HomeScene 20
 sleep 1
 open_settings
 expect_entries "developer"
-show_entry LICENSE
+e2e_show_setting LICENSE
 e2e_press "settingsMenu/LICENSE"
 e2e_wait_for licenseHeader 20
 header=$(e2e_text licenseHeader)
