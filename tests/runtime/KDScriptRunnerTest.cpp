@@ -53,6 +53,26 @@ TEST_F(KDScriptRunnerTest, AScriptThatNeverWaitsRunsUntilTheBudgetIsSpent) {
     for (KDProcessor* script : KDProcessor::getLiveProcessors()) EXPECT_EQ(script->stepCount, 31u);
 }
 
+// What the frame did before the scripts (its timers, contacts and drawing) counts against the budget;
+// a frame start that is unknown (0) or not earlier than the first reading leaves the whole budget.
+TEST_F(KDScriptRunnerTest, TheBudgetCountsFromTheStartOfTheFrame) {
+    sprite("[" + program("~onStart", R"({"call":"forever","children":[{"call":"@record","callArgs":["x"]}]})") +
+           "," + program("~go", R"({"call":"forever"})") + "]");
+    post("~onStart");
+    post("~go");
+    clockStep = 1;
+    now = 1000;
+    struct Case { double before; int32_t sweeps; };
+    for (const Case& c : {Case{10, 5}, Case{0, 15}, Case{-5, 15}, Case{20, 1}}) {
+        runner.setFrameStartClock([this, c] { return double(now) - c.before; });
+        runFrame();
+        EXPECT_EQ(runner.getSweepsLastFrame(), c.sweeps) << "frame began " << c.before << " ms before";
+    }
+    runner.setFrameStartClock([] { return 0.0; });
+    runFrame();
+    EXPECT_EQ(runner.getSweepsLastFrame(), 15);
+}
+
 // A lone script runs in a tight loop of its own, which it leaves in the very step that starts another
 // script: from the next sweep on both take turns, exactly as sweeps over the two would have it.
 TEST_F(KDScriptRunnerTest, ALoneScriptSharesTheFrameFromTheStepThatStartsAnother) {
