@@ -173,7 +173,9 @@ bool KDScriptRunner::budgetLeft(double start, int64_t& stepsSinceReading) {
     if (interval < kReadingInterval / 2) _readingStride = std::min(_readingStride * 2, kMaxReadingStride);
     else if (interval > kReadingInterval * 2) _readingStride = std::max<int64_t>(_readingStride / 2, 1);
     const double release = double(KDObject::pendingAutoreleaseCount()) * _releaseMsPerObject;
-    return now - start + release < double(_budgetMs);
+    // The steps up to the next reading are reckoned to take as long as those since the last one: they
+    // run only when they too end within the budget (a sweep over many sprites is one such stretch).
+    return now - start + release + interval < double(_budgetMs);
 }
 
 void KDScriptRunner::queueKeyPress(int32_t keyCode) { queuedKeyPresses().push_back(keyCode); }
