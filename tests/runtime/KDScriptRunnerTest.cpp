@@ -12,7 +12,16 @@ using namespace runtime_test;
 
 namespace {
 
-class KDScriptRunnerTest : public ScriptFixture {};
+class KDScriptRunnerTest : public ScriptFixture {
+protected:
+    // Two scripts that never wait, the first recording "x" at every pass, started at the next step loop.
+    void startTwoScriptsThatNeverWait() {
+        sprite("[" + program("~onStart", R"({"call":"forever","children":[{"call":"@record","callArgs":["x"]}]})") +
+               "," + program("~go", R"({"call":"forever"})") + "]");
+        post("~onStart");
+        post("~go");
+    }
+};
 
 TEST_F(KDScriptRunnerTest, WithNothingToRunOneEmptySweepRuns) {
     clockStep = 1;
@@ -32,10 +41,7 @@ TEST_F(KDScriptRunnerTest, SweepsStopWhenEveryScriptWaits) {
 }
 
 TEST_F(KDScriptRunnerTest, AScriptThatNeverWaitsRunsUntilTheBudgetIsSpent) {
-    sprite("[" + program("~onStart", R"({"call":"forever","children":[{"call":"@record","callArgs":["x"]}]})") +
-           "," + program("~go", R"({"call":"forever"})") + "]");
-    post("~onStart");
-    post("~go");
+    startTwoScriptsThatNeverWait();
     clockStep = 1;
     runFrame();
     // Each reading moves the clock 1 ms, so each sweep is reckoned to take 1 ms: the one that would end
@@ -58,10 +64,7 @@ TEST_F(KDScriptRunnerTest, AScriptThatNeverWaitsRunsUntilTheBudgetIsSpent) {
 // What the frame did before the scripts (its timers, contacts and drawing) counts against the budget;
 // a frame start that is unknown (0) or not earlier than the first reading leaves the whole budget.
 TEST_F(KDScriptRunnerTest, TheBudgetCountsFromTheStartOfTheFrame) {
-    sprite("[" + program("~onStart", R"({"call":"forever","children":[{"call":"@record","callArgs":["x"]}]})") +
-           "," + program("~go", R"({"call":"forever"})") + "]");
-    post("~onStart");
-    post("~go");
+    startTwoScriptsThatNeverWait();
     clockStep = 1;
     now = 1000;
     struct Case { double before; int32_t sweeps; };
