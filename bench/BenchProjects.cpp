@@ -37,15 +37,19 @@ const std::string& scratch() {
     return instance.folder;
 }
 
+// A braced list of one record, as in call("~for", {"10"}, {call(...)}), makes the record itself rather
+// than a list of it: such a record is put into a list of its own.
+json listOf(json records) { return records.is_object() ? json::array({std::move(records)}) : records; }
+
 json call(const std::string& name, json arguments = json::array(), json children = nullptr) {
-    json record = {{"call", name}, {"callArgs", std::move(arguments)}};
-    if (!children.is_null()) record["children"] = std::move(children);
+    json record = {{"call", name}, {"callArgs", listOf(std::move(arguments))}};
+    if (!children.is_null()) record["children"] = listOf(std::move(children));
     return record;
 }
 
 json handler(const std::string& event, json calls, json eventArguments = json::array()) {
     json program = json::array({call(event, std::move(eventArguments))});
-    for (json& record : calls) program.push_back(std::move(record));
+    for (json& record : listOf(std::move(calls))) program.push_back(std::move(record));
     return {{"attributes", {{"type", "program"}, {"x", "10"}, {"y", "10"}}}, {"program", std::move(program)}};
 }
 
@@ -57,7 +61,7 @@ json sprite(int index, json programs, json instances) {
     const std::string id = std::to_string(10000001 + index);
     return {{"attributes", {{"id", id}, {"name", "Sprite" + std::to_string(index + 1)}}},
             {"images", json::array({{{"id", id}, {"sizeX", "40"}, {"sizeY", "40"}}})},
-            {"programs", std::move(programs)},
+            {"programs", listOf(std::move(programs))},
             {"instances", std::move(instances)}};
 }
 
@@ -155,7 +159,7 @@ std::string BenchProjects::countTo(int count) {
                          handler("~onStart", {call("@setVariable", {"$n", "0"}),
                                               call("~for", {std::to_string(count)},
                                                    {call("@addToVariable", {"$n", "1"})})})};
-        return writeProject("count" + std::to_string(count), json::array({sprite(0, programs, {instanceAt(400, 200, 1)})}));
+        return writeProject("count" + std::to_string(count), json::array({sprite(0, programs, json::array({instanceAt(400, 200, 1)}))}));
     });
 }
 
@@ -172,7 +176,7 @@ std::string BenchProjects::treeRecursion(int depth) {
         };
         json programs = {variable("r"), tree,
                          handler("~onStart", {call("@setVariable", {"$r", call("tree", {std::to_string(depth)})})})};
-        return writeProject("tree" + std::to_string(depth), json::array({sprite(0, programs, {instanceAt(400, 200, 1)})}));
+        return writeProject("tree" + std::to_string(depth), json::array({sprite(0, programs, json::array({instanceAt(400, 200, 1)}))}));
     });
 }
 
@@ -188,7 +192,7 @@ std::string BenchProjects::listAppendsAndLookups(int count) {
                      call("~for", {times},
                           {call("@setVariable", {"$item", call("@getValueForKey", {"$list", "$i"})}),
                            call("@addToVariable", {"$sum", "$item"}), call("@addToVariable", {"$i", "1"})})})};
-        return writeProject("appends" + times, json::array({sprite(0, programs, {instanceAt(400, 200, 1)})}));
+        return writeProject("appends" + times, json::array({sprite(0, programs, json::array({instanceAt(400, 200, 1)}))}));
     });
 }
 
@@ -201,7 +205,7 @@ std::string BenchProjects::reporterLoop() {
                           {call("@setVariable", {"$n", call("@random", {"1", "1000"})}),
                            call("@setVariable", {"$x", call("@characterLeft")}),
                            call("@setVariable", {"$t", call("@strlen", {"$n"})})})})};
-        return writeProject("reporters", json::array({sprite(0, programs, {instanceAt(400, 200, 1)})}));
+        return writeProject("reporters", json::array({sprite(0, programs, json::array({instanceAt(400, 200, 1)}))}));
     });
 }
 
@@ -215,7 +219,7 @@ std::string BenchProjects::busyScript() {
                           {call("@addToVariable", {"$n", "1"}), call("@setVariable", {"$t", call("@cat", {"n=", "$n"})}),
                            call("@pushBackArray", {call("@mult", {"$n", "2"}), "$list"}), call("@popBackArray", {"$list"}),
                            call("~if", {call("@gt", {call("@mod", {"$n", "7"}), "3"})}, {call("@forwardN", {"1"})})})})};
-        return writeProject("busy", json::array({sprite(0, programs, {instanceAt(400, 200, 1)})}));
+        return writeProject("busy", json::array({sprite(0, programs, json::array({instanceAt(400, 200, 1)}))}));
     });
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/2d/Sprite.h"
+#include "engine/base/Director.h"
 #include "foundation/KDObject.h"
 #include "foundation/KDVariable.h"
 #include "model/KDCharacter.h"
@@ -71,15 +72,30 @@ void startHandler(KDInstance* instance, KDBlock* handler, const std::vector<KDVa
     if (started) *started = script;
 }
 
+double directorFrameStart() { return engine::Director::getInstance()->getFrameStartMilliseconds(); }
+
 }  // namespace
 
-KDScriptRunner::KDScriptRunner(Clock clock) : _clock(clock ? std::move(clock) : Clock(steadyMilliseconds)) {}
+KDScriptRunner::KDScriptRunner(Clock clock) {
+    if (clock) {
+        _clock = std::move(clock);
+    } else {
+        _clock = steadyMilliseconds;
+        _frameStart = directorFrameStart;
+    }
+}
+
+double KDScriptRunner::budgetStart(double now) const {
+    const double began = _frameStart ? _frameStart() : 0;
+    return began > 0 && began < now ? began : now;
+}
 
 void KDScriptRunner::runFrame() {
     KDTimerManager::getInstance()->tick();
     KDProcessorStackState::beginHighlightFrame();
-    const double start = _clock();
-    _lastReading = start;
+    const double now = _clock();
+    _lastReading = now;
+    const double start = budgetStart(now);
     _readingStride = 1;
     pressQueuedKeys();
     deliverMessages();
@@ -157,7 +173,9 @@ bool KDScriptRunner::budgetLeft(double start, int64_t& stepsSinceReading) {
     if (interval < kReadingInterval / 2) _readingStride = std::min(_readingStride * 2, kMaxReadingStride);
     else if (interval > kReadingInterval * 2) _readingStride = std::max<int64_t>(_readingStride / 2, 1);
     const double release = double(KDObject::pendingAutoreleaseCount()) * _releaseMsPerObject;
-    return now - start + release < double(_budgetMs);
+    // The steps up to the next reading are reckoned to take as long as those since the last one: they
+    // run only when they too end within the budget (a sweep over many sprites is one such stretch).
+    return now - start + release + interval < double(_budgetMs);
 }
 
 void KDScriptRunner::queueKeyPress(int32_t keyCode) { queuedKeyPresses().push_back(keyCode); }

@@ -5,7 +5,9 @@
 // and drains the autorelease list. The budget covers the drain that ends the frame: the sweeps stop
 // early enough to leave time for releasing what they left pending. The clock (a steady one unless a
 // test injects its own, so that runs are repeatable) is read after a sweep once enough steps have
-// passed since the last reading. Main thread only.
+// passed since the last reading. The budget counts from the start of the frame that runs the scripts
+// (with the steady clock, the director's), so that the frame's timers, contacts and drawing before the
+// scripts take their share of it. Main thread only.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -48,6 +50,9 @@ public:
     int64_t getStepsLastFrame() const { return _stepsLastFrame; }
     // The frame's time budget in milliseconds (kBudgetMs unless set).
     void setBudgetMs(int64_t milliseconds) { _budgetMs = milliseconds; }
+    // Where the frame that runs the scripts began on the runner's clock (0 when not known): the budget
+    // counts from there. Unset with an injected clock; with the steady clock the director's frame start.
+    void setFrameStartClock(Clock frameStart) { _frameStart = std::move(frameStart); }
     // With a positive count, a frame sweeps until at least that many steps were taken (or every script
     // waits), whatever the clock says; 0 goes back to the time budget.
     void setStepBudget(int64_t steps) { _stepBudget = steps; }
@@ -58,6 +63,8 @@ private:
     // Steps the script once, then finishes it when it stopped or moves it on when it does not wait.
     void stepScript(KDProcessor* script);
     bool budgetLeft(double start, int64_t& stepsSinceReading);
+    // The time the frame's budget counts from: the frame's start when it is known and earlier than now.
+    double budgetStart(double now) const;
     // Whether the frame may go on: the step budget, or the clock's.
     bool frameGoesOn(double start, int64_t& stepsSinceReading);
     // A lone live script that simply runs is stepped in a tight loop, each step counted as a sweep of its
@@ -66,6 +73,7 @@ private:
     bool runLoneScript(double start, int64_t& stepsSinceReading, bool& runnable);
 
     Clock _clock;
+    Clock _frameStart;
     std::vector<KDProcessor*> _runnable;   // the scripts of the current sweep
     int64_t _readingStride = 1;            // steps between two readings of the clock
     double _lastReading = 0;

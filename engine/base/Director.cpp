@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <mutex>
 
 #include "engine/2d/Scene.h"
@@ -196,6 +197,8 @@ void Director::runAfterFrame(std::function<void()> callback) {
 }
 
 void Director::stepFrame(float dt) {
+    _frameStartMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
     _deltaTime = dt;
     if (_inputPoller) _inputPoller();
     _scheduler->update(dt);
@@ -216,6 +219,7 @@ void Director::stepFrame(float dt) {
     afterFrame.swap(_afterFrame);
     _ranAfterFrame = !afterFrame.empty();
     for (auto& callback : afterFrame) callback();
+    _frameStartMs = 0;
     if (_frameObserver) _frameObserver();
     ++_totalFrames;
 }

@@ -88,6 +88,9 @@ public:
     }
 
     void stepFrame(float dt);      // one whole frame
+    // The steady clock's milliseconds at which the frame being stepped began, 0 outside stepFrame: a
+    // phase late in the frame counts the frame's time from it.
+    double getFrameStartMilliseconds() const { return _frameStartMs; }
     float getDeltaTime() const { return _deltaTime; }
     unsigned int getTotalFrames() const { return _totalFrames; }
 
@@ -112,6 +115,7 @@ private:
     float _animationInterval = 1.0f / 60.0f;
     bool _animating = true;
     float _deltaTime = 0.0f;
+    double _frameStartMs = 0;
     unsigned int _totalFrames = 0;
     Size _winSize{800.0f, 431.0f};
     std::function<void()> _onBeforeDraw;

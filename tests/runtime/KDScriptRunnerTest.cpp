@@ -12,7 +12,16 @@ using namespace runtime_test;
 
 namespace {
 
-class KDScriptRunnerTest : public ScriptFixture {};
+class KDScriptRunnerTest : public ScriptFixture {
+protected:
+    // Two scripts that never wait, the first recording "x" at every pass, started at the next step loop.
+    void startTwoScriptsThatNeverWait() {
+        sprite("[" + program("~onStart", R"({"call":"forever","children":[{"call":"@record","callArgs":["x"]}]})") +
+               "," + program("~go", R"({"call":"forever"})") + "]");
+        post("~onStart");
+        post("~go");
+    }
+};
 
 TEST_F(KDScriptRunnerTest, WithNothingToRunOneEmptySweepRuns) {
     clockStep = 1;
@@ -32,25 +41,41 @@ TEST_F(KDScriptRunnerTest, SweepsStopWhenEveryScriptWaits) {
 }
 
 TEST_F(KDScriptRunnerTest, AScriptThatNeverWaitsRunsUntilTheBudgetIsSpent) {
-    sprite("[" + program("~onStart", R"({"call":"forever","children":[{"call":"@record","callArgs":["x"]}]})") +
-           "," + program("~go", R"({"call":"forever"})") + "]");
-    post("~onStart");
-    post("~go");
+    startTwoScriptsThatNeverWait();
     clockStep = 1;
     runFrame();
-    EXPECT_EQ(runner.getSweepsLastFrame(), 15);
+    // Each reading moves the clock 1 ms, so each sweep is reckoned to take 1 ms: the one that would end
+    // at the budget's end does not start.
+    EXPECT_EQ(runner.getSweepsLastFrame(), 14);
     ASSERT_EQ(KDProcessor::getLiveProcessors().size(), 2u);
     // Every sweep gives every script one step: the empty loop does not starve the other script.
-    for (KDProcessor* script : KDProcessor::getLiveProcessors()) EXPECT_EQ(script->stepCount, 15u);
+    for (KDProcessor* script : KDProcessor::getLiveProcessors()) EXPECT_EQ(script->stepCount, 14u);
     EXPECT_GT(recorded.size(), 2u);
     runFrame();
-    EXPECT_EQ(runner.getSweepsLastFrame(), 15);
+    EXPECT_EQ(runner.getSweepsLastFrame(), 14);
 
     // Delivery counts against the budget, yet one sweep always runs.
     clockStep = 20;
     runFrame();
     EXPECT_EQ(runner.getSweepsLastFrame(), 1);
-    for (KDProcessor* script : KDProcessor::getLiveProcessors()) EXPECT_EQ(script->stepCount, 31u);
+    for (KDProcessor* script : KDProcessor::getLiveProcessors()) EXPECT_EQ(script->stepCount, 29u);
+}
+
+// What the frame did before the scripts (its timers, contacts and drawing) counts against the budget;
+// a frame start that is unknown (0) or not earlier than the first reading leaves the whole budget.
+TEST_F(KDScriptRunnerTest, TheBudgetCountsFromTheStartOfTheFrame) {
+    startTwoScriptsThatNeverWait();
+    clockStep = 1;
+    now = 1000;
+    struct Case { double before; int32_t sweeps; };
+    for (const Case& c : {Case{10, 4}, Case{0, 14}, Case{-5, 14}, Case{20, 1}}) {
+        runner.setFrameStartClock([this, c] { return double(now) - c.before; });
+        runFrame();
+        EXPECT_EQ(runner.getSweepsLastFrame(), c.sweeps) << "frame began " << c.before << " ms before";
+    }
+    runner.setFrameStartClock([] { return 0.0; });
+    runFrame();
+    EXPECT_EQ(runner.getSweepsLastFrame(), 14);
 }
 
 // A lone script runs in a tight loop of its own, which it leaves in the very step that starts another
@@ -62,12 +87,12 @@ TEST_F(KDScriptRunnerTest, ALoneScriptSharesTheFrameFromTheStepThatStartsAnother
     post("~onStart");
     clockStep = 1;
     runFrame();
-    EXPECT_EQ(runner.getSweepsLastFrame(), 15);
+    EXPECT_EQ(runner.getSweepsLastFrame(), 14);
     ASSERT_EQ(KDProcessor::getLiveProcessors().size(), 2u);
-    // The header, the record and the send take six steps; the started script has the nine sweeps left.
+    // The header, the record and the send take six steps; the started script has the eight sweeps left.
     std::vector<uint32_t> steps;
     for (KDProcessor* script : KDProcessor::getLiveProcessors()) steps.push_back(script->stepCount);
-    EXPECT_EQ(steps, (std::vector<uint32_t>{15, 9}));
+    EXPECT_EQ(steps, (std::vector<uint32_t>{14, 8}));
 }
 
 TEST_F(KDScriptRunnerTest, QueuedMessagesStartScriptsAtTheNextLoop) {
@@ -176,10 +201,10 @@ TEST_F(KDScriptRunnerTest, TheBudgetLeavesRoomForReleasingWhatTheFrameLeftPendin
     clockStep = 1;
     addLitter(0);
     runFrame();
-    EXPECT_EQ(runner.getSweepsLastFrame(), 15);
+    EXPECT_EQ(runner.getSweepsLastFrame(), 14);
     addLitter(20000);   // each pending value is reckoned to take a moment to release
     runFrame();
-    EXPECT_LT(runner.getSweepsLastFrame(), 15);
+    EXPECT_LT(runner.getSweepsLastFrame(), 14);
     EXPECT_GT(runner.getSweepsLastFrame(), 1);
     EXPECT_EQ(KDObject::pendingAutoreleaseCount(), 0u);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <string>
 #include <thread>
@@ -58,6 +59,25 @@ protected:
 };
 
 }  // namespace
+
+// A phase late in the frame finds when the frame began, on the steady clock; between frames there is none.
+TEST_F(DirectorTest, TheFrameStartIsKnownOnlyWhileTheFrameRuns) {
+    const auto steadyMs = [] {
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    };
+    const double before = steadyMs();
+    double seen = -1;
+    double after = 0;
+    director()->setOnAfterDrawScene([&] {
+        seen = director()->getFrameStartMilliseconds();
+        after = steadyMs();
+    });
+    HeadlessDirector::stepFrames(1);
+    director()->setOnAfterDrawScene(nullptr);
+    EXPECT_GE(seen, before);
+    EXPECT_LE(seen, after);
+    EXPECT_EQ(director()->getFrameStartMilliseconds(), 0);
+}
 
 TEST_F(DirectorTest, WindowSizeAndAnimationWithoutAView) {
     EXPECT_EQ(director()->getWinSize(), engine::Size(800, 431));
