@@ -94,28 +94,30 @@ bool HomeSceneShared::init() {
     list = HomeProjectSelectorShared::create(frameLayer, contentLayer, rightPanelSize(), {worksKind});
     if (!list) return false;
     placeProjectList(list);
-    HomeProjectSelectorShared* shown = list;
-    const bool quiet = _quiet;
-    const std::string title = _title;
-    const std::string nickname = _nickname;
-    const std::string reportToken = _reportToken;
-    const std::vector<int32_t> ids(_projectIds.begin(), _projectIds.end());
+    addBackButton([this] { goBack(); });
+    addSideButtons();
+    return true;
+}
+
+void HomeSceneShared::onEnterTransitionDidFinish() {
+    HomeTabProjectScene::onEnterTransitionDidFinish();
+    // The first time the tab is on screen, however long after its making (the coding screen keeps the tab
+    // it goes back to until its own exit has finished), and after that frame, when the screen it replaced
+    // has gone with whatever its list still cancels.
+    if (_listStarted) return;
+    _listStarted = true;
     retain();
-    // After the frame in which the tab replaced the running scene: a tab made by a tap replaces it only
-    // after the frame's queued functions have run.
-    engine::Director::getInstance()->runAfterFrame([this, shown, quiet, title, nickname, reportToken, ids] {
-        if (runningShared() == this && !shown->isStopped()) {
-            if (title.empty() && nickname.empty() && reportToken.empty() && ids.empty()) {
-                shown->startLoading(quiet);
+    engine::Director::getInstance()->runAfterFrame([this] {
+        if (runningShared() == this && list && !list->isStopped()) {
+            if (_title.empty() && _nickname.empty() && _reportToken.empty() && _projectIds.empty()) {
+                list->startLoading(_quiet);
             } else {
-                shown->searchWorks(title, nickname, reportToken, ids);
+                list->searchWorks(_title, _nickname, _reportToken,
+                                  std::vector<int32_t>(_projectIds.begin(), _projectIds.end()));
             }
         }
         release();
     });
-    addBackButton([this] { goBack(); });
-    addSideButtons();
-    return true;
 }
 
 bool HomeSceneShared::refreshStatus() {

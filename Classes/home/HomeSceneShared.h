@@ -27,6 +27,8 @@ public:
     static std::string landingToken(const std::string& text);
 
     bool init() override;
+    // Starts the list's loading (or its search) the first time the tab is on screen.
+    void onEnterTransitionDidFinish() override;
     const char* getSceneName() const override;
     void reloadScene() override;
     void onParentalControlChanged() override;
@@ -63,4 +65,5 @@ private:
     std::string _nickname;
     std::string _reportToken;
     std::vector<int> _projectIds;
+    bool _listStarted = false;
 };

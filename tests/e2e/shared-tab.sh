@@ -6,7 +6,8 @@
 # arrow asks the server for page 2; the title search asks for the works of that title; "Find the
 # original" on the remix lists Rocket alone; Remix on Rocket's menu tells the server of the remix and
 # makes the copy; Rocket's card downloads the work and opens it in the coding screen, where Like sends the
-# like. Back in the tab, the Open dialog takes the landing address of a work and opens it.
+# like; leaving the coding screen comes back to the tab, which lists Rocket again. At the next start the
+# Open dialog of the tab takes the landing address of a work and opens it.
 #
 #   tests/e2e/shared-tab.sh [BINARY] [OUTDIR]    (default build/release/bin/kodara, build/e2e/shared-tab)
 #
@@ -155,6 +156,15 @@ sleep 1
 e2e_shot liked >/dev/null
 server_log_check "the like did not carry count 1" \
     '[r for r in requests("POST", "/api/v1/works/like/30000001") if r["json"] == {"count": "1"} and r["status"] == 200]' >/dev/null
+
+e2e_step "leaving the coding screen comes back to the tab, which shows the list the work was opened from"
+e2e_leave_coding_screen
+e2e_wait_for HomeSceneShared 20
+wait_for_cards 1 30
+sleep 1
+e2e_shot back-in-tab >/dev/null
+shown_cards | grep -qx "Rocket" || e2e_fail "Rocket is not listed after the coding screen"
+[ "$(e2e_count thumbnail)" -eq 1 ] || e2e_fail "Rocket's card shows no picture after the coding screen"
 
 e2e_step "a registration address at the next start asks first, and \"No\" changes nothing"
 kill "$E2E_PID" 2>/dev/null
