@@ -39,7 +39,7 @@ hints_window() {
 show_hints() {   # WHAT
     e2e_press hint
     local id
-    id=$(hints_window)
+    id=$(hints_window) || exit 1
     sleep 1
     xdotool windowmove "$id" 0 0 >/dev/null 2>&1 || true
     xdotool windowactivate "$id" >/dev/null 2>&1 || xdotool windowfocus "$id" >/dev/null 2>&1 || true

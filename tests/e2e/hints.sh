@@ -39,8 +39,9 @@ e2e_step "the first visit opens a new work from the starter"
 e2e_wait_title project1 30
 
 e2e_step "after three idle seconds a hint shows its text"
-read -r sx sy <<<"$(e2e_box KDStage | awk '{ print $1 + 60, $4 - 60 }')"
 e2e_wait_for speech 15
+e2e_wait_for stageBackdrop
+read -r sx sy <<<"$(e2e_box stageBackdrop | awk '{ print $1 + 60, $4 - 60 }')"
 text=$(e2e_text speech)
 echo "e2e: the hint says \"$text\""
 

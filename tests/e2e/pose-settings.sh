@@ -57,14 +57,9 @@ expect_box() {   # NAME TEXT
     [ "$shown" = "$2" ] || e2e_fail "the $1 box shows \"$shown\", not \"$2\""
 }
 
-# A row of a choice list is laid out below its origin, which the description gives as its bottom: the
-# row itself lies one row (30 points) lower than its described box.
 choose() {   # BOX N
     e2e_press "pose-settings-dialog/$1"
-    e2e_wait_for "choice-$2"
-    local x y
-    read -r x y <<<"$(e2e_point "choice-$2")"
-    e2e_click "$x" $(( y - 30 ))
+    e2e_press "choice-$2"
     e2e_wait_gone "choice-$2"
 }
 
