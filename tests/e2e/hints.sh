@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The coding screen as a beginner meets it: the first visit home opens a new work from the starter, and
 # once the child has waited three seconds a hint comes (the red frame with "Tap here to show hints!" and
-# the hand); a touch on the stage takes it away. Then the sprite's code opens: the code panel's close
-# button stands clear of the Picture and Sound tabs, every block of the palette fits inside the palette,
-# and the black frame around the sprite shows only while the programs stand still (it goes while they
-# run). The palette's pull tab widens the palette, and the block area follows its edge.
+# the hand); a touch on the idle stage leaves it, it goes after the hand's three taps and comes again
+# three idle seconds later. Then the sprite's code opens: the code panel's close button stands clear of
+# the Picture and Sound tabs, every block of the palette fits inside the palette, and the black frame
+# around the sprite shows only while the programs stand still (it goes while they run). The palette's
+# pull tab widens the palette, and the block area follows its edge.
 #
 #   tests/e2e/hints.sh [BINARY] [OUTDIR]    (default build/release/bin/kodara, build/e2e/hints)
 #
@@ -39,20 +40,28 @@ e2e_step "the first visit opens a new work from the starter"
 e2e_wait_title project1 30
 
 e2e_step "after three idle seconds a hint shows its text"
-e2e_wait_for speech 15
 e2e_wait_for stageBackdrop
 read -r sx sy <<<"$(e2e_box stageBackdrop | awk '{ print $1 + 60, $4 - 60 }')"
+e2e_wait_for speech 15
+shown_at=$(date +%s%N)
 text=$(e2e_text speech)
 echo "e2e: the hint says \"$text\""
 
-e2e_step "a touch on the stage takes the hint away"
-# The hint taps three times (three seconds) before it goes by itself: the touch comes well before.
+e2e_step "a touch on the idle stage leaves the hint; it goes after its three taps and comes again after three idle seconds"
+# Only the steps' own events (the Hint button, a run, leaving, a sprite dropped or dragged off) end a
+# hint early; a touch on the empty stage while nothing runs is none of them. The hand taps three times
+# (three seconds): judged only while the touch came well inside them.
 e2e_click "$sx" "$sy"
-e2e_wait_gone speech 1
+if [ $(( ($(date +%s%N) - shown_at) / 1000000 )) -lt 2000 ]; then
+    [ -n "$(e2e_node speech)" ] || e2e_fail "the hint went on a touch of the idle stage"
+    e2e_shot hint-after-touch >/dev/null
+    echo "e2e: the hint stayed through the touch on the stage"
+fi
+e2e_wait_gone speech 6
 e2e_shot hint-gone >/dev/null
 e2e_wait_for speech 15
 e2e_shot hint-again >/dev/null
-echo "e2e: the hint came again after three idle seconds"
+echo "e2e: the hint went after its taps and came again after three idle seconds"
 
 e2e_step "the black frame stands around the sprite while nothing runs"
 shot=$(e2e_shot sprite-frame)
