@@ -59,7 +59,8 @@ bool KDWaveformReader::start(const Request& request, std::weak_ptr<void> alive,
     try {
         std::thread([request, alive, receiver = std::move(receiver)] {
             auto result = std::make_shared<Result>(read(request));
-            engine::Director::getInstance()->getScheduler()->performFunctionInCocosThread([alive, receiver, result] {
+            // The reading may outlast the director (the program or a test ending): the result is then dropped.
+            engine::Director::performInMainThread([alive, receiver, result] {
                 if (!alive.expired()) receiver(*result);
             });
         }).detach();

@@ -21,6 +21,7 @@
 #include "home/HomeSceneSharedProject.h"
 #include "home/HomeTab.h"
 #include "model/KDImage.h"
+#include "model/KDInstance.h"
 #include "platform/PlatformFunctions.h"
 #include "services/KDSession.h"
 #include "services/KDUser.h"
@@ -55,14 +56,8 @@ HomeSceneShared* runningShared() { return dynamic_cast<HomeSceneShared*>(KDBaseS
 
 // The sprite of a QR code of the text, black on white.
 engine::Sprite* createQRCodeSprite(const std::string& text) {
-    KDImage* image = KDImage::createQRCode(text, 24, engine::Color4B(0, 0, 0, 255), engine::Color4B(255, 255, 255, 255));
-    if (!image) return nullptr;
-    engine::Texture2D* texture = image->createTexture();
-    image->release();
-    if (!texture) return nullptr;
-    engine::Sprite* sprite = engine::Sprite::createWithTexture(texture);
-    texture->release();
-    return sprite;
+    return KDInstance::createSpriteOfImage(
+        KDImage::createQRCode(text, 24, engine::Color4B(0, 0, 0, 255), engine::Color4B(255, 255, 255, 255)));
 }
 
 HomeSceneShared::HomeSceneShared(bool quiet, const std::string& title, const std::string& nickname,

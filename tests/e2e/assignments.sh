@@ -72,14 +72,7 @@ restart_program() {
 e2e_start "$binary" "$outdir"
 trap 'server_stop; rm -rf "$seed_dir"; e2e_stop' EXIT
 
-e2e_step "a new user signs up, then is the classroom's student"
-e2e_agree_terms
-e2e_make_user "$user"
-wait_for_request POST /api/v1/users/sign_up
-sleep 3
-kill "$E2E_PID" 2>/dev/null
-wait "$E2E_PID" 2>/dev/null
-e2e_keep_recommended_closed "$user"
+server_sign_up "$user" "a new user signs up, then is the classroom's student"
 e2e_user_setting "$user" serverValues "{\"$KODARA_API_BASE_URL\": {\"id\": \"kd900\"}}"
 echo '{"KDLog":"1"}' >"$(dirname "$(e2e_users_folder)")/my-settings.json"
 

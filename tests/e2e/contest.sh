@@ -97,15 +97,7 @@ server_start "$server_dir/seed.json"
 e2e_start "$binary" "$outdir"
 trap 'server_stop; e2e_stop' EXIT
 
-e2e_step "a new user is made and signed up at the server, which lets the user enter contests"
-e2e_agree_terms
-e2e_make_user "$user"
-wait_for_request POST /api/v1/users/sign_up
-sleep 3
-kill "$E2E_PID" 2>/dev/null
-wait "$E2E_PID" 2>/dev/null
-[ -d "$(e2e_users_folder)/$user" ] || e2e_fail "no folder of the made user"
-e2e_keep_recommended_closed "$user"
+server_sign_up "$user" "a new user is made and signed up at the server, which lets the user enter contests"
 
 e2e_step "the child's work is put among the user's works and run: its program saves a picture of the stage"
 id=20000001

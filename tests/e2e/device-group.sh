@@ -90,14 +90,7 @@ e2e_start "$binary" "$outdir"
 trap 'server_stop; e2e_stop' EXIT
 install_opener
 
-e2e_step "a new user signs up; a work of the user's own and downloaded leftovers lie in the folders"
-e2e_agree_terms
-e2e_make_user "$user"
-wait_for_request POST /api/v1/users/sign_up
-sleep 3
-kill "$E2E_PID" 2>/dev/null
-wait "$E2E_PID" 2>/dev/null
-e2e_keep_recommended_closed "$user"
+server_sign_up "$user" "a new user signs up; a work of the user's own and downloaded leftovers lie in the folders"
 documents=$(documents_folder)
 own="$(e2e_users_folder)/$user/userdata/projects/project20000050"
 mkdir -p "$own"

@@ -11,7 +11,7 @@
 #                                 KODARA_API_BASE_URL and KODARA_TRUSTED_CERTIFICATES; call e2e_start after it
 #   server_stop                   stops it and copies its request log (requests.jsonl), its output and
 #                                 the arrived archives into OUTDIR
-#   server_sign_up USER           on the terms, after e2e_start: the terms agreed, the user made on the
+#   server_sign_up USER [STEP]    on the terms, after e2e_start (as the step STEP): the terms agreed, the user made on the
 #                                 nickname entry and signed up at the server (a screenshot "signed-up"),
 #                                 then the program stopped with the user's Recommended window kept closed
 #   server_log_check MESSAGE EXPRESSION [ARGUMENTS...]
@@ -82,8 +82,8 @@ PY
     echo "$result"
 }
 
-server_sign_up() {   # USER
-    e2e_step "a new user is made and signed up at the server"
+server_sign_up() {   # USER [STEP]
+    e2e_step "${2:-a new user is made and signed up at the server}"
     e2e_agree_terms
     e2e_make_user "$1"
     wait_for_request POST /api/v1/users/sign_up

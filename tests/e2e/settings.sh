@@ -105,14 +105,7 @@ e2e_start "$binary" "$outdir"
 trap 'server_stop; e2e_stop' EXIT
 install_opener
 
-e2e_step "a new user signs up and gets the server's notices"
-e2e_agree_terms
-e2e_make_user "$user"
-wait_for_request POST /api/v1/users/sign_up
-sleep 3
-kill "$E2E_PID" 2>/dev/null
-wait "$E2E_PID" 2>/dev/null
-e2e_keep_recommended_closed "$user"
+server_sign_up "$user" "a new user signs up and gets the server's notices"
 echo "{\"unlockSequence\": \"$unlock_sequence\"}" >"$(documents_folder)/my-settings.json"
 e2e_launch
 e2e_reach_home "$user"
