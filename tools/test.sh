@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Kodara with AddressSanitizer and UndefinedBehaviorSanitizer, and runs every
-# test; walks the main road in the window with the same build's program; runs each fuzzing harness of
+# test; walks the main road and the second road in the window with the same build's program; runs each fuzzing harness of
 # the same build for 30 seconds; then builds the project store's tests alone with ThreadSanitizer and runs
 # them. Each stage's time is printed as it ends, and all of them at the end.
 set -euo pipefail
@@ -36,6 +36,11 @@ stage_done tests
 # longer than the whole run may on two cores: tools/e2e.sh runs them all.
 bash tests/e2e/mainroad.sh build/test/bin/kodara build/e2e/mainroad
 stage_done "main road"
+# The second road, on two data folders against the local API server (tests/e2e/second-road.sh): a class's
+# assignment turned in, a work shared by one child and liked and remixed by another, and every door of
+# home and of the settings menu; its screenshots stay in build/e2e/second-road.
+bash tests/e2e/second-road.sh build/test/bin/kodara build/e2e/second-road
+stage_done "second road"
 # Every reader of outside data under the fuzzer for a short while (tools/fuzz.sh).
 KODARA_FUZZ_BUILD=build/test bash tools/fuzz.sh 30
 stage_done fuzzing

@@ -38,6 +38,7 @@
 #   e2e_press NAME [N]            waits until no busy box ("Loading...") stands and for the node
 #                                 (e2e_wait_for), and clicks its middle
 #   e2e_type TEXT / e2e_key KEY   typed text, or one key by its X name (Return, BackSpace, Escape)
+#   e2e_retype TEXT               empties the open keyboard's text, types TEXT and closes it with Return
 #   e2e_shot NAME                 a screenshot OUTDIR/NN-NAME.png of the whole display; prints its path
 #   e2e_pixel FILE X Y            the colour "r,g,b" at a design point of a screenshot
 #   e2e_expect_pixel NAME X Y R G B [TOLERANCE]
@@ -67,6 +68,8 @@
 #                                 left, 4 bottom right, away from the buttons) in the order of the hidden
 #                                 unlock sequence (the setting unlockSequence), quickly, until NAME comes
 #                                 (tried three times)
+#   e2e_developer_settings        taps the start screen's mascots in the hidden developer order, all eight
+#                                 within four seconds, until the developer settings come (tried three times)
 #   e2e_answer_file_dialog PATH   the program's file dialogs answer PATH from now on (a script named
 #                                 zenity first on the program's PATH prints it)
 #   e2e_sanitizer_clean           fails when the program's output holds a sanitizer's report
@@ -269,6 +272,13 @@ e2e_press() {   # NAME [N]
 
 e2e_type() { e2e_alive; xdotool type --delay 60 -- "$1" || e2e_fail "cannot type"; sleep 0.3; }
 e2e_key() { e2e_alive; xdotool key "$1" || e2e_fail "cannot press $1"; sleep 0.3; }
+e2e_retype() {   # TEXT
+    e2e_alive
+    xdotool key --delay 20 --repeat 40 BackSpace || e2e_fail "cannot press BackSpace"
+    e2e_type "$1"
+    e2e_key Return
+    sleep 0.5
+}
 
 e2e_shot() {
     # Counted from the files, so that shots taken in a command substitution are numbered as well.
@@ -347,6 +357,30 @@ e2e_show_setting() {   # ENTRY
         e2e_key Next
     done
     e2e_fail "the settings menu's entry \"$1\" cannot be brought into view"
+}
+
+e2e_developer_settings() {
+    # The mascots from the left, and the developer order of their positions. A window just shown may drop
+    # its first click; then the order is tapped again once the four seconds of the failed try have run out.
+    local mascots=(gray black orange green pink blue purple) position point points=() try x y _
+    e2e_wait_for WelcomeStartScene 90
+    e2e_wait_for mascot_purple
+    for position in 0 0 6 6 1 5 2 4; do points+=("$(e2e_point "mascot_${mascots[$position]}")"); done
+    for try in 1 2 3; do
+        e2e_alive
+        for point in "${points[@]}"; do
+            read -r x y <<<"$point"
+            xdotool mousemove "$(e2e_px "$x")" "$(e2e_py "$y")" click 1 || e2e_fail "cannot click"
+            sleep 0.15
+        done
+        for _ in $(seq 1 20); do
+            [ -n "$(e2e_node SettingSceneDevelop)" ] && break 2
+            sleep 0.3
+        done
+    done
+    e2e_wait_for SettingSceneDevelop 20
+    e2e_wait_for SettingSceneDevelop/ok
+    sleep 0.5
 }
 
 e2e_unlock() {   # SEQUENCE NAME

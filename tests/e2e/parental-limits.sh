@@ -22,44 +22,6 @@ here=$(cd "$(dirname "$0")" && pwd)
 e2e_arguments parental-limits "$@"
 
 user=mika
-# The mascots of the start screen, from the left, and the developer sequence of their positions.
-mascots=(gray black orange green pink blue purple)
-developer_sequence="0 0 6 6 1 5 2 4"
-
-# Taps the developer sequence on the start screen's mascots, quickly: all eight within four seconds. A
-# window just shown may drop its first click; then the sequence is tapped again once the four seconds of
-# the failed one have run out.
-tap_developer_sequence() {
-    local position point points=() try x y
-    e2e_wait_for WelcomeStartScene 90
-    e2e_wait_for mascot_purple
-    for position in $developer_sequence; do points+=("$(e2e_point "mascot_${mascots[$position]}")"); done
-    for try in 1 2 3; do
-        e2e_alive
-        for point in "${points[@]}"; do
-            read -r x y <<<"$point"
-            xdotool mousemove "$(e2e_px "$x")" "$(e2e_py "$y")" click 1 || e2e_fail "cannot click"
-            sleep 0.15
-        done
-        for _ in $(seq 1 20); do
-            [ -n "$(e2e_node SettingSceneDevelop)" ] && break 2
-            sleep 0.3
-        done
-    done
-    e2e_wait_for SettingSceneDevelop 20
-    e2e_wait_for SettingSceneDevelop/ok
-    sleep 0.5
-}
-
-# Empties the open keyboard's text, types TEXT with the computer's keys and closes the keyboard with Enter.
-retype() {   # TEXT
-    e2e_alive
-    xdotool key --delay 20 --repeat 40 BackSpace || e2e_fail "cannot press BackSpace"
-    e2e_type "$1"
-    e2e_key Return
-    sleep 0.5
-}
-
 # "Quit" on the time-over screen ends the program.
 quit_from_time_over() {
     e2e_press TimeOverScene/Quit
@@ -78,7 +40,7 @@ e2e_start "$binary" "$outdir"
 
 e2e_step "the hidden mascot sequence opens the developer settings"
 e2e_agree_terms
-tap_developer_sequence
+e2e_developer_settings
 former=$(e2e_text SettingSceneDevelop/apiBaseUrl)
 [ -n "$former" ] || e2e_fail "the API Base URL box is empty"
 e2e_shot developer-settings >/dev/null
@@ -86,7 +48,7 @@ e2e_shot developer-settings >/dev/null
 e2e_step "an http address of another computer is refused"
 e2e_press SettingSceneDevelop/apiBaseUrl
 e2e_wait_for key:OK
-retype "http://example.com"
+e2e_retype "http://example.com"
 e2e_wait_for apiUrlRefused 10
 e2e_shot http-refused >/dev/null
 expect_text SettingSceneDevelop/apiBaseUrl "$former"
@@ -114,7 +76,7 @@ e2e_step "a limit of one minute, typed on the number pad"
 e2e_press SettingSceneLimit/timeLimit
 e2e_wait_for key:1
 e2e_shot number-pad >/dev/null
-retype 1
+e2e_retype 1
 expect_text SettingSceneLimit/timeLimit 1
 e2e_shot limits-one-minute >/dev/null
 e2e_press SettingSceneLimit/ok
@@ -132,10 +94,10 @@ quit_from_time_over
 e2e_step "with the clock fixed to noon of the same day, the user's day is already used up"
 e2e_keep_recommended_closed "$user"
 e2e_launch
-tap_developer_sequence
+e2e_developer_settings
 e2e_press SettingSceneDevelop/mockTime
 e2e_wait_for key:OK
-retype "$(date +%Y%m%d)-120000"
+e2e_retype "$(date +%Y%m%d)-120000"
 expect_text SettingSceneDevelop/mockTime "$(date +%Y%m%d)-120000"
 e2e_shot mock-time >/dev/null
 e2e_press SettingSceneDevelop/ok

@@ -257,15 +257,6 @@ teacher_links_classroom() {
     set_level Student
 }
 
-# Empties the open keyboard's text, types TEXT with the computer's keys and closes the keyboard with Enter.
-retype() {   # TEXT
-    e2e_alive
-    xdotool key --delay 20 --repeat 40 BackSpace || e2e_fail "cannot press BackSpace"
-    e2e_type "$1"
-    e2e_key Return
-    sleep 0.5
-}
-
 # The limits screen from the settings menu's "Settings": the time limit typed on the number pad, OK.
 set_time_limit() {   # MINUTES
     open_settings
@@ -274,7 +265,7 @@ set_time_limit() {   # MINUTES
     e2e_wait_for SettingSceneLimit/ok 20
     e2e_press SettingSceneLimit/timeLimit
     e2e_wait_for key:OK
-    retype "$1"
+    e2e_retype "$1"
     e2e_shot "time-limit-$1" >/dev/null
     e2e_press SettingSceneLimit/ok
     e2e_wait_gone SettingSceneLimit 20
@@ -288,18 +279,10 @@ set_time_limit() {   # MINUTES
 
 # The developer settings, from the start screen's hidden mascot sequence, fix the clock to TIME.
 set_mock_time() {   # YYYYMMDD-HHMMSS
-    local mascots=(gray black orange green pink blue purple) position points=()
-    e2e_wait_for WelcomeStartScene 90
-    e2e_wait_for mascot_purple
-    for position in 0 0 6 6 1 5 2 4; do points+=("$(e2e_point "mascot_${mascots[$position]}")"); done
-    for position in "${points[@]}"; do
-        # shellcheck disable=SC2086
-        e2e_click $position
-    done
-    e2e_wait_for SettingSceneDevelop/ok 20
+    e2e_developer_settings
     e2e_press SettingSceneDevelop/mockTime
     e2e_wait_for key:OK
-    retype "$1"
+    e2e_retype "$1"
     e2e_press SettingSceneDevelop/ok
 }
 
