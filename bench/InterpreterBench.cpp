@@ -47,6 +47,27 @@ std::string reportedVariable(const nlohmann::json& report, const std::string& na
     return "";
 }
 
+// The processor time of the calling thread in milliseconds.
+double threadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
+}
+
+// The thread's processor time from the end of the first frame to the end of the last: what the
+// frames after the first took of the core, whatever other programs on the machine take of it.
+struct FramesCpu {
+    double firstMs = 0;
+    double lastMs = 0;
+    void observe(KDHeadlessRunner& runner) {
+        runner.setFrameObserver([this](int64_t frame) {
+            lastMs = threadCpuMs();
+            if (frame == 1) firstMs = lastMs;
+        });
+    }
+    double ms() const { return lastMs - firstMs; }
+};
+
 // One run; false (and the benchmark skipped) when the project did not load.
 bool runOnce(benchmark::State& state, KDHeadlessRunner& runner, nlohmann::json& report) {
     if (runner.run() != KDHeadlessRunner::kLoaded) {
@@ -60,17 +81,27 @@ bool runOnce(benchmark::State& state, KDHeadlessRunner& runner, nlohmann::json& 
 void runProject(benchmark::State& state, const std::string& folder) {
     int64_t steps = 0;
     double seconds = 0;
+    double cpuMs = 0;
+    double cpuSteps = 0;
     for (auto _ : state) {
         KDHeadlessRunner runner(optionsFor(folder, state.range(0)), BenchProjects::resourcesDirectory());
+        FramesCpu cpu;
+        cpu.observe(runner);
         nlohmann::json report;
         if (!runOnce(state, runner, report)) return;
-        steps += report["steps"].get<int64_t>();
+        const int64_t runSteps = report["steps"].get<int64_t>();
+        const int64_t frames = report["frames"].get<int64_t>();
+        steps += runSteps;
+        cpuMs += cpu.ms();
+        if (frames > 1) cpuSteps += double(runSteps) * double(frames - 1) / double(frames);
         seconds += report["wallMs"].get<double>() / 1000.0;
         state.SetIterationTime(report["wallMs"].get<double>() / 1000.0);
     }
     state.counters["steps"] = benchmark::Counter(double(steps), benchmark::Counter::kIsRate);
     // What one step costs, the frames' drawing and release included.
     if (steps > 0) state.counters["nsPerStep"] = seconds * 1e9 / double(steps);
+    // The same from the thread's processor time over the frames after the first.
+    if (cpuSteps > 0) state.counters["cpuNsPerStep"] = cpuMs * 1e6 / cpuSteps;
 }
 
 void countingLoop(benchmark::State& state) { runProject(state, BenchProjects::countingLoop()); }
@@ -84,11 +115,14 @@ void runToTheEnd(benchmark::State& state, const std::string& folder, const char*
                  const std::string& variable, const std::string& expected) {
     double seconds = 0;
     int64_t frames = 0;
+    double cpuMs = 0;
     for (auto _ : state) {
         KDRunnerOptions options = optionsFor(folder, state.range(0));
         options.untilIdle = true;
         options.maxFrames = 1000000;
         KDHeadlessRunner runner(options, BenchProjects::resourcesDirectory());
+        FramesCpu cpu;
+        cpu.observe(runner);
         nlohmann::json report;
         if (!runOnce(state, runner, report)) return;
         const std::string result = reportedVariable(report, variable);
@@ -99,8 +133,11 @@ void runToTheEnd(benchmark::State& state, const std::string& folder, const char*
         const double wall = report["wallMs"].get<double>() / 1000.0;
         seconds += wall;
         frames += report["frames"].get<int64_t>();
+        cpuMs += cpu.ms();
         state.SetIterationTime(wall);
     }
+    // The thread's processor time over the frames after the first, per run.
+    state.counters["cpuMs"] = cpuMs / double(state.iterations());
     state.counters[unit] = benchmark::Counter(units * double(state.iterations()) / seconds);
     state.counters["frames"] = benchmark::Counter(double(frames) / double(state.iterations()));
 }
@@ -122,13 +159,6 @@ void listAppendsAndLookups(benchmark::State& state) {
     const double sum = double(count) * double(count - 1) / 2;
     runToTheEnd(state, BenchProjects::listAppendsAndLookups(count), "items/s", count, "sum",
                 std::to_string(int64_t(sum)));
-}
-
-// The processor time of the calling thread in milliseconds.
-double threadCpuMs() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
 }
 
 // Times every frame after the first of a run with the 15 ms budget: the frame's whole step, scripts,
