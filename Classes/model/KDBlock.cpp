@@ -56,6 +56,8 @@ engine::Size columnSize(const KDBlock* first, bool withWidth) {
     return column;
 }
 
+uint64_t linkEdits = 1;
+
 }  // namespace
 
 std::map<KDBlock*, int32_t>& runHighlightTicks() {
@@ -83,7 +85,12 @@ KDBlock::KDBlock(KDBlockType blockType, Group blockGroup)
     }
 }
 
+uint64_t KDBlock::getLinkEdits() { return linkEdits; }
+
+void KDBlock::noteLinkEdit() { ++linkEdits; }
+
 KDBlock::~KDBlock() {
+    noteLinkEdit();
     destroyView();
     for (KDObject* owned : {static_cast<KDObject*>(coveredInput), static_cast<KDObject*>(value),
                             static_cast<KDObject*>(variable)}) {
@@ -206,6 +213,7 @@ KDBlock** KDBlock::headSlotInParent() {
 
 void KDBlock::appendTo(KDBlock*& head, KDBlock* block) {
     if (!block) return;
+    noteLinkEdit();
     block->retain();
     if (!head) {
         head = block;
@@ -230,6 +238,7 @@ void KDBlock::appendElse(KDBlock* block) { appendTo(elses, block); }
 
 void KDBlock::prependTo(KDBlock*& head, KDBlock* chain) {
     if (!chain) return;
+    noteLinkEdit();
     chain->parent = this;
     if (head) {
         KDBlock* last = chain->getLast();
@@ -246,6 +255,7 @@ void KDBlock::prependElse(KDBlock* chain) { prependTo(elses, chain); }
 
 void KDBlock::insertAfter(KDBlock* chain) {
     if (!chain) return;
+    noteLinkEdit();
     chain->prev = this;
     if (next) {
         KDBlock* last = chain->getLast();
@@ -257,6 +267,7 @@ void KDBlock::insertAfter(KDBlock* chain) {
 }
 
 void KDBlock::replaceWith(KDBlock* other) {
+    noteLinkEdit();
     other->prev = prev;
     other->next = next;
     other->parent = parent;
@@ -279,6 +290,7 @@ KDBlock::Place KDBlock::getPlace() const {
 }
 
 void KDBlock::detachOne() {
+    noteLinkEdit();
     if (!next) {
         detachChain();
         return;
@@ -303,6 +315,7 @@ void KDBlock::detachOne() {
 }
 
 void KDBlock::detachChain() {
+    noteLinkEdit();
     if (!parent && !prev) {
         release();
         return;
@@ -325,12 +338,14 @@ void KDBlock::detachChain() {
 
 void KDBlock::cutNext() {
     if (!next) return;
+    noteLinkEdit();
     next->prev = nullptr;
     next->release();
     next = nullptr;
 }
 
 KDBlock* KDBlock::cutOut(KDBlock* last) {
+    noteLinkEdit();
     if (!last) last = getLast();
     KDBlock* rest = last->next;
     if (rest) {
@@ -370,6 +385,7 @@ KDBlock* KDBlock::getLast() {
 }
 
 void KDBlock::releaseTree() {
+    noteLinkEdit();
     destroyView();
     for (KDBlock** link : {&inputs, &elseLabels, &children, &elses, &next}) {
         KDBlock* linked = *link;
@@ -644,6 +660,7 @@ void KDBlock::moveBy(const engine::Vec2& offset) {
 void KDBlock::moveTo(const engine::Vec2& point) { moveBy(point - position); }
 
 void KDBlock::removeAndRelease() {
+    noteLinkEdit();
     KDBlock* first = this;
     while (first->prev) first = first->prev;
     KDBlock* enclosing = first->parent;

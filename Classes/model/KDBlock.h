@@ -201,6 +201,16 @@ public:
     // The interpreter's note of the built-in table entry this block calls, kept from one call to the
     // next and checked against definitionId at each; nothing else reads it.
     mutable const void* builtinEntry = nullptr;
+    // The interpreter's decoding of this block's row of parts, made when the block first runs and made
+    // again once any block tree has been relinked since (getLinkEdits changed); nothing else reads it.
+    struct RowDecoding {
+        uint64_t linkEdits = 0;             // getLinkEdits when it was made; 0: never made
+        int32_t argumentParts = 0;          // the parts that are neither labels nor pictures
+        KDBlock* firstArgument = nullptr;   // the first part that is not passed over (label, picture, "+")
+    };
+    mutable RowDecoding rowDecoding;
+    // Counts the relinkings of every block tree (a list gained, lost or changed a block); never 0.
+    static uint64_t getLinkEdits();
     engine::Color3B color;
     engine::Color3B backgroundColor;
     engine::Color3B textColor = engine::Color3B::WHITE;
@@ -242,6 +252,7 @@ protected:
     ~KDBlock() override;
 
 private:
+    static void noteLinkEdit();
     static KDBlock*& listHead(KDBlock* owner, Place place);
     KDBlock** headSlotInParent();
     void appendTo(KDBlock*& head, KDBlock* block);

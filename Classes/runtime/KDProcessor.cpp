@@ -169,12 +169,14 @@ void KDProcessor::popFrame() {
     frame->release();
 }
 
-KDProcessorStackState* KDProcessor::takeFrame(KDBlock* block, int32_t kind) {
+KDProcessorStackState* KDProcessor::takeFrame(KDBlock* block, int32_t kind) { return takeFrame(block, kind, block); }
+
+KDProcessorStackState* KDProcessor::takeFrame(KDBlock* block, int32_t kind, KDBlock* current) {
     const auto frameKind = static_cast<KDProcessorStackState::Kind>(kind);
-    if (_spareFrames.empty()) return KDProcessorStackState::take(this, block, frameKind);
+    if (_spareFrames.empty()) return KDProcessorStackState::take(this, block, frameKind, current);
     KDProcessorStackState* frame = _spareFrames.back();
     _spareFrames.pop_back();
-    frame->start(this, block, frameKind);
+    frame->start(this, block, frameKind, current);
     return frame;
 }
 

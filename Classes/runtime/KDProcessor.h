@@ -158,6 +158,8 @@ private:
     void pushFrame(KDProcessorStackState* frame) { executionStack.push_back(frame); }
     // A frame for a push: one this script popped before when it has one, else one from the pool.
     KDProcessorStackState* takeFrame(KDBlock* block, int32_t kind);
+    // As takeFrame, standing on `current` (a block of the list) instead of its first block.
+    KDProcessorStackState* takeFrame(KDBlock* block, int32_t kind, KDBlock* current);
     void countCall(KDBlock* block);
     void leaveExclusiveSection();
     void releaseExclusiveSection();

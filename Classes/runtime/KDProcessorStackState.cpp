@@ -49,14 +49,19 @@ KDProcessorStackState* KDProcessorStackState::obtain(KDProcessor* script, KDBloc
 }
 
 KDProcessorStackState* KDProcessorStackState::take(KDProcessor* script, KDBlock* block, Kind kind) {
+    return take(script, block, kind, block);
+}
+
+KDProcessorStackState* KDProcessorStackState::take(KDProcessor* script, KDBlock* block, Kind kind,
+                                                   KDBlock* current) {
     KDProcessorStackState* frame = framePool().take();
     frame->current = nullptr;
     frame->result = nullptr;
-    frame->start(script, block, kind);
+    frame->start(script, block, kind, current);
     return frame;
 }
 
-void KDProcessorStackState::start(KDProcessor* script, KDBlock* first, Kind frameKind) {
+void KDProcessorStackState::start(KDProcessor* script, KDBlock* first, Kind frameKind, KDBlock* standing) {
     processor = script;
     block = first;
     KDBlock* head = first;
@@ -67,7 +72,8 @@ void KDProcessorStackState::start(KDProcessor* script, KDBlock* first, Kind fram
     counter = 0;
     called = false;
     hideLevel = 0;
-    setCurrentBlock(first);
+    setCurrentBlock(standing);
+    standsPastFirst = standing != first;
 }
 
 size_t KDProcessorStackState::pooledCount() { return framePool().idleCount(); }
@@ -112,6 +118,7 @@ void KDProcessorStackState::showRunning(KDBlock* block) {
 }
 
 void KDProcessorStackState::setCurrentBlock(KDBlock* next) {
+    standsPastFirst = false;
     KDBlock* previous = current;
     current = next;
     if (next) {

@@ -35,6 +35,8 @@ public:
     static KDProcessorStackState* obtain(KDProcessor* script, KDBlock* block, Kind kind);
     // The same frame with its one reference handed to the caller (not autoreleased).
     static KDProcessorStackState* take(KDProcessor* script, KDBlock* block, Kind kind);
+    // As take, with `current` (a block of the list) current instead of the list's first block.
+    static KDProcessorStackState* take(KDProcessor* script, KDBlock* block, Kind kind, KDBlock* current);
     static size_t pooledCount();
     // Between these two calls (the step loop's frame), a block's run highlight is refreshed the first
     // time the block is made current; making it current again within the frame would show nothing new.
@@ -77,6 +79,9 @@ public:
     KDValue* result = nullptr;          // retained
     bool called = false;
     int32_t hideLevel = 0;
+    // True from a start on a later block of the list until the current block changes: the list's first
+    // block is the one the script stands at (the parts before the current one are passed over).
+    bool standsPastFirst = false;
 
 private:
     friend class KDObjectPool<KDProcessorStackState>;
@@ -88,5 +93,5 @@ private:
     // Refreshes the run highlight of a block with a view that was just made current.
     static void showRunning(KDBlock* block);
     // A cleared frame made ready to run the block list, as take makes a pooled one.
-    void start(KDProcessor* script, KDBlock* block, Kind kind);
+    void start(KDProcessor* script, KDBlock* block, Kind kind, KDBlock* current);
 };

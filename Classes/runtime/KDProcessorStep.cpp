@@ -33,12 +33,25 @@ KDBlock* firstPart(const KDBlock* block) {
     return block->type == KDBlockType::FUNCTION ? block->children : block->inputs;
 }
 
-int32_t countArgumentParts(const KDBlock* block) {
-    int32_t count = 0;
-    for (const KDBlock* part = firstPart(block); part; part = part->next) {
-        if (part->type != KDBlockType::LABEL && part->type != KDBlockType::LABEL_IMG) ++count;
+// Labels, pictures and the "+" slot of a row: passed over, any number of them within one step.
+bool isPassedOver(const KDBlock* block) {
+    return block->type == KDBlockType::LABEL || block->type == KDBlockType::LABEL_IMG ||
+           block->type == KDBlockType::ADD_VALUE;
+}
+
+// The block's row as the interpreter reads it, decoded again only after a block tree was relinked.
+const KDBlock::RowDecoding& decodeRow(const KDBlock* block) {
+    KDBlock::RowDecoding& row = block->rowDecoding;
+    const uint64_t edits = KDBlock::getLinkEdits();
+    if (row.linkEdits == edits) return row;
+    row.linkEdits = edits;
+    row.argumentParts = 0;
+    row.firstArgument = nullptr;
+    for (KDBlock* part = firstPart(block); part; part = part->next) {
+        if (part->type != KDBlockType::LABEL && part->type != KDBlockType::LABEL_IMG) ++row.argumentParts;
+        if (!row.firstArgument && !isPassedOver(part)) row.firstArgument = part;
     }
-    return count;
+    return row;
 }
 
 int64_t passCount(const KDValue* value) {
@@ -84,12 +97,6 @@ KDValue* emptyText() {
     return value;
 }
 
-// Labels, pictures and the "+" slot of a row: passed over, any number of them within one step.
-bool isPassedOver(const KDBlock* block) {
-    return block->type == KDBlockType::LABEL || block->type == KDBlockType::LABEL_IMG ||
-           block->type == KDBlockType::ADD_VALUE;
-}
-
 // Whether the frame's call is to be made now: an argument or condition frame not called yet whose values
 // are all in or whose list has run out.
 bool isCallDue(const Frame* frame) {
@@ -107,7 +114,7 @@ KDProcessor::StepResult KDProcessor::step() {
     ++stepCount;
     StepResult result = None;
     if (Frame* frame = getCurrentFrame()) {
-        KDBlock* block = frame->current;
+        KDBlock* block = frame->standsPastFirst ? frame->block : frame->current;
         // A break point stops a script that is not stepping already; the block still runs in this step.
         if (block && block->callback && !stepMode && block->callback(this, block)) {
             stepMode = true;
@@ -139,8 +146,12 @@ void KDProcessor::dispatch(Frame* frame) {
         case KDBlockType::ACTION:
         case KDBlockType::FUNCTION: {
             Frame::Kind kind = block->type == KDBlockType::ACTION ? Frame::ActionArguments : Frame::FunctionArguments;
-            Frame* arguments = takeFrame(firstPart(block), kind);
-            arguments->index = countArgumentParts(block);
+            // The frame stands on the first part that is not passed over at once: the step that
+            // reaches it would pass over the parts before it anyway.
+            const KDBlock::RowDecoding& row = decodeRow(block);
+            KDBlock* first = firstPart(block);
+            Frame* arguments = takeFrame(first, kind, row.firstArgument ? row.firstArgument : first);
+            arguments->index = row.argumentParts;
             pushFrame(arguments);
             return;
         }
