@@ -117,8 +117,7 @@ void KDProcessorStackState::showRunning(KDBlock* block) {
     place = block;
 }
 
-void KDProcessorStackState::setCurrentBlock(KDBlock* next) {
-    standsPastFirst = false;
+void KDProcessorStackState::changeCurrentBlock(KDBlock* next) {
     KDBlock* previous = current;
     current = next;
     if (next) {

@@ -48,7 +48,10 @@ public:
     bool recycle() override;
 
     // The new block's running counter and reference go up, the previous block's come down.
-    void setCurrentBlock(KDBlock* block);
+    void setCurrentBlock(KDBlock* block) {
+        standsPastFirst = false;
+        if (block || current) changeCurrentBlock(block);
+    }
     void advance();   // the current block's next becomes current
     void setResult(KDValue* value);   // retained; the previous result released
     void pushArgument(KDValue* value);   // retained and appended; null appends nothing
@@ -90,6 +93,7 @@ private:
     KDProcessorStackState() = default;
     ~KDProcessorStackState() override;
     void clear();
+    void changeCurrentBlock(KDBlock* block);
     // Refreshes the run highlight of a block with a view that was just made current.
     static void showRunning(KDBlock* block);
     // A cleared frame made ready to run the block list, as take makes a pooled one.

@@ -206,6 +206,10 @@ void KDProcessor::dispatch(Frame* frame) {
 void KDProcessor::resolveVariable(Frame* frame, KDBlock* block) {
     KDVariable* variable = block->variable;
     KDValue* resolved = nullptr;
+    // A condition whose list ends with the variable is tested in this very step: it reads the variable
+    // itself, since nothing can change it before the test and a copy would test the same. (A part that
+    // follows, even a label, is passed over in the next step, after other scripts have had theirs.)
+    const bool testedAtOnce = frame->kind == Frame::Condition && !block->next;
     // An instance variable that is read by value reaches the frame as a copy of its content.
     bool copied = false;
     if (variable && variable->getKind() == KDVariable::LOCAL) {
@@ -231,6 +235,7 @@ void KDProcessor::resolveVariable(Frame* frame, KDBlock* block) {
             if (!shared && (frame->kind == Frame::ActionArguments || frame->kind == Frame::FunctionArguments)) {
                 shared = KDBuiltinTable::readsInPlace(frame->getOwnerBlock());
             }
+            shared = shared || testedAtOnce;
             resolved = shared ? own : ownedCopy(own);
             copied = !shared;
         }
@@ -238,8 +243,8 @@ void KDProcessor::resolveVariable(Frame* frame, KDBlock* block) {
         resolved = variable;
     }
     if (frame->kind == Frame::Condition) {
-        KDValue* condition = resolved ? (copied ? resolved : ownedCopy(resolved)) : emptyValue();
-        frame->adoptResult(condition);
+        if (resolved && testedAtOnce) frame->setResult(resolved);
+        else frame->adoptResult(resolved ? (copied ? resolved : ownedCopy(resolved)) : emptyValue());
     } else if (!resolved) {
         frame->adoptArgument(emptyValue());
     } else if (copied) {

@@ -179,4 +179,39 @@ TEST_F(KDProcessorStepTest, CallsAreCountedOncePerCallConditionAndLoopEntry) {
     EXPECT_EQ(counts["ifelse"], 1u);
 }
 
+TEST_F(KDProcessorStepTest, AStatementWhoseRowWasEditedAfterItRanWaitsForItsNewArguments) {
+    KDCharacter* cat = sprite("[" + program("~onStart", R"({"call":"@recordTwo","callArgs":["a","b"]})") + "]");
+    KDBlock* statement = handlerOf(cat, "~onStart")->next;
+    ASSERT_NE(statement, nullptr);
+    post("~onStart");
+    runFrame();
+    EXPECT_EQ(recorded, std::vector<std::string>{"a,b"});
+    // A third value joins the row, then leaves it again: each run takes the row as it is then.
+    KDBlock* part = KDBlock::create(KDBlockType::VALUE, 0);
+    part->retain();
+    part->setValue(KDValue::create()->setString("c"));
+    statement->appendInput(part);
+    post("~onStart");
+    runFrame();
+    statement->inputs->getLast()->cutOut(nullptr);
+    post("~onStart");
+    runFrame();
+    EXPECT_EQ(recorded, (std::vector<std::string>{"a,b", "a,b,c", "a,b"}));
+    part->release();
+}
+
+TEST_F(KDProcessorStepTest, ConditionsAndCountsReadVariables) {
+    // An instance variable and a local, each the whole condition or count of its block.
+    run("[" + program("~onStart", R"({"call":"@setVariable","callArgs":["$v","2"]},)"
+                                  R"({"call":"@setVariable","callArgs":["$_w","0"]},)"
+                                  R"({"call":"repeat","callArgs":["$v"],"children":[{"call":"@record","callArgs":["pass"]}]},)"
+                                  R"({"call":"ifelse","callArgs":["$v"],"children":[{"call":"@record","callArgs":["then"]}],)"
+                                  R"("else":[{"call":"@record","callArgs":["else"]}]},)"
+                                  R"({"call":"ifelse","callArgs":["$_w"],"children":[{"call":"@record","callArgs":["then"]}],)"
+                                  R"("else":[{"call":"@record","callArgs":["else"]}]},)"
+                                  R"({"call":"while","callArgs":["$v"],"children":[{"call":"@record","callArgs":["$v"]},)"
+                                  R"({"call":"@addToVariable","callArgs":["$v","-1"]}]})") + "]");
+    EXPECT_EQ(recorded, (std::vector<std::string>{"pass", "pass", "then", "else", "2", "1"}));
+}
+
 }  // namespace
