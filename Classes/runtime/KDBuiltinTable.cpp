@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <utility>
 
 #include "foundation/KDValue.h"
 #include "model/KDBlock.h"
@@ -62,6 +63,11 @@ KDValue* sleepSeconds(KDProcessor* script, const std::string&, std::vector<KDVal
 bool permuteArguments(std::vector<KDValue*>& arguments, const std::vector<int32_t>& order) {
     constexpr size_t kMost = 16;
     const size_t count = std::min(order.size(), arguments.size());
+    if (count == 2 && order[0] + order[1] == 1 && (order[0] == 0 || order[0] == 1)) {
+        // Two arguments, the usual row: kept or swapped.
+        if (order[0] == 1) std::swap(arguments[0], arguments[1]);
+        return true;
+    }
     if (count > kMost) return false;
     uint32_t used = 0;
     for (size_t i = 0; i < count; ++i) {
