@@ -327,6 +327,18 @@ KDProcessor::StepResult KDProcessor::completeFrame(StepResult result) {
     }
 
     Frame::Kind kind = top->kind;
+    // The next pass of a counted loop runs in the frame of the pass that ended, started again on the
+    // loop's children: what popping it and pushing a fresh one would give.
+    if (kind == Frame::LoopBody && executionStack.size() >= 2 && top->getReferenceCount() == 1) {
+        Frame* below = executionStack[executionStack.size() - 2];
+        KDBlock* loop = below->current;
+        if (loop && loop->subType == kLoopCounted && below->counter > 1 && loop->children) {
+            --below->counter;
+            top->clear();
+            top->start(this, loop->children, Frame::LoopBody, loop->children);
+            return Statement;
+        }
+    }
     // Only a reporter's or a condition's frame hands its result on; the others have nothing to deliver.
     const bool delivers = kind == Frame::FunctionArguments || kind == Frame::FunctionBody || kind == Frame::Condition;
     KDValue* value = top->result;

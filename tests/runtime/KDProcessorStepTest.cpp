@@ -214,4 +214,13 @@ TEST_F(KDProcessorStepTest, ConditionsAndCountsReadVariables) {
     EXPECT_EQ(recorded, (std::vector<std::string>{"pass", "pass", "then", "else", "2", "1"}));
 }
 
+TEST_F(KDProcessorStepTest, NestedCountedLoopsRunEveryPassOfEachLevel) {
+    run("[" + program("~onStart", R"({"call":"repeat","callArgs":["2"],"children":[)"
+                                  R"({"call":"repeat","callArgs":["3"],"children":[{"call":"@record","callArgs":["inner"]}]},)"
+                                  R"({"call":"@record","callArgs":["outer"]}]},)"
+                                  R"({"call":"@record","callArgs":["done"]})") + "]");
+    EXPECT_EQ(recorded, (std::vector<std::string>{"inner", "inner", "inner", "outer", "inner", "inner", "inner",
+                                                  "outer", "done"}));
+}
+
 }  // namespace
