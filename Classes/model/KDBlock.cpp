@@ -1,6 +1,7 @@
 #include "model/KDBlock.h"
 
 #include <algorithm>
+#include <atomic>
 #include <ostream>
 #include <sstream>
 
@@ -56,7 +57,8 @@ engine::Size columnSize(const KDBlock* first, bool withWidth) {
     return column;
 }
 
-uint64_t linkEdits = 1;
+// Relinks happen on the main thread and, for documents being read, on workers.
+std::atomic<uint64_t> linkEdits{1};
 
 }  // namespace
 
@@ -85,9 +87,9 @@ KDBlock::KDBlock(KDBlockType blockType, Group blockGroup)
     }
 }
 
-uint64_t KDBlock::getLinkEdits() { return linkEdits; }
+uint64_t KDBlock::getLinkEdits() { return linkEdits.load(std::memory_order_relaxed); }
 
-void KDBlock::noteLinkEdit() { ++linkEdits; }
+void KDBlock::noteLinkEdit() { linkEdits.fetch_add(1, std::memory_order_relaxed); }
 
 KDBlock::~KDBlock() {
     noteLinkEdit();
