@@ -7,6 +7,7 @@
 
 #include "engine/base/Log.h"
 #include "engine/platform/Application.h"
+#include "engine/platform/GLXRegionPresenter.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/textures/Texture2D.h"
 
@@ -70,6 +71,8 @@ bool GLViewImpl::initWithRect(const std::string& viewName, const Rect& rect, flo
     _wakeEventType = SDL_RegisterEvents(1);
     setFrameSize(rect.size.width, rect.size.height, false);
     setRenderer(std::make_unique<Renderer>(_sdlRenderer));
+    _regionPresenter = GLXRegionPresenter::create(_window, _sdlRenderer);
+    if (_regionPresenter) getRenderer()->setRegionPresenter(_regionPresenter.get());
     return true;
 }
 

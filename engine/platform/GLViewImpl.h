@@ -18,6 +18,8 @@ struct SDL_Renderer;
 
 namespace engine {
 
+class RegionPresenter;
+
 class GLViewImpl : public GLView {
 public:
     // A window of rect.size x frameZoomFactor pixels (the frame size is rect.size); null on failure.
@@ -59,6 +61,7 @@ private:
     std::shared_ptr<std::atomic<bool>> _wakeQueued = std::make_shared<std::atomic<bool>>(false);
     uint32_t _wakeEventType = 0;
     GLViewInputPump _inputPump;
+    std::unique_ptr<RegionPresenter> _regionPresenter;   // the renderer's, where the window can show a part
 };
 
 }  // namespace engine

@@ -10,6 +10,7 @@
 #include "engine/base/AffineTransform.h"
 #include "engine/base/Director.h"
 #include "engine/base/Log.h"
+#include "engine/renderer/RegionPresenter.h"
 #include "engine/textures/Texture2D.h"
 
 namespace engine {
@@ -74,6 +75,67 @@ struct Renderer::FrameRecord {
         return commands == o.commands && indices == o.indices && vertices.size() == o.vertices.size() &&
                (vertices.empty() ||
                 std::memcmp(vertices.data(), o.vertices.data(), vertices.size() * sizeof(SDL_Vertex)) == 0);
+    }
+
+    // Whether the draw `a` of this frame shows just what the draw `b` of `o` showed.
+    bool sameDraw(const Command& a, const FrameRecord& o, const Command& b) const {
+        return a.texture == b.texture && a.revision == b.revision && a.antiAlias == b.antiAlias &&
+               a.blend == b.blend && a.vertexCount == b.vertexCount && a.indexCount == b.indexCount &&
+               std::memcmp(vertices.data() + a.firstVertex, o.vertices.data() + b.firstVertex,
+                           a.vertexCount * sizeof(SDL_Vertex)) == 0 &&
+               std::memcmp(indices.data() + a.firstIndex, o.indices.data() + b.firstIndex,
+                           a.indexCount * sizeof(int)) == 0;
+    }
+
+    // The pixels a draw may touch: the box of its vertices, a pixel wider on each side.
+    SDL_Rect bounds(const Command& command) const {
+        float left = 0.0f, top = 0.0f, right = 0.0f, bottom = 0.0f;
+        for (size_t i = 0; i < command.vertexCount; ++i) {
+            const SDL_FPoint& p = vertices[command.firstVertex + i].position;
+            if (i == 0 || p.x < left) left = p.x;
+            if (i == 0 || p.x > right) right = p.x;
+            if (i == 0 || p.y < top) top = p.y;
+            if (i == 0 || p.y > bottom) bottom = p.y;
+        }
+        const int x0 = int(std::floor(left)) - 1, y0 = int(std::floor(top)) - 1;
+        return SDL_Rect{x0, y0, int(std::ceil(right)) + 1 - x0, int(std::ceil(bottom)) + 1 - y0};
+    }
+
+    // Where this frame differs from `shown` on a target of width x height pixels, when the two clear and
+    // clip alike and differ only in what some of their draws show: the boxes of those draws in both
+    // frames, each cut by its clip (empty when nothing differs). False when they differ in another way.
+    bool damageSince(const FrameRecord& shown, int width, int height, SDL_Rect& damage) const {
+        if (commands.size() != shown.commands.size()) return false;
+        const SDL_Rect whole{0, 0, width, height};
+        SDL_Rect clip = whole;
+        damage = SDL_Rect{0, 0, 0, 0};
+        auto add = [&](SDL_Rect box) {
+            if (!SDL_IntersectRect(&box, &clip, &box)) return;
+            if (SDL_RectEmpty(&damage)) damage = box;
+            else SDL_UnionRect(&damage, &box, &damage);
+        };
+        for (size_t i = 0; i < commands.size(); ++i) {
+            const Command& a = commands[i];
+            const Command& b = shown.commands[i];
+            if (a.kind != b.kind) return false;
+            switch (a.kind) {
+                case Kind::CLEAR:
+                case Kind::CLIP:
+                    if (!(a == b)) return false;
+                    if (a.kind == Kind::CLIP) clip = a.clip;
+                    break;
+                case Kind::NO_CLIP:
+                    clip = whole;
+                    break;
+                case Kind::GEOMETRY:
+                    if (sameDraw(a, shown, b)) break;
+                    add(bounds(a));
+                    add(shown.bounds(b));
+                    break;
+            }
+        }
+        if (!SDL_RectEmpty(&damage) && !SDL_IntersectRect(&damage, &whole, &damage)) damage = SDL_Rect{0, 0, 0, 0};
+        return true;
     }
 
     std::vector<Command> commands;
@@ -159,6 +221,7 @@ void Renderer::renderScene(Scene* scene) {
     if (scene) scene->visit(this, AffineTransform::IDENTITY, 0);
     flush();
     if (!_recording) {   // the frame was sent while it was drawn
+        _presentX = _presentY = 0, _presentW = _outputWidth, _presentH = _outputHeight;
         _lastFrameDrawn = true;
         _frameInvalid = false;
         return;
@@ -169,9 +232,18 @@ void Renderer::renderScene(Scene* scene) {
         _lastFrameDrawn = false;
         return;
     }
+    // On a target that still shows the last frame, only the part where the draws changed is drawn again,
+    // unless that is most of it.
+    SDL_Rect damage{0, 0, 0, 0};
+    const bool partial = _regionPresenter && !_frameInvalid &&
+                         _frame->damageSince(*_shownFrame, _outputWidth, _outputHeight, damage) &&
+                         int64_t(damage.w) * damage.h * 2 < int64_t(_outputWidth) * _outputHeight;
     const bool onTarget = _targets.size() > 1;   // a target the visit left pushed
     if (onTarget) SDL_SetRenderTarget(_renderer, nullptr);
-    replay(*_frame);
+    if (!partial) replay(*_frame);
+    else if (!SDL_RectEmpty(&damage)) replay(*_frame, &damage);
+    if (!partial) damage = SDL_Rect{0, 0, _outputWidth, _outputHeight};
+    _presentX = damage.x, _presentY = damage.y, _presentW = damage.w, _presentH = damage.h;
     if (onTarget) applyTarget();
     std::swap(_frame, _shownFrame);
     _frame->clear();
@@ -182,20 +254,45 @@ void Renderer::renderScene(Scene* scene) {
 void Renderer::present() {
     flush();
     if (!_lastFrameDrawn) return;   // the window still shows this very frame
-    if (!_surface && _renderer) SDL_RenderPresent(_renderer);
+    if (!_renderer) return;
+    if (_regionPresenter) {
+        if (SDL_RenderFlush(_renderer) == 0 && _regionPresenter->presentRegion(_presentX, _presentY, _presentW, _presentH)) {
+            return;
+        }
+        // The back buffer still holds the whole frame: a swap shows it, and frames are drawn whole from now on.
+        log("Renderer: the window cannot show a part of its frame; drawing whole frames");
+        _regionPresenter = nullptr;
+        _frameInvalid = true;
+    }
+    if (!_surface) SDL_RenderPresent(_renderer);
 }
 
-void Renderer::replay(const FrameRecord& frame) {
+void Renderer::setRegionPresenter(RegionPresenter* presenter) {
+    _regionPresenter = presenter;
+    _frameInvalid = true;
+}
+
+void Renderer::replay(const FrameRecord& frame, const SDL_Rect* within) {
     for (const FrameRecord::Command& command : frame.commands) {
         switch (command.kind) {
             case FrameRecord::Kind::CLEAR:
-                sendClear(command.color);
+                if (!within) {
+                    sendClear(command.color);
+                    break;
+                }
+                SDL_RenderSetClipRect(_renderer, within);
+                SDL_SetRenderDrawBlendMode(_renderer, SDL_BLENDMODE_NONE);
+                SDL_SetRenderDrawColor(_renderer, command.color.r, command.color.g, command.color.b, command.color.a);
+                SDL_RenderFillRect(_renderer, within);
                 break;
-            case FrameRecord::Kind::CLIP:
-                SDL_RenderSetClipRect(_renderer, &command.clip);
+            case FrameRecord::Kind::CLIP: {
+                SDL_Rect clip = command.clip;
+                if (within && !SDL_IntersectRect(&command.clip, within, &clip)) clip = SDL_Rect{-2, -2, 1, 1};
+                SDL_RenderSetClipRect(_renderer, &clip);
                 break;
+            }
             case FrameRecord::Kind::NO_CLIP:
-                SDL_RenderSetClipRect(_renderer, nullptr);
+                SDL_RenderSetClipRect(_renderer, within);
                 break;
             case FrameRecord::Kind::GEOMETRY: {
                 SDL_Texture* sdlTexture = command.texture ? command.texture->getSDLTexture(_renderer) : nullptr;
@@ -476,6 +573,7 @@ bool Renderer::readPixels(std::vector<uint8_t>& rgba, int& width, int& height) {
         // A window's back buffer holds nothing certain after a present: a skipped frame is drawn for reading.
         if (!_lastFrameDrawn && !_surface) {
             replay(*_shownFrame);
+            _presentX = _presentY = 0, _presentW = _outputWidth, _presentH = _outputHeight;
             _lastFrameDrawn = true;
         }
     }

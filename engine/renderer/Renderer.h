@@ -34,9 +34,11 @@
 struct SDL_Renderer;
 struct SDL_Texture;
 struct SDL_Surface;
+struct SDL_Rect;
 
 namespace engine {
 
+class RegionPresenter;
 class Scene;
 class Texture2D;
 
@@ -70,6 +72,11 @@ public:
     // Whether the last renderScene drew (false: it matched the frame shown before and was skipped).
     bool lastFrameDrawn() const { return _lastFrameDrawn; }
     void invalidateFrame() { _frameInvalid = true; }   // the next frame is drawn whatever it shows
+    // A window whose back buffer keeps its pixels and can show a part of them (null: none, every frame
+    // drawn is drawn whole and presented whole). With one, a frame that changed in less than half of
+    // the output draws again only where its draws changed, and present() sends only that part; when the
+    // presenter fails, the renderer drops it and goes back to whole frames. Not owned.
+    void setRegionPresenter(RegionPresenter* presenter);
 
     // Mapping of the default target: design points -> output pixels. Show-all: scaleX == scaleY and the
     // offset is the letterbox margin in pixels from the top-left corner of the output.
@@ -131,7 +138,7 @@ private:
                       int vertexCount, const int* indices, int indexCount);
     void sendClear(const Color4B& color);
     void setScaleMode(SDL_Texture* sdlTexture, int mode);   // an SDL_ScaleMode
-    void replay(const FrameRecord& frame);
+    void replay(const FrameRecord& frame, const SDL_Rect* within = nullptr);   // within: only those pixels
     void stopRecording();   // sends what the frame recorded so far and draws the rest at once
     void touchTarget();     // the current target was drawn into directly
     Target& current() { return _targets.back(); }
@@ -150,6 +157,8 @@ private:
     bool _recording = false;
     bool _frameInvalid = true;
     bool _lastFrameDrawn = true;
+    RegionPresenter* _regionPresenter = nullptr;   // the default target keeps its pixels when set
+    int _presentX = 0, _presentY = 0, _presentW = 0, _presentH = 0;   // the pixels the last frame drew
 };
 
 }  // namespace engine

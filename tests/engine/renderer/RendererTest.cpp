@@ -7,8 +7,10 @@
 #include <functional>
 
 #include "RenderFixture.h"
+#include "engine/2d/ClippingLayer.h"
 #include "engine/2d/LayerColor.h"
 #include "engine/2d/Sprite.h"
+#include "engine/renderer/RegionPresenter.h"
 
 using engine::BlendMode;
 using engine::Color4B;
@@ -140,6 +142,7 @@ TEST_F(RendererTest, AFrameLikeTheLastIsNotDrawnAgain) {
     struct Change {
         const char* what;
         std::function<void()> make;
+        bool whole = false;   // a draw comes or goes: the frame is drawn whole
     };
     const Color4B GREEN(0, 255, 0, 255);
     for (const Change& change : {
@@ -166,6 +169,125 @@ TEST_F(RendererTest, AFrameLikeTheLastIsNotDrawnAgain) {
     EXPECT_PIXEL_NEAR(capture->pixelAtPoint(Vec2(100, 100)), GREEN, 0);
 }
 
+// A window that keeps its back buffer's pixels and shows the rectangles it is given, as a GLX window does
+// with its copy of a part of the back buffer.
+struct RecordingPresenter : engine::RegionPresenter {
+    bool presentRegion(int x, int y, int width, int height) override {
+        shown.push_back(SDL_Rect{x, y, width, height});
+        return accepts;
+    }
+    std::vector<SDL_Rect> shown;
+    bool accepts = true;
+};
+
+// The fixture's textures, for the scene below.
+struct Textures : RenderFixture {
+    using RenderFixture::quadrantTexture;
+    using RenderFixture::solidTexture;
+};
+
+// The scene of the frames drawn in part: a backdrop, a picture, a clipped layer with a sprite that moves in
+// it and a small sprite apart (scaled two pixels a point, so that the edges of a drawn part fall inside the
+// textures and the clipped layer).
+struct PartScene {
+    explicit PartScene(engine::Scene* scene) {
+        scene->addChild(engine::LayerColor::create(Color4B(40, 60, 80, 255)));
+        auto* backdrop = engine::Sprite::createWithTexture(Textures::quadrantTexture(
+            64, 64, Color4B(255, 0, 0, 255), Color4B(0, 0, 0, 255), Color4B(0, 0, 255, 255), Color4B(255, 255, 255, 128)));
+        backdrop->setScale(5.0f);
+        backdrop->setPosition(Vec2(400, 215));
+        scene->addChild(backdrop);
+        auto* clipped = new engine::ClippingLayer();
+        clipped->init();
+        clipped->autorelease();
+        clipped->setContentSize(engine::Size(200, 120));
+        clipped->setPosition(Vec2(300, 150));
+        scene->addChild(clipped);
+        mover = engine::Sprite::createWithTexture(Textures::quadrantTexture(
+            8, 8, Color4B(255, 0, 0, 255), Color4B(0, 255, 0, 255), Color4B(0, 0, 0, 255), Color4B(255, 0, 0, 255)));
+        mover->setScale(3.0f);
+        mover->setPosition(Vec2(10, 10));   // in the clipped layer
+        clipped->addChild(mover);
+        fader = engine::Sprite::createWithTexture(Textures::solidTexture(6, 6, Color4B(250, 200, 0, 255)));
+        fader->setPosition(Vec2(700, 50));
+        scene->addChild(fader);
+    }
+    struct Change {
+        const char* what;
+        std::function<void()> make;
+        bool whole = false;   // a draw comes or goes: the frame is drawn whole
+    };
+    std::vector<Change> changes() {
+        return {
+            {"a sprite faded", [this] { fader->setOpacity(90); }},
+            {"a sprite moved inside a clipped layer, partly out of it", [this] { mover->setPosition(Vec2(-5, 115)); }},
+            {"a sprite turned", [this] { mover->setRotation(30.0f); }},
+            {"a sprite went", [this] { fader->setVisible(false); }, true},
+            {"two sprites far apart changed", [this] {
+                 fader->setVisible(true);
+                 mover->setPosition(Vec2(20, 20));
+             }, true},
+        };
+    }
+    engine::Sprite* mover = nullptr;
+    engine::Sprite* fader = nullptr;
+};
+
+// With a window that keeps its pixels a changed frame draws and shows only where its draws changed; what it
+// shows must be just what the whole frame drawn afresh shows, whatever changed.
+TEST_F(RendererTest, AFrameDrawnInPartShowsWhatTheWholeFrameShows) {
+    start(2.0f);
+    PartScene parts(scene);
+    Renderer* renderer = capture->getRenderer();
+    RecordingPresenter window;
+    renderer->setRegionPresenter(&window);
+    frame();   // the director presents every frame drawn
+    ASSERT_EQ(window.shown.size(), 1u);
+    EXPECT_EQ(window.shown[0].w * window.shown[0].h, 1600 * 862) << "the first frame is shown whole";
+
+    for (const PartScene::Change& change : parts.changes()) {
+        SCOPED_TRACE(change.what);
+        window.shown.clear();
+        change.make();
+        frame();
+        ASSERT_TRUE(renderer->lastFrameDrawn());
+        ASSERT_EQ(window.shown.size(), 1u);
+        const int area = window.shown[0].w * window.shown[0].h;
+        if (change.whole) {
+            EXPECT_EQ(area, 1600 * 862);
+        } else {
+            EXPECT_GT(area, 0);
+            EXPECT_LT(area, 1600 * 862 / 10) << "only the changed part is shown";
+        }
+        const std::vector<uint8_t> inPart = capture->getPixels();
+        renderer->invalidateFrame();
+        frame();
+        // SDL's software rasteriser samples a picture cut by a clip a little differently from one drawn
+        // whole (OpenGL draws a part exactly: WindowRendererTest below).
+        EXPECT_LE(engine::SceneCapture::maxDifference(inPart, capture->getPixels()), 2);
+    }
+}
+
+// A window that cannot show a part any more gets whole frames again.
+TEST_F(RendererTest, AWindowThatCannotShowAPartGetsWholeFrames) {
+    start(2.0f);
+    PartScene parts(scene);
+    Renderer* renderer = capture->getRenderer();
+    RecordingPresenter window;
+    renderer->setRegionPresenter(&window);
+    frame();
+    parts.fader->setOpacity(90);
+    window.accepts = false;
+    frame();   // refused: the renderer stops using the presenter
+    parts.fader->setOpacity(200);
+    frame();
+    EXPECT_EQ(window.shown.size(), 2u) << "a refused presenter is asked no more";
+    const std::vector<uint8_t> drawn = capture->getPixels();
+    renderer->invalidateFrame();
+    frame();
+    EXPECT_EQ(engine::SceneCapture::maxDifference(drawn, capture->getPixels()), 0);
+}
+
 TEST_F(RendererTest, DrawingOutsideAFrameMakesTheNextFrameDrawAgain) {
     start();
     scene->addChild(engine::LayerColor::create(RED, 10, 10));
@@ -184,7 +306,60 @@ TEST_F(RendererTest, DrawingOutsideAFrameMakesTheNextFrameDrawAgain) {
 class WindowRendererTest : public RenderFixture {
 protected:
     static int drawFramesStartingWithTheLastTexture();
+    static int drawFramesInPart();
+    static void runInChild(int (*draw)(), const char* codes);
 };
+
+void WindowRendererTest::runInChild(int (*draw)(), const char* codes) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) _exit(draw());
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the drawing process crashed";
+    if (WEXITSTATUS(status) == 1) GTEST_SKIP() << "no accelerated offscreen renderer";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << codes;
+}
+
+// The frames of the part scene on OpenGL with a presenter: 0 when every frame drawn in part reads back
+// just as the same frame drawn whole, 1 without an accelerated renderer, else 10 + the change that
+// differed (20 + it when it was not drawn in part).
+int WindowRendererTest::drawFramesInPart() {
+    if (SDL_VideoInit("offscreen") != 0) return 1;
+    SDL_Window* window = SDL_CreateWindow("renderer test", 0, 0, 800, 431, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    SDL_Renderer* sdl = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED) : nullptr;
+    if (!sdl) return 1;
+    Renderer renderer(sdl);
+    RecordingPresenter presenter;
+    renderer.setRegionPresenter(&presenter);
+    engine::Scene* scene = engine::Scene::create();
+    PartScene parts(scene);
+    renderer.renderScene(scene);
+    renderer.present();
+    std::vector<PartScene::Change> changes = parts.changes();
+    for (size_t i = 0; i < changes.size(); ++i) {
+        presenter.shown.clear();
+        changes[i].make();
+        renderer.renderScene(scene);
+        renderer.present();
+        if (!changes[i].whole && (presenter.shown.size() != 1 || presenter.shown[0].w * presenter.shown[0].h >= 800 * 431 / 10)) {
+            return 20 + int(i);
+        }
+        std::vector<uint8_t> inPart, whole;
+        int w = 0, h = 0;
+        if (!renderer.readPixels(inPart, w, h)) return 30;
+        renderer.invalidateFrame();
+        renderer.renderScene(scene);
+        if (!renderer.readPixels(whole, w, h)) return 30;
+        if (engine::SceneCapture::maxDifference(inPart, whole) != 0) return 10 + int(i);
+        renderer.present();
+    }
+    return 0;
+}
+
+TEST_F(WindowRendererTest, AFrameDrawnInPartReadsBackAsTheWholeFrame) {
+    runInChild(drawFramesInPart, "10 + the change that differs, 20 + the change not drawn in part, 30 unreadable");
+}
 
 int WindowRendererTest::drawFramesStartingWithTheLastTexture() {
     if (SDL_VideoInit("offscreen") != 0) return 1;
@@ -214,13 +389,6 @@ int WindowRendererTest::drawFramesStartingWithTheLastTexture() {
 }
 
 TEST_F(WindowRendererTest, AFrameStartingWithTheTextureTheLastEndedWithDrawsThatTexture) {
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) _exit(drawFramesStartingWithTheLastTexture());
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status)) << "the drawing process crashed";
-    if (WEXITSTATUS(status) == 1) GTEST_SKIP() << "no accelerated offscreen renderer";
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "10 first frame wrong, 11 second frame not drawn, 12 the first sprite "
-                                         "drawn with another texture, 13 the second sprite wrong";
+    runInChild(drawFramesStartingWithTheLastTexture, "10 first frame wrong, 11 second frame not drawn, 12 the first "
+                                                     "sprite drawn with another texture, 13 the second sprite wrong");
 }
