@@ -1,5 +1,8 @@
 #include "engine/audio/AudioDevice.h"
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <mutex>
 
 #include <AL/al.h>
@@ -16,7 +19,10 @@ std::mutex gDeviceMutex;
 std::weak_ptr<AudioDevice> gDevice;
 AudioDevice::Output gOutput = AudioDevice::Output::System;
 int gLoopbackRate = 44100;
+std::atomic<double> gQuietSeconds{2.0};
 }  // namespace
+
+void AudioDevice::setQuietSecondsBeforePause(double seconds) { gQuietSeconds = seconds > 0.0 ? seconds : 0.0; }
 
 void AudioDevice::setOutput(Output output, int loopbackSampleRate) {
     std::lock_guard<std::mutex> lock(gDeviceMutex);
@@ -40,6 +46,14 @@ std::shared_ptr<AudioDevice> AudioDevice::acquire() {
 }
 
 AudioDevice::~AudioDevice() {
+    if (_quietWatcher.joinable()) {
+        {
+            std::lock_guard<std::mutex> lock(_quietMutex);
+            _closing = true;
+        }
+        _quietChanged.notify_all();
+        _quietWatcher.join();
+    }
     if (_context) {
         alcMakeContextCurrent(nullptr);
         alcDestroyContext(static_cast<ALCcontext*>(_context));
@@ -62,6 +76,13 @@ bool AudioDevice::openSystem() {
     _context = context;
     _sampleRate = rate;
     alDistanceModel(AL_NONE);
+    if (alcIsExtensionPresent(device, "ALC_SOFT_pause_device")) {
+        _pause = alcGetProcAddress(device, "alcDevicePauseSOFT");
+        _resume = alcGetProcAddress(device, "alcDeviceResumeSOFT");
+        if (_pause && _resume) {
+            _quietWatcher = std::thread([this] { watchQuiet(); });
+        }
+    }
     return true;
 }
 
@@ -95,6 +116,60 @@ bool AudioDevice::renderSamples(int16_t* out, int frames) {
     if (!_render || !out || frames < 0) return false;
     reinterpret_cast<LPALCRENDERSAMPLESSOFT>(_render)(static_cast<ALCdevice*>(_device), out, frames);
     return true;
+}
+
+void AudioDevice::play(unsigned int source) {
+    if (!_context || source == 0) return;
+    if (_quietWatcher.joinable()) {
+        std::lock_guard<std::mutex> lock(_quietMutex);
+        if (_paused) {
+            reinterpret_cast<LPALCDEVICERESUMESOFT>(_resume)(static_cast<ALCdevice*>(_device));
+            _paused = false;
+        }
+        if (std::find(_started.begin(), _started.end(), source) == _started.end()) _started.push_back(source);
+        _lastStart = std::chrono::steady_clock::now();
+        alSourcePlay(source);   // under the lock: the watcher never finds it started and not yet playing
+        _quietChanged.notify_all();
+        return;
+    }
+    alSourcePlay(source);
+}
+
+bool AudioDevice::isPaused() const {
+    std::lock_guard<std::mutex> lock(_quietMutex);
+    return _paused;
+}
+
+void AudioDevice::watchQuiet() {
+    using Clock = std::chrono::steady_clock;
+    std::unique_lock<std::mutex> lock(_quietMutex);
+    Clock::time_point quietSince = Clock::now();
+    while (!_closing) {
+        if (_paused) {
+            _quietChanged.wait(lock, [this] { return _closing || !_paused; });
+            quietSince = Clock::now();
+            continue;
+        }
+        // A source that stopped, was paused or was deleted no longer keeps the output mixing.
+        _started.erase(std::remove_if(_started.begin(), _started.end(),
+                                      [](unsigned int source) {
+                                          ALint state = AL_STOPPED;
+                                          if (alIsSource(source)) alGetSourcei(source, AL_SOURCE_STATE, &state);
+                                          return state != AL_PLAYING;
+                                      }),
+                       _started.end());
+        const Clock::time_point now = Clock::now();
+        if (!_started.empty()) quietSince = now;
+        quietSince = std::max(quietSince, _lastStart);   // a sound that ended at once still plays out
+        const double quietSeconds = gQuietSeconds;
+        if (_started.empty() && now - quietSince >= std::chrono::duration<double>(quietSeconds)) {
+            reinterpret_cast<LPALCDEVICEPAUSESOFT>(_pause)(static_cast<ALCdevice*>(_device));
+            _paused = true;
+            continue;
+        }
+        const double step = std::min(0.25, std::max(quietSeconds / 4.0, 0.01));
+        _quietChanged.wait_for(lock, std::chrono::duration<double>(step));
+    }
 }
 
 }  // namespace audio

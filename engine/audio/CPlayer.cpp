@@ -210,7 +210,7 @@ int CPlayer::Play(int playCount, float pitch, float pan, float gain) {
         setSourcePan(p.source, pan);
         alSourcef(p.source, AL_PITCH, p.pitch);
         alSourcef(p.source, AL_GAIN, std::isfinite(gain) ? std::clamp(gain, 0.0f, 1.0f) : 0.0f);
-        alSourcePlay(p.source);
+        p.device->play(p.source);
         if (p.startPosition > 0) alSourcef(p.source, AL_SEC_OFFSET, static_cast<float>(p.startPosition));
     }
     p.state = Impl::State::Playing;

@@ -204,7 +204,7 @@ void SimpleAudioEngine::playBackgroundMusic(const char* path, bool loop) {
     alSourcei(a.musicSource, AL_BUFFER, static_cast<ALint>(sound->getName()));
     alSourcei(a.musicSource, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
     alSourcef(a.musicSource, AL_GAIN, a.musicVolume);
-    alSourcePlay(a.musicSource);
+    a.device->play(a.musicSource);
 }
 
 void SimpleAudioEngine::stopBackgroundMusic(bool releaseData) {
@@ -230,7 +230,7 @@ void SimpleAudioEngine::resumeBackgroundMusic() {
     std::lock_guard<std::mutex> lock(_impl->mutex);
     ALint state = AL_STOPPED;
     if (_impl->musicSource) alGetSourcei(_impl->musicSource, AL_SOURCE_STATE, &state);
-    if (state == AL_PAUSED) alSourcePlay(_impl->musicSource);
+    if (state == AL_PAUSED) _impl->device->play(_impl->musicSource);
 }
 
 bool SimpleAudioEngine::isBackgroundMusicPlaying() {
@@ -289,7 +289,7 @@ unsigned int SimpleAudioEngine::playEffect(const char* path, bool loop, float pi
     alSourcef(voice->source, AL_PITCH, std::isfinite(pitch) && pitch > 0 ? std::max(pitch, 0.01f) : 1.0f);
     alSourcef(voice->source, AL_GAIN, voice->gain * a.effectsVolume);
     setSourcePan(voice->source, pan);
-    alSourcePlay(voice->source);
+    a.device->play(voice->source);
     return id;
 }
 
@@ -315,7 +315,7 @@ void SimpleAudioEngine::resumeAllEffects() {
     std::lock_guard<std::mutex> lock(_impl->mutex);
     for (Impl::Voice& voice : _impl->voices) {
         if (voice.id != 0 && voice.pausedByAll) {
-            alSourcePlay(voice.source);
+            _impl->device->play(voice.source);
             voice.pausedByAll = false;
         }
     }

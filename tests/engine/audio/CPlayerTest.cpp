@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -191,5 +192,45 @@ TEST(CPlayerNullDriver, ThePositionFollowsTheWallClock) {
     EXPECT_GT(position, 1.0f);
     player->release();
     device.reset();
+    HeadlessDirector::reset();
+}
+
+// Under the null driver the system output pauses once nothing has played for its quiet time, and a sound
+// started then wakes it and plays on the wall clock as before.
+TEST(CPlayerNullDriver, AQuietOutputPausesAndASoundWakesIt) {
+    const char* drivers = std::getenv("ALSOFT_DRIVERS");
+    if (drivers == nullptr || std::string(drivers) != "null") GTEST_SKIP() << "needs ALSOFT_DRIVERS=null";
+    HeadlessDirector::setUp();
+    AudioDevice::setOutput(AudioDevice::Output::System);
+    AudioDevice::setQuietSecondsBeforePause(0.05);
+    std::shared_ptr<AudioDevice> device = AudioDevice::acquire();
+    ASSERT_FALSE(device->isSilent());
+    const auto clock = [] { return std::chrono::steady_clock::now(); };
+    const auto waitFor = [&](const std::function<bool()>& done) {
+        const auto deadline = clock() + std::chrono::seconds(10);
+        while (!done() && clock() < deadline) {
+            HeadlessDirector::stepFrames(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return done();
+    };
+    ASSERT_TRUE(waitFor([&] { return device->isPaused(); })) << "nothing plays: the output pauses";
+
+    CPlayer* player = nullptr;
+    ASSERT_EQ(CPlayer::CreateInstance(&player), 0);
+    const std::string voice = testing_support::scratchDir() + "/short.wav";
+    ASSERT_TRUE(fx::writeToneWav(voice, kRate, 1, 0.3, 440.0, 0.3));
+    bool opened = false;
+    player->SetOnOpened([&opened] { opened = true; });
+    ASSERT_EQ(player->OpenURL(voice), 0);
+    ASSERT_TRUE(waitFor([&] { return opened; }));
+    ASSERT_EQ(player->Play(1, 1.0f, 0.0f, 1.0f), 0);
+    EXPECT_FALSE(device->isPaused()) << "a sound started wakes the output";
+    ASSERT_TRUE(waitFor([&] { return player->GetPosition() > 0.1f; })) << "the sound plays on";
+    EXPECT_FALSE(device->isPaused()) << "the output mixes while the sound plays";
+    EXPECT_TRUE(waitFor([&] { return device->isPaused(); })) << "the sound ended: the output pauses again";
+    player->release();
+    device.reset();
+    AudioDevice::setQuietSecondsBeforePause(2.0);
     HeadlessDirector::reset();
 }
