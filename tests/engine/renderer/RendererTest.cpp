@@ -233,19 +233,30 @@ struct PartScene {
     engine::Sprite* fader = nullptr;
 };
 
+// The part scene on a capture of two pixels a point, shown in a window that keeps its pixels, with its first
+// frame drawn (the director presents every frame drawn).
+class RendererInPartTest : public RenderFixture {
+protected:
+    void startParts() {
+        start(2.0f);
+        parts = std::make_unique<PartScene>(scene);
+        renderer = capture->getRenderer();
+        renderer->setRegionPresenter(&window);
+        frame();
+    }
+    std::unique_ptr<PartScene> parts;
+    Renderer* renderer = nullptr;
+    RecordingPresenter window;
+};
+
 // With a window that keeps its pixels a changed frame draws and shows only where its draws changed; what it
 // shows must be just what the whole frame drawn afresh shows, whatever changed.
-TEST_F(RendererTest, AFrameDrawnInPartShowsWhatTheWholeFrameShows) {
-    start(2.0f);
-    PartScene parts(scene);
-    Renderer* renderer = capture->getRenderer();
-    RecordingPresenter window;
-    renderer->setRegionPresenter(&window);
-    frame();   // the director presents every frame drawn
+TEST_F(RendererInPartTest, AFrameDrawnInPartShowsWhatTheWholeFrameShows) {
+    startParts();
     ASSERT_EQ(window.shown.size(), 1u);
     EXPECT_EQ(window.shown[0].w * window.shown[0].h, 1600 * 862) << "the first frame is shown whole";
 
-    for (const PartScene::Change& change : parts.changes()) {
+    for (const PartScene::Change& change : parts->changes()) {
         SCOPED_TRACE(change.what);
         window.shown.clear();
         change.make();
@@ -269,17 +280,12 @@ TEST_F(RendererTest, AFrameDrawnInPartShowsWhatTheWholeFrameShows) {
 }
 
 // A window that cannot show a part any more gets whole frames again.
-TEST_F(RendererTest, AWindowThatCannotShowAPartGetsWholeFrames) {
-    start(2.0f);
-    PartScene parts(scene);
-    Renderer* renderer = capture->getRenderer();
-    RecordingPresenter window;
-    renderer->setRegionPresenter(&window);
-    frame();
-    parts.fader->setOpacity(90);
+TEST_F(RendererInPartTest, AWindowThatCannotShowAPartGetsWholeFrames) {
+    startParts();
+    parts->fader->setOpacity(90);
     window.accepts = false;
     frame();   // refused: the renderer stops using the presenter
-    parts.fader->setOpacity(200);
+    parts->fader->setOpacity(200);
     frame();
     EXPECT_EQ(window.shown.size(), 2u) << "a refused presenter is asked no more";
     const std::vector<uint8_t> drawn = capture->getPixels();
