@@ -209,6 +209,21 @@ public:
         KDBlock* firstArgument = nullptr;   // the first part that is not passed over (label, picture, "+")
     };
     mutable RowDecoding rowDecoding;
+    // The interpreter's note of the user-defined block this call block reached in the character that
+    // ran it last (KDCharacter::findFunctionBodyOf): the body and its definition with the keys they are
+    // found under, good while no character's definitions or bodies changed since (the count of
+    // KDCharacter::getDefinitionEdits) and the ids still name those keys; nothing else reads it.
+    struct CallTarget {
+        uint64_t definitionEdits = 0;   // 0: never made
+        const void* character = nullptr;
+        const std::string* bodyKey = nullptr;
+        KDBlock* body = nullptr;
+        bool bodyPrefixed = false;      // found under "@" + the call's id
+        const std::string* definitionKey = nullptr;
+        KDBlock* definition = nullptr;
+        bool definitionPrefixed = false;
+    };
+    mutable CallTarget callTarget;
     // Counts the relinkings of every block tree (a list gained, lost or changed a block); never 0.
     static uint64_t getLinkEdits();
     engine::Color3B color;

@@ -1,6 +1,7 @@
 #include "model/KDCharacter.h"
 
 #include <algorithm>
+#include <atomic>
 #include <iterator>
 
 #include "engine/platform/FileUtils.h"
@@ -172,6 +173,7 @@ void KDCharacter::addIncludedBlocks(const KDCharacter* library) {
     if (library != this && std::find(includedLibraries.begin(), includedLibraries.end(), library) == includedLibraries.end()) {
         const_cast<KDCharacter*>(library)->retain();
         includedLibraries.push_back(library);
+        noteDefinitionEdit();
         // What is included now covers own definitions of the same ids, until own ones are added again.
         for (auto own = definitionsById.begin(); own != definitionsById.end();) {
             if (library->findIndexed(own->first)) own = definitionsById.erase(own);
@@ -188,6 +190,7 @@ void KDCharacter::clearBlocks(bool includingLibrary) {
     auto own = [includingLibrary](const KDBlock* block) { return includingLibrary || !block->included; };
     // With every block going, no library block has to be found again behind a removed own one.
     if (includingLibrary) {
+        noteDefinitionEdit();
         definitionsById.clear();
         functionBodies.clear();
         releaseLibraries();
@@ -219,6 +222,7 @@ void KDCharacter::clearBlocks(bool includingLibrary) {
 void KDCharacter::releaseLibraries() {
     std::vector<const KDCharacter*> libraries;
     libraries.swap(includedLibraries);
+    noteDefinitionEdit();
     for (const KDCharacter* library : libraries) const_cast<KDCharacter*>(library)->release();
 }
 
@@ -234,10 +238,15 @@ std::vector<KDBlock*> KDCharacter::allDefinitions() const {
 }
 
 KDBlock* KDCharacter::findIndexed(const std::string& definitionId) const {
+    const auto* entry = findIndexedEntry(definitionId);
+    return entry ? entry->second : nullptr;
+}
+
+const std::pair<const std::string, KDBlock*>* KDCharacter::findIndexedEntry(const std::string& definitionId) const {
     auto found = definitionsById.find(definitionId);
-    if (found != definitionsById.end()) return found->second;
+    if (found != definitionsById.end()) return &*found;
     for (auto library = includedLibraries.rbegin(); library != includedLibraries.rend(); ++library) {
-        if (KDBlock* definition = (*library)->findIndexed(definitionId)) return definition;
+        if (const auto* entry = (*library)->findIndexedEntry(definitionId)) return entry;
     }
     return nullptr;
 }
@@ -261,6 +270,72 @@ KDBlock* KDCharacter::findFunctionBody(const std::string& definitionId) {
     return found->second;
 }
 
+namespace {
+
+std::atomic<uint64_t> definitionEdits{1};
+
+// Whether the index key is the id itself, or "@" + the id for a key found with the prefix.
+bool keyNames(const std::string& key, const std::string& id, bool prefixed) {
+    if (!prefixed) return key == id;
+    return key.size() == id.size() + 1 && key.compare(1, std::string::npos, id) == 0;
+}
+
+}  // namespace
+
+uint64_t KDCharacter::getDefinitionEdits() { return definitionEdits.load(std::memory_order_relaxed); }
+
+void KDCharacter::noteDefinitionEdit() { definitionEdits.fetch_add(1, std::memory_order_relaxed); }
+
+KDBlock* KDCharacter::findFunctionBodyOf(const KDBlock* call) {
+    const std::string& id = call->definitionId;
+    KDBlock::CallTarget& note = call->callTarget;
+    const uint64_t edits = getDefinitionEdits();
+    if (note.definitionEdits == edits && note.character == this && keyNames(*note.bodyKey, id, note.bodyPrefixed)) {
+        if (note.bodyPrefixed && note.body->callName != id) note.body->callName = id;
+        return note.body;
+    }
+    note = KDBlock::CallTarget();
+    auto found = functionBodies.find(id);
+    bool prefixed = false;
+    if (found == functionBodies.end()) {
+        if (!id.empty() && id[0] == '@') return nullptr;
+        found = functionBodies.find("@" + id);
+        if (found == functionBodies.end()) return nullptr;
+        found->second->callName = id;
+        prefixed = true;
+    }
+    note.definitionEdits = edits;
+    note.character = this;
+    note.bodyKey = &found->first;
+    note.body = found->second;
+    note.bodyPrefixed = prefixed;
+    return note.body;
+}
+
+KDBlock* KDCharacter::findDefinitionOf(const KDBlock* call, KDBlock* body) {
+    KDBlock::CallTarget& note = call->callTarget;
+    const std::string& id = body->definitionId;
+    const bool noted = note.definitionEdits == getDefinitionEdits() && note.character == this && note.body == body;
+    if (noted && note.definitionKey && keyNames(*note.definitionKey, id, note.definitionPrefixed)) {
+        if (note.definitionPrefixed && note.definition->callName != id) note.definition->callName = id;
+        return note.definition;
+    }
+    const auto* entry = findIndexedEntry(id);
+    bool prefixed = false;
+    if (!entry && !(!id.empty() && id[0] == '@')) {
+        entry = findIndexedEntry("@" + id);
+        if (entry) entry->second->callName = id;
+        prefixed = true;
+    }
+    if (!entry) return nullptr;
+    if (noted) {
+        note.definitionKey = &entry->first;
+        note.definition = entry->second;
+        note.definitionPrefixed = prefixed;
+    }
+    return entry->second;
+}
+
 KDVariable* KDCharacter::findVariableDefinition(const std::string& name, int32_t level) const {
     const KDBlock* best = nullptr;
     for (const KDBlock* definition : allDefinitions()) {
@@ -282,6 +357,7 @@ void KDCharacter::addDefinition(KDBlock* definition, bool assignId) {
     definition->retain();
     if (!definitions.insert(definition).second) definition->release();
     definitionsById[definition->definitionId] = definition;
+    noteDefinitionEdit();
 }
 
 void KDCharacter::removeDefinition(KDBlock* definition) {
@@ -290,6 +366,7 @@ void KDCharacter::removeDefinition(KDBlock* definition) {
     bool wasIndexed = indexed != definitionsById.end() && indexed->second == definition;
     if (wasIndexed) definitionsById.erase(indexed);
     if (definitions.erase(definition)) definition->release();
+    noteDefinitionEdit();
     if (!wasIndexed) return;
     // A library definition of the same id that an own one covered is found again.
     for (auto other = definitions.rbegin(); other != definitions.rend(); ++other) {
@@ -326,6 +403,7 @@ void KDCharacter::addProgram(KDBlock* top) {
         // The first body of an id wins, except that a character's own body wins over a library's.
         KDBlock* existing = findFunctionBody(top->definitionId);
         if (!existing || (existing->included && !top->included)) functionBodies[top->definitionId] = top;
+        noteDefinitionEdit();
     }
     if (!top->included) {
         KDBlock::BlockSet blocks;
@@ -351,6 +429,7 @@ void KDCharacter::removeProgram(KDBlock* top) {
         auto body = functionBodies.find(top->definitionId);
         wasBody = body != functionBodies.end() && body->second == top;
         if (wasBody) functionBodies.erase(body);
+        noteDefinitionEdit();
     }
     programs.erase(top);
     if (wasBody) {

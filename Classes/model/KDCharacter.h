@@ -86,6 +86,14 @@ public:
     // Definitions and programs.
     KDBlock* findDefinition(const std::string& definitionId);
     KDBlock* findFunctionBody(const std::string& definitionId);
+    // findFunctionBody of the call's definitionId, and findDefinition of that body's definitionId,
+    // through the note the call block keeps of them (KDBlock::CallTarget); findDefinitionOf answers
+    // for the body that findFunctionBodyOf last gave for the call.
+    KDBlock* findFunctionBodyOf(const KDBlock* call);
+    KDBlock* findDefinitionOf(const KDBlock* call, KDBlock* body);
+    // Counts the changes of the definitions and bodies that every character finds by id (own ones, the
+    // included libraries'); never 0.
+    static uint64_t getDefinitionEdits();
     KDVariable* findVariableDefinition(const std::string& name, int32_t level) const;
     void addDefinition(KDBlock* definition, bool assignId);
     void removeDefinition(KDBlock* definition);
@@ -175,6 +183,9 @@ protected:
 private:
     void registerListener(KDBlock* top, bool countHits);
     KDBlock* findIndexed(const std::string& definitionId) const;   // own, then the libraries'
+    // The index entry findIndexed finds its definition in, or null.
+    const std::pair<const std::string, KDBlock*>* findIndexedEntry(const std::string& definitionId) const;
+    static void noteDefinitionEdit();
     void releaseLibraries();
 
     int32_t _id;

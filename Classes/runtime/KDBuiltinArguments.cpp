@@ -54,12 +54,50 @@ KDValue* KDBuiltinArguments::value(Frame* frame, const KDValue* original) {
     return copy;
 }
 
-void KDBuiltinArguments::Releaser::operator()(KDValue* value) const { value->release(); }
+namespace {
+
+// One pooled value kept for the built-ins' scratch use, handed out again as soon as it comes back:
+// what taking a value from the pool and returning it each time would give, without the pool. A
+// built-in that asks for a second one while the first is out gets one from the pool.
+struct HeldScratch {
+    KDValue* value = nullptr;   // one reference, held for the life of the program
+    bool lent = false;
+};
+
+HeldScratch& heldScratch() {
+    static HeldScratch held;
+    return held;
+}
+
+}  // namespace
+
+void KDBuiltinArguments::Releaser::operator()(KDValue* value) const {
+    HeldScratch& held = heldScratch();
+    if (value == held.value && held.lent) {
+        held.lent = false;
+        // Someone kept a reference to it: it is theirs now, and the next scratch is a new one.
+        if (value->getReferenceCount() > 1) {
+            held.value = nullptr;
+            value->release();
+            return;
+        }
+        value->releaseContent();
+        return;
+    }
+    value->release();
+}
 
 KDBuiltinArguments::OwnedValue KDBuiltinArguments::scratchValue() {
-    KDValue* value = KDValue::getPooled();
-    value->reset();
-    return OwnedValue(value);
+    HeldScratch& held = heldScratch();
+    if (held.lent) {
+        KDValue* value = KDValue::getPooled();
+        value->reset();
+        return OwnedValue(value);
+    }
+    if (!held.value) held.value = KDValue::getPooled();
+    held.value->reset();
+    held.lent = true;
+    return OwnedValue(held.value);
 }
 
 bool KDBuiltinArguments::isStageScript(const KDProcessor* script) {

@@ -166,7 +166,9 @@ private:
     void dispatch(KDProcessorStackState* frame);
     void resolveVariable(KDProcessorStackState* frame, KDBlock* block);
     void makeCall(KDProcessorStackState* frame, StepResult& result);
-    void bindFunctionArguments(KDProcessorStackState* arguments, KDProcessorStackState* body, KDBlock* definition);
+    // `call` is the block whose row gave the arguments (null: none).
+    void bindFunctionArguments(KDProcessorStackState* arguments, KDProcessorStackState* body, KDBlock* definition,
+                               KDBlock* call);
     StepResult completeFrame(StepResult result);
     void addResponse(KDValue* value);
 

@@ -266,14 +266,14 @@ void KDProcessor::makeCall(Frame* frame, StepResult& result) {
     } else if (frame->kind != Frame::Condition) {
         result = EnterFunction;
         KDCharacter* character = instance ? instance->getCharacter() : nullptr;
-        KDBlock* body = character ? character->findFunctionBody(name) : nullptr;
+        KDBlock* body = !character ? nullptr : owner ? character->findFunctionBodyOf(owner) : character->findFunctionBody(name);
         if (body && body->next) {
             Frame* bodyFrame = takeFrame(
                 body->next, frame->kind == Frame::ActionArguments ? Frame::ActionBody : Frame::FunctionBody);
             bodyFrame->hideLevel = body->hideLevel;
             scopeChain.push_back(bodyFrame);
             pushFrame(bodyFrame);
-            bindFunctionArguments(frame, bodyFrame, body);
+            bindFunctionArguments(frame, bodyFrame, body, owner);
         } else if (owner && (owner->type == KDBlockType::ACTION || owner->type == KDBlockType::FUNCTION)) {
             const KDBuiltinTable::Entry* entry = KDBuiltinTable::entryForBlock(owner, true);
             result = entry && KDBuiltinTable::dispatch(this, frame, owner, *entry) ? Statement : None;
@@ -282,9 +282,10 @@ void KDProcessor::makeCall(Frame* frame, StepResult& result) {
     frame->setCurrentBlock(nullptr);
 }
 
-void KDProcessor::bindFunctionArguments(Frame* arguments, Frame* body, KDBlock* definition) {
+void KDProcessor::bindFunctionArguments(Frame* arguments, Frame* body, KDBlock* definition, KDBlock* call) {
     KDCharacter* character = instance->getCharacter();
-    KDBlock* definitionTemplate = character->findDefinition(definition->definitionId);
+    KDBlock* definitionTemplate =
+        call ? character->findDefinitionOf(call, definition) : character->findDefinition(definition->definitionId);
     size_t position = 0;
     for (KDBlock* part = definition->inputs; part; part = part->next) {
         if (part->type != KDBlockType::VARIABLE || !part->variable) continue;

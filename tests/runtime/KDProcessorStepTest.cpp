@@ -224,3 +224,35 @@ TEST_F(KDProcessorStepTest, NestedCountedLoopsRunEveryPassOfEachLevel) {
 }
 
 }  // namespace
+
+TEST_F(KDProcessorStepTest, ACallReachesTheBodyItsCharacterHoldsAtEachRun) {
+    auto reporter = [](const std::string& id, const std::string& returned) {
+        return R"({"attributes":{"blockType":"defineFunction","definitionId":")" + id + R"("},)"
+               R"("input":[{"type":"inLabel","value":")" + id + R"("}],)"
+               R"("program":[{"call":"@return","callArgs":[")" + returned + R"("]}]})";
+    };
+    KDCharacter* cat = sprite("[" + reporter("f", "one") + "," + reporter("g", "gee") + "," +
+                              program("~onStart", R"({"call":"@record","callArgs":[{"call":"f","callArgs":[]}]})") +
+                              "]");
+    KDBlock* call = handlerOf(cat, "~onStart")->next->inputs;
+    while (call && call->type != KDBlockType::FUNCTION) call = call->next;
+    ASSERT_NE(call, nullptr);
+    KDBlock* body = cat->findFunctionBody("f");
+    ASSERT_NE(body, nullptr);
+    auto runOnce = [this] {
+        post("~onStart");
+        runFrame();
+    };
+    runOnce();
+    // The body goes, then another of the same id comes; then the call names the other block.
+    body->retain();
+    cat->removeProgram(body);
+    runOnce();
+    cat->bodyIds.erase("f");
+    cat->addProgram(cat->readProgram(parseJson(reporter("f", "two"))));
+    runOnce();
+    call->definitionId = "g";
+    runOnce();
+    EXPECT_EQ(recorded, (std::vector<std::string>{"one", "", "two", "gee"}));
+    body->release();
+}
