@@ -20,9 +20,9 @@ bash tools/check-layers.sh
 bash tools/setup.sh
 stage_done setup
 # clang compiles the sanitizer build in about two thirds of GCC's time, and one build serves the tests and
-# the fuzzing harnesses: the layers carry the fuzzer's coverage hooks, which the test programs leave
-# unused. Line tables are all the sanitizers' reports need, and they build and link much faster than full
-# debug information.
+# the fuzzing harnesses: the layers the harnesses link carry the fuzzer's coverage hooks, and the test
+# sources, which leave them unused, compile without them (fuzz/CMakeLists.txt). Line tables are all the
+# sanitizers' reports need, and they build and link much faster than full debug information.
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DKODARA_SANITIZE=ON -DKODARA_FUZZ=ON -DKODARA_TESTS=ON >/dev/null
@@ -41,8 +41,9 @@ stage_done "main road"
 # home and of the settings menu; its screenshots stay in build/e2e/second-road.
 bash tests/e2e/second-road.sh build/test/bin/kodara build/e2e/second-road
 stage_done "second road"
-# Every reader of outside data under the fuzzer for a short while (tools/fuzz.sh).
-KODARA_FUZZ_BUILD=build/test bash tools/fuzz.sh 30
+# Every reader of outside data under the fuzzer for a short while (tools/fuzz.sh), as many harnesses at a
+# time as there are cores: each runs its 30 seconds on a core of its own.
+KODARA_FUZZ_BUILD=build/test KODARA_FUZZ_JOBS="$jobs" bash tools/fuzz.sh 30
 stage_done fuzzing
 # The store's tasks run on a worker thread beside the main thread over the same folders, list files and
 # databases: only its library (with the layers below it) and its tests are built a second time, with
