@@ -29,6 +29,7 @@ namespace {
 
 HttpClient* s_instance = nullptr;
 unsigned s_generation = 0;
+std::atomic<int> s_inFlight{0};   // sent, reply not delivered
 
 // What may be logged of a URL: query and fragment can carry signatures or tokens.
 // Only the scheme, host and port: paths and queries may carry tokens.
@@ -187,8 +188,14 @@ HttpClient::Worker::~Worker() {
     stopping = true;
     if (multi) curl_multi_wakeup(multi);
     if (thread.joinable()) thread.join();
-    for (Job& job : queue) job.request->release();
-    for (HttpRequest* request : abandoned) request->release();
+    for (Job& job : queue) {
+        job.request->release();
+        --s_inFlight;
+    }
+    for (HttpRequest* request : abandoned) {
+        request->release();
+        --s_inFlight;
+    }
     if (multi) curl_multi_cleanup(multi);
     if (!certificatesFile.empty()) ::unlink(certificatesFile.c_str());
     curl_global_cleanup();
@@ -485,6 +492,7 @@ void HttpClient::Worker::deliver(const Job& job, Outcome outcome) {
         if (callback) callback(client, response);
         response->release();
         request->release();
+        --s_inFlight;
     });
 }
 
@@ -524,9 +532,12 @@ HttpClient::HttpClient() : _worker(std::make_unique<Worker>(++s_generation)) {}
 
 HttpClient::~HttpClient() = default;
 
+int HttpClient::getRequestsInFlight() { return s_inFlight; }
+
 void HttpClient::send(HttpRequest* request) {
     if (!request) return;
     request->retain();
+    ++s_inFlight;
     Worker::Job job;
     job.request = request;
     job.scheduler = Director::getInstance()->getScheduler();

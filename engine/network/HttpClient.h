@@ -30,6 +30,9 @@ public:
 
     // Retains the request until its reply has been delivered. Main thread only.
     void send(HttpRequest* request);
+    // Requests sent whose reply has not been delivered yet (queued, in transfer, or handed to the
+    // scheduler and not yet run), of any client instance. Safe from any thread.
+    static int getRequestsInFlight();
 
     // Whole seconds; 0 means no limit of our own. The read time-out fails a transfer during which no
     // byte arrived for that long (a request's own time-out bounds the whole of it).

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/network/HttpClient.h"
 #include "foundation/KDFileUtils.h"
 #include "store/KDProjectManager.h"
 #include "store/KDProjectPaths.h"
@@ -138,7 +139,9 @@ TEST_F(ProjectManagerRemovalTest, ACanceledDeleteDeletesNothingWhenTheServerAnsw
     EXPECT_EQ(first.calls, 1);
     EXPECT_EQ(first.result, KDProjectManager::Canceled);
     ASSERT_TRUE(runFramesUntil([this] { return !api.requests().empty(); }));
-    engine::HeadlessDirector::stepFrames(10);
+    // The server's answer comes back and is handled (on a busy machine that takes more than a few frames).
+    ASSERT_TRUE(runFramesUntil([] { return engine::network::HttpClient::getRequestsInFlight() == 0; }));
+    engine::HeadlessDirector::stepFrames(2);
     finishTasks();
     EXPECT_EQ(first.calls, 1);
     EXPECT_TRUE(KDFileUtils::isDirectoryExist(folder()));

@@ -280,6 +280,7 @@ TEST_F(HttpClientTest, ReadTimeOutReportsOneFailure) {
 
 TEST_F(HttpClientTest, CallbacksRunOnTheMainThreadOncePerRequest) {
     const std::thread::id mainThread = std::this_thread::get_id();
+    const int inFlight = HttpClient::getRequestsInFlight();
     std::multiset<std::string> urls;
     for (int i = 0; i < 6; ++i) {
         const std::string url = server.url("/echo") + "?n=" + std::to_string(i);
@@ -287,7 +288,9 @@ TEST_F(HttpClientTest, CallbacksRunOnTheMainThreadOncePerRequest) {
         send(makeRequest(i % 2 ? HttpRequest::Type::POST : HttpRequest::Type::GET, url));
     }
     EXPECT_TRUE(deliveries.empty()) << "nothing is delivered inside send()";
+    EXPECT_EQ(HttpClient::getRequestsInFlight(), inFlight + 6);
     ASSERT_TRUE(waitForDeliveries(urls.size()));
+    EXPECT_EQ(HttpClient::getRequestsInFlight(), inFlight) << "every reply delivered";
     for (int i = 0; i < 10; ++i) pump();
 
     std::multiset<std::string> delivered;
@@ -379,6 +382,7 @@ TEST_F(HttpClientTest, UnreachableOrForbiddenTargetsGiveTheFailureCode) {
 }
 
 TEST_F(HttpClientTest, DestroyingTheClientAbortsAStalledTransferWithoutACallback) {
+    const int inFlight = HttpClient::getRequestsInFlight();
     client->setTimeoutForRead(0);
     send(makeRequest(HttpRequest::Type::GET, server.url("/slow")));
     send(makeRequest(HttpRequest::Type::GET, server.url("/echo")));
@@ -389,6 +393,7 @@ TEST_F(HttpClientTest, DestroyingTheClientAbortsAStalledTransferWithoutACallback
     // The other transfer runs beside it on a connection of its own and may have finished before the
     // client went; the stalled one never calls back.
     for (const Delivery& d : deliveries) EXPECT_EQ(d.url.find("/slow"), std::string::npos) << d.url;
+    EXPECT_EQ(HttpClient::getRequestsInFlight(), inFlight) << "an aborted request is in flight no more";
 }
 
 }  // namespace
