@@ -120,19 +120,19 @@ bool AudioDevice::renderSamples(int16_t* out, int frames) {
 
 void AudioDevice::play(unsigned int source) {
     if (!_context || source == 0) return;
-    if (_quietWatcher.joinable()) {
-        std::lock_guard<std::mutex> lock(_quietMutex);
-        if (_paused) {
-            reinterpret_cast<LPALCDEVICERESUMESOFT>(_resume)(static_cast<ALCdevice*>(_device));
-            _paused = false;
-        }
-        if (std::find(_started.begin(), _started.end(), source) == _started.end()) _started.push_back(source);
-        _lastStart = std::chrono::steady_clock::now();
-        alSourcePlay(source);   // under the lock: the watcher never finds it started and not yet playing
-        _quietChanged.notify_all();
+    if (!_quietWatcher.joinable()) {   // an output that cannot pause
+        alSourcePlay(source);
         return;
     }
-    alSourcePlay(source);
+    std::lock_guard<std::mutex> lock(_quietMutex);
+    if (_paused) {
+        reinterpret_cast<LPALCDEVICERESUMESOFT>(_resume)(static_cast<ALCdevice*>(_device));
+        _paused = false;
+    }
+    if (std::find(_started.begin(), _started.end(), source) == _started.end()) _started.push_back(source);
+    _lastStart = std::chrono::steady_clock::now();
+    alSourcePlay(source);   // under the lock: the watcher never finds it started and not yet playing
+    _quietChanged.notify_all();
 }
 
 bool AudioDevice::isPaused() const {

@@ -64,7 +64,7 @@ std::unique_ptr<GLXRegionPresenter> GLXRegionPresenter::create(SDL_Window* windo
     presenter->_display = wm.info.x11.display;
     presenter->_drawable = wm.info.x11.window;
     presenter->_copySubBuffer = copySubBuffer;
-    log("GLViewImpl: OpenGL draws on the processor here; a frame sends only the part that changed");
+    log("GLXRegionPresenter: OpenGL draws on the processor here; a frame sends only the part that changed");
     return presenter;
 }
 
@@ -72,7 +72,8 @@ bool GLXRegionPresenter::presentRegion(int x, int y, int width, int height) {
     int drawableWidth = 0;
     int drawableHeight = 0;
     SDL_GL_GetDrawableSize(_window, &drawableWidth, &drawableHeight);
-    if (width <= 0 || height <= 0 || drawableHeight <= 0) return width <= 0 || height <= 0;
+    if (width <= 0 || height <= 0) return true;   // nothing on the screen changes
+    if (drawableHeight <= 0) return false;
     // GLX counts rows from the bottom of the window.
     _copySubBuffer(_display, _drawable, x, drawableHeight - (y + height), width, height);
     return true;

@@ -240,9 +240,12 @@ void Renderer::renderScene(Scene* scene) {
                          int64_t(damage.w) * damage.h * 2 < int64_t(_outputWidth) * _outputHeight;
     const bool onTarget = _targets.size() > 1;   // a target the visit left pushed
     if (onTarget) SDL_SetRenderTarget(_renderer, nullptr);
-    if (!partial) replay(*_frame);
-    else if (!SDL_RectEmpty(&damage)) replay(*_frame, &damage);
-    if (!partial) damage = SDL_Rect{0, 0, _outputWidth, _outputHeight};
+    if (!partial) {
+        replay(*_frame);
+        damage = SDL_Rect{0, 0, _outputWidth, _outputHeight};
+    } else if (!SDL_RectEmpty(&damage)) {
+        replay(*_frame, &damage);
+    }
     _presentX = damage.x, _presentY = damage.y, _presentW = damage.w, _presentH = damage.h;
     if (onTarget) applyTarget();
     std::swap(_frame, _shownFrame);
