@@ -22,12 +22,36 @@ count() {   # binary number benchmark -> the count in $work/<number>-<benchmark 
         --benchmark_min_time=0.0001 2>&1 | awk '/Collected/ {print $4}' > "$work/$2-$slug"
 }
 
+# Valgrind cannot run rdtscp, which libhwy (loaded for JPEG XL by the image and media libraries) runs as
+# it starts on some processors: the counts run with stand-ins for the JPEG XL libraries, whose functions
+# answer nothing (no benchmark reads a JPEG XL picture).
+standIns() {   # binary -> a folder of stand-in libraries, or nothing when it loads no JPEG XL library
+    local loaded wanted real soname symbols
+    loaded=$(ldd "$1" | awk '$3 ~ /^\// {print $3}')
+    wanted=$(for l in $loaded; do nm -D --undefined-only "$l" 2>/dev/null; done |
+        awk '/@JXL_0/ {sub(/@.*/, "", $2); print $2}' | sort -u)
+    [ -n "$wanted" ] || return 0
+    mkdir -p "$work/jxl"
+    echo 'JXL_0 { global: *; };' > "$work/jxl/versions"
+    for real in $(printf '%s\n' $loaded | grep '/libjxl[^/]*\.so'); do
+        soname=$(readelf -d "$real" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
+        symbols=$(nm -D --defined-only "$real" | awk '{sub(/@.*/, "", $3); print $3}' | sort -u |
+            comm -12 - <(printf '%s\n' $wanted))
+        for s in $symbols; do echo "void *$s(void) { return 0; }"; done > "$work/jxl/$soname.c"
+        cc -shared -fPIC -o "$work/jxl/$soname" -Wl,-soname,"$soname" \
+            -Wl,--version-script="$work/jxl/versions" "$work/jxl/$soname.c"
+    done
+    echo "$work/jxl"
+}
+
 binaries=()
 for i in $(seq 1 $#); do
     # Valgrind cannot read every compiler's debug information: a copy without it keeps the symbols.
     objcopy --strip-debug "${!i}" "$work/binary-$i"
     binaries+=("$work/binary-$i")
 done
+stubs=$(standIns "$1")
+[ -z "$stubs" ] || export LD_LIBRARY_PATH="$stubs${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
 for i in "${!binaries[@]}"; do
     jobs=0
     for benchmark in "${benchmarks[@]}"; do
