@@ -425,7 +425,7 @@ bool KDBlockArea::onScrollingLayerTouchEnded(KDScrollingLayer* layer, engine::To
         const bool free = !dragged->prev && !dragged->parent && _editor.sprites().currentCharacter()->programs.count(dragged);
         if (_editor.document().attributes().tapBlockToPlay != 0 && _tapCandidate && free) {
             if (_editor.document().attributes().tapBlockToPlay == 2) {
-                if (dragged->definitionId == "~onStart" && _editor.run().mode() == KDRunControl::Idle) {
+                if (dragged->getDefinitionId() == "~onStart" && _editor.run().mode() == KDRunControl::Idle) {
                     playEffect("se/execute.m4a");
                     _editor.run().runPrograms(false);
                 }
@@ -846,7 +846,7 @@ bool KDBlockArea::onPaletteTouchBegan(engine::Touch* touch) {
     _editor.palettes().setPressedTemplate(KDBlock::findBlockAt(_editor.palettes().palette()->candidates, list->container->convertTouchToNodeSpace(touch), true));
     // A New template is not dragged: the one of a kind of definition opens the definition dialog.
     if (_editor.palettes().pressedTemplate() && _editor.palettes().pressedTemplate()->type == KDBlockType::NEW && !_editor.palettes().isChooserVisible()) {
-        const KDBlockType kind = _editor.definitions().definitionKindOf(_editor.palettes().pressedTemplate()->definitionId);
+        const KDBlockType kind = _editor.definitions().definitionKindOf(_editor.palettes().pressedTemplate()->getDefinitionId());
         _editor.palettes().setPressedTemplate(nullptr);
         if (kind != KDBlockType::NEW) _editor.definitions().newDefinition(kind);
     }
@@ -878,7 +878,7 @@ bool KDBlockArea::onPaletteTouchMoved(engine::Touch* touch) {
         sprite->registerProgramId(block);
         return false;
     });
-    KDLog("palette_pick=%s", copy->definitionId.c_str());
+    KDLog("palette_pick=%s", copy->getDefinitionId().c_str());
     _touchStartPoint = _lastTouchPoint = _dragLayer->convertToNodeSpace(touch->getLocation());
     return pickUpBlocks(copy, nullptr, nullptr);
 }
@@ -989,7 +989,7 @@ bool KDBlockArea::shakeLoose() {
     released->release();
     sizeAndLayOut(dragged);
     updateBlockAreaBounds();
-    KDLog("shake_loose=%s", dragged->definitionId.c_str());
+    KDLog("shake_loose=%s", dragged->getDefinitionId().c_str());
     return true;
 }
 

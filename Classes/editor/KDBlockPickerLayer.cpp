@@ -37,10 +37,10 @@ const engine::Color3B kAccent(2, 182, 135);
 
 int32_t currentUserLevel() { return static_cast<int32_t>(KDModelContext::get().userLevel()); }
 
-bool isSoundTemplate(const KDBlock* block) { return block->definitionId.find("Sound") != std::string::npos; }
+bool isSoundTemplate(const KDBlock* block) { return block->getDefinitionId().find("Sound") != std::string::npos; }
 
 bool isPoseTemplate(const KDBlock* block) {
-    const std::string& id = block->definitionId;
+    const std::string& id = block->getDefinitionId();
     return id.find("pose") != std::string::npos || id.find("Pose") != std::string::npos;
 }
 
@@ -199,10 +199,10 @@ void KDBlockPickerLayer::setCharacter(KDCharacter* character, bool cloneTemplate
             KDBlock::cloneLinked(definition, block);
         }
         if (templates.insert(block).second) block->retain();
-        templatesById.emplace(block->definitionId, block);
+        templatesById.emplace(block->getDefinitionId(), block);
     }
     for (KDBlock* shown : character->showBlocks) {
-        if (KDBlock* found = findTemplate(shown->definitionId)) showList.push_back(found);
+        if (KDBlock* found = findTemplate(shown->getDefinitionId())) showList.push_back(found);
     }
     if (isChooser() && showList.empty()) {
         for (const std::string& id : allowedIds) {
@@ -333,7 +333,7 @@ void KDBlockPickerLayer::rebuild(bool keepScroll) {
             for (KDBlock* block : candidates) {
                 if (block->group != 9) continue;
                 anyNew = true;
-                if (block->type != KDBlockType::VARIABLE && block->definitionId != "defineVariable") allVariables = false;
+                if (block->type != KDBlockType::VARIABLE && block->getDefinitionId() != "defineVariable") allVariables = false;
             }
             const KDBlock::Group shown = anyNew && allVariables ? 8 : 9;
             const std::string name = KDBlock::getGroupName(shown);
@@ -564,7 +564,7 @@ void KDBlockPickerLayer::settleDraggedTemplate() {
 
 void KDBlockPickerLayer::removeDraggedTemplate(KDBlock* dragged) {
     playEffect("se/cancel.m4a");
-    auto sameId = [dragged](const KDBlock* block) { return block->definitionId == dragged->definitionId; };
+    auto sameId = [dragged](const KDBlock* block) { return block->getDefinitionId() == dragged->getDefinitionId(); };
     showList.erase(std::remove_if(showList.begin(), showList.end(), sameId), showList.end());
     shownBlocks.erase(std::remove_if(shownBlocks.begin(), shownBlocks.end(), sameId), shownBlocks.end());
     modified = true;
@@ -574,7 +574,7 @@ void KDBlockPickerLayer::removeDraggedTemplate(KDBlock* dragged) {
 }
 
 bool KDBlockPickerLayer::addToShowList(const KDBlock* dragged, engine::Touch* touch) {
-    KDBlock* found = dragged ? findTemplate(dragged->definitionId) : nullptr;
+    KDBlock* found = dragged ? findTemplate(dragged->getDefinitionId()) : nullptr;
     if (!found || std::find(showList.begin(), showList.end(), found) != showList.end()) return false;
     const float y = touch ? blockList->container->convertTouchToNodeSpace(touch).y : -FLT_MAX;
     auto below = std::find_if(showList.begin(), showList.end(),

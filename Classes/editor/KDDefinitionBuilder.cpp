@@ -69,9 +69,9 @@ const std::vector<KDDefinitionBuilder::ParameterButton>& KDDefinitionBuilder::pa
 KDBlock* KDDefinitionBuilder::createDefinition(KDBlockType kind, int64_t milliseconds) {
     if (kind != KDBlockType::ACTION && kind != KDBlockType::FUNCTION && kind != KDBlockType::VARIABLE) return nullptr;
     KDBlock* block = KDBlock::create(kind, kGroupNew);
-    block->definitionId = "def" + std::to_string(milliseconds);
+    block->setDefinitionId("def" + std::to_string(milliseconds));
     if (kind == KDBlockType::VARIABLE) {
-        KDVariable* variable = newVariable(block->definitionId, KDVariable::INSTANCE);
+        KDVariable* variable = newVariable(block->getDefinitionId(), KDVariable::INSTANCE);
         variable->setDisplayName(translate("Variable"));
         variable->setPersistent(true);
         block->setVariable(variable);
@@ -157,7 +157,7 @@ void KDDefinitionBuilder::nameArguments(KDBlock* definition) {
 
 KDBlock* KDDefinitionBuilder::createHeader(const KDBlock* definition) {
     KDBlock* header = KDBlock::create(KDBlockType::DEFINE, kGroupNew);
-    header->definitionId = definition->definitionId;
+    header->setDefinitionId(definition->getDefinitionId());
     if (definition->hideLevel < 4) header->hideLevel = definition->hideLevel;
     for (const KDBlock* part = firstPart(definition); part; part = part->next) {
         KDBlock* copy = KDBlock::clone(part);   // the part alone: cloneLinked would follow its row
@@ -202,19 +202,19 @@ KDDefinitionBuilder::Commit KDDefinitionBuilder::commit(KDCharacter* sprite, KDB
         result.refused = true;
         return result;
     }
-    if (sprite->findDefinition(definition->definitionId) != definition) {
+    if (sprite->findDefinition(definition->getDefinitionId()) != definition) {
         sprite->addDefinition(definition, true);
         result.added = true;
     }
     if (definition->type == KDBlockType::VARIABLE) {
-        const std::string name = instanceVariableName(definition->definitionId);
+        const std::string name = instanceVariableName(definition->getDefinitionId());
         for (KDInstance* instance : sprite->instances) instance->getVariable(name);
         return result;
     }
 
     nameArguments(definition);
     KDBlock* header = createHeader(definition);
-    if (KDBlock* old = sprite->findFunctionBody(definition->definitionId)) {
+    if (KDBlock* old = sprite->findFunctionBody(definition->getDefinitionId())) {
         header->position = old->position;
         header->hasPosition = old->hasPosition;
         old->destroyView();

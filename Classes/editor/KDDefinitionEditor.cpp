@@ -201,7 +201,7 @@ void KDDefinitionEditor::onDefinitionMenuItem(engine::Ref* sender, KDBlock* defi
     if (!item || !definition) return;
     definition->retain();
     closeLastOpenDialog();
-    const bool own = _editor.sprites().currentCharacter() && _editor.sprites().currentCharacter()->findDefinition(definition->definitionId) == definition;
+    const bool own = _editor.sprites().currentCharacter() && _editor.sprites().currentCharacter()->findDefinition(definition->getDefinitionId()) == definition;
     if (own && item->getTag() == kEditDefinitionTag) {
         playEffect("se/put.m4a");
         openDefinitionDialog(definition);
@@ -214,10 +214,10 @@ void KDDefinitionEditor::onDefinitionMenuItem(engine::Ref* sender, KDBlock* defi
 
 void KDDefinitionEditor::deleteDefinition(KDBlock* definition) {
     KDCharacter* sprite = _editor.sprites().currentCharacter();
-    if (!definition || !sprite || sprite->findDefinition(definition->definitionId) != definition) return;
+    if (!definition || !sprite || sprite->findDefinition(definition->getDefinitionId()) != definition) return;
     playEffect("se/broken.m4a");
     definition->retain();
-    if (KDBlock* body = sprite->findFunctionBody(definition->definitionId)) {
+    if (KDBlock* body = sprite->findFunctionBody(definition->getDefinitionId())) {
         body->retain();
         sprite->removeProgram(body);
         body->destroyViewTree();

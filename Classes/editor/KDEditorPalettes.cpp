@@ -140,14 +140,14 @@ void KDEditorPalettes::onShowBlocksApplyMenu(engine::Ref* sender) {
         playEffect("se/put.m4a");
         _editor.sprites().currentCharacter()->showBlocks.clear();
         for (KDBlock* shown : _chooser->showList) {
-            if (KDBlock* definition = _editor.sprites().currentCharacter()->findDefinition(shown->definitionId)) {
+            if (KDBlock* definition = _editor.sprites().currentCharacter()->findDefinition(shown->getDefinitionId())) {
                 _editor.sprites().currentCharacter()->showBlocks.push_back(definition);
             }
         }
     } else if (tag == kApplyForAllSprites) {
         playEffect("se/put.m4a");
         nlohmann::json ids = nlohmann::json::array();
-        for (KDBlock* shown : _chooser->showList) ids.push_back(shown->definitionId);
+        for (KDBlock* shown : _chooser->showList) ids.push_back(shown->getDefinitionId());
         if (ids.empty()) {
             for (const std::string& id : KDProjectDocument::allowedBlockIdsForUser()) ids.push_back(id);
         }

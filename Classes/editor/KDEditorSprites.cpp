@@ -84,7 +84,7 @@ template <class Test>
 bool showListHasLibraryBlock(KDCharacter* sprite, KDCharacter* library, Test test) {
     if (!sprite || !library) return false;
     for (KDBlock* shown : sprite->showBlocks) {
-        KDBlock* definition = library->findDefinition(shown->definitionId);
+        KDBlock* definition = library->findDefinition(shown->getDefinitionId());
         if (definition && test(definition)) return true;
     }
     return false;
@@ -115,9 +115,9 @@ std::shared_ptr<T> hold(T* object) {
 bool showsBlockOfPoses(KDCharacter* sprite, KDCharacter* library) {
     if (!sprite || !library) return false;
     for (KDBlock* shown : sprite->showBlocks) {
-        KDBlock* definition = library->findDefinition(shown->definitionId);
+        KDBlock* definition = library->findDefinition(shown->getDefinitionId());
         if (!definition) continue;
-        const std::string& id = definition->definitionId;
+        const std::string& id = definition->getDefinitionId();
         if (id.find("Pose") != std::string::npos || id.find("pose") != std::string::npos) return true;
     }
     return false;
@@ -195,7 +195,7 @@ bool KDEditorSprites::canUsePictures(KDCharacter* character) const {
     if (_editor.document().attributes().cameraEnabled > 0) return true;
     if (_editor.document().attributes().cameraEnabled == 0) return false;
     return _editor.document().showBlocksHasPose() || showListHasLibraryBlock(character, _editor.document().libraryCharacter(), [](const KDBlock* definition) {
-               return containsPose(definition->definitionId);
+               return containsPose(definition->getDefinitionId());
            });
 }
 
@@ -204,7 +204,7 @@ bool KDEditorSprites::canUseSounds(KDCharacter* character) const {
     if (userLevel() != KDUserLevel::Student) return true;
     if (_editor.document().attributes().recorderEnabled >= 0) return _editor.document().attributes().recorderEnabled != 0;
     return _editor.document().showBlocksHasSound() || showListHasLibraryBlock(character, _editor.document().libraryCharacter(), [](const KDBlock* definition) {
-               return definition->group == 5 && definition->definitionId.find("Sound") != std::string::npos;
+               return definition->group == 5 && definition->getDefinitionId().find("Sound") != std::string::npos;
            });
 }
 

@@ -168,7 +168,7 @@ bool isStudent() { return KDModelContext::get().userLevel() == KDUserLevel::Stud
 
 // The name a statement is called by in the document.
 const std::string& callNameOf(const KDBlock* block) {
-    return block->callName.empty() ? block->definitionId : block->callName;
+    return block->callName.empty() ? block->getDefinitionId() : block->callName;
 }
 
 // The block whose row holds the part (only the first of a row links to it), or null.
@@ -189,7 +189,7 @@ void registerListenerAgain(KDCharacter* sprite, KDBlock* listener, const std::st
     if (!sprite || !listener) return;
     KDListenerManager* bus = KDListenerManager::getInstance();
     bus->removeListeners(listener);
-    const std::string& kind = listener->definitionId;
+    const std::string& kind = listener->getDefinitionId();
     if (kind == "~onMessage") bus->addListener(sprite, valueText, listener);
     else if (kind == "~onKeyPressed") bus->addKeyPressedListener(sprite, valueText, listener);
     else if (kind == "~onKeyReleased") bus->addKeyReleasedListener(sprite, valueText, listener);
@@ -627,7 +627,7 @@ std::vector<KDBlock*> KDParameterEntry::variablePickerBlocks() const {
     if (student) {
         bool offersNewVariable = false;
         for (KDBlock* shown : sprite->showBlocks) {
-            if (shown->type == KDBlockType::NEW && shown->definitionId == "defineVariable") offersNewVariable = true;
+            if (shown->type == KDBlockType::NEW && shown->getDefinitionId() == "defineVariable") offersNewVariable = true;
         }
         if (!offersNewVariable) {
             for (KDBlock* shown : sprite->showBlocks) {
@@ -767,7 +767,7 @@ void KDParameterEntry::onParameterChosen(KDBlock* block, const std::string& valu
         }
         break;
     case KDInputType::KEY:
-        if (listener && (listener->definitionId == "~onKeyPressed" || listener->definitionId == "~onKeyReleased")) {
+        if (listener && (listener->getDefinitionId() == "~onKeyPressed" || listener->getDefinitionId() == "~onKeyReleased")) {
             block->setValueText(value);
             registerListenerAgain(_editor.sprites().currentCharacter(), listener, value);
         }

@@ -57,8 +57,9 @@ engine::Size columnSize(const KDBlock* first, bool withWidth) {
     return column;
 }
 
-// Relinks happen on the main thread and, for documents being read, on workers.
+// Relinks and new ids happen on the main thread and, for documents being read, on workers.
 std::atomic<uint64_t> linkEdits{1};
+std::atomic<uint64_t> definitionIdEdits{1};
 
 }  // namespace
 
@@ -90,6 +91,14 @@ KDBlock::KDBlock(KDBlockType blockType, Group blockGroup)
 uint64_t KDBlock::getLinkEdits() { return linkEdits.load(std::memory_order_relaxed); }
 
 void KDBlock::noteLinkEdit() { linkEdits.fetch_add(1, std::memory_order_relaxed); }
+
+uint64_t KDBlock::getDefinitionIdEdits() { return definitionIdEdits.load(std::memory_order_relaxed); }
+
+void KDBlock::setDefinitionId(const std::string& id) {
+    if (id == definitionId) return;
+    definitionId = id;
+    definitionIdEdits.fetch_add(1, std::memory_order_relaxed);
+}
 
 KDBlock::~KDBlock() {
     noteLinkEdit();
@@ -125,7 +134,7 @@ KDBlock* KDBlock::clone(const KDBlock* source) {
     copy->replaceable = source->replaceable;
     copy->inseparable = source->inseparable;
     copy->id = source->id;
-    copy->definitionId = source->definitionId;
+    copy->definitionId = source->definitionId;   // a new block: nothing has noted its call yet
     copy->callName = source->callName;
     copy->inputType = source->inputType;
     copy->inputLabel = source->inputLabel;
@@ -417,7 +426,7 @@ void KDBlock::setVariable(KDVariable* newVariable) {
     if (newVariable) newVariable->retain();
     if (variable) variable->release();
     variable = newVariable;
-    if (variable) definitionId = variableKey(variable->getName(), variable->getKind());
+    if (variable) setDefinitionId(variableKey(variable->getName(), variable->getKind()));
 }
 
 void KDBlock::setGroup(Group newGroup) {
@@ -720,7 +729,7 @@ void KDBlock::collectMusicUsage(std::set<float>& tempos, std::set<std::string>& 
     const KDModelContext& context = KDModelContext::get();
     for (const KDBlock* block = this; block; block = block->next) {
         if (block->type == KDBlockType::ACTION) {
-            const std::string& name = block->definitionId;
+            const std::string& name = block->getDefinitionId();
             if (name.compare(0, 9, "@playNote") == 0) {
                 float pitch = -1;
                 float length = -1;
@@ -761,7 +770,7 @@ void KDBlock::collectMusicUsage(std::set<float>& tempos, std::set<std::string>& 
 
 void KDBlock::appendStructureText(std::string& out, const KDBlock* first, bool follow) {
     for (const KDBlock* block = first; block; block = follow ? block->next : nullptr) {
-        out += block->definitionId;
+        out += block->getDefinitionId();
         if (block->inputs) {
             out += "(";
             appendStructureText(out, block->inputs, true);
@@ -782,7 +791,7 @@ void KDBlock::appendStructureText(std::string& out, const KDBlock* first, bool f
                 out += "}";
             }
         }
-        if (!block->definitionId.empty()) out += ";";
+        if (!block->getDefinitionId().empty()) out += ";";
     }
 }
 

@@ -181,7 +181,12 @@ public:
     bool inseparable = false;
     int32_t id = -1;
     int32_t sortKey = 0;
-    std::string definitionId;
+    // The call name: a built-in's name ("@...") or the id of a user definition or variable. It is set
+    // through setDefinitionId, which counts the changes of every block's id (getDefinitionIdEdits), so
+    // that what the interpreter notes of a block's call stays good while that count stands.
+    const std::string& getDefinitionId() const { return definitionId; }
+    void setDefinitionId(const std::string& id);
+    static uint64_t getDefinitionIdEdits();
     std::string callName;
     uint64_t programId = 0;
     KDBlock* parent = nullptr;
@@ -198,9 +203,14 @@ public:
     std::string inputLabel;
     Group group;
     std::vector<int32_t> argumentOrder;
-    // The interpreter's note of the built-in table entry this block calls, kept from one call to the
-    // next and checked against definitionId at each; nothing else reads it.
-    mutable const void* builtinEntry = nullptr;
+    // The interpreter's note of the built-in table entry this block calls (looked up under "@" + the id
+    // when `prefixed`), good while getDefinitionIdEdits stands at `idEdits`; nothing else reads it.
+    struct BuiltinNote {
+        uint64_t idEdits = 0;   // 0: never made
+        bool prefixed = false;
+        const void* entry = nullptr;
+    };
+    mutable BuiltinNote builtinNote;
     // The interpreter's decoding of this block's row of parts, made when the block first runs and made
     // again once any block tree has been relinked since (getLinkEdits changed); nothing else reads it.
     struct RowDecoding {
@@ -210,16 +220,15 @@ public:
     };
     mutable RowDecoding rowDecoding;
     // The interpreter's note of the user-defined block this call block reached in the character that
-    // ran it last (KDCharacter::findFunctionBodyOf): the body and its definition with the keys they are
-    // found under, good while no character's definitions or bodies changed since (the count of
-    // KDCharacter::getDefinitionEdits) and the ids still name those keys; nothing else reads it.
+    // ran it last (KDCharacter::findFunctionBodyOf): the body and its definition, good while no
+    // character's definitions or bodies changed (the count of KDCharacter::getDefinitionEdits) and no
+    // block's id changed (getDefinitionIdEdits) since; nothing else reads it.
     struct CallTarget {
         uint64_t definitionEdits = 0;   // 0: never made
+        uint64_t idEdits = 0;
         const void* character = nullptr;
-        const std::string* bodyKey = nullptr;
         KDBlock* body = nullptr;
         bool bodyPrefixed = false;      // found under "@" + the call's id
-        const std::string* definitionKey = nullptr;
         KDBlock* definition = nullptr;
         bool definitionPrefixed = false;
     };
@@ -267,6 +276,8 @@ protected:
     ~KDBlock() override;
 
 private:
+    std::string definitionId;
+
     static void noteLinkEdit();
     static KDBlock*& listHead(KDBlock* owner, Place place);
     KDBlock** headSlotInParent();

@@ -175,7 +175,7 @@ json KDBlock::toCallJson() const {
         case KDBlockType::VALUE: arguments.push_back(valueJson(part->value)); break;
         case KDBlockType::VARIABLE:
             arguments.emplace_back(part->variable ? variableKey(part->variable->getName(), part->variable->getKind())
-                                                  : part->definitionId);
+                                                  : part->getDefinitionId());
             break;
         case KDBlockType::FUNCTION: arguments.push_back(part->toCallJson()); break;
         case KDBlockType::LABEL:

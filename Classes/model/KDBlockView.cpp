@@ -94,7 +94,7 @@ void reparent(Node* node, Node* layer) {
 // row "slot:", the definition of the block whose row it is in and its number among the row's slots
 // (from 1), or "slot" while it is in no row.
 std::string viewName(const KDBlock* block) {
-    if (block->type != KDBlockType::VALUE) return "block:" + block->definitionId;
+    if (block->type != KDBlockType::VALUE) return "block:" + block->getDefinitionId();
     const KDBlock* first = block;
     while (first->prev) first = first->prev;
     if (!first->parent) return "slot";
@@ -103,7 +103,7 @@ std::string viewName(const KDBlock* block) {
         if (part->type == KDBlockType::VALUE) ++number;
         if (part == block) break;
     }
-    return "slot:" + first->parent->definitionId + ":" + std::to_string(number);
+    return "slot:" + first->parent->getDefinitionId() + ":" + std::to_string(number);
 }
 
 Node* makeBody(KDBlock* block, Node* layer, const char* image) {

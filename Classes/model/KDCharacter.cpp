@@ -274,12 +274,6 @@ namespace {
 
 std::atomic<uint64_t> definitionEdits{1};
 
-// Whether the index key is the id itself, or "@" + the id for a key found with the prefix.
-bool keyNames(const std::string& key, const std::string& id, bool prefixed) {
-    if (!prefixed) return key == id;
-    return key.size() == id.size() + 1 && key.compare(1, std::string::npos, id) == 0;
-}
-
 }  // namespace
 
 uint64_t KDCharacter::getDefinitionEdits() { return definitionEdits.load(std::memory_order_relaxed); }
@@ -287,10 +281,11 @@ uint64_t KDCharacter::getDefinitionEdits() { return definitionEdits.load(std::me
 void KDCharacter::noteDefinitionEdit() { definitionEdits.fetch_add(1, std::memory_order_relaxed); }
 
 KDBlock* KDCharacter::findFunctionBodyOf(const KDBlock* call) {
-    const std::string& id = call->definitionId;
+    const std::string& id = call->getDefinitionId();
     KDBlock::CallTarget& note = call->callTarget;
     const uint64_t edits = getDefinitionEdits();
-    if (note.definitionEdits == edits && note.character == this && keyNames(*note.bodyKey, id, note.bodyPrefixed)) {
+    const uint64_t idEdits = KDBlock::getDefinitionIdEdits();
+    if (note.definitionEdits == edits && note.idEdits == idEdits && note.character == this) {
         if (note.bodyPrefixed && note.body->callName != id) note.body->callName = id;
         return note.body;
     }
@@ -305,8 +300,8 @@ KDBlock* KDCharacter::findFunctionBodyOf(const KDBlock* call) {
         prefixed = true;
     }
     note.definitionEdits = edits;
+    note.idEdits = idEdits;
     note.character = this;
-    note.bodyKey = &found->first;
     note.body = found->second;
     note.bodyPrefixed = prefixed;
     return note.body;
@@ -314,9 +309,10 @@ KDBlock* KDCharacter::findFunctionBodyOf(const KDBlock* call) {
 
 KDBlock* KDCharacter::findDefinitionOf(const KDBlock* call, KDBlock* body) {
     KDBlock::CallTarget& note = call->callTarget;
-    const std::string& id = body->definitionId;
-    const bool noted = note.definitionEdits == getDefinitionEdits() && note.character == this && note.body == body;
-    if (noted && note.definitionKey && keyNames(*note.definitionKey, id, note.definitionPrefixed)) {
+    const std::string& id = body->getDefinitionId();
+    const bool noted = note.definitionEdits == getDefinitionEdits() && note.idEdits == KDBlock::getDefinitionIdEdits() &&
+                       note.character == this && note.body == body;
+    if (noted && note.definition) {
         if (note.definitionPrefixed && note.definition->callName != id) note.definition->callName = id;
         return note.definition;
     }
@@ -329,7 +325,6 @@ KDBlock* KDCharacter::findDefinitionOf(const KDBlock* call, KDBlock* body) {
     }
     if (!entry) return nullptr;
     if (noted) {
-        note.definitionKey = &entry->first;
         note.definition = entry->second;
         note.definitionPrefixed = prefixed;
     }
@@ -340,7 +335,7 @@ KDVariable* KDCharacter::findVariableDefinition(const std::string& name, int32_t
     const KDBlock* best = nullptr;
     for (const KDBlock* definition : allDefinitions()) {
         // Only the definition an id finds counts, not one that another of the same id covers.
-        if (findIndexed(definition->definitionId) != definition) continue;
+        if (findIndexed(definition->getDefinitionId()) != definition) continue;
         if (definition->type != KDBlockType::VARIABLE || !definition->variable) continue;
         if (definition->variable->getDisplayName() != name || definition->hideLevel != level) continue;
         if (!best || definition->serial < best->serial) best = definition;
@@ -356,12 +351,12 @@ void KDCharacter::addDefinition(KDBlock* definition, bool assignId) {
     }
     definition->retain();
     if (!definitions.insert(definition).second) definition->release();
-    definitionsById[definition->definitionId] = definition;
+    definitionsById[definition->getDefinitionId()] = definition;
     noteDefinitionEdit();
 }
 
 void KDCharacter::removeDefinition(KDBlock* definition) {
-    const std::string id = definition->definitionId;
+    const std::string id = definition->getDefinitionId();
     auto indexed = definitionsById.find(id);
     bool wasIndexed = indexed != definitionsById.end() && indexed->second == definition;
     if (wasIndexed) definitionsById.erase(indexed);
@@ -370,7 +365,7 @@ void KDCharacter::removeDefinition(KDBlock* definition) {
     if (!wasIndexed) return;
     // A library definition of the same id that an own one covered is found again.
     for (auto other = definitions.rbegin(); other != definitions.rend(); ++other) {
-        if ((*other)->definitionId == id) {
+        if ((*other)->getDefinitionId() == id) {
             definitionsById[id] = *other;
             break;
         }
@@ -379,7 +374,7 @@ void KDCharacter::removeDefinition(KDBlock* definition) {
 
 void KDCharacter::registerListener(KDBlock* top, bool countHits) {
     KDListenerManager* bus = KDListenerManager::getInstance();
-    const std::string& kind = top->definitionId;
+    const std::string& kind = top->getDefinitionId();
     std::string valueText;
     if (kind == "~onMessage") {
         if (listenerValueText(top, valueText)) bus->addListener(this, valueText, top);
@@ -401,8 +396,8 @@ void KDCharacter::addProgram(KDBlock* top) {
     if (top->type == KDBlockType::LISTENER) registerListener(top, true);
     if (top->type == KDBlockType::DEFINE) {
         // The first body of an id wins, except that a character's own body wins over a library's.
-        KDBlock* existing = findFunctionBody(top->definitionId);
-        if (!existing || (existing->included && !top->included)) functionBodies[top->definitionId] = top;
+        KDBlock* existing = findFunctionBody(top->getDefinitionId());
+        if (!existing || (existing->included && !top->included)) functionBodies[top->getDefinitionId()] = top;
         noteDefinitionEdit();
     }
     if (!top->included) {
@@ -419,14 +414,14 @@ void KDCharacter::removeProgram(KDBlock* top) {
     if (top->type == KDBlockType::LISTENER) {
         // A library program stays registered for the other characters holding it.
         KDListenerManager::getInstance()->removeListener(this, top);
-        const std::string& kind = top->definitionId;
+        const std::string& kind = top->getDefinitionId();
         if (kind == "~onHitEnter") --hitEnterListenerCount;
         else if (kind == "~onHitStay") --hitStayListenerCount;
         else if (kind == "~onHitExit") --hitExitListenerCount;
     }
     bool wasBody = false;
     if (top->type == KDBlockType::DEFINE) {
-        auto body = functionBodies.find(top->definitionId);
+        auto body = functionBodies.find(top->getDefinitionId());
         wasBody = body != functionBodies.end() && body->second == top;
         if (wasBody) functionBodies.erase(body);
         noteDefinitionEdit();
@@ -435,8 +430,8 @@ void KDCharacter::removeProgram(KDBlock* top) {
     if (wasBody) {
         // A library body of the same id that an own one covered is found again.
         for (KDBlock* other : programs) {
-            if (other->type == KDBlockType::DEFINE && other->definitionId == top->definitionId) {
-                functionBodies[top->definitionId] = other;
+            if (other->type == KDBlockType::DEFINE && other->getDefinitionId() == top->getDefinitionId()) {
+                functionBodies[top->getDefinitionId()] = other;
                 break;
             }
         }
@@ -486,16 +481,16 @@ void KDCharacter::incrementBlockCount(const std::string& definitionId) {
 
 KDBlock::Visitor KDCharacter::incrementBlockCountVisitor() {
     return [this](KDBlock* block) {
-        if (!block->definitionId.empty()) incrementBlockCount(block->definitionId);
+        if (!block->getDefinitionId().empty()) incrementBlockCount(block->getDefinitionId());
         return false;
     };
 }
 
 KDBlock::Visitor KDCharacter::decrementBlockCount() {
     return [this](KDBlock* block) {
-        if (block->definitionId.empty()) return false;
-        int32_t count = --blockCounts[block->definitionId];
-        KDLog("-blockCounts[%s]=%d", block->definitionId.c_str(), count);
+        if (block->getDefinitionId().empty()) return false;
+        int32_t count = --blockCounts[block->getDefinitionId()];
+        KDLog("-blockCounts[%s]=%d", block->getDefinitionId().c_str(), count);
         return false;
     };
 }

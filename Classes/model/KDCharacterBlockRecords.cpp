@@ -231,7 +231,7 @@ KDBlock* KDCharacter::readDefinition(const json& record) {
         if (textOr(attributes, "persistent", "") == "1") variable->setPersistent(true);
         definition->setVariable(variable);
     }
-    definition->definitionId = *id;
+    definition->setDefinitionId(*id);
 
     applyTopAttributes(definition, attributes);
     if (const std::string* group = recordText(attributes, "group")) {
@@ -275,7 +275,7 @@ KDBlock* KDCharacter::readProgram(const json& record) {
         if (!bodyIds.insert(id).second) return nullptr;
         KDBlock* head = KDBlock::create(KDBlockType::DEFINE, kGroupNew);
         for (const json& entry : arrayOrEmpty(record, "input")) head->appendInput(readHeadEntry(entry));
-        head->definitionId = id;
+        head->setDefinitionId(id);
         if (!hasProgram) return head;
         head->insertAfter(readCallChain(*program, false));
         first = head;
@@ -362,7 +362,7 @@ KDBlock* KDCharacter::readCall(const json& call, bool asArgument) {
         KDBlock* caption = KDBlock::create(KDBlockType::LABEL, 0);
         caption->text = *name;
         block->appendAt(caption, asArgument ? KDBlock::PLACE_CHILDREN : KDBlock::PLACE_INPUTS);
-        block->definitionId = *name;
+        block->setDefinitionId(*name);
         KDBlock* last = caption;
         for (const json* element : arguments) {
             KDBlock* argument = argumentBlock(*element, nullptr);
@@ -408,7 +408,7 @@ KDBlock* KDCharacter::createDefaultInput(KDBlock* part) {
     }
     KDBlock* call = first->parent;
     if (!call) return nullptr;
-    KDBlock* definition = findDefinition(call->definitionId);
+    KDBlock* definition = findDefinition(call->getDefinitionId());
     if (!definition) return nullptr;
     if (added) {
         KDBlock* made = nullptr;

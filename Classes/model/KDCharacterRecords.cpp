@@ -193,7 +193,7 @@ json& KDCharacter::toJson(json& out, bool omitMissingAssets) {
     out["sounds"] = std::move(soundRecords);
 
     json shown = json::array();
-    for (const KDBlock* definition : showBlocks) shown.push_back(definition->definitionId);
+    for (const KDBlock* definition : showBlocks) shown.push_back(definition->getDefinitionId());
     out["showblocks"] = std::move(shown);
     if (!maxBlocks.empty()) out["maxblocks"] = maxBlocksToJson();
 

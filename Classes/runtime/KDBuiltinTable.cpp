@@ -149,20 +149,18 @@ const KDBuiltinTable::Entry* KDBuiltinTable::findEntry(const std::string& name) 
 }
 
 const KDBuiltinTable::Entry* KDBuiltinTable::entryForBlock(const KDBlock* block, bool prefixed) {
-    const std::string& id = block->definitionId;
-    if (const auto* known = static_cast<const Entry*>(block->builtinEntry)) {
-        const std::string& name = known->first;
-        bool same = prefixed ? name.size() == id.size() + 1 && name.compare(1, std::string::npos, id) == 0
-                             : name == id;
-        if (same) return known;
-    }
+    KDBlock::BuiltinNote& note = block->builtinNote;
+    const uint64_t edits = KDBlock::getDefinitionIdEdits();
+    // A name that found nothing is looked up again: tools and tests may bind it later.
+    if (note.entry && note.idEdits == edits && note.prefixed == prefixed) return static_cast<const Entry*>(note.entry);
+    const std::string& id = block->getDefinitionId();
     const Entry* entry = findEntry(prefixed ? "@" + id : id);
-    block->builtinEntry = entry;
+    note = {edits, prefixed, entry};
     return entry;
 }
 
 bool KDBuiltinTable::readsInPlace(const KDBlock* block) {
-    if (!block || block->definitionId.empty() || block->definitionId[0] != '@') return false;
+    if (!block || block->getDefinitionId().empty() || block->getDefinitionId()[0] != '@') return false;
     const Entry* entry = entryForBlock(block, false);
     return entry && entry->second.readsInPlace;
 }

@@ -185,7 +185,7 @@ void KDProcessor::countCall(KDBlock* block) {
     KDCharacter* character = instance->getCharacter();
     if (!character || !character->enableCallCounts) return;
     if (scopeChain.empty() || scopeChain.back()->hideLevel != 0) return;
-    ++instance->m_callCounts[block->callName.empty() ? block->definitionId : block->callName];
+    ++instance->m_callCounts[block->callName.empty() ? block->getDefinitionId() : block->callName];
 }
 
 void KDProcessor::leaveExclusiveSection() {

@@ -258,7 +258,7 @@ void KDProcessor::makeCall(Frame* frame, StepResult& result) {
     frame->called = true;
     KDBlock* owner = frame->getOwnerBlock();
     static const std::string none;
-    const std::string& name = owner ? owner->definitionId : none;
+    const std::string& name = owner ? owner->getDefinitionId() : none;
     countCall(owner);
     if (!name.empty() && name[0] == '@') {
         const KDBuiltinTable::Entry* entry = KDBuiltinTable::entryForBlock(owner, false);
@@ -285,7 +285,7 @@ void KDProcessor::makeCall(Frame* frame, StepResult& result) {
 void KDProcessor::bindFunctionArguments(Frame* arguments, Frame* body, KDBlock* definition, KDBlock* call) {
     KDCharacter* character = instance->getCharacter();
     KDBlock* definitionTemplate =
-        call ? character->findDefinitionOf(call, definition) : character->findDefinition(definition->definitionId);
+        call ? character->findDefinitionOf(call, definition) : character->findDefinition(definition->getDefinitionId());
     size_t position = 0;
     for (KDBlock* part = definition->inputs; part; part = part->next) {
         if (part->type != KDBlockType::VARIABLE || !part->variable) continue;

@@ -36,7 +36,7 @@ constexpr const char* kPaletteLibrary = R"([
 
 std::vector<std::string> ids(const std::vector<KDBlock*>& blocks) {
     std::vector<std::string> out;
-    for (const KDBlock* block : blocks) out.push_back(block->definitionId);
+    for (const KDBlock* block : blocks) out.push_back(block->getDefinitionId());
     return out;
 }
 
@@ -128,7 +128,7 @@ TEST_F(KDBlockPickerLayerTest, ATemplateFoundWithAnAtSignTakesTheIdAsItsCallName
     palette->setCharacter(sprite, false);
     KDBlock* found = palette->findTemplate("sleep");
     ASSERT_NE(found, nullptr);
-    EXPECT_EQ(found->definitionId, "@sleep");
+    EXPECT_EQ(found->getDefinitionId(), "@sleep");
     EXPECT_EQ(found->callName, "sleep");
     EXPECT_EQ(palette->findTemplate("@nothing"), nullptr);
     EXPECT_EQ(palette->findTemplate("nothing"), nullptr);
@@ -143,7 +143,7 @@ TEST_F(KDBlockPickerLayerTest, ThePaletteSharesTheSpritesBlocksAndTheChooserWork
     KDBlock* copy = chooser->findTemplate("forwardN");
     ASSERT_NE(copy, nullptr);
     EXPECT_NE(copy, sprite->findDefinition("forwardN"));
-    EXPECT_EQ(copy->definitionId, "forwardN");
+    EXPECT_EQ(copy->getDefinitionId(), "forwardN");
 }
 
 TEST_F(KDBlockPickerLayerTest, TheTabColumnShowsOnlyAboveTwentyCandidatesAndThenListsOneCategory) {
@@ -287,13 +287,13 @@ TEST_F(KDBlockPickerLayerTest, ABlockDroppedOnTheChooserJoinsItsListOnce) {
     chooser->rebuild(false);
     ASSERT_EQ(ids(chooser->showList), std::vector<std::string>{"forwardN"});
     KDBlock* dragged = KDBlock::create(KDBlockType::ACTION, 2);
-    dragged->definitionId = "@sleep";
+    dragged->setDefinitionId("@sleep");
     EXPECT_TRUE(chooser->addToShowList(dragged, nullptr));   // no shown entry below: at the end
     EXPECT_EQ(ids(chooser->showList), (std::vector<std::string>{"forwardN", "@sleep"}));
     EXPECT_TRUE(chooser->modified);
     EXPECT_TRUE(chooser->okButton->enabled);
     EXPECT_FALSE(chooser->addToShowList(dragged, nullptr)) << "a listed template is not added twice";
-    dragged->definitionId = "@unknown";
+    dragged->setDefinitionId("@unknown");
     EXPECT_FALSE(chooser->addToShowList(dragged, nullptr));
     EXPECT_EQ(chooser->showList.size(), 2u);
 }

@@ -121,16 +121,16 @@ TEST_F(KDDefinitionBuilderTest, TheParameterButtonsMakeTheirParts) {
 
 TEST_F(KDDefinitionBuilderTest, ANewDefinitionIsOfGroupNewAndAVariableIsKeyedByItsName) {
     KDBlock* action = KDDefinitionBuilder::createDefinition(KDBlockType::ACTION, 1700000000123);
-    EXPECT_EQ(action->definitionId, "def1700000000123");
+    EXPECT_EQ(action->getDefinitionId(), "def1700000000123");
     EXPECT_EQ(action->group, 9);
     EXPECT_EQ(action->hideLevel, 0);
     EXPECT_EQ(action->inputs, nullptr);
     KDBlock* negative = KDDefinitionBuilder::createDefinition(KDBlockType::FUNCTION, -5);
-    EXPECT_EQ(negative->definitionId, "def-5");
+    EXPECT_EQ(negative->getDefinitionId(), "def-5");
 
     KDBlock* variable = KDDefinitionBuilder::createDefinition(KDBlockType::VARIABLE, 42);
     ASSERT_NE(variable->variable, nullptr);
-    EXPECT_EQ(variable->definitionId, "$def42");
+    EXPECT_EQ(variable->getDefinitionId(), "$def42");
     EXPECT_EQ(variable->variable->getName(), "def42");
     EXPECT_EQ(variable->variable->getKind(), KDVariable::INSTANCE);
     EXPECT_EQ(variable->variable->getDisplayName(), "Variable");
@@ -245,7 +245,7 @@ TEST_F(KDDefinitionBuilderTest, AVariableGoesToEveryInstanceUnlessItsNameIsTaken
     local->variable->setName("def4002", KDVariable::LOCAL);
     local->variable->setDisplayName("step");
     local->setVariable(local->variable);
-    EXPECT_EQ(local->definitionId, "$_def4002");
+    EXPECT_EQ(local->getDefinitionId(), "$_def4002");
     EXPECT_TRUE(KDDefinitionBuilder::commit(sprite, local, engine::Vec2()).added);
     EXPECT_TRUE(instance->m_variables.count("def4002"));
 }
@@ -261,7 +261,7 @@ TEST_F(KDDefinitionBuilderTest, ABlockWithTwoArgumentsRunsAfterSavingAndReading)
         R"([{"call":"~onStart","callArgs":[]},{"call":"def5000","callArgs":["3","7"]}])"), false);
     ASSERT_NE(start, nullptr);
     ASSERT_NE(start->next, nullptr);
-    EXPECT_EQ(start->next->definitionId, "def5000");
+    EXPECT_EQ(start->next->getDefinitionId(), "def5000");
     sprite->addProgram(start);
     ASSERT_TRUE(editor->saveProject());
 

@@ -165,7 +165,7 @@ protected:
     }
     // A finger held on the palette's template of the definition for `frames` frames.
     void holdTemplate(KDBlock* definition, int frames) {
-        KDBlock* shown = editor->palettes().palette()->findTemplate(definition->definitionId);
+        KDBlock* shown = editor->palettes().palette()->findTemplate(definition->getDefinitionId());
         ASSERT_EQ(shown, definition);
         KDScrollingLayer* list = editor->palettes().palette()->getBlockList();
         const Vec2 at = list->container->convertToWorldSpace(shown->position + Vec2(8, -shown->size.height / 2));
@@ -232,7 +232,7 @@ TEST_F(KDDefinitionDialogTest, AStudentMakesABlockWithTwoNamedArgumentsAndItsPro
     EXPECT_EQ(menuItems(), 5u);
     EXPECT_EQ(option(KDDefinitionDialog::GroupTag), nullptr);   // no advanced options for a student
     KDBlock* block = controls()->getBlock();
-    EXPECT_EQ(block->definitionId.rfind("def", 0), 0u);
+    EXPECT_EQ(block->getDefinitionId().rfind("def", 0), 0u);
 
     for (int tag : {1110, 1112, 1112}) controls()->addPart(tag);
     controls()->addPart(1119);   // not a student's button, but the tag alone makes it; then taken away
@@ -253,10 +253,10 @@ TEST_F(KDDefinitionDialogTest, AStudentMakesABlockWithTwoNamedArgumentsAndItsPro
 
     tapNode(option(KDDefinitionDialog::OkTag));
     EXPECT_EQ(editor->definitions().dialog(), nullptr);
-    EXPECT_EQ(sprite->findDefinition(block->definitionId), block);
+    EXPECT_EQ(sprite->findDefinition(block->getDefinitionId()), block);
     EXPECT_TRUE(block->deletable);             // its badge in the palette
     EXPECT_FALSE(block->inputs->next->deletable);
-    KDBlock* header = sprite->findFunctionBody(block->definitionId);
+    KDBlock* header = sprite->findFunctionBody(block->getDefinitionId());
     ASSERT_NE(header, nullptr);
     std::vector<std::string> names;
     for (KDBlock* part = header->inputs; part; part = part->next) {
@@ -305,7 +305,7 @@ TEST_F(KDDefinitionDialogTest, AVariableIsSharedByTheSpriteUnlessTheScopeMakesIt
     type("steps");
     controls()->onScopeChosen(scope, true);
     EXPECT_EQ(block->variable->getKind(), KDVariable::LOCAL);
-    EXPECT_EQ(block->definitionId, "$_" + block->variable->getName());
+    EXPECT_EQ(block->getDefinitionId(), "$_" + block->variable->getName());
     EXPECT_EQ(block->variable->getDisplayName(), "steps");
     EXPECT_TRUE(block->variable->isPersistent());
     tapNode(option(KDDefinitionDialog::OkTag));
@@ -361,7 +361,7 @@ TEST_F(KDDefinitionDialogTest, ARefusedVariableNameIsToldAndChangesNothing) {
         tapNode(option(KDDefinitionDialog::OkTag));
         EXPECT_EQ(takeAlert(), c.message) << "[" << c.name << "]";
         EXPECT_EQ(jumps->variable->getDisplayName(), *c.message ? before : std::string(c.name));
-        EXPECT_EQ(sprite->findDefinition(jumps->definitionId), jumps);
+        EXPECT_EQ(sprite->findDefinition(jumps->getDefinitionId()), jumps);
         frame();
     }
     EXPECT_EQ(sprite->findVariableDefinition("steps", 0), steps->variable);
@@ -400,7 +400,7 @@ TEST_F(KDDefinitionDialogTest, ALongPressOnAnOwnPaletteBlockEditsOrDeletesIt) {
     frame();
     // A program that calls the block; both in the palette's show list.
     KDBlock* caller = sprite->readCallChain(
-        nlohmann::json::parse(R"([{"call":"~onStart"},{"call":")" + hop->definitionId + R"(","callArgs":["3"]}])"), false);
+        nlohmann::json::parse(R"([{"call":"~onStart"},{"call":")" + hop->getDefinitionId() + R"(","callArgs":["3"]}])"), false);
     ASSERT_NE(caller, nullptr);
     sprite->addProgram(caller);
     sprite->showBlocks = {hop, steps};
@@ -421,7 +421,7 @@ TEST_F(KDDefinitionDialogTest, ALongPressOnAnOwnPaletteBlockEditsOrDeletesIt) {
     EXPECT_EQ(editor->definitions().dialog()->titleLabel->getString(), "Edit block");
     tapNode(editor->definitions().dialog()->closeButton);
     frame();
-    EXPECT_EQ(sprite->findDefinition(hop->definitionId), hop);
+    EXPECT_EQ(sprite->findDefinition(hop->getDefinitionId()), hop);
 
     // Its badge opens the same menu; "Delete block" takes the block and its program away.
     ASSERT_NE(hop->deleteButton, nullptr);
@@ -429,15 +429,15 @@ TEST_F(KDDefinitionDialogTest, ALongPressOnAnOwnPaletteBlockEditsOrDeletesIt) {
     editor->blocks().deleteBlockFromBadge(hop);   // what the badge's tap runs
     ASSERT_EQ(openDialogs.size(), 1u);
     ASSERT_TRUE(chooseFromMenu(1211));
-    EXPECT_EQ(sprite->findDefinition(hop->definitionId), nullptr);
-    EXPECT_EQ(sprite->findFunctionBody(hop->definitionId), nullptr);
+    EXPECT_EQ(sprite->findDefinition(hop->getDefinitionId()), nullptr);
+    EXPECT_EQ(sprite->findFunctionBody(hop->getDefinitionId()), nullptr);
     EXPECT_EQ(sprite->definitions.count(hop), 0u);
     EXPECT_EQ(sprite->showBlocks, std::vector<KDBlock*>{steps});
-    EXPECT_EQ(editor->palettes().palette()->findTemplate(hop->definitionId), nullptr);
+    EXPECT_EQ(editor->palettes().palette()->findTemplate(hop->getDefinitionId()), nullptr);
     // The call stays as a call of an unknown block and is saved with its argument.
     EXPECT_EQ(sprite->programs.count(caller), 1u);
     ASSERT_NE(caller->next, nullptr);
-    EXPECT_EQ(caller->next->definitionId, hop->definitionId);
+    EXPECT_EQ(caller->next->getDefinitionId(), hop->getDefinitionId());
     frame();
 
     // A variable goes the same way.
@@ -498,7 +498,7 @@ TEST_F(KDDefinitionDialogTest, ATeacherGetsEveryButtonAndTheAdvancedOptions) {
     controls()->onGroupChosen(nullptr, 3);
     controls()->addPart(1120);
     tapNode(option(KDDefinitionDialog::OkTag));
-    KDBlock* header = sprite->findFunctionBody(block->definitionId);
+    KDBlock* header = sprite->findFunctionBody(block->getDefinitionId());
     ASSERT_NE(header, nullptr);
     EXPECT_EQ(header->hideLevel, 1);
     EXPECT_EQ(header->inputs->variable->getName(), "Drum");
@@ -510,7 +510,7 @@ TEST_F(KDDefinitionDialogTest, AnEditedDefinitionKeepsItsBodyAndGoesBackToThePal
     block->retain();
     controls()->addPart(1110);
     tapNode(option(KDDefinitionDialog::OkTag));
-    KDBlock* header = sprite->findFunctionBody(block->definitionId);
+    KDBlock* header = sprite->findFunctionBody(block->getDefinitionId());
     ASSERT_NE(header, nullptr);
     header->insertAfter(sprite->readCall(nlohmann::json::parse(R"({"call":"@record","callArgs":["hi"]})"), false));
     KDBlock* body = header->next;
@@ -524,7 +524,7 @@ TEST_F(KDDefinitionDialogTest, AnEditedDefinitionKeepsItsBodyAndGoesBackToThePal
     EXPECT_EQ(editor->definitions().dialog()->titleLabel->getString(), "Edit block");
     controls()->addPart(1111);
     tapNode(option(KDDefinitionDialog::OkTag));
-    KDBlock* renewed = sprite->findFunctionBody(block->definitionId);
+    KDBlock* renewed = sprite->findFunctionBody(block->getDefinitionId());
     ASSERT_NE(renewed, nullptr);
     EXPECT_NE(renewed, header);
     EXPECT_EQ(renewed->next, body);
@@ -538,7 +538,7 @@ TEST_F(KDDefinitionDialogTest, AnEditedDefinitionKeepsItsBodyAndGoesBackToThePal
     EXPECT_TRUE(block->inputs->deletable);
     tapNode(editor->definitions().dialog()->closeButton);
     EXPECT_FALSE(block->inputs->deletable);
-    EXPECT_EQ(sprite->findDefinition(block->definitionId), block);
+    EXPECT_EQ(sprite->findDefinition(block->getDefinitionId()), block);
     block->release();
 }
 

@@ -102,7 +102,7 @@ protected:
     // The program of the sprite's own whose top has the call name (the library's are hidden ones).
     KDBlock* program(const std::string& name) const {
         for (KDBlock* top : sprite->programs) {
-            if (top->definitionId == name && top->hideLevel == 0) return top;
+            if (top->getDefinitionId() == name && top->hideLevel == 0) return top;
         }
         return nullptr;
     }
@@ -574,7 +574,7 @@ protected:
     }
     int startPrograms() const {
         int count = 0;
-        for (KDBlock* top : sprite->programs) count += top->definitionId == "~onStart";
+        for (KDBlock* top : sprite->programs) count += top->getDefinitionId() == "~onStart";
         return count;
     }
 
@@ -621,7 +621,7 @@ TEST_F(KDBlockAreaGesturesTest, AHeldProgramOpensItsMenuWhoseCopyLaysACopyDown) 
     editor->blocks().programMenu().onItem(menuEntry("Hide from student"));
     release();
     bool hidden = false;
-    for (KDBlock* top : sprite->programs) hidden |= top->definitionId == "~go" && top->hideLevel == 1;
+    for (KDBlock* top : sprite->programs) hidden |= top->getDefinitionId() == "~go" && top->hideLevel == 1;
     EXPECT_TRUE(hidden);
     EXPECT_NE(editor->writeProjectJson().find(R"("hideLevel":1)"), std::string::npos) << "the hiding is saved";
 }

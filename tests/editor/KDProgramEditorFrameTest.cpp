@@ -61,7 +61,7 @@ TEST_F(KDProgramEditorFrameTest, ABlockThatRanStaysLitAndThenFadesBackToItsOwnCo
     editor->chrome().showCharacterCode(sprite);
     KDBlock* moved = nullptr;
     for (KDBlock* program : sprite->programs) {
-        if (program->definitionId == "~onStart") moved = program->next;
+        if (program->getDefinitionId() == "~onStart") moved = program->next;
     }
     ASSERT_NE(moved, nullptr);
     ASSERT_NE(moved->mainNode, nullptr);
@@ -155,7 +155,7 @@ TEST_F(KDProgramEditorFrameTest, ABlockHeldWhenAnEventRunEndsIsSavedOnlyOnceItIs
     ASSERT_NE(sprite, nullptr);
     KDBlock* moved = nullptr;
     for (KDBlock* top : sprite->programs) {
-        if (top->definitionId == "~onStart") moved = top->next;
+        if (top->getDefinitionId() == "~onStart") moved = top->next;
     }
     ASSERT_NE(moved, nullptr);
     cat()->setPosition(engine::Vec2(321, 20));

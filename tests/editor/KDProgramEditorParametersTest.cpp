@@ -67,7 +67,7 @@ protected:
         sprite = showCatInBlockArea();
         ASSERT_NE(sprite, nullptr);
         for (KDBlock* top : sprite->programs) {
-            if (top->hideLevel == 0 && top->definitionId == "~onStart") program = top;
+            if (top->hideLevel == 0 && top->getDefinitionId() == "~onStart") program = top;
         }
         ASSERT_NE(program, nullptr);
     }
@@ -82,7 +82,7 @@ protected:
 
     KDBlock* statement(const std::string& call) const {
         for (KDBlock* block = program; block; block = block->next) {
-            if (block->definitionId == call) return block;
+            if (block->getDefinitionId() == call) return block;
         }
         return nullptr;
     }

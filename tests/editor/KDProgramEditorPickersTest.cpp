@@ -110,7 +110,7 @@ protected:
         for (KDBlock* top : sprite->programs) {
             if (top->hideLevel > 0) continue;
             for (KDBlock* block = top; block; block = block->next) {
-                if (block->definitionId == call) return block;
+                if (block->getDefinitionId() == call) return block;
             }
         }
         return nullptr;

@@ -110,15 +110,15 @@ TEST_F(KodaraSceneSeparateTest, ReportersLeaveFreshInputsBehindAndLoopsGiveUpThe
     for (KDBlock* top : cat->programs) {
         if (top->included) continue;
         EXPECT_EQ(top->next, nullptr) << top->toStructureText(true);
-        if (top->definitionId == "repeat") {
+        if (top->getDefinitionId() == "repeat") {
             ++loops;
             EXPECT_EQ(top->children, nullptr);
-        } else if (top->definitionId == "@testMult") {
+        } else if (top->getDefinitionId() == "@testMult") {
             ++reporters;
             for (KDBlock* input = top->inputs; input; input = input->next) {
                 EXPECT_NE(input->type, KDBlockType::FUNCTION) << top->toStructureText(true);
             }
-        } else if (top->definitionId == "@record" && top->inputs) {
+        } else if (top->getDefinitionId() == "@record" && top->inputs) {
             for (KDBlock* input = top->inputs; input; input = input->next) EXPECT_NE(input->type, KDBlockType::FUNCTION);
             ++records;
         }

@@ -46,7 +46,7 @@ protected:
     // The Cat's "~onStart" handler.
     KDBlock* startHandler() const {
         for (KDBlock* program : editor->findCharacter(10000001)->programs) {
-            if (program->definitionId == "~onStart") return program;
+            if (program->getDefinitionId() == "~onStart") return program;
         }
         return nullptr;
     }

@@ -37,7 +37,7 @@ struct FakeContext : KDModelContext {
 inline KDBlock* block(KDBlockType type, const std::string& definitionId = "",
                       std::initializer_list<KDBlock*> parts = {}) {
     KDBlock* made = KDBlock::create(type, static_cast<int32_t>(KDBlockGroup::Motion));
-    made->definitionId = definitionId;
+    made->setDefinitionId(definitionId);
     for (KDBlock* part : parts) made->appendInput(part);
     return made;
 }

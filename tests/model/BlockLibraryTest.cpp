@@ -129,7 +129,7 @@ TEST_F(BlockLibraryTest, EveryRecordBecomesADefinitionAndEveryBodyIsRead) {
             std::string id = record["attributes"]["definitionId"].get<std::string>();
             KDBlock* definition = blocks->findDefinition(id);
             ASSERT_NE(definition, nullptr) << id;
-            EXPECT_EQ(definition->definitionId, id);
+            EXPECT_EQ(definition->getDefinitionId(), id);
             EXPECT_TRUE(definition->included) << id;
             if (record.contains("program")) {
                 ++bodies;
@@ -167,15 +167,15 @@ TEST_F(BlockLibraryTest, EveryBuiltinHasADefinitionAndEveryDefinitionResolves) {
         bool sound = true;
         KDBlock::walk(body->next, [&](KDBlock* block) {
             if (block->type == KDBlockType::ACTION || block->type == KDBlockType::FUNCTION) {
-                KDBlock* called = blocks->findDefinition(block->definitionId);
-                if (!called || !resolvesToBuiltins(called->definitionId, depth + 1)) sound = false;
+                KDBlock* called = blocks->findDefinition(block->getDefinitionId());
+                if (!called || !resolvesToBuiltins(called->getDefinitionId(), depth + 1)) sound = false;
             }
             return false;
         });
         return sound;
     };
     for (KDBlock* definition : blocks->definitions) {
-        const std::string& id = definition->definitionId;
+        const std::string& id = definition->getDefinitionId();
         switch (definition->type) {
         case KDBlockType::LISTENER:
             EXPECT_EQ(id.rfind("~on", 0), 0u) << id;
@@ -259,7 +259,7 @@ TEST_F(BlockLibraryTest, AProgramReadsAndWritesTheSameInBothLanguages) {
         ASSERT_NE(send->next, nullptr);
         EXPECT_EQ(send->next->type, KDBlockType::LOOP);
         ASSERT_NE(send->next->children, nullptr);
-        EXPECT_EQ(send->next->children->definitionId, "@forwardN");
+        EXPECT_EQ(send->next->children->getDefinitionId(), "@forwardN");
     }
 }
 
@@ -314,12 +314,12 @@ TEST_F(BlockLibraryTest, PaletteTemplatesAreDrawnInBothLanguages) {
 
         // Each template is inside the view and shows its category's colour at its left edge.
         for (const KDBlock* copy : shown) {
-            EXPECT_GT(copy->position.y - copy->size.height, 0) << copy->definitionId;
-            EXPECT_LT(copy->position.x + copy->size.width, copy->position.x < 400 ? 400 : 800) << copy->definitionId;
+            EXPECT_GT(copy->position.y - copy->size.height, 0) << copy->getDefinitionId();
+            EXPECT_LT(copy->position.x + copy->size.width, copy->position.x < 400 ? 400 : 800) << copy->getDefinitionId();
             const engine::Color3B colour = KDBlock::getGroupColor(copy->group);
             const engine::Color4B seen = capture.pixelAtPoint(copy->position + engine::Vec2(3, -copy->size.height / 2));
             EXPECT_TRUE(engine::SceneCapture::near(seen, engine::Color4B(colour.r, colour.g, colour.b, 255), 16))
-                << copy->definitionId << " " << int(seen.r) << "," << int(seen.g) << "," << int(seen.b);
+                << copy->getDefinitionId() << " " << int(seen.r) << "," << int(seen.g) << "," << int(seen.b);
         }
         layer->setVisible(false);
     }

@@ -31,7 +31,7 @@ std::string rowText(const KDBlock* first) {
             out += "VARIABLE:" + variableKey(part->variable->getName(), part->variable->getKind());
             break;
         case KDBlockType::ADD_VALUE: out += "ADD"; break;
-        case KDBlockType::FUNCTION: out += "FUNCTION:" + part->definitionId; break;
+        case KDBlockType::FUNCTION: out += "FUNCTION:" + part->getDefinitionId(); break;
         default: out += "OTHER"; break;
         }
         if (part->deletable) out += "*";
@@ -306,7 +306,7 @@ TEST_F(KDBlockRecordsTest, DuplicateDefinitionsAndBodies) {
     KDCharacter* cat = load(programs);
     EXPECT_EQ(cat->definitions.size(), 1u);
     EXPECT_EQ(cat->findDefinition("a")->inputs->text, "first");
-    EXPECT_EQ(cat->findFunctionBody("a")->next->definitionId, "one");
+    EXPECT_EQ(cat->findFunctionBody("a")->next->getDefinitionId(), "one");
     EXPECT_EQ(cat->programs.size(), 1u);
 }
 
@@ -333,7 +333,7 @@ TEST_F(KDBlockRecordsTest, ChainsOfLoopsAndOfUnresolvedCallsSurvive) {
     KDCharacter* cat = load(programs);
     KDBlock* gone = topProgram(cat)->next;
     ASSERT_NE(gone->children, nullptr);
-    EXPECT_EQ(gone->children->definitionId, "c");
+    EXPECT_EQ(gone->children->getDefinitionId(), "c");
     std::string written = programsText(cat);
     EXPECT_EQ(written, programs);
     EXPECT_EQ(loadSave(written), written);
@@ -424,7 +424,7 @@ TEST_F(KDBlockRecordsTest, SpriteDefinitionOfALibraryIdKeepsItsBody) {
         R"({"attributes":{"type":"program"},"program":[{"call":"hop","callArgs":[]}]}])";
     KDCharacter* cat = load(own, library);
     EXPECT_EQ(cat->findDefinition("hop")->inputs->text, "my hop");
-    EXPECT_EQ(cat->findFunctionBody("hop")->next->definitionId, "myStep");
+    EXPECT_EQ(cat->findFunctionBody("hop")->next->getDefinitionId(), "myStep");
     EXPECT_EQ(topProgram(cat)->inputs->text, "my hop");
     std::string first = programsText(cat);
     EXPECT_EQ(first, own);
@@ -439,7 +439,7 @@ TEST_F(KDBlockRecordsTest, SpriteDefinitionOfALibraryIdKeepsItsBody) {
     EXPECT_TRUE(dog->findDefinition("@hop")->inputs == nullptr);
     dog->clearBlocks(false);
     EXPECT_EQ(dog->findDefinition("@hop")->inputs->text, "lib hop");
-    EXPECT_EQ(dog->findFunctionBody("@hop")->next->definitionId, "libraryStep");
+    EXPECT_EQ(dog->findFunctionBody("@hop")->next->getDefinitionId(), "libraryStep");
     // A second library definition of an id is still refused.
     library->readPrograms(parseJson(R"([{"attributes":{"blockType":"defineAction","definitionId":"@hop"}}])"), true);
     EXPECT_EQ(library->definitions.size(), 1u);

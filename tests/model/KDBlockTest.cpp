@@ -74,11 +74,11 @@ TEST_F(KDBlockTest, DeepCopyKeepsTheShapeAndTheLinks) {
     EXPECT_EQ(copy->elseLabels->parent, copy);
     EXPECT_EQ(copy->elseLabels->elseText, "else");
     EXPECT_EQ(copy->children->parent, copy);
-    EXPECT_EQ(copy->children->next->definitionId, "b");
+    EXPECT_EQ(copy->children->next->getDefinitionId(), "b");
     EXPECT_EQ(copy->children->next->prev, copy->children);
     EXPECT_EQ(copy->elses->parent, copy);
     ASSERT_NE(copy->next, nullptr);
-    EXPECT_EQ(copy->next->definitionId, "after");
+    EXPECT_EQ(copy->next->getDefinitionId(), "after");
     EXPECT_EQ(copy->next->prev, copy);
     EXPECT_NE(copy->children, ifElse->children);
 }
@@ -93,8 +93,8 @@ TEST_F(KDBlockTest, WalkStopsTheCurrentChainOnlyWhenTheVisitorSaysSo) {
     KDBlock* top = keep(chain({loop, block(KDBlockType::ACTION, "after")}));
     std::string visited;
     KDBlock::walk(top, [&](KDBlock* each) {
-        if (!each->definitionId.empty()) visited += each->definitionId + " ";
-        return each->definitionId == "b";
+        if (!each->getDefinitionId().empty()) visited += each->getDefinitionId() + " ";
+        return each->getDefinitionId() == "b";
     });
     EXPECT_EQ(visited, "loop a b e after ");
 }
@@ -107,7 +107,7 @@ TEST_F(KDBlockTest, DetachOneClosesTheGapInEveryPosition) {
     KDBlock* first = ifElse->elses;
     first->retain();
     first->detachOne();
-    EXPECT_EQ(ifElse->elses->definitionId, "second");
+    EXPECT_EQ(ifElse->elses->getDefinitionId(), "second");
     EXPECT_EQ(ifElse->elses->parent, ifElse);
     EXPECT_EQ(ifElse->elses->prev, nullptr);
     EXPECT_EQ(first->parent, nullptr);
@@ -173,7 +173,7 @@ TEST_F(KDBlockTest, AppendPrependInsertCutAndTop) {
     EXPECT_EQ(loop->toStructureText(true), "loop{x;a;b;};");
     EXPECT_EQ(loop->children->parent, loop);
     EXPECT_EQ(loop->children->next->next->parent, nullptr);
-    EXPECT_EQ(loop->children->next->next->prev->definitionId, "a");
+    EXPECT_EQ(loop->children->next->next->prev->getDefinitionId(), "a");
     loop->children->insertAfter(block(KDBlockType::ACTION, "i"));
     EXPECT_EQ(loop->toStructureText(true), "loop{x;i;a;b;};");
     loop->appendAt(block(KDBlockType::ACTION, "e"), KDBlock::PLACE_ELSES);
@@ -250,7 +250,7 @@ TEST_F(KDBlockTest, ReporterSizes) {
     KDBlock* score = keep(variableBlock("score"));
     score->updateSizeTree(true);
     EXPECT_EQ(score->size, engine::Size(67, 39));
-    EXPECT_EQ(score->definitionId, "$score");
+    EXPECT_EQ(score->getDefinitionId(), "$score");
     KDBlock* colour = keep(slot(makeColorRef(engine::Color3B(1, 2, 3))));
     colour->updateSizeTree(true);
     EXPECT_EQ(colour->size, engine::Size(40, 40));

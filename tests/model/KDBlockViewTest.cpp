@@ -165,7 +165,7 @@ TEST_F(KDBlockViewTest, EachKindGetsItsNodesAndExtents) {
         SCOPED_TRACE(int(c.type) * 10 + c.subType);
         KDBlock* made = keep(KDBlock::create(c.type, 3));
         made->subType = c.subType;
-        made->definitionId = c.definitionId;
+        made->setDefinitionId(c.definitionId);
         made->text = made->elseText = "word";
         made->imageName = "button_plus.png";
         made->buildView(layer);
@@ -648,7 +648,7 @@ namespace {
 KDBlock* part(KDBlockType type, KDBlock::Group group, const std::string& definitionId,
               std::initializer_list<KDBlock*> parts) {
     KDBlock* made = KDBlock::create(type, group);
-    made->definitionId = definitionId;
+    made->setDefinitionId(definitionId);
     for (KDBlock* each : parts) {
         if (type == KDBlockType::FUNCTION) made->appendChild(each);
         else made->appendInput(each);

@@ -130,11 +130,11 @@ TEST_F(KDInstancePropertyTableTest, ListsAreHandedOutInPlaceAndNumbersAsCopies) 
 
 TEST_F(KDInstancePropertyTableTest, DefinedVariablesStartFromTheirDefinition) {
     KDBlock* score = model_test::variableBlock("score");
-    score->definitionId = "$score";
+    score->setDefinitionId("$score");
     score->variable->setString("7");
     cat->addDefinition(score, true);
     KDBlock* lives = model_test::variableBlock("lives");
-    lives->definitionId = "$lives";
+    lives->setDefinitionId("$lives");
     cat->addDefinition(lives, true);
 
     EXPECT_TRUE(instance->getDefinedVariables().empty());

@@ -87,7 +87,7 @@ TEST_F(KDInstanceRecordTest, TheBackdropRecordKeepsOnlyLabelTagAndVariables) {
 
 TEST_F(KDInstanceRecordTest, WritesWhatReadingNeeds) {
     KDBlock* score = model_test::variableBlock("score");
-    score->definitionId = "$score";
+    score->setDefinitionId("$score");
     cat->addDefinition(score, true);
     KDInstance* instance = place(cat, 10.5f, 20);
     instance->setZ(3);

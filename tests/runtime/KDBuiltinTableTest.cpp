@@ -51,7 +51,7 @@ TEST_F(KDBuiltinTableTest, TheArgumentOrderTableReordersBeforeTheCall) {
         KDProcessor* script = KDProcessor::create();
         KDBlock* owner = KDBlock::create(KDBlockType::ACTION, 0);
         owner->retain();
-        owner->definitionId = "@collect";
+        owner->setDefinitionId("@collect");
         owner->argumentOrder = c.order;
         for (char letter : c.arguments) {
             KDBlock* part = KDBlock::create(KDBlockType::VALUE, 0);

@@ -279,7 +279,7 @@ TEST_F(KDEditorBuiltinsTest, ABreakpointStopsTheScriptUnlessTheEditorShowsAnothe
     KDProcessor* stopped = KDProcessor::findLive(host.breaks[0].first);
     KDBlock* block = host.breaks[0].second;
     ASSERT_NE(block, nullptr);
-    EXPECT_EQ(block->definitionId, "@setBreakPoint");
+    EXPECT_EQ(block->getDefinitionId(), "@setBreakPoint");
     EXPECT_EQ(host.breaks[1].second, block);
     EXPECT_TRUE(static_cast<bool>(block->callback));
     ASSERT_NE(stopped, nullptr);

@@ -109,7 +109,7 @@ TEST_F(KDProcessorStepTest, ABreakPointStopsTheScriptForStepping) {
                                                         R"({"call":"@record","callArgs":["c"]})") + "]");
     KDBlock* second = nullptr;
     for (KDBlock* program : cat->programs) {
-        if (program->definitionId == "~onStart" && program->next) second = program->next->next;
+        if (program->getDefinitionId() == "~onStart" && program->next) second = program->next->next;
     }
     ASSERT_NE(second, nullptr);
     KDProcessor* script = nullptr;
@@ -251,7 +251,7 @@ TEST_F(KDProcessorStepTest, ACallReachesTheBodyItsCharacterHoldsAtEachRun) {
     cat->bodyIds.erase("f");
     cat->addProgram(cat->readProgram(parseJson(reporter("f", "two"))));
     runOnce();
-    call->definitionId = "g";
+    call->setDefinitionId("g");
     runOnce();
     EXPECT_EQ(recorded, (std::vector<std::string>{"one", "", "two", "gee"}));
     body->release();

@@ -144,7 +144,7 @@ protected:
 
     static KDBlock* handlerOf(KDCharacter* character, const std::string& event) {
         for (KDBlock* top : character->programs) {
-            if (top->type == KDBlockType::LISTENER && top->definitionId == event) return top;
+            if (top->type == KDBlockType::LISTENER && top->getDefinitionId() == event) return top;
         }
         return nullptr;
     }
