@@ -117,45 +117,6 @@ void KDProcessorStackState::showRunning(KDBlock* block) {
     place = block;
 }
 
-void KDProcessorStackState::changeCurrentBlock(KDBlock* next) {
-    KDBlock* previous = current;
-    current = next;
-    if (next) {
-        ++next->runningCount;
-        next->retain();
-        if (next->mainNode) showRunning(next);   // only a block with a view shows it
-    }
-    if (previous && previous->runningCount > 0) {
-        --previous->runningCount;
-        previous->release();
-    }
-}
-
-void KDProcessorStackState::advance() {
-    if (current) setCurrentBlock(current->next);
-}
-
-void KDProcessorStackState::setResult(KDValue* value) {
-    if (value) value->retain();
-    if (result) result->release();
-    result = value;
-}
-
-void KDProcessorStackState::pushArgument(KDValue* value) {
-    if (!value) return;
-    value->retain();
-    arguments.push_back(value);
-}
-
-void KDProcessorStackState::adoptResult(KDValue* value) {
-    if (result) result->release();
-    result = value;
-}
-
-void KDProcessorStackState::adoptArgument(KDValue* value) {
-    if (value) arguments.push_back(value);
-}
-
 KDValue* KDProcessorStackState::freshResult() {
     KDValue* value = KDValue::getPooled();
     value->reset();

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "foundation/KDReusableObject.h"
+#include "foundation/KDValue.h"
+#include "model/KDBlock.h"
 
-class KDBlock;
 class KDProcessor;
-class KDValue;
 class KDVariable;
 
 class KDProcessorStackState : public KDReusableObject {
@@ -52,12 +52,30 @@ public:
         standsPastFirst = false;
         if (block || current) changeCurrentBlock(block);
     }
-    void advance();   // the current block's next becomes current
-    void setResult(KDValue* value);   // retained; the previous result released
-    void pushArgument(KDValue* value);   // retained and appended; null appends nothing
+    // The current block's next becomes current.
+    void advance() {
+        if (current) setCurrentBlock(current->next);
+    }
+    // Retained; the previous result released.
+    void setResult(KDValue* value) {
+        if (value) value->retain();
+        if (result) result->release();
+        result = value;
+    }
+    // Retained and appended; null appends nothing.
+    void pushArgument(KDValue* value) {
+        if (!value) return;
+        value->retain();
+        arguments.push_back(value);
+    }
     // As setResult and pushArgument for a value whose one reference the frame takes over.
-    void adoptResult(KDValue* value);
-    void adoptArgument(KDValue* value);
+    void adoptResult(KDValue* value) {
+        if (result) result->release();
+        result = value;
+    }
+    void adoptArgument(KDValue* value) {
+        if (value) arguments.push_back(value);
+    }
     // An empty pooled value that becomes the result (the previous one released), for a built-in to
     // fill and return.
     KDValue* freshResult();
@@ -93,7 +111,19 @@ private:
     KDProcessorStackState() = default;
     ~KDProcessorStackState() override;
     void clear();
-    void changeCurrentBlock(KDBlock* block);
+    void changeCurrentBlock(KDBlock* next) {
+        KDBlock* previous = current;
+        current = next;
+        if (next) {
+            ++next->runningCount;
+            next->retain();
+            if (next->mainNode) showRunning(next);   // only a block with a view shows it
+        }
+        if (previous && previous->runningCount > 0) {
+            --previous->runningCount;
+            previous->release();
+        }
+    }
     // Refreshes the run highlight of a block with a view that was just made current.
     static void showRunning(KDBlock* block);
     // A cleared frame made ready to run the block list, as take makes a pooled one.
