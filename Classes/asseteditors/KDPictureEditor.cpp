@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <memory>
 #include <system_error>
 #include <thread>
 
@@ -17,7 +18,7 @@
 #include "engine/actions/DelayTime.h"
 #include "engine/actions/Sequence.h"
 #include "engine/base/Director.h"
-#include "engine/base/Scheduler.h"
+#include "engine/base/Ref.h"
 #include "engine/ui/Scale9Sprite.h"
 #include "foundation/I18N.h"
 #include "foundation/KDFileUtils.h"
@@ -428,16 +429,16 @@ bool KDPictureEditor::writePictureSet(const std::vector<PictureFile>& pictures) 
 }
 
 void KDPictureEditor::writePictures(std::vector<PictureFile> pictures) {
-    engine::Scheduler* scheduler = engine::Director::getInstance()->getScheduler();
-    retain();
-    auto report = [scheduler, this](bool written) {
-        scheduler->performFunctionInCocosThread([this, written] {
-            finishSave(written);
-            release();
+    // The report holds the editor until it has run on the main thread, or until the director drops it
+    // (the program ending during the save).
+    auto report = [held = engine::holdRef(this)](bool written) mutable {
+        engine::Director::performInMainThread([held = std::move(held), written]() mutable {
+            held->finishSave(written);
+            held.reset();
         });
     };
     try {
-        std::thread([pictures = std::move(pictures), report] { report(writePictureSet(pictures)); }).detach();
+        std::thread([pictures = std::move(pictures), report]() mutable { report(writePictureSet(pictures)); }).detach();
     } catch (const std::system_error& error) {
         KDLog("%s: cannot start a worker (%s)", "KDPictureEditor::writePictures", error.what());
         report(false);

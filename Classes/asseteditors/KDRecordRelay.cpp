@@ -17,3 +17,8 @@ void KDRecordRelay::onRecordComplete(const std::string& path) {
     }
     delete this;
 }
+
+void KDRecordRelay::onRecordAbandoned(const std::string& path) {
+    KDLog("the program ended before the recording: %s", path.c_str());
+    delete this;
+}

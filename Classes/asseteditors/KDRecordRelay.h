@@ -1,7 +1,7 @@
 // KDRecordRelay: stands between a voice recording and the sound editor that started it. The recording
 // thread's reports reach the editor only while the editor's token lives, so an editor closed during a
 // recording is never called. Made with new for one recording; deletes itself after passing on (or
-// dropping) the completion. Main thread (the recorder reports there).
+// dropping) the completion, or once the recording is abandoned. Main thread (the recorder reports there).
 #pragma once
 #include <memory>
 #include <string>
@@ -14,6 +14,7 @@ public:
 
     void onRecordInterval(float decibels, float peak) override;
     void onRecordComplete(const std::string& path) override;
+    void onRecordAbandoned(const std::string& path) override;
 
 private:
     KDRecordDelegate* target;

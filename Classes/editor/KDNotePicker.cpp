@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <thread>
 
 #include <nlohmann/json.hpp>
@@ -11,7 +12,7 @@
 #include "engine/2d/Label.h"
 #include "engine/2d/Sprite.h"
 #include "engine/base/Director.h"
-#include "engine/base/Scheduler.h"
+#include "engine/base/Ref.h"
 #include "engine/events/EventDispatcher.h"
 #include "engine/events/EventListenerTouchOneByOne.h"
 #include "engine/events/Touch.h"
@@ -269,13 +270,15 @@ void KDNotePicker::preloadOctave(std::function<void()> onReady) {
     if (dialogHelper) dialogHelper->showBusy(translate("Loading"));
     pendingReady = std::move(onReady);
     preloading = true;
-    retain();   // let go by the step posted back to the main thread
-    std::thread([this, missing, prepare = services.prepare, render = services.renderNote] {
+    // The step posted back to the main thread holds the picker, and lets go of it also when the
+    // director drops the step (the program ending before the notes are ready).
+    std::thread([this, held = engine::holdRef(this), missing, prepare = services.prepare,
+                 render = services.renderNote]() mutable {
         if (prepare) prepare();
         for (int n : missing) {
             if (render) render(defaultInstrument, float(n), NOTE_SECONDS);
         }
-        engine::Director::getInstance()->getScheduler()->performFunctionInCocosThread([this] {
+        engine::Director::performInMainThread([this, held = std::move(held)]() mutable {
             // The editor that showed the overlay may have gone meanwhile (the coding screen was left).
             KDDialogHelper* editor = currentProgramEditor;
             if (dialogHelper && dialogHelper == editor) dialogHelper->hideBusy();
@@ -283,7 +286,7 @@ void KDNotePicker::preloadOctave(std::function<void()> onReady) {
             std::function<void()> ready = std::move(pendingReady);
             pendingReady = nullptr;
             if (ready) ready();
-            release();
+            held.reset();
         });
     }).detach();
 }

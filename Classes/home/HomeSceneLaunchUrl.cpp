@@ -81,7 +81,7 @@ void HomeScene::openSharedWorks() {
         } else {
             KDSharedWorksCache::clearAll(database);
         }
-        onNextTurn(showSharedTab);
+        engine::Director::performInMainThread(showSharedTab);
     }).detach();
 }
 

@@ -10,4 +10,8 @@ public:
     virtual void onRecordInterval(float decibels, float peak) = 0;
     // Once at the end, whether or not a file was written to `path`.
     virtual void onRecordComplete(const std::string& path) = 0;
+    // In place of onRecordComplete when the program ends before the recording does (the director gone
+    // when the recording ended): nothing more is reported. Called on the main thread, from
+    // Director::destroyInstance.
+    virtual void onRecordAbandoned(const std::string& /*path*/) {}
 };

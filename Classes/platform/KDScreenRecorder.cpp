@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "engine/base/Director.h"
-#include "engine/base/Scheduler.h"
 #include "engine/media/VideoWriter.h"
 #include "engine/platform/GLView.h"
 #include "engine/renderer/Renderer.h"
@@ -141,7 +140,8 @@ void KDScreenRecorder::run(std::shared_ptr<Session> session) {
         writer.writeFrame(rgb.data(), width * 3, frame.seconds);
     }
     const bool written = opened && writer.finish();
-    engine::Director::getInstance()->getScheduler()->performFunctionInCocosThread([session, written] {
+    // A recording that ends after the director has gone tells nobody: the program is ending.
+    engine::Director::performInMainThread([session, written] {
         KDScreenRecorder& recorder = getInstance();
         if (session->failed && recorder._session == session) {
             recorder._recording = false;

@@ -6,9 +6,11 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "engine/audio/CPlayer.h"
 #include "engine/base/Director.h"
@@ -82,13 +84,37 @@ std::vector<std::string> devicePreferences() {
     return preferences;
 }
 
+// From the main thread: runs the work at the next turn of the main loop.
 void deliver(std::function<void()> work) {
     engine::Director::getInstance()->getScheduler()->performFunctionInCocosThread(std::move(work));
 }
 
+// The last report of a recording, owed to its delegate: run on the main thread it is onRecordComplete;
+// destroyed unrun (the director dropped it, the program ending before the recording) it is
+// onRecordAbandoned.
+class FinalRecordReport {
+public:
+    FinalRecordReport(KDRecordDelegate* delegate, std::string path) : _delegate(delegate), _path(std::move(path)) {}
+    ~FinalRecordReport() {
+        if (_delegate != nullptr) _delegate->onRecordAbandoned(_path);
+    }
+    FinalRecordReport(const FinalRecordReport&) = delete;
+    FinalRecordReport& operator=(const FinalRecordReport&) = delete;
+    void deliver() {
+        if (KDRecordDelegate* delegate = std::exchange(_delegate, nullptr)) delegate->onRecordComplete(_path);
+    }
+
+private:
+    KDRecordDelegate* _delegate;
+    std::string _path;
+};
+
+// The recording thread's body: its reports reach the main thread through Director::performInMainThread.
 void recordVoice(const std::string& target, KDRecordDelegate* delegate, float interval, uint64_t session) {
     auto complete = [delegate, target] {
-        if (delegate != nullptr) deliver([delegate, target] { delegate->onRecordComplete(target); });
+        if (delegate == nullptr) return;
+        engine::Director::performInMainThread(
+            [report = std::make_shared<FinalRecordReport>(delegate, target)] { report->deliver(); });
     };
     if (activeRecording.load() != 0) return complete();
 
@@ -133,7 +159,10 @@ void recordVoice(const std::string& target, KDRecordDelegate* delegate, float in
         if (remaining < 0) {
             float decibels = static_cast<float>(20.0 * std::log10((peak + 1) / 65535.0));
             float level = static_cast<float>(peak);
-            if (delegate != nullptr) deliver([delegate, decibels, level] { delegate->onRecordInterval(decibels, level); });
+            if (delegate != nullptr) {
+                engine::Director::performInMainThread(
+                    [delegate, decibels, level] { delegate->onRecordInterval(decibels, level); });
+            }
             remaining = interval;
             peak = 0;
         }

@@ -321,7 +321,7 @@ void KDProcessor::sleepByMusic(double seconds) {
 }
 
 void KDProcessor::resumeLater(uint32_t id) {
-    engine::Director::getInstance()->getScheduler()->performFunctionInCocosThread([id] {
+    engine::Director::performInMainThread([id] {
         if (KDProcessor* script = findLive(id)) script->setWaiting(false);
     });
 }

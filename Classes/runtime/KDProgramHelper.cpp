@@ -525,7 +525,7 @@ void KDProgramHelper::onImageSaved(const std::string& path, uint64_t ticket) {
     std::weak_ptr<void> alive = lifeToken();
     const bool posted = KDProjectTaskQueue::shared().post([this, alive, path, ticket] {
         recompressPng(path);
-        engine::Director::getInstance()->getScheduler()->performFunctionInCocosThread([this, alive, path, ticket] {
+        engine::Director::performInMainThread([this, alive, path, ticket] {
             if (!alive.expired()) finishImageSave(path, ticket);
         });
     });

@@ -315,13 +315,15 @@ bool KDProjectManager::restoreContent(std::function<void(Result)> callback) {
 }
 
 void KDProjectManager::startTask(std::function<void()> work, std::function<void()> finish) {
-    retain();
-    // A finish that comes after the director is gone is dropped with the reference it holds: the program ends.
+    retain();   // handed to the finish once the work has run
     auto run = [this, work = std::move(work), finish = std::move(finish)] {
         work();
-        engine::Director::performInMainThread([this, finish] {
+        // A finish that the director drops unrun (the task ending after it has gone) lets go of the
+        // manager when destroyInstance destroys it, on the main thread.
+        std::shared_ptr<KDProjectManager> held(this, [](KDProjectManager* manager) { manager->release(); });
+        engine::Director::performInMainThread([held = std::move(held), finish]() mutable {
             finish();
-            release();
+            held.reset();
         });
     };
     if (!KDProjectTaskQueue::shared().post(run)) {

@@ -38,7 +38,7 @@ struct CPlayer::Impl : std::enable_shared_from_this<Impl> {
     unsigned int generation = 0;            // bumped by every open and close; stale reports are dropped
     std::thread loader;
     std::shared_ptr<std::atomic<bool>> cancel;
-    Scheduler* scheduler = nullptr;         // retained while the loader may post to it or the watch runs
+    Scheduler* scheduler = nullptr;         // retained while the watch runs
     bool watching = false;
 
     std::shared_ptr<SoundBuffer> sound;
@@ -74,7 +74,7 @@ struct CPlayer::Impl : std::enable_shared_from_this<Impl> {
     }
 
     void releaseScheduler() {
-        if (!scheduler || watching || loader.joinable()) return;
+        if (!scheduler || watching) return;
         scheduler->release();
         scheduler = nullptr;
     }
@@ -164,17 +164,16 @@ int CPlayer::OpenURL(const std::string& url) {
 
     Impl& p = *_impl;
     p.state = Impl::State::Opening;
-    p.holdScheduler();
     p.cancel = std::make_shared<std::atomic<bool>>(false);
     const unsigned int generation = p.generation;
     const bool upload = p.source != 0;
     std::weak_ptr<Impl> owner = _impl;
-    Scheduler* scheduler = p.scheduler;
     std::shared_ptr<std::atomic<bool>> cancel = p.cancel;
-    p.loader = std::thread([owner, scheduler, cancel, generation, upload, path]() {
+    // A sound loaded after the director has gone is dropped: the player stays opening until closed.
+    p.loader = std::thread([owner, cancel, generation, upload, path]() {
         std::shared_ptr<SoundBuffer> loaded = SoundBuffer::load(path, false, upload, cancel.get());
         if (cancel->load()) return;
-        scheduler->performFunctionInCocosThread([owner, generation, loaded]() {
+        Director::performInMainThread([owner, generation, loaded]() {
             if (auto impl = owner.lock()) impl->opened(generation, loaded);
         });
     });

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <vector>
 
 #include "engine/2d/Scene.h"
 #include "engine/actions/ActionManager.h"
@@ -22,6 +23,26 @@ std::atomic<Director*> instance{nullptr};
 // Held while a worker posts through performInMainThread and while destroyInstance closes the posting.
 std::mutex postingMutex;
 bool postingOpen = false;
+
+// The functions performInMainThread dropped, kept unrun until destroyInstance lets go of them on the main
+// thread: what they hold (a reference, an object whose destructor reaches the director) never goes on
+// a worker. Guarded by postingMutex; never freed itself, so that none is let go after main returns.
+std::vector<std::function<void()>>& droppedFunctions() {
+    static auto* dropped = new std::vector<std::function<void()>>();
+    return *dropped;
+}
+
+// Outside the lock: letting go of what a function holds may post again.
+void letGoOfDroppedFunctions() {
+    for (;;) {
+        std::vector<std::function<void()>> dropped;
+        {
+            std::lock_guard<std::mutex> lock(postingMutex);
+            dropped.swap(droppedFunctions());
+        }
+        if (dropped.empty()) return;
+    }
+}
 
 void endScene(Scene* scene, bool wasRunning) {
     if (wasRunning) {
@@ -48,14 +69,20 @@ Director* Director::getInstance() {
 bool Director::performInMainThread(std::function<void()> function) {
     std::lock_guard<std::mutex> lock(postingMutex);
     Director* director = instance.load();
-    if (director == nullptr || !postingOpen) return false;
+    if (director == nullptr || !postingOpen) {
+        if (function) droppedFunctions().push_back(std::move(function));
+        return false;
+    }
     director->_scheduler->performFunctionInCocosThread(std::move(function));
     return true;
 }
 
 void Director::destroyInstance() {
     Director* director = instance.load();
-    if (director == nullptr) return;
+    if (director == nullptr) {
+        letGoOfDroppedFunctions();
+        return;
+    }
     {
         // From here on workers' posts are dropped; the ending scenes still reach this director.
         std::lock_guard<std::mutex> lock(postingMutex);
@@ -74,8 +101,14 @@ void Director::destroyInstance() {
         AutoreleasePool::getInstance()->clear();
     }
     director->_scheduler->removeAllFunctionsToBePerformedInCocosThread();
+    // While the director still stands: a destructor among them may reach it.
+    letGoOfDroppedFunctions();
     delete director;
-    instance = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(postingMutex);
+        instance = nullptr;
+    }
+    letGoOfDroppedFunctions();
 }
 
 Director::Director() {

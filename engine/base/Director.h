@@ -28,11 +28,16 @@ class Scheduler;
 class Director {
 public:
     static Director* getInstance();
-    // Ends every scene and releases the engine's objects; the next getInstance() starts afresh.
+    // Ends every scene and releases the engine's objects; the next getInstance() starts afresh. The
+    // functions still queued for the main thread, and those performInMainThread dropped, are destroyed
+    // unrun (also when there is no director). Main thread.
     static void destroyInstance();
-    // Queues the function on the scheduler's run-on-main-thread queue from any thread. Once the director is
-    // gone (or while it is being destroyed) the function is dropped and false returned, so a worker that
-    // outlives the director never reaches a freed scheduler.
+    // Queues the function on the scheduler's run-on-main-thread queue from any thread; never makes a
+    // director. Once the director is gone (or while it is being destroyed) the function is dropped and
+    // false returned, so a worker that outlives the director never reaches a freed scheduler. A dropped
+    // function is kept unrun until destroyInstance destroys it on the main thread: what it holds through
+    // an owner that lets go when destroyed (holdRef in Ref.h, a shared_ptr) is released there, never on
+    // the worker.
     static bool performInMainThread(std::function<void()> function);
 
     void runWithScene(Scene* scene);

@@ -2,6 +2,7 @@
 // is handed around. A new Ref holds one reference; autorelease() hands it to the AutoreleasePool, which
 // the director drains at the end of each frame. Main thread only.
 #pragma once
+#include <memory>
 
 namespace engine {
 
@@ -22,5 +23,16 @@ protected:
 private:
     unsigned int _referenceCount = 1;
 };
+
+// One reference to `object`, shared by the copies of the pointer and released when the last of them
+// goes. A function posted to the main thread that captures one lets go of the object whether it runs
+// or is dropped unrun (Director::performInMainThread).
+template <class T>
+std::shared_ptr<T> holdRef(T* object) {
+    if (object) object->retain();
+    return std::shared_ptr<T>(object, [](T* held) {
+        if (held) held->release();
+    });
+}
 
 }  // namespace engine

@@ -207,8 +207,12 @@ void Scheduler::elapseTimers(double seconds) {
 }
 
 void Scheduler::removeAllFunctionsToBePerformedInCocosThread() {
-    std::lock_guard<std::mutex> lock(_functionsMutex);
-    _functionsToPerform.clear();
+    // Destroyed outside the lock: what a function lets go of may post again.
+    std::vector<std::function<void()>> removed;
+    {
+        std::lock_guard<std::mutex> lock(_functionsMutex);
+        removed.swap(_functionsToPerform);
+    }
 }
 
 void Scheduler::runTimer(Timer& timer, float dt) {

@@ -15,11 +15,11 @@
 #include <sstream>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "engine/base/Director.h"
 #include "engine/base/Log.h"
-#include "engine/base/Scheduler.h"
 #include "engine/network/HttpRequest.h"
 #include "engine/network/HttpResponse.h"
 
@@ -85,7 +85,6 @@ struct HttpClient::Worker {
     // Everything the network thread needs of a request, copied on the main thread at send().
     struct Job {
         HttpRequest* request = nullptr;   // retained by send(); its count is touched on the main thread only
-        Scheduler* scheduler = nullptr;
         std::string url;
         bool post = false;
         std::vector<char> body;
@@ -120,6 +119,19 @@ struct HttpClient::Worker {
         std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
         Outcome outcome;
         char errorBuffer[CURL_ERROR_SIZE] = {0};
+    };
+
+    // A reply on its way to the main thread, owning the request's reference: settled once the callback
+    // has run, or when destroyed unrun (by Director::destroyInstance, on the main thread).
+    struct Delivery {
+        explicit Delivery(HttpRequest* held) : request(held) {}
+        ~Delivery() { settle(); }
+        void settle() {
+            if (!request) return;
+            std::exchange(request, nullptr)->release();
+            --s_inFlight;
+        }
+        HttpRequest* request;
     };
 
     explicit Worker(unsigned generation);
@@ -475,10 +487,12 @@ const std::string& HttpClient::Worker::trustedCertificatesFile(const std::string
 }
 
 void HttpClient::Worker::deliver(const Job& job, Outcome outcome) {
-    HttpRequest* request = job.request;
-    auto result = std::make_shared<Outcome>(std::move(outcome));
     const unsigned sender = generation;
-    job.scheduler->performFunctionInCocosThread([request, result, sender] {
+    // The reply alone owns the request, so that it is let go on the main thread also when the director
+    // drops the reply unrun (the director gone, or going, before the transfer ended).
+    Director::performInMainThread([delivery = std::make_shared<Delivery>(job.request),
+                                   result = std::make_shared<Outcome>(std::move(outcome)), sender] {
+        HttpRequest* request = delivery->request;
         HttpClient* client = (s_instance && s_generation == sender) ? s_instance : nullptr;
         auto* response = new HttpResponse(request);
         response->setSucceed(result->succeed);
@@ -491,8 +505,7 @@ void HttpClient::Worker::deliver(const Job& job, Outcome outcome) {
         ccHttpRequestCallback callback = request->getCallback();
         if (callback) callback(client, response);
         response->release();
-        request->release();
-        --s_inFlight;
+        delivery->settle();
     });
 }
 
@@ -540,7 +553,7 @@ void HttpClient::send(HttpRequest* request) {
     ++s_inFlight;
     Worker::Job job;
     job.request = request;
-    job.scheduler = Director::getInstance()->getScheduler();
+    Director::getInstance();   // the replies come back through its queue
     job.url = request->getUrl();
     job.post = request->getRequestType() == HttpRequest::Type::POST;
     if (job.post && request->getRequestDataSize() > 0) {

@@ -4,14 +4,15 @@
 // only, redirects followed, but a 307 or 308 that would repeat a POST at another origin is the reply
 // itself: no body goes elsewhere), at most six connections to one host at a time, the host's further
 // transfers waiting for one of them. A slow or stalled server so holds only its own transfers; each reply
-// is delivered to the request's callback on the main thread through the director's scheduler as soon as
+// is delivered to the request's callback on the main thread (Director::performInMainThread) as soon as
 // its transfer has ended. Connect and read time-outs and the proxy are client-wide settings; send()
 // takes the values current at the call, so setting them before a send applies to that request and the
 // ones after it. A request's own time-out bounds the whole transfer. Connections are kept open for later
 // requests; a request that failed because every kept connection it went out on had been closed by the
 // server before a byte of reply is sent once more on a new connection (never one that got any reply).
-// Created on first use by the main thread; destroyInstance() stops the network thread and must come
-// before Director::destroyInstance() (replies are handed to the director's scheduler).
+// Created on first use by the main thread; destroyInstance() stops the network thread. A reply that
+// ends after the director has gone, or is still queued when it goes, is not delivered: its request is
+// released by Director::destroyInstance() (Director::performInMainThread).
 #pragma once
 #include <memory>
 #include <string>
@@ -31,7 +32,8 @@ public:
     // Retains the request until its reply has been delivered. Main thread only.
     void send(HttpRequest* request);
     // Requests sent whose reply has not been delivered yet (queued, in transfer, or handed to the
-    // scheduler and not yet run), of any client instance. Safe from any thread.
+    // scheduler and not yet run), of any client instance; a reply the director drops counts until
+    // Director::destroyInstance lets go of it. Safe from any thread.
     static int getRequestsInFlight();
 
     // Whole seconds; 0 means no limit of our own. The read time-out fails a transfer during which no

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "engine/audio/AudioDevice.h"
+#include "engine/base/Director.h"
 #include "engine/media/AudioDecoder.h"
 #include "engine/testing/HeadlessDirector.h"
 #include "foundation/KDFileUtils.h"
@@ -115,9 +116,11 @@ struct RecordAnswers : KDRecordDelegate {
         peaks.push_back(peak);
     }
     void onRecordComplete(const std::string& path) override { completed.push_back(path); }
+    void onRecordAbandoned(const std::string& path) override { abandoned.push_back(path); }
     std::vector<float> levels;
     std::vector<float> peaks;
     std::vector<std::string> completed;
+    std::vector<std::string> abandoned;
 };
 
 struct SampleAnswers : KDReadSamplesDelegate {
@@ -232,6 +235,34 @@ TEST_F(PlatformSound, ASecondStartCompletesAtOnceAndStopEndsTheFirst) {
     devices.release();
     ASSERT_TRUE(testing_support::stepFramesUntil([&] { return !firstAnswers.completed.empty(); }));
     EXPECT_TRUE(KDFileUtils::isFileExist(first));
+}
+
+// The recording thread posts its reports through Director::performInMainThread: one that ends after the
+// director has gone makes no director, and its delegate hears on the main thread that the recording was
+// abandoned (a delegate that owns itself, as the sound editor's relay does, then goes).
+TEST_F(PlatformSound, ARecordingThatOutlivesTheDirectorMakesNoDirectorAndIsAbandoned) {
+    devices.mode = StandInStream::Mode::Held;
+    PlatformFunctions::setVoiceRecordingLimit(300.0);
+    const std::string target = scratch + "late.m4a";
+    RecordAnswers answers;
+    PlatformFunctions::startVoiceRecording(target, &answers, 0.01f);   // a level report with any read
+    ASSERT_TRUE(testing_support::stepFramesUntil([] { return PlatformFunctions::isVoiceRecording(); }));
+    engine::Director::destroyInstance();
+    PlatformFunctions::stopVoiceRecording();
+    devices.release();
+    // Without a director, destroyInstance only lets go of what was dropped; the completion is among it
+    // once the recording thread has ended.
+    bool madeDirector = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (answers.abandoned.empty() && std::chrono::steady_clock::now() < deadline) {
+        madeDirector = madeDirector || engine::Director::performInMainThread(std::function<void()>());
+        engine::Director::destroyInstance();
+        std::this_thread::yield();
+    }
+    EXPECT_FALSE(madeDirector);
+    EXPECT_EQ(answers.abandoned, std::vector<std::string>{target});
+    EXPECT_TRUE(answers.completed.empty());
+    EXPECT_TRUE(answers.levels.empty()) << "no report ran without a director";
 }
 
 TEST_F(PlatformSound, NoDeviceStillCompletes) {

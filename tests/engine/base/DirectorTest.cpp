@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -51,6 +52,28 @@ private:
     std::string _name;
     std::vector<std::string>* _log;
 };
+
+// A scene that runs a function of the test when it is cleaned up (as the director ends it).
+class CleanupHookScene : public engine::Scene {
+public:
+    static CleanupHookScene* create(std::function<void()> hook) {
+        auto* scene = new CleanupHookScene(std::move(hook));
+        scene->init();
+        scene->autorelease();
+        return scene;
+    }
+    void cleanup() override {
+        if (_hook) _hook();
+        engine::Scene::cleanup();
+    }
+
+private:
+    explicit CleanupHookScene(std::function<void()> hook) : _hook(std::move(hook)) {}
+    std::function<void()> _hook;
+};
+
+// Whether a director takes posts now; asking makes none.
+bool aDirectorTakesPosts() { return Director::performInMainThread(std::function<void()>()); }
 
 class DirectorTest : public HeadlessTest {
 protected:
@@ -210,6 +233,66 @@ TEST_F(DirectorTest, AWorkerPostsToTheMainThreadUntilTheDirectorIsDestroyed) {
     HeadlessDirector::setUp();
     HeadlessDirector::stepFrames(1);
     EXPECT_EQ(ran, 1);
+}
+
+// A function the director does not run is destroyed on the main thread, by destroyInstance, whether it
+// was queued when the director went, posted by a worker while the director was being destroyed, or
+// posted after it had gone; a worker's post never makes a director.
+TEST_F(DirectorTest, AFunctionThatIsNotRunIsLetGoOnTheMainThreadAndMakesNoDirector) {
+    const std::thread::id mainThread = std::this_thread::get_id();
+    struct Watch {
+        bool ran = false;
+        bool released = false;
+        std::thread::id releasedOn;
+        bool posted = true;
+    };
+    // What the posted function holds: the deleter tells where it was let go.
+    auto post = [](Watch& watch) {
+        std::shared_ptr<int> held(new int(0), [&watch](int* value) {
+            watch.released = true;
+            watch.releasedOn = std::this_thread::get_id();
+            delete value;
+        });
+        watch.posted = Director::performInMainThread([&watch, held] { watch.ran = true; });
+    };
+    auto postFromAWorker = [post](Watch& watch) { std::thread([&] { post(watch); }).join(); };
+    struct Case {
+        const char* when;
+        bool posted;
+        std::function<void(Watch&)> stage;   // posts, destroying the director before or after
+    };
+    const Case cases[] = {
+        {"queued when the director goes", true,
+         [&](Watch& watch) {
+             postFromAWorker(watch);
+             EXPECT_FALSE(watch.released);
+             Director::destroyInstance();
+         }},
+        {"posted while the director is destroyed", false,
+         [&](Watch& watch) {
+             director()->runWithScene(CleanupHookScene::create([&] { postFromAWorker(watch); }));
+             HeadlessDirector::stepFrames(1);
+             Director::destroyInstance();
+         }},
+        {"posted after the director has gone", false,
+         [&](Watch& watch) {
+             Director::destroyInstance();
+             postFromAWorker(watch);
+             EXPECT_FALSE(aDirectorTakesPosts()) << "the worker made a director";
+             EXPECT_FALSE(watch.released) << "kept for the main thread";
+             Director::destroyInstance();
+         }},
+    };
+    for (const Case& c : cases) {
+        HeadlessDirector::setUp();
+        Watch watch;
+        c.stage(watch);
+        EXPECT_EQ(watch.posted, c.posted) << c.when;
+        EXPECT_FALSE(watch.ran) << c.when;
+        EXPECT_TRUE(watch.released) << c.when;
+        EXPECT_EQ(watch.releasedOn, mainThread) << c.when;
+        EXPECT_FALSE(aDirectorTakesPosts()) << c.when;
+    }
 }
 
 TEST_F(DirectorTest, AutoreleasedObjectsAreReleasedAtTheEndOfTheFrame) {

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -379,6 +381,51 @@ TEST_F(HttpClientTest, UnreachableOrForbiddenTargetsGiveTheFailureCode) {
         EXPECT_FALSE(d.succeed);
         EXPECT_TRUE(d.body.empty());
     }
+}
+
+// A reply that no director runs is never delivered, makes no director, and lets go of its request on
+// the main thread when Director::destroyInstance destroys it: one queued when the director goes, and one
+// that comes after the director has gone.
+TEST_F(HttpClientTest, AReplyNoDirectorRunsLetsGoOfItsRequestAndMakesNoDirector) {
+    const int inFlight = HttpClient::getRequestsInFlight();
+    auto held = std::make_shared<int>(0);   // by the requests' callbacks
+    int called = 0;
+    auto sendHolding = [&](const std::string& path) {
+        auto* request = new HttpRequest();
+        request->setUrl(server.url(path));
+        request->setResponseCallback([held, &called](HttpClient*, HttpResponse*) { ++called; });
+        send(request);
+    };
+    auto waitFor = [](const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::yield();
+        }
+        return true;
+    };
+
+    sendHolding("/echo");
+    engine::Scheduler* scheduler = engine::Director::getInstance()->getScheduler();
+    ASSERT_TRUE(waitFor([scheduler] { return scheduler->hasQueuedFunctions(); }));
+    engine::Director::destroyInstance();
+    EXPECT_EQ(held.use_count(), 1) << "the queued reply let go of its request";
+    EXPECT_EQ(HttpClient::getRequestsInFlight(), inFlight);
+
+    engine::Director::getInstance();
+    sendHolding("/slow");
+    ASSERT_TRUE(waitFor([this] { return !server.requests().empty(); }));
+    engine::Director::destroyInstance();
+    gate.open();
+    // Without a director, destroyInstance only lets go of what was dropped; the reply is among it once
+    // the transfer has ended.
+    ASSERT_TRUE(waitFor([inFlight] {
+        engine::Director::destroyInstance();
+        return HttpClient::getRequestsInFlight() == inFlight;
+    }));
+    EXPECT_FALSE(engine::Director::performInMainThread(std::function<void()>())) << "the reply made a director";
+    EXPECT_EQ(held.use_count(), 1) << "the dropped reply let go of its request";
+    EXPECT_EQ(called, 0);
 }
 
 TEST_F(HttpClientTest, DestroyingTheClientAbortsAStalledTransferWithoutACallback) {
