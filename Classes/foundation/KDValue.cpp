@@ -507,6 +507,14 @@ std::string KDValue::preciseNumberText(double number) {
     return text;
 }
 
+bool KDValue::addsAsNumbers(const KDValue* first, const KDValue* second, double& sum) {
+    const KDValue* a = finalOf(first);
+    const KDValue* b = finalOf(second);
+    if (!a || !b || !numericPair(a, b)) return false;
+    sum = a->_number + b->_number;
+    return true;
+}
+
 bool KDValue::add(KDValue* result, const KDValue* first, const KDValue* second) {
     const KDValue* a = finalOf(first);
     const KDValue* b = finalOf(second);

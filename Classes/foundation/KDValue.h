@@ -124,6 +124,9 @@ public:
     // pool or released) that is neither operand: false, with `result` left empty, where the operations
     // above give null.
     static bool add(KDValue* result, const KDValue* a, const KDValue* b);
+    // True when add takes both values as numbers, with their sum (which may not be finite; add then has
+    // no answer); false when add would join texts, lists or dictionaries, or has no answer.
+    static bool addsAsNumbers(const KDValue* a, const KDValue* b, double& sum);
     static bool subtract(KDValue* result, const KDValue* a, const KDValue* b);
     static bool multiply(KDValue* result, const KDValue* a, const KDValue* b);
     static bool divide(KDValue* result, const KDValue* a, const KDValue* b);

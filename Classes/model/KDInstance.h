@@ -134,6 +134,9 @@ public:
     KDVariable* findOrCreateVariable(const KDVariable* named);
     KDVariable* getVariable(const KDVariable* named);
     KDVariable* setVariable(const KDVariable* named, KDValue* value);
+    // As setVariable with a plain number as the value (finite), for a variable that is no property;
+    // null, with nothing stored, for a property.
+    KDVariable* setVariableToNumber(const KDVariable* named, double number);
     // The instance's variable itself, its property refreshed, for readers that copy it themselves:
     // `shared` tells whether getVariable hands out the variable itself (a property, a list or a
     // dictionary) rather than a copy.

@@ -101,6 +101,13 @@ KDVariable* KDInstance::setVariable(const KDVariable* named, KDValue* value) {
     return variable;
 }
 
+KDVariable* KDInstance::setVariableToNumber(const KDVariable* named, double number) {
+    if (KDInstancePropertyTable::findSetter(named)) return nullptr;
+    KDVariable* variable = findOrCreateVariable(named);
+    variable->setNumber(false, number);
+    return variable;
+}
+
 std::vector<KDVariable*> KDInstance::getDefinedVariables() const {
     std::vector<KDVariable*> defined;
     for (const KDBlock* definition : m_character->allDefinitions()) {

@@ -26,8 +26,6 @@
 namespace {
 
 uint32_t nextProcessorId = 1;
-// Popped frames a script keeps for its next pushes; deeper stacks take the rest from the pool.
-constexpr size_t kSpareFrames = 32;
 // Counts releaseAll calls: a script released by one no longer counts in the table built after it.
 uint32_t registryGeneration = 0;
 
@@ -151,34 +149,6 @@ void KDProcessor::releaseAll() {
 }
 
 void KDProcessor::registerBuiltins() { KDBuiltinTable::registerBuiltins(); }
-
-void KDProcessor::popFrame() {
-    if (executionStack.empty()) return;
-    KDProcessorStackState* frame = executionStack.back();
-    executionStack.pop_back();
-    if (!scopeChain.empty() && scopeChain.back() == frame) scopeChain.pop_back();
-    // However an exclusive body is left (completed, returned from, or the script ended), the section
-    // is left with it.
-    if (frame->kind == KDProcessorStackState::ExclusiveBody) leaveExclusiveSection();
-    // A frame that someone else still holds (a built-in's call in progress) goes its own way.
-    if (frame->getReferenceCount() == 1 && _spareFrames.size() < kSpareFrames) {
-        frame->clear();
-        _spareFrames.push_back(frame);
-        return;
-    }
-    frame->release();
-}
-
-KDProcessorStackState* KDProcessor::takeFrame(KDBlock* block, int32_t kind) { return takeFrame(block, kind, block); }
-
-KDProcessorStackState* KDProcessor::takeFrame(KDBlock* block, int32_t kind, KDBlock* current) {
-    const auto frameKind = static_cast<KDProcessorStackState::Kind>(kind);
-    if (_spareFrames.empty()) return KDProcessorStackState::take(this, block, frameKind, current);
-    KDProcessorStackState* frame = _spareFrames.back();
-    _spareFrames.pop_back();
-    frame->start(this, block, frameKind, current);
-    return frame;
-}
 
 void KDProcessor::countCall(KDBlock* block) {
     if (!block || block->programId == 0 || !instance) return;

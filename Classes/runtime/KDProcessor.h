@@ -7,6 +7,7 @@
 // A script's id is the tag of every engine action it starts, so stopping it stops exactly those.
 // Reference counted (the live set holds one reference); main thread only.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -173,6 +174,8 @@ private:
     void addResponse(KDValue* value);
 
     static ScriptSet liveSet;
+    // Popped frames a script keeps for its next pushes; deeper stacks take the rest from the pool.
+    static constexpr size_t kSpareFrames = 32;
     // Frames popped while nothing but the stack held them, cleared, kept for the next pushes.
     std::vector<KDProcessorStackState*> _spareFrames;
 

@@ -61,44 +61,11 @@ KDProcessorStackState* KDProcessorStackState::take(KDProcessor* script, KDBlock*
     return frame;
 }
 
-void KDProcessorStackState::start(KDProcessor* script, KDBlock* first, Kind frameKind, KDBlock* standing) {
-    processor = script;
-    block = first;
-    KDBlock* head = first;
-    while (head && head->prev) head = head->prev;
-    owner = head ? head->parent : nullptr;
-    kind = frameKind;
-    index = 0;
-    counter = 0;
-    called = false;
-    hideLevel = 0;
-    setCurrentBlock(standing);
-    standsPastFirst = standing != first;
-}
-
 size_t KDProcessorStackState::pooledCount() { return framePool().idleCount(); }
 
 const char* KDProcessorStackState::getClassName() const { return "KDProcessorStackState"; }
 
 KDProcessorStackState::~KDProcessorStackState() { clear(); }
-
-void KDProcessorStackState::clear() {
-    setCurrentBlock(nullptr);
-    if (result) result->release();
-    result = nullptr;
-    for (KDValue* value : arguments) value->release();
-    arguments.clear();
-    for (auto& [index, variable] : locals) variable->release();
-    locals.clear();
-    processor = nullptr;
-    block = nullptr;
-    owner = nullptr;
-    kind = Handler;
-    counter = 0;
-    called = false;
-    hideLevel = 0;
-    index = -1;
-}
 
 bool KDProcessorStackState::recycle() {
     clear();

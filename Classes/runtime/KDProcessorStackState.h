@@ -11,10 +11,10 @@
 
 #include "foundation/KDReusableObject.h"
 #include "foundation/KDValue.h"
+#include "foundation/KDVariable.h"
 #include "model/KDBlock.h"
 
 class KDProcessor;
-class KDVariable;
 
 class KDProcessorStackState : public KDReusableObject {
 public:
@@ -110,7 +110,23 @@ private:
     friend class KDProcessor;
     KDProcessorStackState() = default;
     ~KDProcessorStackState() override;
-    void clear();
+    void clear() {
+        setCurrentBlock(nullptr);
+        if (result) result->release();
+        result = nullptr;
+        for (KDValue* value : arguments) value->release();
+        arguments.clear();
+        for (auto& [name, variable] : locals) variable->release();
+        locals.clear();
+        processor = nullptr;
+        block = nullptr;
+        owner = nullptr;
+        kind = Handler;
+        counter = 0;
+        called = false;
+        hideLevel = 0;
+        index = -1;
+    }
     void changeCurrentBlock(KDBlock* next) {
         KDBlock* previous = current;
         current = next;
@@ -127,5 +143,18 @@ private:
     // Refreshes the run highlight of a block with a view that was just made current.
     static void showRunning(KDBlock* block);
     // A cleared frame made ready to run the block list, as take makes a pooled one.
-    void start(KDProcessor* script, KDBlock* block, Kind kind, KDBlock* current);
+    void start(KDProcessor* script, KDBlock* first, Kind frameKind, KDBlock* standing) {
+        processor = script;
+        block = first;
+        KDBlock* head = first;
+        while (head && head->prev) head = head->prev;
+        owner = head ? head->parent : nullptr;
+        kind = frameKind;
+        index = 0;
+        counter = 0;
+        called = false;
+        hideLevel = 0;
+        setCurrentBlock(standing);
+        standsPastFirst = standing != first;
+    }
 };

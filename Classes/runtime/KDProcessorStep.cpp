@@ -110,6 +110,35 @@ bool isCallDue(const Frame* frame) {
 
 }  // namespace
 
+// Defined here, where the step's pushes and pops can take them in.
+void KDProcessor::popFrame() {
+    if (executionStack.empty()) return;
+    KDProcessorStackState* frame = executionStack.back();
+    executionStack.pop_back();
+    if (!scopeChain.empty() && scopeChain.back() == frame) scopeChain.pop_back();
+    // However an exclusive body is left (completed, returned from, or the script ended), the section
+    // is left with it.
+    if (frame->kind == KDProcessorStackState::ExclusiveBody) leaveExclusiveSection();
+    // A frame that someone else still holds (a built-in's call in progress) goes its own way.
+    if (frame->getReferenceCount() == 1 && _spareFrames.size() < kSpareFrames) {
+        frame->clear();
+        _spareFrames.push_back(frame);
+        return;
+    }
+    frame->release();
+}
+
+KDProcessorStackState* KDProcessor::takeFrame(KDBlock* block, int32_t kind) { return takeFrame(block, kind, block); }
+
+KDProcessorStackState* KDProcessor::takeFrame(KDBlock* block, int32_t kind, KDBlock* current) {
+    const auto frameKind = static_cast<KDProcessorStackState::Kind>(kind);
+    if (_spareFrames.empty()) return KDProcessorStackState::take(this, block, frameKind, current);
+    KDProcessorStackState* frame = _spareFrames.back();
+    _spareFrames.pop_back();
+    frame->start(this, block, frameKind, current);
+    return frame;
+}
+
 KDProcessor::StepResult KDProcessor::step() {
     ++stepCount;
     StepResult result = None;

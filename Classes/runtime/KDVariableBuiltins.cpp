@@ -88,6 +88,19 @@ KDValue* setVariable(KDProcessor* script, const std::string&, Arguments& argumen
 KDValue* addToVariable(KDProcessor* script, const std::string&, Arguments& arguments, Frame*) {
     KDVariable* variable = variableAt(arguments, 0);
     if (!variable) return nullptr;
+    // Two numbers go straight into an instance variable that is no property.
+    double number = 0;
+    if (variable->getKind() != KDVariable::LOCAL && script->instance &&
+        KDValue::addsAsNumbers(variable, arguments.size() > 1 ? arguments[1] : nullptr, number)) {
+        if (!std::isfinite(number)) return nullptr;
+        if (KDVariable* stored = script->instance->setVariableToNumber(variable, number)) {
+            if (stored != variable) {
+                variable->releaseContent();
+                variable->copyFrom(stored);
+            }
+            return nullptr;
+        }
+    }
     Args::OwnedValue sum = Args::scratchValue();
     if (!KDValue::add(sum.get(), variable, arguments.size() > 1 ? arguments[1] : nullptr)) return nullptr;
     if (variable->getKind() == KDVariable::LOCAL) {
