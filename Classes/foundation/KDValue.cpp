@@ -368,19 +368,9 @@ void KDValue::setChoices(const nlohmann::json& choices) {
 
 void KDValue::setPlaceholder(const std::string& placeholder) { _placeholder = placeholder; }
 
-const KDValue* KDValue::finalValue() const {
-    const KDValue* value = this;
-    while (value->_type == REFERENCE && value->_target) value = value->_target;
-    return value;
-}
-
 const std::string& KDValue::getText() const { return finalValue()->ownText(); }
 
 const nlohmann::json& KDValue::getJson() const { return finalValue()->ownJson(); }
-
-double KDValue::getNumber() const { return finalValue()->_number; }
-
-bool KDValue::isNumeric() const { return finalValue()->_numeric; }
 
 int32_t KDValue::getInt() const { return saturatingInt(getNumber()); }
 

@@ -78,12 +78,16 @@ public:
     // Getters of the final value (the end of the reference chain).
     const std::string& getText() const;
     const nlohmann::json& getJson() const;
-    double getNumber() const;
-    bool isNumeric() const;
+    double getNumber() const { return finalValue()->_number; }
+    bool isNumeric() const { return finalValue()->_numeric; }
     int32_t getInt() const;                          // truncated and saturated; NaN gives 0
     engine::Color3B getColor() const;                // "@color:" texts; black otherwise
     bool truthValue() const;
-    const KDValue* finalValue() const;
+    const KDValue* finalValue() const {
+        const KDValue* value = this;
+        while (value->_type == REFERENCE && value->_target) value = value->_target;
+        return value;
+    }
 
     // This value's own fields.
     Type getType() const { return _type; }

@@ -58,11 +58,6 @@ uint32_t KDVariable::indexOfName(const std::string& name) {
     return index;
 }
 
-uint32_t KDVariable::getNameIndex() const {
-    if (_nameIndex == kNoIndex) _nameIndex = indexOfName(_name);
-    return _nameIndex;
-}
-
 bool KDVariable::setName(const std::string& name, Kind kind) {
     if (&name != &_name) {
         _name = name;

@@ -34,7 +34,10 @@ public:
 
     const std::string& getName() const { return _name; }
     // The program-wide number of the name (see indexOfName), found once and kept with the name.
-    uint32_t getNameIndex() const;
+    uint32_t getNameIndex() const {
+        if (_nameIndex == kNoIndex) _nameIndex = indexOfName(_name);
+        return _nameIndex;
+    }
     const std::string& getDisplayName() const { return _displayName; }
     Kind getKind() const { return _kind; }
     bool isPersistent() const { return _persistent; }

@@ -57,9 +57,8 @@ engine::Size columnSize(const KDBlock* first, bool withWidth) {
     return column;
 }
 
-// Relinks and new ids happen on the main thread and, for documents being read, on workers.
+// Relinks happen on the main thread and, for documents being read, on workers.
 std::atomic<uint64_t> linkEdits{1};
-std::atomic<uint64_t> definitionIdEdits{1};
 
 }  // namespace
 
@@ -92,7 +91,7 @@ uint64_t KDBlock::getLinkEdits() { return linkEdits.load(std::memory_order_relax
 
 void KDBlock::noteLinkEdit() { linkEdits.fetch_add(1, std::memory_order_relaxed); }
 
-uint64_t KDBlock::getDefinitionIdEdits() { return definitionIdEdits.load(std::memory_order_relaxed); }
+std::atomic<uint64_t> KDBlock::definitionIdEdits{1};
 
 void KDBlock::setDefinitionId(const std::string& id) {
     if (id == definitionId) return;

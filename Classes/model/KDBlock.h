@@ -6,6 +6,7 @@
 // and hit-tests them, and shows itself as engine nodes in a layer (KDBlockView.cpp). Created
 // autoreleased; whoever keeps a block retains it. Main thread only.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -186,7 +187,7 @@ public:
     // that what the interpreter notes of a block's call stays good while that count stands.
     const std::string& getDefinitionId() const { return definitionId; }
     void setDefinitionId(const std::string& id);
-    static uint64_t getDefinitionIdEdits();
+    static uint64_t getDefinitionIdEdits() { return definitionIdEdits.load(std::memory_order_relaxed); }
     std::string callName;
     uint64_t programId = 0;
     KDBlock* parent = nullptr;
@@ -277,6 +278,8 @@ protected:
 
 private:
     std::string definitionId;
+    // Relinks and new ids happen on the main thread and, for documents being read, on workers.
+    static std::atomic<uint64_t> definitionIdEdits;
 
     static void noteLinkEdit();
     static KDBlock*& listHead(KDBlock* owner, Place place);

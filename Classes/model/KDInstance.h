@@ -24,6 +24,7 @@
 #include "engine/base/Color3B.h"
 #include "engine/base/Vec2.h"
 #include "foundation/KDObject.h"
+#include "foundation/KDVariable.h"
 #include "model/KDCharacter.h"
 #include "ui/KDKeyboardDelegate.h"
 
@@ -131,7 +132,11 @@ public:
     KDVariable* getVariable(const std::string& name);   // properties refreshed; numbers and texts as copies
     KDVariable* setVariable(const std::string& name, KDValue* value);
     // The same, for the variable of `named`'s name, found by its name's number.
-    KDVariable* findOrCreateVariable(const KDVariable* named);
+    KDVariable* findOrCreateVariable(const KDVariable* named) {
+        const uint32_t index = named->getNameIndex();
+        if (index < m_variablesByIndex.size() && m_variablesByIndex[index]) return m_variablesByIndex[index];
+        return createVariableOf(named);
+    }
     KDVariable* getVariable(const KDVariable* named);
     KDVariable* setVariable(const KDVariable* named, KDValue* value);
     // As setVariable with a plain number as the value (finite), for a variable that is no property;
@@ -272,6 +277,8 @@ private:
     void updateBoundsX();
     void updateBoundsY();
     void indexVariable(uint32_t nameIndex, KDVariable* variable);
+    // findOrCreateVariable for a name whose number has no variable yet: found by the name and indexed.
+    KDVariable* createVariableOf(const KDVariable* named);
 
     KDCharacter* m_character;
     KDStage* m_stage;

@@ -199,18 +199,12 @@ const KDInstancePropertyTable::Setter* KDInstancePropertyTable::findSetter(const
     return it == setters().end() ? nullptr : &it->second;
 }
 
-struct KDInstancePropertyTable::Found {
-    bool looked = false;
-    const Getter* getter = nullptr;
-    const Setter* setter = nullptr;
-};
+std::vector<KDInstancePropertyTable::Found>* KDInstancePropertyTable::byIndex = nullptr;
 
-const KDInstancePropertyTable::Found* KDInstancePropertyTable::findByIndex(const KDVariable* named) {
-    // Filled only once the tables are: what a name finds never changes afterwards.
-    static std::vector<Found>* byIndex = nullptr;
+KDInstancePropertyTable::Lookup KDInstancePropertyTable::lookUp(const KDVariable* named) {
     if (!byIndex) {
-        if (!isRegistered()) return nullptr;
-        byIndex = new std::vector<Found>();   // read until the program ends
+        if (!isRegistered()) return {findGetter(named->getName()), findSetter(named->getName())};
+        byIndex = new std::vector<Found>();
     }
     uint32_t index = named->getNameIndex();
     if (index >= byIndex->size()) byIndex->resize(index + 1);
@@ -220,15 +214,5 @@ const KDInstancePropertyTable::Found* KDInstancePropertyTable::findByIndex(const
         found.setter = findSetter(named->getName());
         found.looked = true;
     }
-    return &found;
-}
-
-const KDInstancePropertyTable::Getter* KDInstancePropertyTable::findGetter(const KDVariable* named) {
-    const Found* found = findByIndex(named);
-    return found ? found->getter : findGetter(named->getName());
-}
-
-const KDInstancePropertyTable::Setter* KDInstancePropertyTable::findSetter(const KDVariable* named) {
-    const Found* found = findByIndex(named);
-    return found ? found->setter : findSetter(named->getName());
+    return {found.getter, found.setter};
 }

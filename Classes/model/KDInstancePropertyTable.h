@@ -8,10 +8,12 @@
 #include <functional>
 #include <string>
 #include <unordered_map>
+#include <vector>
+
+#include "foundation/KDVariable.h"
 
 class KDInstance;
 class KDValue;
-class KDVariable;
 
 class KDInstancePropertyTable {
 public:
@@ -24,12 +26,35 @@ public:
     static const Getter* findGetter(const std::string& name);
     static const Setter* findSetter(const std::string& name);
     // The same for the variable's name, remembered by the name's number once the tables are filled.
-    static const Getter* findGetter(const KDVariable* named);
-    static const Setter* findSetter(const KDVariable* named);
+    static const Getter* findGetter(const KDVariable* named) {
+        const Found* found = noted(named);
+        return found ? found->getter : lookUp(named).getter;
+    }
+    static const Setter* findSetter(const KDVariable* named) {
+        const Found* found = noted(named);
+        return found ? found->setter : lookUp(named).setter;
+    }
 
 private:
-    struct Found;
-    static const Found* findByIndex(const KDVariable* named);   // null until the tables are filled
+    struct Found {
+        bool looked = false;
+        const Getter* getter = nullptr;
+        const Setter* setter = nullptr;
+    };
+    struct Lookup {
+        const Getter* getter = nullptr;
+        const Setter* setter = nullptr;
+    };
+    // What the name's number found, once the tables are filled; what a name finds never changes then.
+    // Never freed: read until the program ends.
+    static std::vector<Found>* byIndex;
+    static const Found* noted(const KDVariable* named) {
+        const uint32_t index = named->getNameIndex();
+        if (!byIndex || index >= byIndex->size() || !(*byIndex)[index].looked) return nullptr;
+        return &(*byIndex)[index];
+    }
+    // Looks the name up (and notes it, once the tables are filled).
+    static Lookup lookUp(const KDVariable* named);
     static std::unordered_map<std::string, Getter>& getters();
     static std::unordered_map<std::string, Setter>& setters();
 };

@@ -44,9 +44,8 @@ KDVariable* KDInstance::findOrCreateVariable(const std::string& name) {
     return variable;
 }
 
-KDVariable* KDInstance::findOrCreateVariable(const KDVariable* named) {
-    uint32_t index = named->getNameIndex();
-    if (index < m_variablesByIndex.size() && m_variablesByIndex[index]) return m_variablesByIndex[index];
+KDVariable* KDInstance::createVariableOf(const KDVariable* named) {
+    const uint32_t index = named->getNameIndex();
     KDVariable* variable = findOrCreateVariable(named->getName());
     indexVariable(index, variable);
     return variable;

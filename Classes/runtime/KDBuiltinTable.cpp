@@ -148,21 +148,11 @@ const KDBuiltinTable::Entry* KDBuiltinTable::findEntry(const std::string& name) 
     return it == table().end() ? nullptr : &*it;
 }
 
-const KDBuiltinTable::Entry* KDBuiltinTable::entryForBlock(const KDBlock* block, bool prefixed) {
-    KDBlock::BuiltinNote& note = block->builtinNote;
-    const uint64_t edits = KDBlock::getDefinitionIdEdits();
-    // A name that found nothing is looked up again: tools and tests may bind it later.
-    if (note.entry && note.idEdits == edits && note.prefixed == prefixed) return static_cast<const Entry*>(note.entry);
+const KDBuiltinTable::Entry* KDBuiltinTable::lookUpForBlock(const KDBlock* block, bool prefixed) {
     const std::string& id = block->getDefinitionId();
     const Entry* entry = findEntry(prefixed ? "@" + id : id);
-    note = {edits, prefixed, entry};
+    block->builtinNote = {KDBlock::getDefinitionIdEdits(), prefixed, entry};
     return entry;
-}
-
-bool KDBuiltinTable::readsInPlace(const KDBlock* block) {
-    if (!block || block->getDefinitionId().empty() || block->getDefinitionId()[0] != '@') return false;
-    const Entry* entry = entryForBlock(block, false);
-    return entry && entry->second.readsInPlace;
 }
 
 bool KDBuiltinTable::dispatch(KDProcessor* script, KDProcessorStackState* frame, const KDBlock* owner,

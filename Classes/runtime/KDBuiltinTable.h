@@ -9,7 +9,8 @@
 #include <unordered_map>
 #include <vector>
 
-class KDBlock;
+#include "model/KDBlock.h"
+
 class KDProcessor;
 class KDProcessorStackState;
 class KDValue;
@@ -44,17 +45,32 @@ public:
     static const Entry* findEntry(const std::string& name);
     // The entry a block calls ("@" + `name` when `prefixed`), remembered on the block and looked up
     // again only when its definition id no longer names it; null when there is none.
-    static const Entry* entryForBlock(const KDBlock* block, bool prefixed);
+    static const Entry* entryForBlock(const KDBlock* block, bool prefixed) {
+        const KDBlock::BuiltinNote& note = block->builtinNote;
+        // A name that found nothing is looked up again: tools and tests may bind it later.
+        if (note.entry && note.idEdits == KDBlock::getDefinitionIdEdits() && note.prefixed == prefixed) {
+            return static_cast<const Entry*>(note.entry);
+        }
+        return lookUpForBlock(block, prefixed);
+    }
     // The dispatch of a frame to an operation: the arguments put into the order of the owner block's
     // argument-order table (the block whose parts the frame ran) when it has one and there is more than
     // one argument, the operation called with the entry's name, and what it returns kept as the frame's
     // result. True when the frame is a statement's.
     static bool dispatch(KDProcessor* script, KDProcessorStackState* frame, const KDBlock* owner, const Entry& entry);
     // Whether the operation that the block calls takes its arguments in place (see Operation).
-    static bool readsInPlace(const KDBlock* block);
+    static bool readsInPlace(const KDBlock* block) {
+        if (!block || block->getDefinitionId().empty() || block->getDefinitionId()[0] != '@') return false;
+        const Entry* entry = entryForBlock(block, false);
+        return entry && entry->second.readsInPlace;
+    }
     // Every name of the language in registration order (215), including those not built yet.
     static const std::vector<std::string>& names();
     static size_t size();
     // Binds a name outside the language's own list (tools and tests of the interpreter).
     static void add(const std::string& name, const Builtin& builtin);
+
+private:
+    // entryForBlock when the block's note does not hold: the look-up, noted on the block.
+    static const Entry* lookUpForBlock(const KDBlock* block, bool prefixed);
 };

@@ -164,13 +164,15 @@ private:
     void countCall(KDBlock* block);
     void leaveExclusiveSection();
     void releaseExclusiveSection();
-    void dispatch(KDProcessorStackState* frame);
+    // The phases of one step, defined in KDProcessorStep.cpp (the only place that calls them) and
+    // taken into step() whole.
+    [[gnu::always_inline]] inline void dispatch(KDProcessorStackState* frame);
+    [[gnu::always_inline]] inline void makeCall(KDProcessorStackState* frame, StepResult& result);
+    [[gnu::always_inline]] inline StepResult completeFrame(StepResult result);
     void resolveVariable(KDProcessorStackState* frame, KDBlock* block);
-    void makeCall(KDProcessorStackState* frame, StepResult& result);
     // `call` is the block whose row gave the arguments (null: none).
     void bindFunctionArguments(KDProcessorStackState* arguments, KDProcessorStackState* body, KDBlock* definition,
                                KDBlock* call);
-    StepResult completeFrame(StepResult result);
     void addResponse(KDValue* value);
 
     static ScriptSet liveSet;

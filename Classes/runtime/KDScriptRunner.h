@@ -59,9 +59,10 @@ public:
 
 private:
     void deliver(const KDMessageQueueItem& item);
-    void afterStep(KDProcessor* script, int32_t result);
+    // Both are defined in KDScriptRunner.cpp, the only place that calls them, and taken into its loops.
+    [[gnu::always_inline]] inline void afterStep(KDProcessor* script, int32_t result);
     // Steps the script once, then finishes it when it stopped or moves it on when it does not wait.
-    void stepScript(KDProcessor* script);
+    [[gnu::always_inline]] inline void stepScript(KDProcessor* script);
     bool budgetLeft(double start, int64_t& stepsSinceReading);
     // The time the frame's budget counts from: the frame's start when it is known and earlier than now.
     double budgetStart(double now) const;
