@@ -150,14 +150,6 @@ void KDProcessor::releaseAll() {
 
 void KDProcessor::registerBuiltins() { KDBuiltinTable::registerBuiltins(); }
 
-void KDProcessor::countCall(KDBlock* block) {
-    if (!block || block->programId == 0 || !instance) return;
-    KDCharacter* character = instance->getCharacter();
-    if (!character || !character->enableCallCounts) return;
-    if (scopeChain.empty() || scopeChain.back()->hideLevel != 0) return;
-    ++instance->m_callCounts[block->callName.empty() ? block->getDefinitionId() : block->callName];
-}
-
 void KDProcessor::leaveExclusiveSection() {
     if (!instance || instance->m_lockOwner != this) return;
     for (KDRunningScript* woken : instance->leaveExclusiveSection()) woken->wakeFromExclusiveSection();

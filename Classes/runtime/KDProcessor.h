@@ -177,7 +177,7 @@ private:
 
     static ScriptSet liveSet;
     // Popped frames a script keeps for its next pushes; deeper stacks take the rest from the pool.
-    static constexpr size_t kSpareFrames = 32;
+    static constexpr size_t kSpareFrames = 128;
     // Frames popped while nothing but the stack held them, cleared, kept for the next pushes.
     std::vector<KDProcessorStackState*> _spareFrames;
 

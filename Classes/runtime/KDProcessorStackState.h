@@ -110,7 +110,9 @@ private:
     friend class KDProcessor;
     KDProcessorStackState() = default;
     ~KDProcessorStackState() override;
-    void clear() {
+    // Lets go of the current block, the result, the arguments and the locals: what a frame that its
+    // script keeps for a next push (which starts it afresh) must not hold.
+    void letGo() {
         setCurrentBlock(nullptr);
         if (result) result->release();
         result = nullptr;
@@ -118,6 +120,9 @@ private:
         arguments.clear();
         for (auto& [name, variable] : locals) variable->release();
         locals.clear();
+    }
+    void clear() {
+        letGo();
         processor = nullptr;
         block = nullptr;
         owner = nullptr;

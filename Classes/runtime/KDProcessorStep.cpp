@@ -121,7 +121,7 @@ void KDProcessor::popFrame() {
     if (frame->kind == KDProcessorStackState::ExclusiveBody) leaveExclusiveSection();
     // A frame that someone else still holds (a built-in's call in progress) goes its own way.
     if (frame->getReferenceCount() == 1 && _spareFrames.size() < kSpareFrames) {
-        frame->clear();
+        frame->letGo();
         _spareFrames.push_back(frame);
         return;
     }
@@ -137,6 +137,14 @@ KDProcessorStackState* KDProcessor::takeFrame(KDBlock* block, int32_t kind, KDBl
     _spareFrames.pop_back();
     frame->start(this, block, frameKind, current);
     return frame;
+}
+
+void KDProcessor::countCall(KDBlock* block) {
+    if (!block || block->programId == 0 || !instance) return;
+    KDCharacter* character = instance->getCharacter();
+    if (!character || !character->enableCallCounts) return;
+    if (scopeChain.empty() || scopeChain.back()->hideLevel != 0) return;
+    ++instance->m_callCounts[block->callName.empty() ? block->getDefinitionId() : block->callName];
 }
 
 KDProcessor::StepResult KDProcessor::step() {
@@ -364,7 +372,7 @@ KDProcessor::StepResult KDProcessor::completeFrame(StepResult result) {
         KDBlock* loop = below->current;
         if (loop && loop->subType == kLoopCounted && below->counter > 1 && loop->children) {
             --below->counter;
-            top->clear();
+            top->letGo();
             top->start(this, loop->children, Frame::LoopBody, loop->children);
             return Statement;
         }

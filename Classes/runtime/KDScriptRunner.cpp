@@ -128,11 +128,14 @@ bool KDScriptRunner::frameGoesOn(double start, int64_t& stepsSinceReading) {
 
 namespace {
 
+bool onStage(const KDProcessor* script) {
+    const KDInstance* instance = script->instance;
+    return instance && instance->m_sprite && instance->m_sprite->getParent();
+}
+
 // A script that the sweep would step as it is: running, not at a break point, its sprite on the stage.
 bool simplyRuns(const KDProcessor* script) {
-    const KDInstance* instance = script->instance;
-    return !script->stopped && !script->isWaiting() && !script->stepMode && instance && instance->m_sprite &&
-           instance->m_sprite->getParent();
+    return !script->stopped && !script->isWaiting() && !script->stepMode && onStage(script);
 }
 
 }  // namespace
@@ -158,7 +161,8 @@ bool KDScriptRunner::runLoneScript(double start, int64_t& stepsSinceReading, boo
             runnable = false;   // the frame is over
             break;
         }
-        if (!simplyRuns(script)) break;
+        // Still live and not waiting, so not stopped either (a stopped script is finished at once).
+        if (script->stepMode || !onStage(script)) break;
     }
     script->release();
     return true;
