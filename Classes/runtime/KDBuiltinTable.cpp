@@ -155,27 +155,19 @@ const KDBuiltinTable::Entry* KDBuiltinTable::lookUpForBlock(const KDBlock* block
     return entry;
 }
 
-bool KDBuiltinTable::dispatch(KDProcessor* script, KDProcessorStackState* frame, const KDBlock* owner,
-                              const Entry& entry) {
-    std::vector<KDValue*>& arguments = frame->arguments;
-    if (owner && !owner->argumentOrder.empty() && arguments.size() > 1 && !permuteArguments(arguments, owner->argumentOrder)) {
-        // Each place holds its own reference, so a table naming one value twice cannot free it early.
-        static std::vector<KDValue*> ordered;
-        ordered.assign(arguments.begin(), arguments.end());
-        size_t count = std::min(owner->argumentOrder.size(), arguments.size());
-        for (size_t i = 0; i < count; ++i) {
-            int32_t from = owner->argumentOrder[i];
-            if (from >= 0 && static_cast<size_t>(from) < arguments.size()) ordered[i] = arguments[from];
-        }
-        for (KDValue* value : ordered) value->retain();
-        for (KDValue* value : arguments) value->release();
-        std::copy(ordered.begin(), ordered.end(), arguments.begin());
+void KDBuiltinTable::orderArguments(std::vector<KDValue*>& arguments, const std::vector<int32_t>& order) {
+    if (permuteArguments(arguments, order)) return;
+    // Each place holds its own reference, so a table naming one value twice cannot free it early.
+    static std::vector<KDValue*> ordered;
+    ordered.assign(arguments.begin(), arguments.end());
+    size_t count = std::min(order.size(), arguments.size());
+    for (size_t i = 0; i < count; ++i) {
+        int32_t from = order[i];
+        if (from >= 0 && static_cast<size_t>(from) < arguments.size()) ordered[i] = arguments[from];
     }
-    const Operation& operation = entry.second;
-    KDValue* result = operation.function ? operation.function(script, entry.first, arguments, frame)
-                                         : operation.builtin(script, entry.first, arguments, frame);
-    frame->setResult(result);
-    return frame->kind == KDProcessorStackState::ActionArguments;
+    for (KDValue* value : ordered) value->retain();
+    for (KDValue* value : arguments) value->release();
+    std::copy(ordered.begin(), ordered.end(), arguments.begin());
 }
 
 size_t KDBuiltinTable::size() { return table().size(); }

@@ -10,10 +10,9 @@
 #include <vector>
 
 #include "model/KDBlock.h"
+#include "runtime/KDProcessorStackState.h"
 
 class KDProcessor;
-class KDProcessorStackState;
-class KDValue;
 
 class KDBuiltinTable {
 public:
@@ -57,7 +56,15 @@ public:
     // argument-order table (the block whose parts the frame ran) when it has one and there is more than
     // one argument, the operation called with the entry's name, and what it returns kept as the frame's
     // result. True when the frame is a statement's.
-    static bool dispatch(KDProcessor* script, KDProcessorStackState* frame, const KDBlock* owner, const Entry& entry);
+    static bool dispatch(KDProcessor* script, KDProcessorStackState* frame, const KDBlock* owner, const Entry& entry) {
+        std::vector<KDValue*>& arguments = frame->arguments;
+        if (owner && !owner->argumentOrder.empty() && arguments.size() > 1) orderArguments(arguments, owner->argumentOrder);
+        const Operation& operation = entry.second;
+        KDValue* result = operation.function ? operation.function(script, entry.first, arguments, frame)
+                                             : operation.builtin(script, entry.first, arguments, frame);
+        frame->setResult(result);
+        return frame->kind == KDProcessorStackState::ActionArguments;
+    }
     // Whether the operation that the block calls takes its arguments in place (see Operation).
     static bool readsInPlace(const KDBlock* block) {
         if (!block || block->getDefinitionId().empty() || block->getDefinitionId()[0] != '@') return false;
@@ -71,6 +78,8 @@ public:
     static void add(const std::string& name, const Builtin& builtin);
 
 private:
+    // Puts the arguments into the order of the table (more than one argument).
+    static void orderArguments(std::vector<KDValue*>& arguments, const std::vector<int32_t>& order);
     // entryForBlock when the block's note does not hold: the look-up, noted on the block.
     static const Entry* lookUpForBlock(const KDBlock* block, bool prefixed);
 };

@@ -288,8 +288,10 @@ KDValue* sortArray(KDProcessor*, const std::string&, Arguments& arguments, Frame
     if (!list || !list->getJson().is_array()) return nullptr;
     changeContainer(list, [&](Json& json) {
         numbersFromIntegerTexts(json);
-        if (order == "asc") std::sort(json.begin(), json.end(), KDVariableBuiltins::compareValuesAscending);
-        else if (order == "desc") std::sort(json.begin(), json.end(), KDVariableBuiltins::compareValuesDescending);
+        // The list's own vector: its iterators cost nothing, where the JSON's check the type at each use.
+        Json::array_t& items = json.get_ref<Json::array_t&>();
+        if (order == "asc") std::sort(items.begin(), items.end(), KDVariableBuiltins::compareValuesAscending);
+        else if (order == "desc") std::sort(items.begin(), items.end(), KDVariableBuiltins::compareValuesDescending);
     });
     return nullptr;
 }
@@ -359,8 +361,21 @@ KDValue* getInstanceVariables(KDProcessor*, const std::string&, Arguments& argum
 
 }  // namespace
 
+namespace {
+
+// A JSON number as a double, as get<double> gives it, without its general conversion.
+double numberOf(const nlohmann::json& number) {
+    switch (number.type()) {
+    case nlohmann::json::value_t::number_integer: return double(*number.get_ptr<const Json::number_integer_t*>());
+    case nlohmann::json::value_t::number_unsigned: return double(*number.get_ptr<const Json::number_unsigned_t*>());
+    default: return *number.get_ptr<const Json::number_float_t*>();
+    }
+}
+
+}  // namespace
+
 bool KDVariableBuiltins::compareValuesAscending(const nlohmann::json& a, const nlohmann::json& b) {
-    if (a.is_number() && b.is_number()) return a.get<double>() < b.get<double>();
+    if (a.is_number() && b.is_number()) return numberOf(a) < numberOf(b);
     if (a.is_number() && b.is_string()) return true;
     if (a.is_string() && b.is_number()) return false;
     if (a.is_string() && b.is_string()) return a.get_ref<const std::string&>() < b.get_ref<const std::string&>();
