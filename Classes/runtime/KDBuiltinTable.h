@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "model/KDBlock.h"
@@ -58,7 +59,15 @@ public:
     // result. True when the frame is a statement's.
     static bool dispatch(KDProcessor* script, KDProcessorStackState* frame, const KDBlock* owner, const Entry& entry) {
         std::vector<KDValue*>& arguments = frame->arguments;
-        if (owner && !owner->argumentOrder.empty() && arguments.size() > 1) orderArguments(arguments, owner->argumentOrder);
+        if (owner && !owner->argumentOrder.empty() && arguments.size() > 1) {
+            // Two arguments, the usual row: kept or swapped.
+            const std::vector<int32_t>& order = owner->argumentOrder;
+            if (arguments.size() == 2 && order.size() >= 2 && order[0] + order[1] == 1 && (order[0] | order[1]) == 1) {
+                if (order[0] == 1) std::swap(arguments[0], arguments[1]);
+            } else {
+                orderArguments(arguments, order);
+            }
+        }
         const Operation& operation = entry.second;
         KDValue* result = operation.function ? operation.function(script, entry.first, arguments, frame)
                                              : operation.builtin(script, entry.first, arguments, frame);
