@@ -56,6 +56,7 @@ void stopTrackedAction(engine::Action*& slot, int tag) {
 }  // namespace
 
 KDProcessor::ScriptSet KDProcessor::liveSet;
+uint64_t KDProcessor::liveSetChanges = 0;
 std::function<void(double, std::function<void()>)> KDProcessor::musicScheduler;
 std::function<void()> KDProcessor::closeEditorDialog;
 
@@ -86,6 +87,7 @@ KDProcessor* KDProcessor::create(KDInstance* instance, KDBlock* handler,
     script->scopeChain.push_back(bottom);
     script->pushFrame(bottom);
     liveSet.insert(script);
+    ++liveSetChanges;
     liveById()[script->_id] = script;
 
     if (handler && handler->type == KDBlockType::LISTENER && handler->hideLevel == 0) script->countCall(handler);
@@ -117,7 +119,10 @@ KDProcessor::~KDProcessor() {
         }
         instance->release();
     }
-    if (liveSet.erase(this)) liveById().erase(_id);
+    if (liveSet.erase(this)) {
+        liveById().erase(_id);
+        ++liveSetChanges;
+    }
 }
 
 const char* KDProcessor::getClassName() const { return "KDProcessor"; }
@@ -142,6 +147,7 @@ int32_t KDProcessor::getRunningHandlerCount(KDInstance* instance, KDBlock* handl
 void KDProcessor::releaseAll() {
     ScriptSet live;
     live.swap(liveSet);
+    ++liveSetChanges;
     liveById().clear();
     runningHandlerCounts().clear();
     ++registryGeneration;
@@ -196,6 +202,7 @@ void KDProcessor::finish() {
     for (KDProcessor* child : children) child->parent = nullptr;
     children.clear();
     liveSet.erase(this);
+    ++liveSetChanges;
     liveById().erase(_id);
     autorelease();
 }

@@ -53,6 +53,8 @@ public:
     using ScriptSet = std::set<KDProcessor*, ByCreation>;
 
     static const ScriptSet& getLiveProcessors() { return liveSet; }
+    // Counts the changes of the live set (a script started, finished or let go).
+    static uint64_t getLiveSetChanges() { return liveSetChanges; }
     // Listener blocks as the message bus keeps them, in the order handlers start: blocks by creation,
     // characters by id (then by their first block), so that every run starts scripts alike.
     using Listeners = std::vector<KDBlock*>;
@@ -132,6 +134,11 @@ public:
     bool callBuiltin(KDProcessorStackState* frame, const std::string& name);
     // One step: at most one block dispatch, one call and one frame completion.
     StepResult step();
+    // Steps the script `most` times (at least once), or fewer when a step leaves it waiting, stopped,
+    // stepping from a break point or off the stage, or changes the live set: the step loop's run of a
+    // lone script between two readings of its clock. The result of each step but the last is kept in
+    // lastStep, as the step loop keeps it; the last one's is `last`. Returns the steps taken.
+    int64_t runSteps(int64_t most, StepResult& last);
 
     KDInstance* instance = nullptr;   // retained
     KDBlock* handler = nullptr;       // not retained
@@ -164,8 +171,9 @@ private:
     void countCall(KDBlock* block);
     void leaveExclusiveSection();
     void releaseExclusiveSection();
-    // The phases of one step, defined in KDProcessorStep.cpp (the only place that calls them) and
-    // taken into step() whole.
+    // One step and its phases, defined in KDProcessorStep.cpp (the only place that calls them) and
+    // taken into step() and runSteps() whole.
+    [[gnu::always_inline]] inline StepResult stepOnce();
     [[gnu::always_inline]] inline void dispatch(KDProcessorStackState* frame);
     [[gnu::always_inline]] inline void makeCall(KDProcessorStackState* frame, StepResult& result);
     [[gnu::always_inline]] inline StepResult completeFrame(StepResult result);
@@ -176,6 +184,7 @@ private:
     void addResponse(KDValue* value);
 
     static ScriptSet liveSet;
+    static uint64_t liveSetChanges;
     // Popped frames a script keeps for its next pushes; deeper stacks take the rest from the pool.
     static constexpr size_t kSpareFrames = 128;
     // Frames popped while nothing but the stack held them, cleared, kept for the next pushes.

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/2d/Sprite.h"
 #include "foundation/KDInputType.h"
 #include "foundation/KDLog.h"
 #include "foundation/KDValue.h"
@@ -147,7 +148,9 @@ void KDProcessor::countCall(KDBlock* block) {
     ++instance->m_callCounts[block->callName.empty() ? block->getDefinitionId() : block->callName];
 }
 
-KDProcessor::StepResult KDProcessor::step() {
+KDProcessor::StepResult KDProcessor::step() { return stepOnce(); }
+
+KDProcessor::StepResult KDProcessor::stepOnce() {
     ++stepCount;
     StepResult result = None;
     if (Frame* frame = getCurrentFrame()) {
@@ -166,6 +169,18 @@ KDProcessor::StepResult KDProcessor::step() {
         top->release();
     }
     return completeFrame(result);
+}
+
+int64_t KDProcessor::runSteps(int64_t most, StepResult& last) {
+    const uint64_t changes = liveSetChanges;
+    int64_t taken = 0;
+    for (;;) {
+        last = stepOnce();
+        ++taken;
+        if (stopped || _waiting || stepMode || liveSetChanges != changes || taken >= most) return taken;
+        if (!instance || !instance->m_sprite || !instance->m_sprite->getParent()) return taken;
+        lastStep = last;
+    }
 }
 
 void KDProcessor::dispatch(Frame* frame) {

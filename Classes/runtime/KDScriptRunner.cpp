@@ -145,14 +145,22 @@ bool KDScriptRunner::runLoneScript(double start, int64_t& stepsSinceReading, boo
     if (live.size() != 1) return false;
     KDProcessor* script = *live.begin();
     if (!simplyRuns(script)) return false;
-    // Each pass is the sweep that steps only this script; the loop leaves where that sweep's caller
-    // would end the frame or a sweep of the general kind is needed.
+    // Each step is the sweep that steps only this script; the steps up to the next look at the budget
+    // run in one go. The loop leaves where that sweep's caller would end the frame or a sweep of the
+    // general kind is needed.
     script->retain();
+    const uint64_t changes = KDProcessor::getLiveSetChanges();
     for (;;) {
-        ++_sweepsLastFrame;
-        stepScript(script);
-        ++stepsSinceReading;
-        if (script->isWaiting() || live.size() != 1 || *live.begin() != script) {
+        const int64_t most = _stepBudget > 0 ? _stepBudget - _stepsLastFrame
+                                             : std::max<int64_t>(_readingStride - stepsSinceReading, 1);
+        KDProcessor::StepResult last = KDProcessor::None;
+        const int64_t taken = script->runSteps(std::max<int64_t>(most, 1), last);
+        _sweepsLastFrame += int32_t(taken);
+        _stepsLastFrame += taken;
+        stepsSinceReading += taken;
+        if (script->stopped) script->finish();
+        else if (!script->isWaiting()) afterStep(script, last);
+        if (script->isWaiting() || KDProcessor::getLiveSetChanges() != changes) {
             // It waits, ended, or another script started: the general sweeps go on from here.
             runnable = std::any_of(live.begin(), live.end(), [](const KDProcessor* s) { return !s->isWaiting(); });
             break;
