@@ -95,6 +95,29 @@ TEST_F(KDScriptRunnerTest, ALoneScriptSharesTheFrameFromTheStepThatStartsAnother
     EXPECT_EQ(steps, (std::vector<uint32_t>{14, 8}));
 }
 
+// A lone script's steps up to the next look at the budget run in one go: a step budget is taken
+// exactly, each step still counted as a sweep, and a step that makes the script wait ends the frame there.
+TEST_F(KDScriptRunnerTest, ALoneScriptTakesAStepBudgetExactlyAndStopsInTheStepThatWaits) {
+    sprite("[" + program("~onStart", R"({"call":"forever","children":[{"call":"@record","callArgs":["x"]},)"
+                                     R"({"call":"@sleep","callArgs":["0"]}]})") + "]");
+    post("~onStart");
+    runner.setStepBudget(4);
+    runFrame();
+    ASSERT_EQ(KDProcessor::getLiveProcessors().size(), 1u);
+    KDProcessor* script = *KDProcessor::getLiveProcessors().begin();
+    EXPECT_EQ(runner.getStepsLastFrame(), 4);
+    EXPECT_EQ(runner.getSweepsLastFrame(), 4);
+    EXPECT_EQ(script->stepCount, 4u);
+    EXPECT_FALSE(script->isWaiting());
+
+    runner.setStepBudget(1000);
+    runFrame();
+    EXPECT_TRUE(script->isWaiting());
+    EXPECT_LT(runner.getStepsLastFrame(), 1000);
+    EXPECT_EQ(script->stepCount, 4u + uint32_t(runner.getStepsLastFrame()));
+    EXPECT_EQ(recorded, (std::vector<std::string>{"x"}));
+}
+
 TEST_F(KDScriptRunnerTest, QueuedMessagesStartScriptsAtTheNextLoop) {
     KDCharacter* cat = sprite("[" + program("~go", R"({"call":"@record","callArgs":["$_Argument1"]})") + "]", 2);
     KDValue* five = KDValue::create();
