@@ -228,9 +228,7 @@ bool KDScriptRunner::sweep() {
     // One live script that simply runs: its step is the whole sweep, without the list.
     if (live.size() == 1) {
         KDProcessor* script = *live.begin();
-        KDInstance* instance = script->instance;
-        if (!script->stopped && !script->isWaiting() && !script->stepMode && instance && instance->m_sprite &&
-            instance->m_sprite->getParent()) {
+        if (simplyRuns(script)) {
             stepScript(script);
             return anyNotWaiting(live);
         }
@@ -239,8 +237,7 @@ bool KDScriptRunner::sweep() {
     runnable.clear();
     for (KDProcessor* script : live) {
         if (script->isWaiting() && !script->stopped) continue;
-        KDInstance* instance = script->instance;
-        if (!instance || !instance->m_sprite || !instance->m_sprite->getParent()) {
+        if (!onStage(script)) {
             script->stop();
             runnable.push_back(script);
             continue;
