@@ -8,6 +8,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -80,8 +81,9 @@ public:
     // closed, and removes the folder on a worker; the list is rebuilt afterwards.
     void deleteUser(const std::string& name, bool keepSharing);
     // The worker: moves the user's folder into the caches folder and removes it, then hands the rebuild
-    // of the list back to the main thread. The scene is held for it.
-    static void deleteUserThread(WelcomeExistingPlayerScene* scene, const std::string& name);
+    // of the list back to the main thread. `scene` holds the scene until the rebuild has run, or until the
+    // director drops it unrun.
+    static void deleteUserThread(std::shared_ptr<WelcomeExistingPlayerScene> scene, const std::string& name);
     // The end of a deletion on the main thread: no user current, the list rebuilt as it was shown.
     void onUserDeleted();
 
