@@ -105,10 +105,14 @@ public:
     void startDownload(const std::string& passcode);
     void addScanButton(KDInputBox* box);
     void onBarcode(const std::string& code) override;
-    static void exportUserThread(WelcomeExistingPlayerScene* scene, const std::string& name, const std::string& passcode);
+    // The workers of an upload: each packs the user's folder and hands the next step to the main thread,
+    // which `scene` holds the scene for until it has run, or until the director drops it unrun.
+    static void exportUserThread(std::shared_ptr<WelcomeExistingPlayerScene> scene, const std::string& name,
+                                 const std::string& passcode);
     void requestUserBackup(const std::string& name, const std::string& passcode, const std::string& archivePath);
     void onHttpResponse(KDHttpResponse* response) override;
-    static void uploadUserThread(WelcomeExistingPlayerScene* scene, const std::string& name, const std::string& presignedPost);
+    static void uploadUserThread(std::shared_ptr<WelcomeExistingPlayerScene> scene, const std::string& name,
+                                 const std::string& presignedPost);
     // The second step of a two-step upload to the storage URL the server named (https only, none of the
     // API's headers); false when the object is malformed.
     bool uploadPresignedArchive(const std::string& presignedPost, const std::string& archivePath);
