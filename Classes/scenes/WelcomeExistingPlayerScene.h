@@ -8,6 +8,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -80,8 +81,9 @@ public:
     // closed, and removes the folder on a worker; the list is rebuilt afterwards.
     void deleteUser(const std::string& name, bool keepSharing);
     // The worker: moves the user's folder into the caches folder and removes it, then hands the rebuild
-    // of the list back to the main thread. The scene is held for it.
-    static void deleteUserThread(WelcomeExistingPlayerScene* scene, const std::string& name);
+    // of the list back to the main thread. `scene` holds the scene until the rebuild has run, or until the
+    // director drops it unrun.
+    static void deleteUserThread(std::shared_ptr<WelcomeExistingPlayerScene> scene, const std::string& name);
     // The end of a deletion on the main thread: no user current, the list rebuilt as it was shown.
     void onUserDeleted();
 
@@ -103,10 +105,14 @@ public:
     void startDownload(const std::string& passcode);
     void addScanButton(KDInputBox* box);
     void onBarcode(const std::string& code) override;
-    static void exportUserThread(WelcomeExistingPlayerScene* scene, const std::string& name, const std::string& passcode);
+    // The workers of an upload: each packs the user's folder and hands the next step to the main thread,
+    // which `scene` holds the scene for until it has run, or until the director drops it unrun.
+    static void exportUserThread(std::shared_ptr<WelcomeExistingPlayerScene> scene, const std::string& name,
+                                 const std::string& passcode);
     void requestUserBackup(const std::string& name, const std::string& passcode, const std::string& archivePath);
     void onHttpResponse(KDHttpResponse* response) override;
-    static void uploadUserThread(WelcomeExistingPlayerScene* scene, const std::string& name, const std::string& presignedPost);
+    static void uploadUserThread(std::shared_ptr<WelcomeExistingPlayerScene> scene, const std::string& name,
+                                 const std::string& presignedPost);
     // The second step of a two-step upload to the storage URL the server named (https only, none of the
     // API's headers); false when the object is malformed.
     bool uploadPresignedArchive(const std::string& presignedPost, const std::string& archivePath);

@@ -8,6 +8,7 @@
 #include "engine/2d/MenuItem.h"
 #include "engine/2d/Sprite.h"
 #include "engine/base/Director.h"
+#include "engine/base/Ref.h"
 #include "engine/textures/TextureCache.h"
 #include "foundation/I18N.h"
 #include "foundation/KDAppContext.h"
@@ -100,13 +101,14 @@ void WelcomeExistingPlayerScene::deleteUser(const std::string& name, bool keepSh
     KDUser* user = KDSession::get().getUser(name);
     playEffect("se/broken.m4a", Settings::getInstance()->volumeSE);
     showBusy(translate("Loading"));
-    retain();
+    // Held until the list has been rebuilt, or until the director drops a step on the way unrun.
+    std::shared_ptr<WelcomeExistingPlayerScene> held = engine::holdRef(this);
     // Run once, by the withdrawal's reply, a skip or a newer deletion. The user object goes one pass
     // later, when the code that ran this no longer uses it, and before the worker removes its files.
-    std::function<void()> done = [this, name] {
-        engine::Director::performInMainThread([this, name] {
+    std::function<void()> done = [held, name] {
+        engine::Director::performInMainThread([held, name] {
             KDSession::get().forgetUser(name);
-            std::thread(deleteUserThread, this, name).detach();
+            std::thread(deleteUserThread, held, name).detach();
         });
     };
     if (user == nullptr) {
@@ -121,17 +123,18 @@ void WelcomeExistingPlayerScene::deleteUser(const std::string& name, bool keepSh
     }
     // The server takes a withdrawal only with the user's own credentials: the user signs in first. A
     // failed sign-in still deletes the local user; its shared works then stay on the server.
-    user->retain();
-    user->signIn([user, done](bool ok, const std::string&, const std::string&) mutable {
-        engine::Director::performInMainThread([user, done, ok]() mutable {
-            if (!ok) KDLog("withdraw without sign-in: username=%s", user->name.c_str());
-            user->withdraw(std::move(done), !ok);
-            user->release();
+    std::shared_ptr<KDUser> heldUser = engine::holdRef(user);
+    user->signIn([heldUser, done](bool ok, const std::string&, const std::string&) mutable {
+        engine::Director::performInMainThread([heldUser, done, ok]() mutable {
+            if (!ok) KDLog("withdraw without sign-in: username=%s", heldUser->name.c_str());
+            heldUser->withdraw(std::move(done), !ok);
+            heldUser.reset();
         });
     });
 }
 
-void WelcomeExistingPlayerScene::deleteUserThread(WelcomeExistingPlayerScene* scene, const std::string& name) {
+void WelcomeExistingPlayerScene::deleteUserThread(std::shared_ptr<WelcomeExistingPlayerScene> scene,
+                                                  const std::string& name) {
     const std::string root = KDSession::get().getUserRootDirectory(name);
     if (!root.empty()) {
         // Moved out first, so that a removal cut short leaves no half user in the list; the caches folder
@@ -142,9 +145,9 @@ void WelcomeExistingPlayerScene::deleteUserThread(WelcomeExistingPlayerScene* sc
         PlatformFunctions::removePath(root);
         if (!trash.empty()) PlatformFunctions::removePath(trash);
     }
-    engine::Director::performInMainThread([scene] {
+    engine::Director::performInMainThread([scene = std::move(scene)]() mutable {
         scene->onUserDeleted();
-        scene->release();
+        scene.reset();
     });
 }
 

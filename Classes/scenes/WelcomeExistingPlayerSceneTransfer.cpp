@@ -14,6 +14,7 @@
 #include "engine/actions/DelayTime.h"
 #include "engine/actions/Sequence.h"
 #include "engine/base/Director.h"
+#include "engine/base/Ref.h"
 #include "foundation/I18N.h"
 #include "foundation/KDFileUtils.h"
 #include "foundation/KDLog.h"
@@ -96,16 +97,15 @@ void WelcomeExistingPlayerScene::startUpload(const std::string& name, const std:
     }
     if (!showBusy(translate("Uploading"))) return;
     if (KDUser* user = KDSession::get().getUser(name)) user->saveSettings();
-    retain();
-    std::thread(exportUserThread, this, name, passcode).detach();
+    std::thread(exportUserThread, engine::holdRef(this), name, passcode).detach();
 }
 
-void WelcomeExistingPlayerScene::exportUserThread(WelcomeExistingPlayerScene* scene, const std::string& name,
-                                                  const std::string& passcode) {
+void WelcomeExistingPlayerScene::exportUserThread(std::shared_ptr<WelcomeExistingPlayerScene> scene,
+                                                  const std::string& name, const std::string& passcode) {
     const std::string archive = writeUserArchive(name, Settings::getInstance()->presignedPost);
-    engine::Director::performInMainThread([scene, name, passcode, archive] {
+    engine::Director::performInMainThread([scene = std::move(scene), name, passcode, archive]() mutable {
         scene->requestUserBackup(name, passcode, archive);
-        scene->release();
+        scene.reset();
     });
 }
 
@@ -129,14 +129,14 @@ void WelcomeExistingPlayerScene::requestUserBackup(const std::string& name, cons
     client->send(request, this);
 }
 
-void WelcomeExistingPlayerScene::uploadUserThread(WelcomeExistingPlayerScene* scene, const std::string& name,
-                                                  const std::string& presignedPost) {
+void WelcomeExistingPlayerScene::uploadUserThread(std::shared_ptr<WelcomeExistingPlayerScene> scene,
+                                                  const std::string& name, const std::string& presignedPost) {
     const std::string archive = writeUserArchive(name, false);
-    engine::Director::performInMainThread([scene, presignedPost, archive] {
+    engine::Director::performInMainThread([scene = std::move(scene), presignedPost, archive]() mutable {
         if (archive.empty() || !scene->uploadPresignedArchive(presignedPost, archive)) {
             scene->showTransferResult(translate("Upload"), translate("Upload: failed"), false);
         }
-        scene->release();
+        scene.reset();
     });
 }
 
@@ -209,8 +209,7 @@ void WelcomeExistingPlayerScene::onHttpResponse(KDHttpResponse* response) {
         if (request->tag == BACKUP_REQUEST && body.contains("presigned_post") && body["presigned_post"].is_object()) {
             const nlohmann::json& post = body["presigned_post"];
             if (post.contains("url") && post["url"].is_string() && post.contains("fields") && post["fields"].is_object()) {
-                retain();
-                std::thread(uploadUserThread, this, request->userString, post.dump()).detach();
+                std::thread(uploadUserThread, engine::holdRef(this), request->userString, post.dump()).detach();
             } else {
                 showTransferResult(translate("Upload"), translate("Upload: failed"), false);
             }

@@ -3,6 +3,7 @@
 #include "engine/2d/Label.h"
 #include "engine/2d/LayerColor.h"
 #include "engine/base/Director.h"
+#include "engine/base/Ref.h"
 #include "foundation/I18N.h"
 #include "foundation/KDLog.h"
 #include "foundation/KDUrl.h"
@@ -49,12 +50,14 @@ void WelcomeScene::selectUser(const std::string& username, const std::function<v
     KDSession::get().setUsername(username);
     KDUser* user = KDSession::get().getUser(username);
     preparing = true;
-    retain();
     if (user == nullptr) {
+        preparationHold = engine::holdRef(this);
         onSignIn(false, "", "");
         return;
     }
-    // The worker gets its own reference: it never reads the application's map of users.
+    // The worker gets its own references, which it hands to the sign-in it posts; it never reads the
+    // application's map of users.
+    retain();
     user->retain();
     if (!KDProjectTaskQueue::shared().post([this, user] { prepareUserThread(this, user); })) {
         KDLog("WelcomeScene::selectUser: no worker; preparing on the main thread");
@@ -64,14 +67,21 @@ void WelcomeScene::selectUser(const std::string& username, const std::function<v
 
 void WelcomeScene::prepareUserThread(WelcomeScene* scene, KDUser* user) {
     if (KDProjectManager* manager = KDProjectManager::forUser(user)) manager->rebuildMyProjects();
-    engine::Director::performInMainThread([scene, user] { scene->signInPreparedUser(user); });
+    // A sign-in that the director drops unrun (the preparation ending after it has gone) lets go of the
+    // scene and the user when destroyInstance destroys it, on the main thread.
+    std::shared_ptr<WelcomeScene> held(scene, [](WelcomeScene* kept) { kept->release(); });
+    std::shared_ptr<KDUser> heldUser(user, [](KDUser* kept) { kept->release(); });
+    engine::Director::performInMainThread([held = std::move(held), heldUser = std::move(heldUser)]() mutable {
+        WelcomeScene* prepared = held.get();
+        prepared->signInPreparedUser(std::move(held), std::move(heldUser));
+    });
 }
 
-void WelcomeScene::signInPreparedUser(KDUser* user) {
+void WelcomeScene::signInPreparedUser(std::shared_ptr<WelcomeScene> held, std::shared_ptr<KDUser> user) {
+    preparationHold = std::move(held);
     user->signIn([this](bool ok, const std::string& appUrl, const std::string& errorMessage) {
         onSignIn(ok, appUrl, errorMessage);
     });
-    user->release();
 }
 
 void WelcomeScene::onSignIn(bool ok, const std::string& appUrl, const std::string& errorMessage) {
@@ -114,13 +124,13 @@ void WelcomeScene::onSignIn(bool ok, const std::string& appUrl, const std::strin
 
 void WelcomeScene::finishPreparation() {
     if (!preparing) return;
-    engine::Director::performInMainThread([this] {
+    engine::Director::performInMainThread([this, held = std::move(preparationHold)]() mutable {
         std::function<void()> ready = std::move(onUserReady);
         onUserReady = nullptr;
         preparing = false;
         // A scene that has left the screen meanwhile does not lead anywhere any more.
         if (ready && isRunning()) ready();
-        release();
+        held.reset();
     });
 }
 

@@ -6,6 +6,7 @@
 // shown. Main thread only; the preparation of a chosen user runs on the project store's worker.
 #pragma once
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "ui/KDBaseScene.h"
@@ -35,7 +36,8 @@ public:
     void selectUser(const std::string& username, const std::function<void()>& onReady);
     // The blocking part of the preparation, run on a worker thread, or by the caller when no worker runs:
     // the user's project manager and the rebuild of its own list; then the sign-in is handed to the main
-    // thread. `user` is held by the caller for this call.
+    // thread. The caller gives it one reference to `scene` and one to `user`, which the sign-in it posts
+    // holds and lets go of, also when the director drops it unrun.
     static void prepareUserThread(WelcomeScene* scene, KDUser* user);
     // The sign-in's completion: the update offer (a web page opened in the browser), the error alert, or
     // the hand-over to onUserReady.
@@ -53,8 +55,12 @@ protected:
 
 private:
     void placeVersionLabel();
-    // On the main thread after the rebuild; releases the worker's reference to the user.
-    void signInPreparedUser(KDUser* user);
-    // Queues the continuation for the next scheduler pass and lets the scene go after it.
+    // On the main thread after the rebuild: the scene keeps the worker's reference to itself until the
+    // preparation finishes; the user's goes once its sign-in has started.
+    void signInPreparedUser(std::shared_ptr<WelcomeScene> held, std::shared_ptr<KDUser> user);
+    // Queues the continuation for the next scheduler pass; it takes the scene's own reference, which goes
+    // after it has run or when the director drops it unrun.
     void finishPreparation();
+
+    std::shared_ptr<WelcomeScene> preparationHold;   // the scene's own reference while preparing on the main thread
 };

@@ -1,17 +1,19 @@
-// Choosing a user through the welcome base: offline, refused names, and the sign-in's update offer and
-// error against the fake server.
+// Choosing a user through the welcome base: offline, refused names, the sign-in's update offer and error
+// against the fake server, and a preparation that outlives the director.
 #include "scenes/WelcomeScene.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "engine/2d/Label.h"
 #include "engine/2d/Scene.h"
+#include "engine/base/Director.h"
 #include "scenes/WelcomeFixture.h"
 #include "scenes/WelcomeStartScene.h"
 #include "foundation/Settings.h"
@@ -189,6 +191,31 @@ TEST_F(WelcomeSceneTest, ASignInErrorIsShownAndTheUserWorksOffline) {
     ASSERT_TRUE(waitForPreparation(screen));
     EXPECT_EQ(ready, 1);
     EXPECT_FALSE(context.getUser("Ken")->signedIn);
+}
+
+// The worker's rebuild ends after the director has gone (the program closing while a user is chosen):
+// the sign-in it posts is dropped unrun, and destroying it lets go of the screen and the user.
+TEST_F(WelcomeSceneTest, APreparationThatOutlivesTheDirectorLetsGoOfTheScreenAndTheUser) {
+    PlainWelcomeScene* screen = open();
+    ASSERT_NE(screen, nullptr);
+    KDUser* user = context.getUser("Ken");
+    ASSERT_NE(user, nullptr);
+    const unsigned int userReferences = user->getReferenceCount();
+    screen->retain();
+    // The store's worker is serial: the preparation waits behind this until the director is gone.
+    std::promise<void> directorGone;
+    std::shared_future<void> gone = directorGone.get_future().share();
+    KDProjectTaskQueue::shared().post([gone] { gone.wait(); });
+    choose(screen, "Ken");
+    engine::Director::destroyInstance();
+    directorGone.set_value();
+    KDProjectTaskQueue::shared().waitUntilIdle();
+    EXPECT_FALSE(engine::Director::performInMainThread(std::function<void()>())) << "the worker made a director";
+    engine::Director::destroyInstance();   // without a director: destroys what was dropped
+    EXPECT_EQ(screen->getReferenceCount(), 1u);
+    EXPECT_EQ(user->getReferenceCount(), userReferences);
+    EXPECT_EQ(ready, 0);
+    screen->release();
 }
 
 }  // namespace
