@@ -359,10 +359,6 @@ KDValue* getInstanceVariables(KDProcessor*, const std::string&, Arguments& argum
     return KDValue::create()->setJson(dictionary);
 }
 
-}  // namespace
-
-namespace {
-
 // A JSON number as a double, as get<double> gives it, without its general conversion.
 double numberOf(const nlohmann::json& number) {
     switch (number.type()) {
