@@ -218,6 +218,9 @@ public:
         uint64_t linkEdits = 0;             // getLinkEdits when it was made; 0: never made
         int32_t argumentParts = 0;          // the parts that are neither labels nor pictures
         KDBlock* firstArgument = nullptr;   // the first part that is not passed over (label, picture, "+")
+        // The last argument of a row of labels, pictures, values and variables with at least one of the
+        // last two (a row whose arguments can be read in one go); null for any other row.
+        KDBlock* lastPlainArgument = nullptr;
     };
     mutable RowDecoding rowDecoding;
     // The interpreter's note of the user-defined block this call block reached in the character that

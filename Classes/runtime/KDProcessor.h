@@ -173,10 +173,20 @@ private:
     void releaseExclusiveSection();
     // One step and its phases, defined in KDProcessorStep.cpp (the only place that calls them) and
     // taken into step() and runSteps() whole.
-    [[gnu::always_inline]] inline StepResult stepOnce();
-    [[gnu::always_inline]] inline void dispatch(KDProcessorStackState* frame);
+    // `spare` is the steps after this one that the call may take as well, less those it took: where no
+    // break point or block view could tell, steps that always follow this one are taken with it when
+    // that many are spare, leaving the script as those steps one by one would: the reading of a row of
+    // values and variables (a step for each after the step of the row's block), and the step of a
+    // forever loop after the end of its pass.
+    [[gnu::always_inline]] inline StepResult stepOnce(int64_t& spare);
+    [[gnu::always_inline]] inline void dispatch(KDProcessorStackState* frame, int64_t& spare);
     [[gnu::always_inline]] inline void makeCall(KDProcessorStackState* frame, StepResult& result);
-    [[gnu::always_inline]] inline StepResult completeFrame(StepResult result);
+    [[gnu::always_inline]] inline StepResult completeFrame(StepResult result, int64_t& spare);
+    // The steps that read the arguments of the row that `first` begins (`count` of them, the last
+    // `lastArgument`) onto a new argument frame of the kind; false, with nothing done, when a part has
+    // a break point or a view, a value part has no value, or the row holds other parts.
+    [[gnu::always_inline]] inline bool readRowAtOnce(KDBlock* first, KDBlock* lastArgument, int32_t count,
+                                                     int32_t kind);
     void resolveVariable(KDProcessorStackState* frame, KDBlock* block);
     // `call` is the block whose row gave the arguments (null: none).
     void bindFunctionArguments(KDProcessorStackState* arguments, KDProcessorStackState* body, KDBlock* definition,

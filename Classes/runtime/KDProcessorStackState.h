@@ -145,6 +145,20 @@ private:
             previous->release();
         }
     }
+    // The frame let go and started again on the list `first` begins, of its kind, standing on that
+    // first block: what a fresh frame of the same script would be (a loop's next pass).
+    void startAgain(KDBlock* first) {
+        letGo();
+        if (first != block) {
+            start(processor, first, kind, first);
+            return;
+        }
+        index = 0;
+        counter = 0;
+        called = false;
+        hideLevel = 0;
+        setCurrentBlock(first);
+    }
     // Refreshes the run highlight of a block with a view that was just made current.
     static void showRunning(KDBlock* block);
     // A cleared frame made ready to run the block list, as take makes a pooled one.

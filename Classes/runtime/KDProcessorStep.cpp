@@ -48,11 +48,22 @@ const KDBlock::RowDecoding& decodeRow(const KDBlock* block) {
     row.linkEdits = edits;
     row.argumentParts = 0;
     row.firstArgument = nullptr;
+    row.lastPlainArgument = nullptr;
+    bool plain = true;
     for (KDBlock* part = firstPart(block); part; part = part->next) {
         if (part->type != KDBlockType::LABEL && part->type != KDBlockType::LABEL_IMG) ++row.argumentParts;
         if (!row.firstArgument && !isPassedOver(part)) row.firstArgument = part;
+        if (part->type == KDBlockType::VALUE || part->type == KDBlockType::VARIABLE) row.lastPlainArgument = part;
+        else if (part->type != KDBlockType::LABEL && part->type != KDBlockType::LABEL_IMG) plain = false;
     }
+    if (!plain) row.lastPlainArgument = nullptr;
     return row;
+}
+
+// A part that the steps reading its row take without a trace, each value or variable giving one value
+// (the row's decoding has seen that it holds only labels, pictures, values and variables).
+bool isPlainPart(const KDBlock* part) {
+    return !part->callback && !part->mainNode && (part->value || part->type != KDBlockType::VALUE);
 }
 
 int64_t passCount(const KDValue* value) {
@@ -148,9 +159,12 @@ void KDProcessor::countCall(KDBlock* block) {
     ++instance->m_callCounts[block->callName.empty() ? block->getDefinitionId() : block->callName];
 }
 
-KDProcessor::StepResult KDProcessor::step() { return stepOnce(); }
+KDProcessor::StepResult KDProcessor::step() {
+    int64_t spare = 0;
+    return stepOnce(spare);
+}
 
-KDProcessor::StepResult KDProcessor::stepOnce() {
+KDProcessor::StepResult KDProcessor::stepOnce(int64_t& spare) {
     ++stepCount;
     StepResult result = None;
     if (Frame* frame = getCurrentFrame()) {
@@ -160,7 +174,7 @@ KDProcessor::StepResult KDProcessor::stepOnce() {
             stepMode = true;
             result = Statement;
         }
-        if (frame->current) dispatch(frame);
+        if (frame->current) dispatch(frame, spare);
     }
     if (Frame* top = getCurrentFrame(); top && isCallDue(top)) {
         // A built-in may pop the frame it runs for (the return built-in does): keep it until the call is over.
@@ -168,22 +182,45 @@ KDProcessor::StepResult KDProcessor::stepOnce() {
         makeCall(top, result);
         top->release();
     }
-    return completeFrame(result);
+    return completeFrame(result, spare);
 }
 
 int64_t KDProcessor::runSteps(int64_t most, StepResult& last) {
     const uint64_t changes = liveSetChanges;
     int64_t taken = 0;
     for (;;) {
-        last = stepOnce();
-        ++taken;
-        if (stopped || _waiting || stepMode || liveSetChanges != changes || taken >= most) return taken;
-        if (!instance || !instance->m_sprite || !instance->m_sprite->getParent()) return taken;
+        const int64_t before = most - taken - 1;
+        int64_t spare = before;
+        last = stepOnce(spare);
+        taken += 1 + before - spare;
+        if (stopped || _waiting || stepMode || liveSetChanges != changes || taken >= most ||
+            !instance || !instance->m_sprite || !instance->m_sprite->getParent()) {
+            // Every step taken along with another but the last gives None.
+            if (spare != before) lastStep = None;
+            return taken;
+        }
         lastStep = last;
     }
 }
 
-void KDProcessor::dispatch(Frame* frame) {
+bool KDProcessor::readRowAtOnce(KDBlock* first, KDBlock* lastArgument, int32_t count, int32_t kind) {
+    for (KDBlock* part = first; part; part = part->next) {
+        if (!isPlainPart(part)) return false;
+    }
+    // The frame stands where the step of the last argument leaves it, on the part after that argument.
+    Frame* arguments = takeFrame(first, kind, lastArgument->next);
+    arguments->standsPastFirst = false;
+    arguments->index = count;
+    pushFrame(arguments);
+    for (KDBlock* part = first; part; part = part->next) {
+        if (part->type == KDBlockType::VALUE) arguments->pushArgument(part->value);
+        else if (part->type == KDBlockType::VARIABLE) resolveVariable(arguments, part);
+    }
+    stepCount += uint32_t(count);
+    return true;
+}
+
+void KDProcessor::dispatch(Frame* frame, int64_t& spare) {
     if (KDBlock* first = frame->current; first && isPassedOver(first)) {
         KDBlock* next = first->next;
         while (next && isPassedOver(next)) next = next->next;
@@ -202,6 +239,13 @@ void KDProcessor::dispatch(Frame* frame) {
             // reaches it would pass over the parts before it anyway.
             const KDBlock::RowDecoding& row = decodeRow(block);
             KDBlock* first = firstPart(block);
+            // Each argument takes a step of its own, the last one's making the call; a script that this
+            // step's break point stopped takes them one by one.
+            if (row.lastPlainArgument && row.argumentParts <= spare && !stepMode &&
+                readRowAtOnce(first, row.lastPlainArgument, row.argumentParts, kind)) {
+                spare -= row.argumentParts;
+                return;
+            }
             Frame* arguments = takeFrame(first, kind, row.firstArgument ? row.firstArgument : first);
             arguments->index = row.argumentParts;
             pushFrame(arguments);
@@ -360,7 +404,7 @@ void KDProcessor::bindFunctionArguments(Frame* arguments, Frame* body, KDBlock* 
     }
 }
 
-KDProcessor::StepResult KDProcessor::completeFrame(StepResult result) {
+KDProcessor::StepResult KDProcessor::completeFrame(StepResult result, int64_t& spare) {
     if (_waiting) return Ended;
     Frame* top = getCurrentFrame();
     if (!top) {
@@ -387,9 +431,18 @@ KDProcessor::StepResult KDProcessor::completeFrame(StepResult result) {
         KDBlock* loop = below->current;
         if (loop && loop->subType == kLoopCounted && below->counter > 1 && loop->children) {
             --below->counter;
-            top->letGo();
-            top->start(this, loop->children, Frame::LoopBody, loop->children);
+            top->startAgain(loop->children);
             return Statement;
+        }
+        // A forever loop's pass ends (the loop counts it) and the loop's own step starts the next pass
+        // in the frame of this one, without counting a call.
+        if (loop && loop->subType == kLoopForever && loop->children && spare > 0 && !stepMode &&
+            !(below->standsPastFirst ? below->block : loop)->callback) {
+            ++below->counter;
+            top->startAgain(loop->children);
+            ++stepCount;
+            --spare;
+            return None;
         }
     }
     // Only a reporter's or a condition's frame hands its result on; the others have nothing to deliver.

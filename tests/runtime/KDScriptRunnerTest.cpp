@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "engine/2d/Sprite.h"
 #include "foundation/KDVariable.h"
 #include "support/ScriptFixture.h"
@@ -116,6 +118,98 @@ TEST_F(KDScriptRunnerTest, ALoneScriptTakesAStepBudgetExactlyAndStopsInTheStepTh
     EXPECT_LT(runner.getStepsLastFrame(), 1000);
     EXPECT_EQ(script->stepCount, 4u + uint32_t(runner.getStepsLastFrame()));
     EXPECT_EQ(recorded, (std::vector<std::string>{"x"}));
+}
+
+// What a lone script is after a frame: runs that split its steps into frames differently compare by it.
+struct ScriptState {
+    uint32_t steps = 0;
+    std::vector<std::string> recorded;
+    std::string n;
+    int32_t breaks = 0;
+    std::vector<std::pair<int32_t, const KDBlock*>> frames;   // kind and current block, bottom first
+    size_t arguments = 0;
+    std::vector<int64_t> counters;
+    int32_t lastStep = -1;
+    bool operator==(const ScriptState& o) const {
+        return steps == o.steps && recorded == o.recorded && n == o.n && breaks == o.breaks && frames == o.frames &&
+               arguments == o.arguments && counters == o.counters && lastStep == o.lastStep;
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, const ScriptState& s) {
+    out << "step " << s.steps << ": " << s.recorded.size() << " records, n " << s.n << ", " << s.breaks
+        << " breaks, last step " << s.lastStep << ", " << s.arguments << " arguments, frames";
+    for (const auto& [kind, current] : s.frames) out << " " << kind << (current ? "" : "(at end)");
+    return out;
+}
+
+// A row of a label, a variable and a value in a counted loop, a row with a reporter whose row holds a
+// label between a variable and a value, a wait, and the forever loop around them: a lone script
+// stepped with any budget is, after every frame, what it is after as many steps taken one a frame,
+// also with a break point (which lets it go on) on the value of the first row.
+TEST_F(KDScriptRunnerTest, StepsTakenInOneGoLeaveALoneScriptAsStepsTakenOneByOne) {
+    KDCharacter* cat = sprite(
+        "[" +
+        program("~onStart", call("@setVariable", R"("$n","0")") + R"(,{"call":"forever","children":[)" +
+                                R"({"call":"repeat","callArgs":["2"],"children":[)" +
+                                call("@addToVariable", R"("$n","1")") + "]}," +
+                                call("@recordTwo", R"("$n",)" + call("@testMult", R"("$n","3")")) + "," +
+                                call("@sleep", R"("0")") + "]}") +
+        "]");
+    KDInstance* instance = first(cat);
+    KDBlock* forever = handlerOf(cat, "~onStart")->next->next;
+    ASSERT_EQ(forever->type, KDBlockType::LOOP);
+    KDBlock* value = forever->children->children->inputs->getLast();
+    ASSERT_EQ(value->type, KDBlockType::VALUE);
+    int32_t breaks = 0;
+
+    // Runs the script afresh, `budget` steps a frame, for frames up to `steps` steps in all.
+    auto run = [&](int64_t budget, int64_t steps) {
+        KDProcessor::releaseAll();
+        KDObject::drainAutoreleasePool();
+        recorded.clear();
+        breaks = 0;
+        instance->findOrCreateVariable("n")->setString(std::string());
+        post("~onStart");
+        runner.setStepBudget(budget);
+        std::vector<ScriptState> states;
+        while (states.empty() || states.back().steps + budget <= steps) {
+            runFrame();
+            if (KDProcessor::getLiveProcessors().size() != 1) break;
+            KDProcessor* script = *KDProcessor::getLiveProcessors().begin();
+            ScriptState state;
+            state.steps = script->stepCount;
+            state.recorded = recorded;
+            state.n = instance->findOrCreateVariable("n")->finalValue()->getText();
+            state.breaks = breaks;
+            for (KDProcessorStackState* frame : script->executionStack) {
+                state.frames.emplace_back(frame->kind, frame->current);
+                state.counters.push_back(frame->counter);
+            }
+            state.arguments = script->executionStack.back()->arguments.size();
+            state.lastStep = script->lastStep;
+            states.push_back(state);
+        }
+        return states;
+    };
+    for (bool withBreak : {false, true}) {
+        if (withBreak) {
+            value->setCallback([&](KDRunningScript*, KDBlock*) {
+                ++breaks;
+                return false;
+            });
+        }
+        // One step a frame, or none while the script waits: the state after each number of steps.
+        std::map<uint32_t, ScriptState> single;
+        for (const ScriptState& state : run(1, 240)) single.emplace(state.steps, state);
+        ASSERT_EQ(single.size(), 240u);
+        EXPECT_GE(single.rbegin()->second.recorded.size(), 10u);
+        for (int64_t budget : {2, 3, 4, 5, 6, 7, 11, 50}) {
+            for (const ScriptState& state : run(budget, 240)) {
+                ASSERT_EQ(state, single.at(state.steps)) << budget << " steps a frame, break point " << withBreak;
+            }
+        }
+    }
 }
 
 TEST_F(KDScriptRunnerTest, QueuedMessagesStartScriptsAtTheNextLoop) {
