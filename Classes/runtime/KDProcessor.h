@@ -175,13 +175,18 @@ private:
     // taken into step() and runSteps() whole.
     // `spare` is the steps after this one that the call may take as well, less those it took: where no
     // break point or block view could tell, steps that always follow this one are taken with it when
-    // that many are spare, leaving the script as those steps one by one would: the reading of a row of
-    // values and variables (a step for each after the step of the row's block), and the step of a
-    // forever loop after the end of its pass.
+    // that many are spare, leaving the script as those steps one by one would, lastStep holding what
+    // the last step but one gave: the reading of a row of values and variables (a step for each after
+    // the step of the row's block), the step that closes a loop's pass or a branch that a step ended
+    // (closeAtOnce), and the step of a forever loop after the end of its pass.
     [[gnu::always_inline]] inline StepResult stepOnce(int64_t& spare);
     [[gnu::always_inline]] inline void dispatch(KDProcessorStackState* frame, int64_t& spare);
     [[gnu::always_inline]] inline void makeCall(KDProcessorStackState* frame, StepResult& result);
     [[gnu::always_inline]] inline StepResult completeFrame(StepResult result, int64_t& spare);
+    // After a step (`result`) that left a loop's pass or a branch at its end, the step that closes it,
+    // when one is spare and the script runs on as the step loop would have it (`changes`: the count of
+    // live-set changes before the step).
+    [[gnu::always_inline]] inline StepResult closeAtOnce(StepResult result, uint64_t changes, int64_t& spare);
     // The steps that read the arguments of the row that `first` begins (`count` of them, the last
     // `lastArgument`) onto a new argument frame of the kind; false, with nothing done, when a part has
     // a break point or a view, a value part has no value, or the row holds other parts.

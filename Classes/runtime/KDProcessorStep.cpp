@@ -165,6 +165,7 @@ KDProcessor::StepResult KDProcessor::step() {
 }
 
 KDProcessor::StepResult KDProcessor::stepOnce(int64_t& spare) {
+    const uint64_t changes = liveSetChanges;
     ++stepCount;
     StepResult result = None;
     if (Frame* frame = getCurrentFrame()) {
@@ -182,7 +183,26 @@ KDProcessor::StepResult KDProcessor::stepOnce(int64_t& spare) {
         makeCall(top, result);
         top->release();
     }
-    return completeFrame(result, spare);
+    result = completeFrame(result, spare);
+    if (spare > 0) result = closeAtOnce(result, changes, spare);
+    return result;
+}
+
+KDProcessor::StepResult KDProcessor::closeAtOnce(StepResult result, uint64_t changes, int64_t& spare) {
+    if (executionStack.empty()) return result;
+    Frame* top = executionStack.back();
+    if (top->current || top->standsPastFirst || (top->kind != Frame::LoopBody && top->kind != Frame::Branch)) {
+        return result;
+    }
+    // What the step loop checks after each step.
+    if (stopped || _waiting || stepMode || liveSetChanges != changes || !instance || !instance->m_sprite ||
+        !instance->m_sprite->getParent()) {
+        return result;
+    }
+    lastStep = result;
+    ++stepCount;
+    --spare;
+    return completeFrame(None, spare);
 }
 
 int64_t KDProcessor::runSteps(int64_t most, StepResult& last) {
@@ -193,12 +213,8 @@ int64_t KDProcessor::runSteps(int64_t most, StepResult& last) {
         int64_t spare = before;
         last = stepOnce(spare);
         taken += 1 + before - spare;
-        if (stopped || _waiting || stepMode || liveSetChanges != changes || taken >= most ||
-            !instance || !instance->m_sprite || !instance->m_sprite->getParent()) {
-            // Every step taken along with another but the last gives None.
-            if (spare != before) lastStep = None;
-            return taken;
-        }
+        if (stopped || _waiting || stepMode || liveSetChanges != changes || taken >= most) return taken;
+        if (!instance || !instance->m_sprite || !instance->m_sprite->getParent()) return taken;
         lastStep = last;
     }
 }
@@ -244,6 +260,7 @@ void KDProcessor::dispatch(Frame* frame, int64_t& spare) {
             if (row.lastPlainArgument && row.argumentParts <= spare && !stepMode &&
                 readRowAtOnce(first, row.lastPlainArgument, row.argumentParts, kind)) {
                 spare -= row.argumentParts;
+                lastStep = None;   // what the steps of the arguments give
                 return;
             }
             Frame* arguments = takeFrame(first, kind, row.firstArgument ? row.firstArgument : first);
@@ -440,6 +457,7 @@ KDProcessor::StepResult KDProcessor::completeFrame(StepResult result, int64_t& s
             !(below->standsPastFirst ? below->block : loop)->callback) {
             ++below->counter;
             top->startAgain(loop->children);
+            lastStep = result;
             ++stepCount;
             --spare;
             return None;

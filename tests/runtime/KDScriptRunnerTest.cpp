@@ -144,7 +144,8 @@ std::ostream& operator<<(std::ostream& out, const ScriptState& s) {
 }
 
 // A row of a label, a variable and a value in a counted loop, a row with a reporter whose row holds a
-// label between a variable and a value, a wait, and the forever loop around them: a lone script
+// label between a variable and a value, a choice of two branches, a wait, and the forever loop around
+// them: a lone script
 // stepped with any budget is, after every frame, what it is after as many steps taken one a frame,
 // also with a break point (which lets it go on) on the value of the first row.
 TEST_F(KDScriptRunnerTest, StepsTakenInOneGoLeaveALoneScriptAsStepsTakenOneByOne) {
@@ -154,7 +155,9 @@ TEST_F(KDScriptRunnerTest, StepsTakenInOneGoLeaveALoneScriptAsStepsTakenOneByOne
                                 R"({"call":"repeat","callArgs":["2"],"children":[)" +
                                 call("@addToVariable", R"("$n","1")") + "]}," +
                                 call("@recordTwo", R"("$n",)" + call("@testMult", R"("$n","3")")) + "," +
-                                call("@sleep", R"("0")") + "]}") +
+                                R"({"call":"ifelse","callArgs":[)" + call("@testLess", R"("$n","5")") +
+                                R"(],"children":[)" + call("@record", R"("small")") + R"(],"else":[)" +
+                                call("@record", R"("big")") + "]}," + call("@sleep", R"("0")") + "]}") +
         "]");
     KDInstance* instance = first(cat);
     KDBlock* forever = handlerOf(cat, "~onStart")->next->next;
