@@ -188,8 +188,9 @@ private:
     // live-set changes before the step).
     [[gnu::always_inline]] inline StepResult closeAtOnce(StepResult result, uint64_t changes, int64_t& spare);
     // The steps that read the arguments of the row that `first` begins (`count` of them, the last
-    // `lastArgument`) onto a new argument frame of the kind; false, with nothing done, when a part has
-    // a break point or a view, a value part has no value, or the row holds other parts.
+    // `lastArgument`; a row of labels, pictures, values and variables) onto a new argument frame of the
+    // kind; false, with nothing done, when a part has a break point or a view or a value part has no
+    // value.
     [[gnu::always_inline]] inline bool readRowAtOnce(KDBlock* first, KDBlock* lastArgument, int32_t count,
                                                      int32_t kind);
     void resolveVariable(KDProcessorStackState* frame, KDBlock* block);
