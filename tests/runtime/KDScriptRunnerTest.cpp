@@ -145,9 +145,8 @@ std::ostream& operator<<(std::ostream& out, const ScriptState& s) {
 
 // A row of a label, a variable and a value in a counted loop, a row with a reporter whose row holds a
 // label between a variable and a value, a choice of two branches, a wait, and the forever loop around
-// them: a lone script
-// stepped with any budget is, after every frame, what it is after as many steps taken one a frame,
-// also with a break point (which lets it go on) on the value of the first row.
+// them: a lone script stepped with any budget is, after every frame, what it is after as many steps
+// taken one a frame, also with a break point (which lets it go on) on the value of the first row.
 TEST_F(KDScriptRunnerTest, StepsTakenInOneGoLeaveALoneScriptAsStepsTakenOneByOne) {
     KDCharacter* cat = sprite(
         "[" +
