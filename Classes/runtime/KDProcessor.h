@@ -187,6 +187,10 @@ private:
     // when one is spare and the script runs on as the step loop would have it (`changes`: the count of
     // live-set changes before the step).
     [[gnu::always_inline]] inline StepResult closeAtOnce(StepResult result, uint64_t changes, int64_t& spare);
+    // What the step loop asks after each step of a lone script: it is not stopped, waiting or stepping
+    // from a break point, the live scripts are as they were (`changes`: their count of changes then),
+    // and its sprite is on the stage.
+    [[gnu::always_inline]] inline bool goesOnStepping(uint64_t changes) const;
     // The steps that read the arguments of the row that `first` begins (`count` of them, the last
     // `lastArgument`; a row of labels, pictures, values and variables) onto a new argument frame of the
     // kind; false, with nothing done, when a part has a break point or a view or a value part has no

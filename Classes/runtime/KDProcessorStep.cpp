@@ -194,15 +194,16 @@ KDProcessor::StepResult KDProcessor::closeAtOnce(StepResult result, uint64_t cha
     if (top->current || top->standsPastFirst || (top->kind != Frame::LoopBody && top->kind != Frame::Branch)) {
         return result;
     }
-    // What the step loop checks after each step.
-    if (stopped || _waiting || stepMode || liveSetChanges != changes || !instance || !instance->m_sprite ||
-        !instance->m_sprite->getParent()) {
-        return result;
-    }
+    if (!goesOnStepping(changes)) return result;
     lastStep = result;
     ++stepCount;
     --spare;
     return completeFrame(None, spare);
+}
+
+bool KDProcessor::goesOnStepping(uint64_t changes) const {
+    return !stopped && !_waiting && !stepMode && liveSetChanges == changes && instance && instance->m_sprite &&
+           instance->m_sprite->getParent();
 }
 
 int64_t KDProcessor::runSteps(int64_t most, StepResult& last) {
@@ -213,8 +214,7 @@ int64_t KDProcessor::runSteps(int64_t most, StepResult& last) {
         int64_t spare = before;
         last = stepOnce(spare);
         taken += 1 + before - spare;
-        if (stopped || _waiting || stepMode || liveSetChanges != changes || taken >= most) return taken;
-        if (!instance || !instance->m_sprite || !instance->m_sprite->getParent()) return taken;
+        if (!goesOnStepping(changes) || taken >= most) return taken;
         lastStep = last;
     }
 }
