@@ -302,6 +302,9 @@ int KDHeadlessRunner::runSession(Session& session) {
     if (!editor) return fail(kNotLoaded, "cannot make the program editor");
     editor->retain();
     session.editor = editor;
+    // What the programs save (a star given, the save as run is pressed) stays in memory: the folder is
+    // written only by the save that the options ask for, after the run.
+    editor->document().keepFolderUnwritten();
     coding->setEditor(editor);
     if (!editor->loadProject(coding, coding->getFrameLayer(), coding->getContentLayer())) {
         const std::string why = documentProblem(editor->getProjectJsonPath());

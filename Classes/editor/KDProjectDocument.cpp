@@ -402,6 +402,10 @@ bool KDProjectDocument::saveProject() {
         KDLog("project.json is not changed");
         return false;
     }
+    if (!_writesFolder) {
+        KDLog("saveProject: the project folder is kept as it was");
+        return false;
+    }
     KDLog("saveProject=%s", _jsonPath.c_str());
     if (text.empty() || _jsonPath.empty() || !KDFileUtils::writeStringAtomically(_jsonPath, text)) {
         KDLog("saveProject failed=%s", _jsonPath.c_str());

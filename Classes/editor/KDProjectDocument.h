@@ -44,6 +44,10 @@ public:
     // A write updates the record (star, lock, no longer unsaved) and hands it to the current user's
     // project store; a locked project only hands over its record when it became locked.
     bool saveProject();
+    // For a document opened only to be run (the headless runner): from now on saveProject writes no
+    // changed document (and updates no record for it), so the folder stays as it was; the runner writes
+    // the document itself when asked to.
+    void keepFolderUnwritten() { _writesFolder = false; }
     // The change-detection baseline of a freshly loaded document (none for a locked one).
     void markLoaded();
     uint64_t lastSavedHash() const { return _lastSavedHash; }
@@ -144,6 +148,7 @@ private:
     std::string _loadError;
     int64_t _framesSinceSave = 0;
     uint64_t _lastSavedHash = 0;
+    bool _writesFolder = true;
     uint64_t _loadedHash = 0;
     bool _needsShare = false;
     bool _keepReviewStatus = true;

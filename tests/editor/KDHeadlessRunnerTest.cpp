@@ -321,6 +321,18 @@ TEST_F(KDHeadlessRunnerTest, WithoutFramesNothingRunsAndSaveWritesTheWritersByte
     EXPECT_EQ(readText(folder + "/project.json"), written);
 }
 
+TEST_F(KDHeadlessRunnerTest, WhatTheProgramsSaveReachesTheFolderOnlyThroughTheSaveOption) {
+    // The program gives three stars, which the coding screen saves at once; pressing run saves as well.
+    const std::string folder = project("star");
+    const auto before = folderContents(folder);
+    ASSERT_EQ(run({folder, "--frames", "5"}), KDHeadlessRunner::kLoaded) << error_;
+    EXPECT_EQ(instancesOf("Winner").at(0)["variables"]["stars"], 3);
+    EXPECT_EQ(folderContents(folder), before);
+    ASSERT_EQ(run({folder, "--frames", "5", "--save"}), KDHeadlessRunner::kLoaded) << error_;
+    const nlohmann::json saved = nlohmann::json::parse(readText(folder + "/project.json"));
+    EXPECT_EQ(saved["attributes"]["star"], "3");
+}
+
 TEST_F(KDHeadlessRunnerTest, ASaveThatCannotBeWrittenGivesTheSystemsReasonAndKeepsTheDocument) {
     const std::string folder = project("trail");
     const std::string original = readText(folder + "/project.json");
