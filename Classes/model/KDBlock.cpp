@@ -57,9 +57,6 @@ engine::Size columnSize(const KDBlock* first, bool withWidth) {
     return column;
 }
 
-// Relinks happen on the main thread and, for documents being read, on workers.
-std::atomic<uint64_t> linkEdits{1};
-
 }  // namespace
 
 std::map<KDBlock*, int32_t>& runHighlightTicks() {
@@ -87,7 +84,7 @@ KDBlock::KDBlock(KDBlockType blockType, Group blockGroup)
     }
 }
 
-uint64_t KDBlock::getLinkEdits() { return linkEdits.load(std::memory_order_relaxed); }
+std::atomic<uint64_t> KDBlock::linkEdits{1};
 
 void KDBlock::noteLinkEdit() { linkEdits.fetch_add(1, std::memory_order_relaxed); }
 

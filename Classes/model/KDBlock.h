@@ -238,7 +238,7 @@ public:
     };
     mutable CallTarget callTarget;
     // Counts the relinkings of every block tree (a list gained, lost or changed a block); never 0.
-    static uint64_t getLinkEdits();
+    static uint64_t getLinkEdits() { return linkEdits.load(std::memory_order_relaxed); }
     engine::Color3B color;
     engine::Color3B backgroundColor;
     engine::Color3B textColor = engine::Color3B::WHITE;
@@ -283,6 +283,7 @@ private:
     std::string definitionId;
     // Relinks and new ids happen on the main thread and, for documents being read, on workers.
     static std::atomic<uint64_t> definitionIdEdits;
+    static std::atomic<uint64_t> linkEdits;
 
     static void noteLinkEdit();
     static KDBlock*& listHead(KDBlock* owner, Place place);

@@ -43,7 +43,10 @@ KDValue* returnValue(KDProcessor* script, const std::string&, std::vector<KDValu
     KDProcessorStackState* scope = script->scopeChain.empty() ? nullptr : script->scopeChain.back();
     while (!script->executionStack.empty() && script->executionStack.back() != scope) script->popFrame();
     if (scope) {
-        scope->adoptResult(value ? value->duplicate() : nullptr);
+        // A value that only the return's own row holds (a reporter's result) becomes the result itself;
+        // any other (a variable, a value held elsewhere) is copied.
+        if (value && !value->asVariable() && value->getReferenceCount() == 2) scope->setResult(value);
+        else scope->adoptResult(value ? value->duplicate() : nullptr);
         scope->setCurrentBlock(nullptr);
     }
     if (value) value->release();

@@ -181,7 +181,13 @@ KDProcessor::StepResult KDProcessor::stepOnce(int64_t& spare) {
         // A built-in may pop the frame it runs for (the return built-in does): keep it until the call is over.
         top->retain();
         makeCall(top, result);
-        top->release();
+        // A frame that the call popped (a return does) is this script's to keep for its next push.
+        if (top->getReferenceCount() == 1 && _spareFrames.size() < kSpareFrames) {
+            top->letGo();
+            _spareFrames.push_back(top);
+        } else {
+            top->release();
+        }
     }
     result = completeFrame(result, spare);
     if (spare > 0) result = closeAtOnce(result, changes, spare);
