@@ -298,6 +298,11 @@ void Renderer::replay(const FrameRecord& frame, const SDL_Rect* within) {
                 SDL_RenderSetClipRect(_renderer, within);
                 break;
             case FrameRecord::Kind::GEOMETRY: {
+                // A draw that lies wholly outside the part drawn again would change no pixel of it.
+                if (within) {
+                    const SDL_Rect box = frame.bounds(command);
+                    if (!SDL_HasIntersection(&box, within)) break;
+                }
                 SDL_Texture* sdlTexture = command.texture ? command.texture->getSDLTexture(_renderer) : nullptr;
                 if (command.texture && !sdlTexture) break;
                 sendGeometry(command.texture, sdlTexture, command.blend, frame.vertices.data() + command.firstVertex,
