@@ -207,7 +207,8 @@ private:
     static uint64_t liveSetChanges;
     // Popped frames a script keeps for its next pushes; deeper stacks take the rest from the pool.
     static constexpr size_t kSpareFrames = 128;
-    // Frames popped while nothing but the stack held them, cleared, kept for the next pushes.
+    // Frames popped while nothing but the stack held them (or popped by a call, once it is over), cleared,
+    // kept for the next pushes.
     std::vector<KDProcessorStackState*> _spareFrames;
 
     uint32_t _id;
