@@ -168,6 +168,13 @@ private:
     KDProcessorStackState* takeFrame(KDBlock* block, int32_t kind);
     // As takeFrame, standing on `current` (a block of the list) instead of its first block.
     KDProcessorStackState* takeFrame(KDBlock* block, int32_t kind, KDBlock* current);
+    // The two taken into the step's own pushes and pops: takeFrame's work, and popFrame's on a stack
+    // that has a frame.
+    [[gnu::always_inline]] inline KDProcessorStackState* takeSpare(KDBlock* block, int32_t kind, KDBlock* current);
+    [[gnu::always_inline]] inline void popTop();
+    // Lets go of one reference to a frame off the stack: the last one keeps the frame, cleared, as a
+    // spare while there is room for it.
+    [[gnu::always_inline]] inline void keepOrRelease(KDProcessorStackState* frame);
     void countCall(KDBlock* block);
     void leaveExclusiveSection();
     void releaseExclusiveSection();

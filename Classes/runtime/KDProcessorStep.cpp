@@ -124,7 +124,10 @@ bool isCallDue(const Frame* frame) {
 
 // Defined here, where the step's pushes and pops can take them in.
 void KDProcessor::popFrame() {
-    if (executionStack.empty()) return;
+    if (!executionStack.empty()) popTop();
+}
+
+void KDProcessor::popTop() {
     KDProcessorStackState* frame = executionStack.back();
     executionStack.pop_back();
     if (!scopeChain.empty() && scopeChain.back() == frame) scopeChain.pop_back();
@@ -132,6 +135,10 @@ void KDProcessor::popFrame() {
     // is left with it.
     if (frame->kind == KDProcessorStackState::ExclusiveBody) leaveExclusiveSection();
     // A frame that someone else still holds (a built-in's call in progress) goes its own way.
+    keepOrRelease(frame);
+}
+
+void KDProcessor::keepOrRelease(KDProcessorStackState* frame) {
     if (frame->getReferenceCount() == 1 && _spareFrames.size() < kSpareFrames) {
         frame->letGo();
         _spareFrames.push_back(frame);
@@ -143,6 +150,10 @@ void KDProcessor::popFrame() {
 KDProcessorStackState* KDProcessor::takeFrame(KDBlock* block, int32_t kind) { return takeFrame(block, kind, block); }
 
 KDProcessorStackState* KDProcessor::takeFrame(KDBlock* block, int32_t kind, KDBlock* current) {
+    return takeSpare(block, kind, current);
+}
+
+KDProcessorStackState* KDProcessor::takeSpare(KDBlock* block, int32_t kind, KDBlock* current) {
     const auto frameKind = static_cast<KDProcessorStackState::Kind>(kind);
     if (_spareFrames.empty()) return KDProcessorStackState::take(this, block, frameKind, current);
     KDProcessorStackState* frame = _spareFrames.back();
@@ -182,12 +193,7 @@ KDProcessor::StepResult KDProcessor::stepOnce(int64_t& spare) {
         top->retain();
         makeCall(top, result);
         // A frame that the call popped (a return does) is this script's to keep for its next push.
-        if (top->getReferenceCount() == 1 && _spareFrames.size() < kSpareFrames) {
-            top->letGo();
-            _spareFrames.push_back(top);
-        } else {
-            top->release();
-        }
+        keepOrRelease(top);
     }
     result = completeFrame(result, spare);
     if (spare > 0) result = closeAtOnce(result, changes, spare);
@@ -230,7 +236,7 @@ bool KDProcessor::readRowAtOnce(KDBlock* first, KDBlock* lastArgument, int32_t c
         if (!isPlainPart(part)) return false;
     }
     // The frame stands where the step of the last argument leaves it, on the part after that argument.
-    Frame* arguments = takeFrame(first, kind, lastArgument->next);
+    Frame* arguments = takeSpare(first, kind, lastArgument->next);
     arguments->standsPastFirst = false;
     arguments->index = count;
     pushFrame(arguments);
@@ -475,8 +481,8 @@ KDProcessor::StepResult KDProcessor::completeFrame(StepResult result, int64_t& s
     if (value) value->retain();
     else if (delivers) value = emptyText();
     bool body = !scopeChain.empty() && scopeChain.back() == top;
-    if (body) popFrame();
-    popFrame();
+    if (body) popTop();
+    popTop();
     Frame* below = getCurrentFrame();
     KDBlock* block = below ? below->current : nullptr;
     switch (kind) {

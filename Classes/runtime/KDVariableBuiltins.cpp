@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -282,6 +283,45 @@ std::string orderAt(const Arguments& arguments, size_t position) {
     return json.is_string() ? json.get<std::string>() : text;
 }
 
+// A JSON number as a double, as get<double> gives it, without its general conversion.
+double numberOf(const nlohmann::json& number) {
+    switch (number.type()) {
+    case nlohmann::json::value_t::number_integer: return double(*number.get_ptr<const Json::number_integer_t*>());
+    case nlohmann::json::value_t::number_unsigned: return double(*number.get_ptr<const Json::number_unsigned_t*>());
+    default: return *number.get_ptr<const Json::number_float_t*>();
+    }
+}
+
+// A list of numbers only, sorted by their values read once: the comparisons answer as the general
+// ones do for two numbers, so the list comes out in the same order. False (nothing done) when an item
+// is no number.
+bool sortNumbers(Json::array_t& items, bool ascending) {
+    for (const Json& item : items) {
+        if (!item.is_number()) return false;
+    }
+    // The keys are sorted with the places they came from, and the items then moved once each.
+    struct Keyed {
+        double key;
+        size_t place;
+    };
+    static thread_local std::vector<Keyed> keyed;
+    static thread_local Json::array_t sorted;
+    keyed.clear();
+    for (size_t i = 0; i < items.size(); ++i) keyed.push_back({numberOf(items[i]), i});
+    if (ascending) std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
+    else std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) { return b.key < a.key; });
+    sorted.clear();
+    for (const Keyed& entry : keyed) sorted.push_back(std::move(items[entry.place]));
+    items.swap(sorted);
+    sorted.clear();
+    // The room of a usual list stays for the next sort; that of a long one goes.
+    if (keyed.capacity() > 4096) {
+        keyed = std::vector<Keyed>();
+        sorted = Json::array_t();
+    }
+    return true;
+}
+
 KDValue* sortArray(KDProcessor*, const std::string&, Arguments& arguments, Frame*) {
     const std::string order = orderAt(arguments, 1);
     KDValue* list = lastValueAt(arguments, 0);
@@ -290,8 +330,10 @@ KDValue* sortArray(KDProcessor*, const std::string&, Arguments& arguments, Frame
         numbersFromIntegerTexts(json);
         // The list's own vector: its iterators cost nothing, where the JSON's check the type at each use.
         Json::array_t& items = json.get_ref<Json::array_t&>();
+        if (order != "asc" && order != "desc") return;
+        if (sortNumbers(items, order == "asc")) return;
         if (order == "asc") std::sort(items.begin(), items.end(), KDVariableBuiltins::compareValuesAscending);
-        else if (order == "desc") std::sort(items.begin(), items.end(), KDVariableBuiltins::compareValuesDescending);
+        else std::sort(items.begin(), items.end(), KDVariableBuiltins::compareValuesDescending);
     });
     return nullptr;
 }
@@ -357,15 +399,6 @@ KDValue* getInstanceVariables(KDProcessor*, const std::string&, Arguments& argum
         dictionary[variable->getDisplayName()] = variable->getJson();
     }
     return KDValue::create()->setJson(dictionary);
-}
-
-// A JSON number as a double, as get<double> gives it, without its general conversion.
-double numberOf(const nlohmann::json& number) {
-    switch (number.type()) {
-    case nlohmann::json::value_t::number_integer: return double(*number.get_ptr<const Json::number_integer_t*>());
-    case nlohmann::json::value_t::number_unsigned: return double(*number.get_ptr<const Json::number_unsigned_t*>());
-    default: return *number.get_ptr<const Json::number_float_t*>();
-    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 
 #include <nlohmann/json.hpp>
@@ -174,6 +175,27 @@ TEST_F(KDVariableBuiltinsTest, SortingPutsNumbersBeforeTextsAndTurnsIntegerTexts
     KDValue* items = list("[1,3,2]");
     invoke("@sortArray", {items, order});
     EXPECT_EQ(items->getText(), "[3,2,1]");
+}
+
+TEST_F(KDVariableBuiltinsTest, AListOfNumbersComesOutAsTheGeneralOrderPutsIt) {
+    // Equal numbers written as integers and as decimals show the order of the equal ones: a list of
+    // numbers only must come out exactly as the general comparison sorts it, in both directions.
+    json numbers = json::array();
+    for (int i = 0; i < 300; ++i) {
+        const int n = (i * 37) % 11 - 5;
+        if (i % 3 == 0) numbers.push_back(double(n));
+        else if (i % 3 == 1) numbers.push_back(n);
+        else numbers.push_back(n + 0.5);
+    }
+    for (const char* order : {"asc", "desc"}) {
+        json expected = numbers;
+        auto& items = expected.get_ref<json::array_t&>();
+        if (std::string(order) == "asc") std::sort(items.begin(), items.end(), KDVariableBuiltins::compareValuesAscending);
+        else std::sort(items.begin(), items.end(), KDVariableBuiltins::compareValuesDescending);
+        KDValue* list = KDValue::create()->setJson(numbers);
+        invoke("@sortArray", {list, text(order)});
+        EXPECT_EQ(list->getJson().dump(), expected.dump()) << order;
+    }
 }
 
 TEST_F(KDVariableBuiltinsTest, TheDescendingOrderIsTheReverseOfTheAscending) {
