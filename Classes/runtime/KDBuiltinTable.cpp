@@ -122,6 +122,15 @@ const char* const kReadingInPlace[] = {
     "@forwardN",
 };
 
+// The operations that run without a frame of their own: arithmetic, comparison, logic and the other
+// operators, the random number, and setting and adding to a variable.
+const char* const kRunningWithoutFrame[] = {
+    "@cat", "@add", "@sub", "@mult", "@div", "@mod", "@and", "@or", "@eq", "@ne", "@gt", "@lt", "@gte", "@lte",
+    "@min", "@max", "@floor", "@ceil", "@round", "@not", "@bitwiseAnd", "@bitwiseNot", "@bitwiseOr",
+    "@bitwiseXor", "@sqrt", "@abs", "@log", "@log10", "@pow", "@sin", "@cos", "@tan", "@atan2", "@random",
+    "@setVariable", "@addToVariable",
+};
+
 void KDBuiltinTable::registerBuiltins() {
     if (registered) return;
     registered = true;
@@ -136,6 +145,10 @@ void KDBuiltinTable::registerBuiltins() {
     for (const char* name : kReadingInPlace) {
         auto found = table().find(name);
         if (found != table().end()) found->second.readsInPlace = true;
+    }
+    for (const char* name : kRunningWithoutFrame) {
+        auto found = table().find(name);
+        if (found != table().end()) found->second.runsWithoutFrame = true;
     }
 }
 

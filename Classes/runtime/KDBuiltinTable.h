@@ -32,6 +32,11 @@ public:
         // instance as it would through a copy) and keeps none: an instance variable may reach it as
         // itself instead of a copy of its content.
         bool readsInPlace = false;
+        // The operation reads its arguments and sets at most the frame's result or a variable (through
+        // the instance): it never looks at the script's frames, never waits and never stops the script.
+        // A call of it whose parts are all plain values and variables may run on a frame that the script
+        // keeps off its stack.
+        bool runsWithoutFrame = false;
     };
 
     // A name with its operation; entries stay where they are for the life of the program.
@@ -79,6 +84,14 @@ public:
         if (!block || block->getDefinitionId().empty() || block->getDefinitionId()[0] != '@') return false;
         const Entry* entry = entryForBlock(block, false);
         return entry && entry->second.readsInPlace;
+    }
+    // Whether the operation that the block calls runs without a frame of its own (see Operation): its
+    // entry when it does, else null.
+    static const Entry* frameFreeEntry(const KDBlock* block) {
+        const std::string& id = block->getDefinitionId();
+        if (id.empty() || id[0] != '@') return nullptr;
+        const Entry* entry = entryForBlock(block, false);
+        return entry && entry->second.runsWithoutFrame ? entry : nullptr;
     }
     // Every name of the language in registration order (215), including those not built yet.
     static const std::vector<std::string>& names();

@@ -187,7 +187,9 @@ private:
     // the step of the row's block), the step that closes a loop's pass or a branch that a step ended
     // (closeAtOnce), and the step of a forever loop after the end of its pass.
     [[gnu::always_inline]] inline StepResult stepOnce(int64_t& spare);
-    [[gnu::always_inline]] inline void dispatch(KDProcessorStackState* frame, int64_t& spare);
+    // True when the block's call was made in place (callInPlace), with what the step gives in `result`:
+    // the step's call and completion are done then.
+    [[gnu::always_inline]] inline bool dispatch(KDProcessorStackState* frame, int64_t& spare, StepResult& result);
     [[gnu::always_inline]] inline void makeCall(KDProcessorStackState* frame, StepResult& result);
     [[gnu::always_inline]] inline StepResult completeFrame(StepResult result, int64_t& spare);
     // After a step (`result`) that left a loop's pass or a branch at its end, the step that closes it,
@@ -204,6 +206,13 @@ private:
     // value.
     [[gnu::always_inline]] inline bool readRowAtOnce(KDBlock* first, KDBlock* lastArgument, int32_t count,
                                                      int32_t kind);
+    // For the block that `frame` stands on, a statement or reporter whose row begins with `first` (`count`
+    // arguments, kind its argument frame's kind): when it calls an operation that runs without a frame
+    // and readRowAtOnce could read its row, the steps of its arguments and its call are taken at once on
+    // a frame kept off the stack, and what the call gives is handed to `frame` as the completion of
+    // that argument frame would hand it (true). Nothing is done otherwise (false).
+    [[gnu::always_inline]] inline bool callInPlace(KDProcessorStackState* frame, KDBlock* block, KDBlock* first,
+                                                   int32_t count, int32_t kind);
     void resolveVariable(KDProcessorStackState* frame, KDBlock* block);
     // `call` is the block whose row gave the arguments (null: none).
     void bindFunctionArguments(KDProcessorStackState* arguments, KDProcessorStackState* body, KDBlock* definition,

@@ -186,7 +186,10 @@ KDProcessor::StepResult KDProcessor::stepOnce(int64_t& spare) {
             stepMode = true;
             result = Statement;
         }
-        if (frame->current) dispatch(frame, spare);
+        if (frame->current && dispatch(frame, spare, result)) {
+            if (spare > 0) result = closeAtOnce(result, changes, spare);
+            return result;
+        }
     }
     if (Frame* top = getCurrentFrame(); top && isCallDue(top)) {
         // A built-in may pop the frame it runs for (the return built-in does): keep it until the call is over.
@@ -248,7 +251,47 @@ bool KDProcessor::readRowAtOnce(KDBlock* first, KDBlock* lastArgument, int32_t c
     return true;
 }
 
-void KDProcessor::dispatch(Frame* frame, int64_t& spare) {
+bool KDProcessor::callInPlace(Frame* frame, KDBlock* block, KDBlock* first, int32_t count, int32_t kind) {
+    // The argument frame's owner is the block itself, as makeCall finds it.
+    if (first->prev || first->parent != block) return false;
+    const KDBuiltinTable::Entry* entry = KDBuiltinTable::frameFreeEntry(block);
+    if (!entry) return false;
+    for (KDBlock* part = first; part; part = part->next) {
+        if (!isPlainPart(part)) return false;
+    }
+    // The frame that readRowAtOnce would push, its call made, off the stack.
+    Frame* arguments = takeSpare(first, kind, nullptr);
+    arguments->standsPastFirst = false;
+    arguments->index = count;
+    arguments->called = true;
+    for (KDBlock* part = first; part; part = part->next) {
+        if (part->type == KDBlockType::VALUE) arguments->pushArgument(part->value);
+        else if (part->type == KDBlockType::VARIABLE) resolveVariable(arguments, part);
+    }
+    stepCount += uint32_t(count);
+    countCall(block);
+    KDBuiltinTable::dispatch(this, arguments, block, *entry);
+    // The completion of the argument frame: a reporter hands on its result (the empty text when it has
+    // none), a statement lets the list go on.
+    const bool reporter = kind == Frame::FunctionArguments;
+    KDValue* value = arguments->result;
+    if (value) value->retain();
+    else if (reporter) value = emptyText();
+    keepOrRelease(arguments);
+    if (reporter) {
+        if (frame->kind == Frame::Condition) frame->setResult(value);
+        else frame->pushArgument(value);
+        frame->advance();
+    } else if (block->type == KDBlockType::ACTION && block->subType == kSubTypeReturn) {
+        frame->setCurrentBlock(nullptr);
+    } else {
+        frame->advance();
+    }
+    if (value) value->release();
+    return true;
+}
+
+bool KDProcessor::dispatch(Frame* frame, int64_t& spare, StepResult& result) {
     if (KDBlock* first = frame->current; first && isPassedOver(first)) {
         KDBlock* next = first->next;
         while (next && isPassedOver(next)) next = next->next;
@@ -259,7 +302,7 @@ void KDProcessor::dispatch(Frame* frame, int64_t& spare) {
         case KDBlockType::LABEL:
         case KDBlockType::LABEL_IMG:
         case KDBlockType::ADD_VALUE:
-            return;
+            return false;
         case KDBlockType::ACTION:
         case KDBlockType::FUNCTION: {
             Frame::Kind kind = block->type == KDBlockType::ACTION ? Frame::ActionArguments : Frame::FunctionArguments;
@@ -269,63 +312,73 @@ void KDProcessor::dispatch(Frame* frame, int64_t& spare) {
             KDBlock* first = firstPart(block);
             // Each argument takes a step of its own, the last one's making the call; a script that this
             // step's break point stopped takes them one by one.
-            if (row.lastPlainArgument && row.argumentParts <= spare && !stepMode &&
-                readRowAtOnce(first, row.lastPlainArgument, row.argumentParts, kind)) {
-                spare -= row.argumentParts;
-                lastStep = None;   // what the steps of the arguments give
-                return;
+            if (row.lastPlainArgument && row.argumentParts <= spare && !stepMode) {
+                if (callInPlace(frame, block, first, row.argumentParts, kind)) {
+                    spare -= row.argumentParts;
+                    lastStep = None;   // what the steps of the arguments give
+                    // What the completion of the argument frame gives; an operation that runs without
+                    // a frame does not wait, but a script that waits ends its step.
+                    result = _waiting ? Ended : kind == Frame::ActionArguments ? Statement : None;
+                    return true;
+                }
+                if (readRowAtOnce(first, row.lastPlainArgument, row.argumentParts, kind)) {
+                    spare -= row.argumentParts;
+                    lastStep = None;
+                    return false;
+                }
             }
             Frame* arguments = takeFrame(first, kind, row.firstArgument ? row.firstArgument : first);
             arguments->index = row.argumentParts;
             pushFrame(arguments);
-            return;
+            return false;
         }
         case KDBlockType::VALUE:
             if (frame->kind == Frame::Condition) frame->setResult(block->value);
             else frame->pushArgument(block->value);
             frame->advance();
-            return;
+            return false;
         case KDBlockType::VARIABLE:
             resolveVariable(frame, block);
             frame->advance();
-            return;
+            return false;
         case KDBlockType::LOOP:
             switch (block->subType) {
             case kLoopForever:
                 if (block->children) pushFrame(takeFrame(block->children, Frame::LoopBody));
                 if (frame->counter == 0) countCall(block);
-                return;
+                return false;
             case kLoopWhile:
             case kLoopUntil:
             case kLoopCounted: {
                 Frame* condition = takeFrame(block->inputs, Frame::Condition);
                 condition->index = 1;
                 pushFrame(condition);
-                return;
+                return false;
             }
             case kLoopExclusive:
                 pushFrame(takeFrame(block->children, Frame::ExclusiveBody));
                 if (instance && !instance->enterExclusiveSection(this)) _waiting = true;
-                return;
+                return false;
             default:
-                return;
+                return false;
             }
         case KDBlockType::IF:
         case KDBlockType::IFELSE: {
             Frame* condition = takeFrame(block->inputs, Frame::Condition);
             condition->index = 1;
             pushFrame(condition);
-            return;
+            return false;
         }
         case KDBlockType::DEFINE:
         case KDBlockType::LISTENER:
             frame->advance();
-            return;
+            return false;
         default:
             KDLog("unhandled type: %d", static_cast<int>(block->type));
-            return;
+            return false;
         }
     }
+    return false;
 }
 
 void KDProcessor::resolveVariable(Frame* frame, KDBlock* block) {

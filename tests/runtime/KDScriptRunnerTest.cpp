@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 #include "engine/2d/Sprite.h"
@@ -145,9 +146,18 @@ std::ostream& operator<<(std::ostream& out, const ScriptState& s) {
 
 // A row of a label, a variable and a value in a counted loop, a row with a reporter whose row holds a
 // label between a variable and a value, a choice of two branches, a wait, and the forever loop around
-// them: a lone script stepped with any budget is, after every frame, what it is after as many steps
-// taken one a frame, also with a break point (which lets it go on) on the value of the first row.
+// them; and the same with operations of the language, which run without frames of their own when their
+// rows are plain (a reporter in a row, one with its arguments swapped, a condition, a local set): a lone
+// script stepped with any budget is, after every frame, what it is after as many steps taken one a
+// frame, also with a break point (which lets it go on) on the value of the first row.
 TEST_F(KDScriptRunnerTest, StepsTakenInOneGoLeaveALoneScriptAsStepsTakenOneByOne) {
+    std::ofstream(folder + "/include/operators.json", std::ios::binary) << R"([
+{"attributes":{"blockType":"defineFunction","definitionId":"@mult"},"input":[{"type":"inValue","value":"a"},{"type":"inLabel","value":"*"},{"type":"inValue","value":"b"}]},
+{"attributes":{"blockType":"defineFunction","definitionId":"@sub","argumentOrder":["1","0"]},"input":[{"type":"inValue","value":"a"},{"type":"inLabel","value":"from"},{"type":"inValue","value":"b"}]},
+{"attributes":{"blockType":"defineFunction","definitionId":"@lt"},"input":[{"type":"inValue","value":"a"},{"type":"inLabel","value":"<"},{"type":"inValue","value":"b"}]},
+{"attributes":{"blockType":"defineAction","definitionId":"@setVariable"},"input":[{"type":"inLabel","value":"set"},{"type":"inValue","value":"v"},{"type":"inLabel","value":"to"},{"type":"inValue","value":"x"}]}
+])";
+    library->addIncludedBlocks(KDCharacter::createFromIncludes({"operators"}, folder + "/include/"));
     KDCharacter* cat = sprite(
         "[" +
         program("~onStart", call("@setVariable", R"("$n","0")") + R"(,{"call":"forever","children":[)" +
@@ -156,7 +166,12 @@ TEST_F(KDScriptRunnerTest, StepsTakenInOneGoLeaveALoneScriptAsStepsTakenOneByOne
                                 call("@recordTwo", R"("$n",)" + call("@testMult", R"("$n","3")")) + "," +
                                 R"({"call":"ifelse","callArgs":[)" + call("@testLess", R"("$n","5")") +
                                 R"(],"children":[)" + call("@record", R"("small")") + R"(],"else":[)" +
-                                call("@record", R"("big")") + "]}," + call("@sleep", R"("0")") + "]}") +
+                                call("@record", R"("big")") + "]}," +
+                                call("@setVariable", R"("$_k","$n")") + "," +
+                                call("@recordTwo", call("@mult", R"("$_k","3")") + "," + call("@sub", R"("1","$n")")) +
+                                R"(,{"call":"ifelse","callArgs":[)" + call("@lt", R"("$n","7")") +
+                                R"(],"children":[)" + call("@record", R"("under")") + R"(],"else":[)" +
+                                call("@record", R"("over")") + "]}," + call("@sleep", R"("0")") + "]}") +
         "]");
     KDInstance* instance = first(cat);
     KDBlock* forever = handlerOf(cat, "~onStart")->next->next;
@@ -206,6 +221,8 @@ TEST_F(KDScriptRunnerTest, StepsTakenInOneGoLeaveALoneScriptAsStepsTakenOneByOne
         for (const ScriptState& state : run(1, 240)) single.emplace(state.steps, state);
         ASSERT_EQ(single.size(), 240u);
         EXPECT_GE(single.rbegin()->second.recorded.size(), 10u);
+        const std::vector<std::string> firstPass = {"2,6", "small", "6,-1", "under"};
+        EXPECT_TRUE(std::equal(firstPass.begin(), firstPass.end(), single.rbegin()->second.recorded.begin()));
         for (int64_t budget : {2, 3, 4, 5, 6, 7, 11, 50}) {
             for (const ScriptState& state : run(budget, 240)) {
                 ASSERT_EQ(state, single.at(state.steps)) << budget << " steps a frame, break point " << withBreak;
