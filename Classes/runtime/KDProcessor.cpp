@@ -104,6 +104,7 @@ KDProcessor::~KDProcessor() {
     while (!executionStack.empty()) popFrame();
     for (KDProcessorStackState* frame : _spareFrames) frame->release();
     _spareFrames.clear();
+    if (_offStackFrame) _offStackFrame->release();
     if (parent) parent->children.erase(this);
     for (KDProcessor* child : children) child->parent = nullptr;
     if (instance) {

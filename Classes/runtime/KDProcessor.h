@@ -226,6 +226,8 @@ private:
     // Frames popped while nothing but the stack held them (or popped by a call, once it is over), cleared,
     // kept for the next pushes.
     std::vector<KDProcessorStackState*> _spareFrames;
+    // The frame of the calls made in place (callInPlace), holding nothing between them; one reference.
+    KDProcessorStackState* _offStackFrame = nullptr;
 
     uint32_t _id;
     uint32_t _generation = 0;

@@ -259,8 +259,13 @@ bool KDProcessor::callInPlace(Frame* frame, KDBlock* block, KDBlock* first, int3
     for (KDBlock* part = first; part; part = part->next) {
         if (!isPlainPart(part)) return false;
     }
-    // The frame that readRowAtOnce would push, its call made, off the stack.
-    Frame* arguments = takeSpare(first, kind, nullptr);
+    // The frame that readRowAtOnce would push, its call made, off the stack: the script keeps one for
+    // these calls, empty between them.
+    Frame* arguments = _offStackFrame;
+    if (!arguments) arguments = _offStackFrame = Frame::take(this, first, static_cast<Frame::Kind>(kind), nullptr);
+    arguments->block = first;
+    arguments->owner = block;
+    arguments->kind = static_cast<Frame::Kind>(kind);
     arguments->standsPastFirst = false;
     arguments->index = count;
     arguments->called = true;
@@ -274,10 +279,16 @@ bool KDProcessor::callInPlace(Frame* frame, KDBlock* block, KDBlock* first, int3
     // The completion of the argument frame: a reporter hands on its result (the empty text when it has
     // none), a statement lets the list go on.
     const bool reporter = kind == Frame::FunctionArguments;
-    KDValue* value = arguments->result;
-    if (value) value->retain();
-    else if (reporter) value = emptyText();
-    keepOrRelease(arguments);
+    KDValue* value = arguments->result;   // its reference passes to `value`
+    arguments->result = nullptr;
+    if (!value && reporter) value = emptyText();
+    for (KDValue* argument : arguments->arguments) argument->release();
+    arguments->arguments.clear();
+    // An operation that kept the frame has it to itself; the next call takes a new one.
+    if (arguments->getReferenceCount() != 1) {
+        arguments->release();
+        _offStackFrame = nullptr;
+    }
     if (reporter) {
         if (frame->kind == Frame::Condition) frame->setResult(value);
         else frame->pushArgument(value);
