@@ -94,8 +94,7 @@ bool numberResult(KDValue* result, bool precise, double number) {
 // A new autoreleased value filled by one of the operations that write into a result, or null.
 template <typename Operation>
 KDValue* newResult(Operation operation) {
-    KDValue* result = KDValue::getPooled();
-    result->reset();
+    KDValue* result = KDValue::takeEmpty();
     if (!operation(result)) {
         result->release();
         return nullptr;
@@ -171,9 +170,28 @@ KDValue::~KDValue() = default;
 KDValue* KDValue::getPooled() { return valuePool().take(); }
 
 KDValue* KDValue::create() {
-    KDValue* value = getPooled();
-    value->reset();
+    KDValue* value = takeEmpty();
     value->autorelease();
+    return value;
+}
+
+// The pool holds plain values only: their reset is this class's own.
+KDValue* KDValue::takeEmpty() {
+    KDValue* value = getPooled();
+    value->KDValue::reset();
+    return value;
+}
+
+KDValue* KDValue::takeNumber(bool precise, double number) {
+    KDValue* value = takeEmpty();
+    // A value just reset holds nothing to let go of.
+    if (std::isfinite(number)) {
+        value->_type = NUMBER;
+        value->_number = number;
+        value->_numeric = true;
+        value->_precise = precise;
+        value->_due = TEXT_DUE | JSON_DUE;
+    }
     return value;
 }
 
@@ -193,8 +211,7 @@ KDValue* KDValue::clone() const {
 }
 
 KDValue* KDValue::duplicate() const {
-    KDValue* copy = getPooled();
-    copy->reset();
+    KDValue* copy = takeEmpty();
     copy->copyFrom(this);
     return copy;
 }

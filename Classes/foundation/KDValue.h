@@ -38,6 +38,7 @@ public:
     // Pool and life.
     static KDValue* getPooled();                    // count 1, not reset
     static KDValue* create();                       // getPooled, reset, autorelease
+    static KDValue* takeEmpty();                    // getPooled and reset: count 1 for the caller
     static size_t pooledCount();                    // idle values waiting in the pool
     const char* getClassName() const override;
     bool recycle() override;
@@ -53,6 +54,8 @@ public:
     // Setters: each replaces the whole content and returns this value.
     KDValue* setString(const std::string& text);
     KDValue* setNumber(bool precise, double number);   // NaN and infinities leave the value unchanged
+    // A value from the pool, reset and then set to the number: takeEmpty()->setNumber(precise, number).
+    static KDValue* takeNumber(bool precise, double number);
     KDValue* setJsonText(const std::string& jsonText);
     KDValue* setJson(const nlohmann::json& json);
     KDValue* setJsonOf(const KDValue* value);          // setJson(value->getJson()), without making that form

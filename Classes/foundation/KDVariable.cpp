@@ -72,8 +72,12 @@ bool KDVariable::setName(const std::string& name, Kind kind) {
 bool KDVariable::copyVariable(const KDVariable* other) {
     if (!other) return false;
     if (other != this) {
-        assignName(_name, other->_name);
-        _nameIndex = other->getNameIndex();
+        // Names with the same number are the same name.
+        const uint32_t index = other->getNameIndex();
+        if (_nameIndex != index) {
+            assignName(_name, other->_name);
+            _nameIndex = index;
+        }
         assignName(_displayName, other->_displayName);
     }
     _kind = other->_kind;

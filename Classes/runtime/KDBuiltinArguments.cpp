@@ -39,7 +39,12 @@ KDValue* KDBuiltinArguments::text(const std::string& value) { return KDValue::cr
 
 KDValue* KDBuiltinArguments::empty(Frame* frame) { return frame ? frame->freshResult() : KDValue::create(); }
 
-KDValue* KDBuiltinArguments::number(Frame* frame, double value) { return empty(frame)->setNumber(false, value); }
+KDValue* KDBuiltinArguments::number(Frame* frame, double value) {
+    if (!frame) return number(value);
+    KDValue* result = KDValue::takeNumber(false, value);
+    frame->adoptResult(result);
+    return result;
+}
 
 KDValue* KDBuiltinArguments::boolean(Frame* frame, bool value) { return number(frame, value ? 1 : 0); }
 

@@ -123,12 +123,16 @@ const char* const kReadingInPlace[] = {
 };
 
 // The operations that run without a frame of their own: arithmetic, comparison, logic and the other
-// operators, the random number, and setting and adding to a variable.
+// operators, the random number, the operations on texts, variables, lists and dictionaries.
 const char* const kRunningWithoutFrame[] = {
     "@cat", "@add", "@sub", "@mult", "@div", "@mod", "@and", "@or", "@eq", "@ne", "@gt", "@lt", "@gte", "@lte",
     "@min", "@max", "@floor", "@ceil", "@round", "@not", "@bitwiseAnd", "@bitwiseNot", "@bitwiseOr",
     "@bitwiseXor", "@sqrt", "@abs", "@log", "@log10", "@pow", "@sin", "@cos", "@tan", "@atan2", "@random",
-    "@setVariable", "@addToVariable",
+    "@strlen", "@toCharArray", "@substr", "@toLowerCase", "@toUpperCase",
+    "@setVariable", "@addToVariable", "@evalVariable", "@array", "@dictionary", "@array2dictionary",
+    "@getValueForKey", "@setValueForKey", "@isArray", "@isDictionary", "@countItems", "@shuffleArray",
+    "@pushBackArray", "@popBackArray", "@joinArray", "@sortArray", "@keyArrayOfDictionary",
+    "@valueArrayOfDictionary", "@getInstanceVariable", "@getInstanceVariables",
 };
 
 void KDBuiltinTable::registerBuiltins() {

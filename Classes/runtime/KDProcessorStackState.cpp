@@ -85,8 +85,7 @@ void KDProcessorStackState::showRunning(KDBlock* block) {
 }
 
 KDValue* KDProcessorStackState::freshResult() {
-    KDValue* value = KDValue::getPooled();
-    value->reset();
+    KDValue* value = KDValue::takeEmpty();
     adoptResult(value);
     return value;
 }

@@ -95,16 +95,11 @@ void leaveLoop(Frame* frame) {
 KDValue* ownedCopy(const KDValue* value) { return value->duplicate(); }
 
 // A new empty value owned by the caller.
-KDValue* emptyValue() {
-    KDValue* value = KDValue::getPooled();
-    value->reset();
-    return value;
-}
+KDValue* emptyValue() { return KDValue::takeEmpty(); }
 
 // The empty text that a frame without a result delivers, owned by the caller.
 KDValue* emptyText() {
-    KDValue* value = KDValue::getPooled();
-    value->reset();
+    KDValue* value = KDValue::takeEmpty();
     value->setString(std::string());
     return value;
 }
