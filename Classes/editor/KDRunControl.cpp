@@ -282,8 +282,10 @@ void KDRunControl::runTappedProgram(KDBlock* program) {
 }
 
 void KDRunControl::startEvent(const std::string& name) {
-    KDListenerManager::ListenersByCharacter listening = KDListenerManager::getInstance()->findListenersByName(name);
-    for (auto& [character, handlers] : listening) {
+    // In the message bus's order, so that every run of the project starts its scripts alike.
+    const KDProcessor::ListenersOfCharacters listening =
+        KDProcessor::inStartOrder(KDListenerManager::getInstance()->findListenersByName(name));
+    for (const auto& [character, handlers] : listening) {
         std::vector<KDInstance*> instances(character->instances.begin(), character->instances.end());
         for (KDInstance* instance : instances) {
             for (KDBlock* handler : handlers) KDProcessor::create(instance, handler, {});
@@ -293,8 +295,8 @@ void KDRunControl::startEvent(const std::string& name) {
 
 bool KDRunControl::startInstanceEvent(const std::string& name, KDInstance* instance) {
     if (!instance || !canStartPrograms()) return false;
-    KDListenerManager::ListenerSet handlers =
-        KDListenerManager::getInstance()->findListeners(instance->getCharacter(), name);
+    const KDProcessor::Listeners handlers =
+        KDProcessor::inStartOrder(KDListenerManager::getInstance()->findListeners(instance->getCharacter(), name));
     if (handlers.empty()) return false;
     if (_runMode == Idle) enterRunMode(SingleEvent);
     for (KDBlock* handler : handlers) KDProcessor::create(instance, handler, {});

@@ -60,6 +60,24 @@ TEST_F(KDProgramEditorRunTest, AFullRunStartsTheProjectAndStopPutsTheStageBack) 
     EXPECT_EQ(recorded, (std::vector<std::string>{"ran", "stopped"}));
 }
 
+// Characters listed against the order of their ids, each with two handlers of the start: a run starts
+// them by the characters' ids and then by the handlers' order, whatever the memory they were given.
+TEST_F(KDProgramEditorRunTest, ARunStartsItsScriptsByCharacterIdAndThenInProgramOrder) {
+    auto character = [&](const std::string& id, const std::string& name) {
+        return R"({"attributes":{"id":")" + id + R"(","name":")" + name + R"("},)" +
+               R"("images":[{"id":")" + id + R"(","sizeX":"40","sizeY":"30"}],"programs":[)" +
+               program("~onStart", call("@record", "\"" + name + "1\"")) + "," +
+               program("~onStart", call("@record", "\"" + name + "2\"")) +
+               R"(],"instances":[{"x":"10","y":"20","z":"3"}]})";
+    };
+    open(R"({"attributes":{},"background":{"attributes":{"id":"1"},"id":"10000001"},"characters":[)" +
+         character("10000003", "C") + "," + character("10000001", "A") + "," + character("10000002", "B") + "]}");
+    ASSERT_TRUE(loaded);
+    ASSERT_TRUE(editor->runPrograms(false));
+    frames(2);
+    EXPECT_EQ(recorded, (std::vector<std::string>{"A1", "A2", "B1", "B2", "C1", "C2"}));
+}
+
 TEST_F(KDProgramEditorRunTest, WithResetOnStopTheStageReturnsToTheLoadedState) {
     open(runningCat(R"({"resetInstancesOnStop":"1"})"));
     cat()->setX(40);   // not part of any snapshot: the loaded one stays
