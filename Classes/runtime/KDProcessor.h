@@ -213,6 +213,20 @@ private:
     // that argument frame would hand it (true). Nothing is done otherwise (false).
     [[gnu::always_inline]] inline bool callInPlace(KDProcessorStackState* frame, KDBlock* block, KDBlock* first,
                                                    int32_t count, int32_t kind);
+    // callInPlace's call: the steps of the arguments and the call, with what the argument frame's
+    // completion would hand on in `value` (one reference, or null for a statement that gives nothing);
+    // false, with nothing done, when the call cannot be made so.
+    [[gnu::always_inline]] inline bool callOffStack(KDBlock* block, KDBlock* first, int32_t count, int32_t kind,
+                                                    KDValue*& value);
+    // For the loop or condition block that `frame` stands on, whose condition is one reporter that can
+    // be called in place among labels: the steps of its condition taken at once, when `spare` has them
+    // (the push of the condition's frame being this step), the condition's frame kept off the stack,
+    // and the branch or loop pass chosen as the completion of that frame would (true). False, with
+    // nothing done, otherwise.
+    [[gnu::always_inline]] inline bool testAtOnce(KDProcessorStackState* frame, KDBlock* block, int64_t& spare);
+    // The choice that the completion of a condition makes for the block that `below` stands on, with
+    // the condition's value: a branch or a loop pass pushed, or the block left.
+    void chooseAfterTest(KDProcessorStackState* below, KDBlock* block, KDValue* value);
     void resolveVariable(KDProcessorStackState* frame, KDBlock* block);
     // `call` is the block whose row gave the arguments (null: none).
     void bindFunctionArguments(KDProcessorStackState* arguments, KDProcessorStackState* body, KDBlock* definition,

@@ -246,7 +246,7 @@ bool KDProcessor::readRowAtOnce(KDBlock* first, KDBlock* lastArgument, int32_t c
     return true;
 }
 
-bool KDProcessor::callInPlace(Frame* frame, KDBlock* block, KDBlock* first, int32_t count, int32_t kind) {
+bool KDProcessor::callOffStack(KDBlock* block, KDBlock* first, int32_t count, int32_t kind, KDValue*& value) {
     // The argument frame's owner is the block itself, as makeCall finds it.
     if (first->prev || first->parent != block) return false;
     const KDBuiltinTable::Entry* entry = KDBuiltinTable::frameFreeEntry(block);
@@ -271,12 +271,11 @@ bool KDProcessor::callInPlace(Frame* frame, KDBlock* block, KDBlock* first, int3
     stepCount += uint32_t(count);
     countCall(block);
     KDBuiltinTable::dispatch(this, arguments, block, *entry);
-    // The completion of the argument frame: a reporter hands on its result (the empty text when it has
-    // none), a statement lets the list go on.
-    const bool reporter = kind == Frame::FunctionArguments;
-    KDValue* value = arguments->result;   // its reference passes to `value`
+    // What the completion of the argument frame hands on: a reporter's result (the empty text when it
+    // has none).
+    value = arguments->result;   // its reference passes to `value`
     arguments->result = nullptr;
-    if (!value && reporter) value = emptyText();
+    if (!value && kind == Frame::FunctionArguments) value = emptyText();
     for (KDValue* argument : arguments->arguments) argument->release();
     arguments->arguments.clear();
     // An operation that kept the frame has it to itself; the next call takes a new one.
@@ -284,7 +283,15 @@ bool KDProcessor::callInPlace(Frame* frame, KDBlock* block, KDBlock* first, int3
         arguments->release();
         _offStackFrame = nullptr;
     }
-    if (reporter) {
+    return true;
+}
+
+bool KDProcessor::callInPlace(Frame* frame, KDBlock* block, KDBlock* first, int32_t count, int32_t kind) {
+    KDValue* value = nullptr;
+    if (!callOffStack(block, first, count, kind, value)) return false;
+    // The completion of the argument frame: a reporter hands on its result, a statement lets the list
+    // go on.
+    if (kind == Frame::FunctionArguments) {
         if (frame->kind == Frame::Condition) frame->setResult(value);
         else frame->pushArgument(value);
         frame->advance();
@@ -295,6 +302,64 @@ bool KDProcessor::callInPlace(Frame* frame, KDBlock* block, KDBlock* first, int3
     }
     if (value) value->release();
     return true;
+}
+
+bool KDProcessor::testAtOnce(Frame* frame, KDBlock* block, int64_t& spare) {
+    // The condition's frame would stand on the block's first part, owned by the block, and its call
+    // would be no built-in's.
+    KDBlock* head = block->inputs;
+    if (!head || head->prev || head->parent != block) return false;
+    const std::string& id = block->getDefinitionId();
+    if (!id.empty() && id[0] == '@') return false;
+    // Labels and one reporter, none with a break point or a view.
+    KDBlock* reporter = nullptr;
+    for (KDBlock* part = head; part; part = part->next) {
+        if (!isPlainPart(part)) return false;
+        if (isPassedOver(part)) continue;
+        if (part->type != KDBlockType::FUNCTION || reporter) return false;
+        reporter = part;
+    }
+    if (!reporter) return false;
+    const KDBlock::RowDecoding& row = decodeRow(reporter);
+    if (!row.lastPlainArgument || row.argumentParts + 2 > spare) return false;
+    KDValue* value = nullptr;
+    if (!callOffStack(reporter, firstPart(reporter), row.argumentParts, Frame::FunctionArguments, value)) return false;
+    // The steps of the reporter and of the condition's call and completion.
+    stepCount += 2;
+    spare -= row.argumentParts + 2;
+    lastStep = None;
+    countCall(block);
+    chooseAfterTest(frame, block, value);
+    value->release();
+    return true;
+}
+
+void KDProcessor::chooseAfterTest(Frame* below, KDBlock* block, KDValue* value) {
+    if (block->type == KDBlockType::LOOP) {
+        bool run = false;
+        if (block->subType == kLoopCounted) {
+            int64_t passes = passCount(value);
+            if (passes >= 1 && block->children) {
+                below->counter = passes;
+                pushFrame(takeFrame(block->children, Frame::LoopBody));
+            } else {
+                leaveLoop(below);
+            }
+            return;
+        }
+        if (block->subType == kLoopWhile) run = value->truthValue();
+        else if (block->subType == kLoopUntil) run = !value->truthValue();
+        else return;
+        if (!run) leaveLoop(below);
+        else if (block->children) pushFrame(takeFrame(block->children, Frame::LoopBody));
+    } else if (value->truthValue()) {
+        if (block->children) pushFrame(takeFrame(block->children, Frame::Branch));
+        else below->advance();
+    } else if (block->type == KDBlockType::IFELSE && block->elses) {
+        pushFrame(takeFrame(block->elses, Frame::Branch));
+    } else {
+        below->advance();
+    }
 }
 
 bool KDProcessor::dispatch(Frame* frame, int64_t& spare, StepResult& result) {
@@ -356,6 +421,10 @@ bool KDProcessor::dispatch(Frame* frame, int64_t& spare, StepResult& result) {
             case kLoopWhile:
             case kLoopUntil:
             case kLoopCounted: {
+                if (spare >= 2 && !stepMode && testAtOnce(frame, block, spare)) {
+                    result = Statement;
+                    return true;
+                }
                 Frame* condition = takeFrame(block->inputs, Frame::Condition);
                 condition->index = 1;
                 pushFrame(condition);
@@ -370,6 +439,10 @@ bool KDProcessor::dispatch(Frame* frame, int64_t& spare, StepResult& result) {
             }
         case KDBlockType::IF:
         case KDBlockType::IFELSE: {
+            if (spare >= 2 && !stepMode && testAtOnce(frame, block, spare)) {
+                result = Statement;
+                return true;
+            }
             Frame* condition = takeFrame(block->inputs, Frame::Condition);
             condition->index = 1;
             pushFrame(condition);
@@ -574,32 +647,7 @@ KDProcessor::StepResult KDProcessor::completeFrame(StepResult result, int64_t& s
         break;
     case Frame::Condition:
         result = Statement;
-        if (!block) break;
-        if (block->type == KDBlockType::LOOP) {
-            bool run = false;
-            if (block->subType == kLoopCounted) {
-                int64_t passes = passCount(value);
-                if (passes >= 1 && block->children) {
-                    below->counter = passes;
-                    pushFrame(takeFrame(block->children, Frame::LoopBody));
-                } else {
-                    leaveLoop(below);
-                }
-                break;
-            }
-            if (block->subType == kLoopWhile) run = value->truthValue();
-            else if (block->subType == kLoopUntil) run = !value->truthValue();
-            else break;
-            if (!run) leaveLoop(below);
-            else if (block->children) pushFrame(takeFrame(block->children, Frame::LoopBody));
-        } else if (value->truthValue()) {
-            if (block->children) pushFrame(takeFrame(block->children, Frame::Branch));
-            else below->advance();
-        } else if (block->type == KDBlockType::IFELSE && block->elses) {
-            pushFrame(takeFrame(block->elses, Frame::Branch));
-        } else {
-            below->advance();
-        }
+        if (block) chooseAfterTest(below, block, value);
         break;
     case Frame::Branch:
         if (below) below->advance();

@@ -147,9 +147,10 @@ std::ostream& operator<<(std::ostream& out, const ScriptState& s) {
 // A row of a label, a variable and a value in a counted loop, a row with a reporter whose row holds a
 // label between a variable and a value, a choice of two branches, a wait, and the forever loop around
 // them; and the same with operations of the language, which run without frames of their own when their
-// rows are plain (a reporter in a row, one with its arguments swapped, a condition, a local set): a lone
-// script stepped with any budget is, after every frame, what it is after as many steps taken one a
-// frame, also with a break point (which lets it go on) on the value of the first row.
+// rows are plain (a reporter in a row, one with its arguments swapped, conditions of a choice and of
+// loops, a local set): a lone script stepped with any budget is, after every frame, what it is after as
+// many steps taken one a frame, also with a break point (which lets it go on) on the value of the first
+// row.
 TEST_F(KDScriptRunnerTest, StepsTakenInOneGoLeaveALoneScriptAsStepsTakenOneByOne) {
     std::ofstream(folder + "/include/operators.json", std::ios::binary) << R"([
 {"attributes":{"blockType":"defineFunction","definitionId":"@mult"},"input":[{"type":"inValue","value":"a"},{"type":"inLabel","value":"*"},{"type":"inValue","value":"b"}]},
@@ -171,7 +172,12 @@ TEST_F(KDScriptRunnerTest, StepsTakenInOneGoLeaveALoneScriptAsStepsTakenOneByOne
                                 call("@recordTwo", call("@mult", R"("$_k","3")") + "," + call("@sub", R"("1","$n")")) +
                                 R"(,{"call":"ifelse","callArgs":[)" + call("@lt", R"("$n","7")") +
                                 R"(],"children":[)" + call("@record", R"("under")") + R"(],"else":[)" +
-                                call("@record", R"("over")") + "]}," + call("@sleep", R"("0")") + "]}") +
+                                call("@record", R"("over")") + "]}," + call("@setVariable", R"("$_w","0")") +
+                                R"(,{"call":"while","callArgs":[)" + call("@lt", R"("$_w","2")") +
+                                R"(],"children":[)" + call("@addToVariable", R"("$_w","1")") + "]}," +
+                                R"({"call":"repeat","callArgs":[)" + call("@mult", R"("$_w","1")") +
+                                R"(],"children":[)" + call("@record", R"("$_w")") + "]}," +
+                                call("@sleep", R"("0")") + "]}") +
         "]");
     KDInstance* instance = first(cat);
     KDBlock* forever = handlerOf(cat, "~onStart")->next->next;
@@ -221,7 +227,7 @@ TEST_F(KDScriptRunnerTest, StepsTakenInOneGoLeaveALoneScriptAsStepsTakenOneByOne
         for (const ScriptState& state : run(1, 240)) single.emplace(state.steps, state);
         ASSERT_EQ(single.size(), 240u);
         EXPECT_GE(single.rbegin()->second.recorded.size(), 10u);
-        const std::vector<std::string> firstPass = {"2,6", "small", "6,-1", "under"};
+        const std::vector<std::string> firstPass = {"2,6", "small", "6,-1", "under", "2", "2"};
         EXPECT_TRUE(std::equal(firstPass.begin(), firstPass.end(), single.rbegin()->second.recorded.begin()));
         for (int64_t budget : {2, 3, 4, 5, 6, 7, 11, 50}) {
             for (const ScriptState& state : run(budget, 240)) {
