@@ -522,6 +522,15 @@ bool KDValue::addsAsNumbers(const KDValue* first, const KDValue* second, double&
     return true;
 }
 
+bool KDValue::numbersOf(const KDValue* first, const KDValue* second, double& x, double& y) {
+    const KDValue* a = finalOf(first);
+    const KDValue* b = finalOf(second);
+    if (!a || !b || !numericPair(a, b)) return false;
+    x = a->_number;
+    y = b->_number;
+    return true;
+}
+
 bool KDValue::add(KDValue* result, const KDValue* first, const KDValue* second) {
     const KDValue* a = finalOf(first);
     const KDValue* b = finalOf(second);

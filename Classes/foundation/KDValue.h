@@ -134,6 +134,9 @@ public:
     // True when add takes both values as numbers, with their sum (which may not be finite; add then has
     // no answer); false when add would join texts, lists or dictionaries, or has no answer.
     static bool addsAsNumbers(const KDValue* a, const KDValue* b, double& sum);
+    // Whether the two take part in arithmetic as numbers (both numeric, or one numeric and the other
+    // empty, as adding, subtracting and multiplying have it), with their numbers.
+    static bool numbersOf(const KDValue* a, const KDValue* b, double& x, double& y);
     static bool subtract(KDValue* result, const KDValue* a, const KDValue* b);
     static bool multiply(KDValue* result, const KDValue* a, const KDValue* b);
     static bool divide(KDValue* result, const KDValue* a, const KDValue* b);

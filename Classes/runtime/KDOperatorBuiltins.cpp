@@ -56,6 +56,23 @@ KDValue* binary(KDProcessor*, const std::string&, Arguments& arguments, Frame* f
     return operation(result, at(arguments, 0), at(arguments, 1)) ? result : nullptr;
 }
 
+double plus(double a, double b) { return a + b; }
+double minus(double a, double b) { return a - b; }
+double times(double a, double b) { return a * b; }
+
+// Adding, subtracting and multiplying: two values that take part as numbers give the number straight
+// into the result, as the value's own operation would; any others go to that operation.
+template <Binary operation, double (*numeric)(double, double)>
+KDValue* arithmetic(KDProcessor* script, const std::string& name, Arguments& arguments, Frame* frame) {
+    double x = 0;
+    double y = 0;
+    if (!KDValue::numbersOf(at(arguments, 0), at(arguments, 1), x, y)) {
+        return binary<operation>(script, name, arguments, frame);
+    }
+    const double number = numeric(x, y);
+    return std::isfinite(number) ? Args::number(frame, number) : nullptr;
+}
+
 template <Unary operation>
 KDValue* unary(KDProcessor*, const std::string&, Arguments& arguments, Frame* frame) {
     KDValue* result = Args::empty(frame);
@@ -135,9 +152,9 @@ KDValue* roundValue(KDProcessor*, const std::string&, Arguments& arguments, Fram
 const std::map<std::string, KDBuiltinTable::Builtin>& KDOperatorBuiltins::all() {
     static const std::map<std::string, KDBuiltinTable::Builtin> operations = {
         {"@cat", cat},
-        {"@add", binary<KDValue::add>},
-        {"@sub", binary<KDValue::subtract>},
-        {"@mult", binary<KDValue::multiply>},
+        {"@add", arithmetic<KDValue::add, plus>},
+        {"@sub", arithmetic<KDValue::subtract, minus>},
+        {"@mult", arithmetic<KDValue::multiply, times>},
         {"@div", binary<KDValue::divide>},
         {"@mod", binary<KDValue::modulo>},
         {"@and", logicAnd},
