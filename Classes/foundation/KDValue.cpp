@@ -425,7 +425,13 @@ bool KDValue::copyContent(const KDValue* other) {
     _number = other->_number;
     _numeric = other->_numeric;
     _precise = other->_precise;
-    if (!(_due & JSON_DUE)) _forms->json = other->_forms->json;
+    // A text's JSON form that is the text itself is made again when it is asked for: copying that string
+    // would take memory for it.
+    const nlohmann::json& json = other->_forms->json;
+    if (_type == TEXT && _due == 0 && json.is_string() && json.get_ref<const std::string&>() == _text) {
+        _due |= JSON_DUE;
+    }
+    if (!(_due & JSON_DUE)) _forms->json = json;
     else if (!_forms->json.is_null()) _forms->json = nullptr;
     if (other->_target) other->_target->retain();
     _target = other->_target;

@@ -252,6 +252,22 @@ TEST_F(KDValueTest, CopyFromTakesContentInputTypeAndPlaceholder) {
     EXPECT_FALSE(copy->copyFrom(nullptr));
 }
 
+TEST_F(KDValueTest, ACopyOfATextKeepsItsJsonFormWhetherOrNotItWasMade) {
+    KDValue* plain = text("12");
+    plain->getJson();   // made
+    KDValue* select = KDValue::create();
+    select->setInputType(KDInputType::SELECT);
+    select->setChoices(json{{"01-snare", " 1. Snare Drum"}});
+    select->setString("01-snare");   // the label shows, the key is the JSON form
+    for (KDValue* source : {plain, text("abc"), select}) {
+        KDValue* copy = KDValue::create()->setJsonText("[1,2]");   // held a list before
+        ASSERT_TRUE(copy->copyContent(source));
+        EXPECT_EQ(copy->getText(), source->getText());
+        EXPECT_EQ(copy->getJson(), source->getJson());
+        EXPECT_EQ(copy->isNumeric(), source->isNumeric());
+    }
+}
+
 TEST_F(KDValueTest, CloneOfAListIsIndependent) {
     KDValue* original = list(json::array({1, 2}));
     KDValue* copy = original->clone();
