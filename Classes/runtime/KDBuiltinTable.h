@@ -33,7 +33,8 @@ public:
         // itself instead of a copy of its content.
         bool readsInPlace = false;
         // The operation reads its arguments and sets at most the frame's result or a variable (through
-        // the instance): it never looks at the script's frames, never waits and never stops the script.
+        // the instance): it never looks at the script's frames, never waits, never stops the script and
+        // starts none.
         // A call of it whose parts are all plain values and variables may run on a frame that the script
         // keeps off its stack.
         bool runsWithoutFrame = false;

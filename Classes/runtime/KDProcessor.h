@@ -187,8 +187,8 @@ private:
     // the step of the row's block), the step that closes a loop's pass or a branch that a step ended
     // (closeAtOnce), and the step of a forever loop after the end of its pass.
     [[gnu::always_inline]] inline StepResult stepOnce(int64_t& spare);
-    // True when the block's call was made in place (callInPlace), with what the step gives in `result`:
-    // the step's call and completion are done then.
+    // True when the block's steps were taken in place (callInPlace, testAtOnce), with what the step
+    // gives in `result`: the step's call and completion are done then.
     [[gnu::always_inline]] inline bool dispatch(KDProcessorStackState* frame, int64_t& spare, StepResult& result);
     [[gnu::always_inline]] inline void makeCall(KDProcessorStackState* frame, StepResult& result);
     [[gnu::always_inline]] inline StepResult completeFrame(StepResult result, int64_t& spare);
