@@ -520,20 +520,20 @@ std::string KDValue::preciseNumberText(double number) {
     return text;
 }
 
-bool KDValue::addsAsNumbers(const KDValue* first, const KDValue* second, double& sum) {
-    const KDValue* a = finalOf(first);
-    const KDValue* b = finalOf(second);
-    if (!a || !b || !numericPair(a, b)) return false;
-    sum = a->_number + b->_number;
-    return true;
-}
-
 bool KDValue::numbersOf(const KDValue* first, const KDValue* second, double& x, double& y) {
     const KDValue* a = finalOf(first);
     const KDValue* b = finalOf(second);
     if (!a || !b || !numericPair(a, b)) return false;
     x = a->_number;
     y = b->_number;
+    return true;
+}
+
+bool KDValue::addsAsNumbers(const KDValue* first, const KDValue* second, double& sum) {
+    double x = 0;
+    double y = 0;
+    if (!numbersOf(first, second, x, y)) return false;
+    sum = x + y;
     return true;
 }
 
