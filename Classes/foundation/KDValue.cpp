@@ -182,16 +182,18 @@ KDValue* KDValue::takeEmpty() {
     return value;
 }
 
+void KDValue::holdNumber(bool precise, double number) {
+    _type = NUMBER;
+    _number = number;
+    _numeric = true;
+    _precise = precise;
+    _due = TEXT_DUE | JSON_DUE;
+}
+
 KDValue* KDValue::takeNumber(bool precise, double number) {
     KDValue* value = takeEmpty();
     // A value just reset holds nothing to let go of.
-    if (std::isfinite(number)) {
-        value->_type = NUMBER;
-        value->_number = number;
-        value->_numeric = true;
-        value->_precise = precise;
-        value->_due = TEXT_DUE | JSON_DUE;
-    }
+    if (std::isfinite(number)) value->holdNumber(precise, number);
     return value;
 }
 
@@ -311,12 +313,8 @@ KDValue* KDValue::setString(const std::string& text) {
 KDValue* KDValue::setNumber(bool precise, double number) {
     if (!std::isfinite(number)) return this;
     releaseContent();
-    _type = NUMBER;
     _refKind = REF_NONE;
-    _number = number;
-    _numeric = true;
-    _precise = precise;
-    _due = TEXT_DUE | JSON_DUE;
+    holdNumber(precise, number);
     return this;
 }
 

@@ -167,6 +167,8 @@ private:
     enum Due : uint8_t { TEXT_DUE = 1, JSON_DUE = 2 };
 
     KDValue* roundWith(int32_t places, double (*rounding)(double));
+    // Takes the finite number as the content, over a content already let go of.
+    [[gnu::always_inline]] inline void holdNumber(bool precise, double number);
     void syncTextFromJson();
     bool aliasesContent(const std::string& text) const;
     const std::string& ownText() const;

@@ -229,6 +229,14 @@ int64_t KDProcessor::runSteps(int64_t most, StepResult& last) {
     }
 }
 
+void KDProcessor::readPlainRow(Frame* arguments, KDBlock* first, int32_t count) {
+    for (KDBlock* part = first; part; part = part->next) {
+        if (part->type == KDBlockType::VALUE) arguments->pushArgument(part->value);
+        else if (part->type == KDBlockType::VARIABLE) resolveVariable(arguments, part);
+    }
+    stepCount += uint32_t(count);
+}
+
 bool KDProcessor::readRowAtOnce(KDBlock* first, KDBlock* lastArgument, int32_t count, int32_t kind) {
     for (KDBlock* part = first; part; part = part->next) {
         if (!isPlainPart(part)) return false;
@@ -238,11 +246,7 @@ bool KDProcessor::readRowAtOnce(KDBlock* first, KDBlock* lastArgument, int32_t c
     arguments->standsPastFirst = false;
     arguments->index = count;
     pushFrame(arguments);
-    for (KDBlock* part = first; part; part = part->next) {
-        if (part->type == KDBlockType::VALUE) arguments->pushArgument(part->value);
-        else if (part->type == KDBlockType::VARIABLE) resolveVariable(arguments, part);
-    }
-    stepCount += uint32_t(count);
+    readPlainRow(arguments, first, count);
     return true;
 }
 
@@ -264,11 +268,7 @@ bool KDProcessor::callOffStack(KDBlock* block, KDBlock* first, int32_t count, in
     arguments->standsPastFirst = false;
     arguments->index = count;
     arguments->called = true;
-    for (KDBlock* part = first; part; part = part->next) {
-        if (part->type == KDBlockType::VALUE) arguments->pushArgument(part->value);
-        else if (part->type == KDBlockType::VARIABLE) resolveVariable(arguments, part);
-    }
-    stepCount += uint32_t(count);
+    readPlainRow(arguments, first, count);
     countCall(block);
     KDBuiltinTable::dispatch(this, arguments, block, *entry);
     // What the completion of the argument frame hands on: a reporter's result (the empty text when it
