@@ -146,6 +146,8 @@ public:
     // `shared` tells whether getVariable hands out the variable itself (a property, a list or a
     // dictionary) rather than a copy.
     KDVariable* readVariable(const KDVariable* named, bool& shared);
+    // The instance's variable itself, its property refreshed, for a reader that takes it as it is.
+    KDVariable* readVariableInPlace(const KDVariable* named);
     std::vector<KDVariable*> getDefinedVariables() const;
 
     // ---- physics

@@ -62,6 +62,14 @@ KDVariable* KDInstance::readVariable(const KDVariable* named, bool& shared) {
     return variable;
 }
 
+KDVariable* KDInstance::readVariableInPlace(const KDVariable* named) {
+    KDVariable* variable = findOrCreateVariable(named);
+    if (const KDInstancePropertyTable::Getter* getter = KDInstancePropertyTable::findGetter(named)) {
+        (*getter)(this, variable);
+    }
+    return variable;
+}
+
 KDVariable* KDInstance::getVariable(const std::string& name) {
     KDVariable* variable = findOrCreateVariable(name);
     if (!variable) return nullptr;

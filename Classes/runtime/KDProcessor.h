@@ -206,9 +206,10 @@ private:
     // value.
     [[gnu::always_inline]] inline bool readRowAtOnce(KDBlock* first, KDBlock* lastArgument, int32_t count,
                                                      int32_t kind);
-    // Those steps' reading onto `arguments`, of a row whose parts are all plain.
+    // Those steps' reading onto `arguments`, of a row whose parts are all plain, for an operation that
+    // reads its arguments in place or not.
     [[gnu::always_inline]] inline void readPlainRow(KDProcessorStackState* arguments, KDBlock* first,
-                                                    int32_t count);
+                                                    int32_t count, bool inPlace);
     // For the block that `frame` stands on, a statement or reporter whose row begins with `first` (`count`
     // arguments, kind its argument frame's kind): when it calls an operation that runs without a frame
     // and readRowAtOnce could read its row, the steps of its arguments and its call are taken at once on

@@ -229,10 +229,25 @@ int64_t KDProcessor::runSteps(int64_t most, StepResult& last) {
     }
 }
 
-void KDProcessor::readPlainRow(Frame* arguments, KDBlock* first, int32_t count) {
+void KDProcessor::readPlainRow(Frame* arguments, KDBlock* first, int32_t count, bool inPlace) {
     for (KDBlock* part = first; part; part = part->next) {
-        if (part->type == KDBlockType::VALUE) arguments->pushArgument(part->value);
-        else if (part->type == KDBlockType::VARIABLE) resolveVariable(arguments, part);
+        if (part->type == KDBlockType::VALUE) {
+            arguments->pushArgument(part->value);
+        } else if (part->type == KDBlockType::VARIABLE) {
+            // What resolveVariable hands an argument frame, where it is found at once: a local of the
+            // innermost scope itself, and an instance variable itself to an operation that reads its
+            // arguments in place.
+            KDVariable* variable = part->variable;
+            KDVariable* found = nullptr;
+            if (!variable) {
+            } else if (variable->getKind() == KDVariable::INSTANCE) {
+                if (inPlace && instance) found = instance->readVariableInPlace(variable);
+            } else if (variable->getKind() == KDVariable::LOCAL && !scopeChain.empty()) {
+                found = scopeChain.back()->findLocal(variable->getNameIndex());
+            }
+            if (found) arguments->pushArgument(found);
+            else resolveVariable(arguments, part);
+        }
     }
     stepCount += uint32_t(count);
 }
@@ -246,7 +261,7 @@ bool KDProcessor::readRowAtOnce(KDBlock* first, KDBlock* lastArgument, int32_t c
     arguments->standsPastFirst = false;
     arguments->index = count;
     pushFrame(arguments);
-    readPlainRow(arguments, first, count);
+    readPlainRow(arguments, first, count, false);
     return true;
 }
 
@@ -268,7 +283,7 @@ bool KDProcessor::callOffStack(KDBlock* block, KDBlock* first, int32_t count, in
     arguments->standsPastFirst = false;
     arguments->index = count;
     arguments->called = true;
-    readPlainRow(arguments, first, count);
+    readPlainRow(arguments, first, count, entry->second.readsInPlace);
     countCall(block);
     KDBuiltinTable::dispatch(this, arguments, block, *entry);
     // What the completion of the argument frame hands on: a reporter's result (the empty text when it
