@@ -23,6 +23,19 @@ struct KDValue::Forms {
 
 namespace {
 
+// Makes the JSON form null. A list or a dictionary lets go of its items first, one by one: the JSON
+// library's own teardown of a container would move every item onto a stack that it allocates.
+[[gnu::noinline]] void dropItems(nlohmann::json& json) {
+    if (json.is_array()) json.get_ref<nlohmann::json::array_t&>().clear();
+    else json.get_ref<nlohmann::json::object_t&>().clear();
+}
+
+void dropJson(nlohmann::json& json) {
+    if (json.is_null()) return;
+    if (json.is_structured()) dropItems(json);
+    json = nullptr;
+}
+
 constexpr double kPi = 3.141592653589793;
 constexpr double kWholeLimit = 9007199254740992.0;   // 2^53
 constexpr double kTextNumberTolerance = static_cast<double>(1e-6f);
@@ -175,10 +188,13 @@ KDValue* KDValue::create() {
     return value;
 }
 
-// The pool holds plain values only: their reset is this class's own.
+// The pool holds plain values only, each emptied as it went back (recycle) or made empty; what is left
+// of the reset is their kind.
 KDValue* KDValue::takeEmpty() {
     KDValue* value = getPooled();
-    value->KDValue::reset();
+    value->_inputType = KDInputType::TEXT;
+    nlohmann::json& choices = value->_forms->choices;
+    if (!choices.is_object() || !choices.empty()) choices = nlohmann::json::object();
     return value;
 }
 
@@ -203,6 +219,10 @@ const char* KDValue::getClassName() const { return "KDValue"; }
 
 bool KDValue::recycle() {
     releaseContent();
+    // An idle value in the pool is empty, of the kind it had (its input type and choices) until a reset.
+    _type = EMPTY;
+    _refKind = REF_NONE;
+    _placeholder.clear();
     return valuePool().put(this);
 }
 
@@ -233,7 +253,7 @@ bool KDValue::reset() {
     _numeric = false;
     _precise = false;
     _due = 0;
-    if (!_forms->json.is_null()) _forms->json = nullptr;
+    dropJson(_forms->json);
     _inputType = KDInputType::TEXT;
     _target = nullptr;
     if (!_forms->choices.is_object() || !_forms->choices.empty()) _forms->choices = nlohmann::json::object();
@@ -430,7 +450,7 @@ bool KDValue::copyContent(const KDValue* other) {
         _due |= JSON_DUE;
     }
     if (!(_due & JSON_DUE)) _forms->json = json;
-    else if (!_forms->json.is_null()) _forms->json = nullptr;
+    else dropJson(_forms->json);
     if (other->_target) other->_target->retain();
     _target = other->_target;
     if (!_placeholder.empty() || !other->_placeholder.empty()) _placeholder = other->_placeholder;
@@ -461,7 +481,7 @@ void KDValue::releaseContent() {
     _numeric = false;
     _precise = false;
     _due = 0;
-    if (!_forms->json.is_null()) _forms->json = nullptr;
+    dropJson(_forms->json);
 }
 
 KDValue* KDValue::roundTo(int32_t places) {
