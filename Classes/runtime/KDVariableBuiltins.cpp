@@ -222,9 +222,18 @@ KDValue* shuffleArray(KDProcessor*, const std::string&, Arguments& arguments, Fr
 
 KDValue* pushBackArray(KDProcessor*, const std::string&, Arguments& arguments, Frame*) {
     KDValue* list = lastValueAt(arguments, 1);
-    if (!list || !list->getJson().is_array() || list->getJson().size() >= kListLimit) return nullptr;
+    if (!list) return nullptr;
+    const Json& items = list->getJson();
+    if (!items.is_array() || items.size() >= kListLimit) return nullptr;
+    // A number goes in as its JSON form would, without that form being made.
+    const KDValue* item = Args::valueAt(arguments, 0);
+    if (item && item->finalValue()->getType() == KDValue::NUMBER) {
+        const double number = item->getNumber();
+        changeContainer(list, [number](Json& json) { json.push_back(number); });
+        return nullptr;
+    }
     const Json& value = jsonAt(arguments, 0);
-    if (&value == &list->getJson()) {
+    if (&value == &items) {
         Json copy = value;   // a list appended to itself
         changeContainer(list, [&](Json& json) { json.push_back(std::move(copy)); });
     } else {
