@@ -154,6 +154,13 @@ void KDBuiltinTable::registerBuiltins() {
         auto found = table().find(name);
         if (found != table().end()) found->second.runsWithoutFrame = true;
     }
+    for (const auto& [name, forms] : KDOperatorBuiltins::numberForms()) {
+        auto found = table().find(name);
+        if (found == table().end()) continue;
+        found->second.onNumbers = forms.onNumbers;
+        found->second.test = forms.test;
+        found->second.answersOnNumbers = forms.onNumbers || forms.test;
+    }
 }
 
 bool KDBuiltinTable::isRegistered() { return registered; }

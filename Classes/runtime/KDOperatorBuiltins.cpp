@@ -187,3 +187,16 @@ const std::map<std::string, KDBuiltinTable::Builtin>& KDOperatorBuiltins::all() 
     };
     return operations;
 }
+
+const std::map<std::string, KDBuiltinTable::NumberForms>& KDOperatorBuiltins::numberForms() {
+    static const std::map<std::string, KDBuiltinTable::NumberForms> forms = {
+        {"@add", {plus, nullptr}},
+        {"@sub", {minus, nullptr}},
+        {"@mult", {times, nullptr}},
+        {"@gt", {nullptr, greater}},
+        {"@lt", {nullptr, less}},
+        {"@gte", {nullptr, greaterOrEqual}},
+        {"@lte", {nullptr, lessOrEqual}},
+    };
+    return forms;
+}

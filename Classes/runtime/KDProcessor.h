@@ -220,8 +220,17 @@ private:
     // callInPlace's call: the steps of the arguments and the call, with what the argument frame's
     // completion would hand on in `value` (one reference, or null for a statement that gives nothing);
     // false, with nothing done, when the call cannot be made so.
+    // With `holds`, a comparison's answer is set there instead, `value` left null.
     [[gnu::always_inline]] inline bool callOffStack(KDBlock* block, KDBlock* first, int32_t count, int32_t kind,
-                                                    KDValue*& value);
+                                                    KDValue*& value, bool* holds = nullptr);
+    // callOffStack's call of an operation that answers on two numbers (the table's onNumbers or test,
+    // one of them set), with the row's two values read where they are, without a frame: what the
+    // operation would give in `value` (one reference, or null for none); false, with nothing done,
+    // where the values or the row's order need the operation itself.
+    [[gnu::always_inline]] inline bool callOnNumbers(KDBlock* block, KDBlock* first,
+                                                     double (*onNumbers)(double, double),
+                                                     bool (*test)(double, double), KDValue*& value,
+                                                     bool* holds);
     // For the loop or condition block that `frame` stands on, whose condition is one reporter that can
     // be called in place among labels: the steps of its condition taken at once, when `spare` has them
     // (the push of the condition's frame being this step), the condition's frame kept off the stack,
@@ -231,6 +240,8 @@ private:
     // The choice that the completion of a condition makes for the block that `below` stands on, with
     // the condition's value: a branch or a loop pass pushed, or the block left.
     void chooseAfterTest(KDProcessorStackState* below, KDBlock* block, KDValue* value);
+    // That choice with the condition's answer: a counted loop's passes, else 1 when it holds, 0 when not.
+    void choose(KDProcessorStackState* below, KDBlock* block, int64_t answer);
     void resolveVariable(KDProcessorStackState* frame, KDBlock* block);
     // `call` is the block whose row gave the arguments (null: none).
     void bindFunctionArguments(KDProcessorStackState* arguments, KDProcessorStackState* body, KDBlock* definition,
@@ -250,4 +261,7 @@ private:
     uint32_t _id;
     uint32_t _generation = 0;
     bool _waiting = false;
+    // Set by closeAtOnce when the step it took leaves the script going on as goesOnStepping found it
+    // before; runSteps clears it before each of its steps.
+    bool _steppedOn = false;
 };

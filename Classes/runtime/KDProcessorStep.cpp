@@ -208,7 +208,11 @@ KDProcessor::StepResult KDProcessor::closeAtOnce(StepResult result, uint64_t cha
     lastStep = result;
     ++stepCount;
     --spare;
-    return completeFrame(None, spare);
+    result = completeFrame(None, spare);
+    // A completion that neither ended the script nor left it waiting changed nothing that
+    // goesOnStepping asks: it passes over the step as it did before it.
+    _steppedOn = result != Ended;
+    return result;
 }
 
 bool KDProcessor::goesOnStepping(uint64_t changes) const {
@@ -222,9 +226,10 @@ int64_t KDProcessor::runSteps(int64_t most, StepResult& last) {
     for (;;) {
         const int64_t before = most - taken - 1;
         int64_t spare = before;
+        _steppedOn = false;
         last = stepOnce(spare);
         taken += 1 + before - spare;
-        if (!goesOnStepping(changes) || taken >= most) return taken;
+        if (taken >= most || !(_steppedOn || goesOnStepping(changes))) return taken;
         lastStep = last;
     }
 }
@@ -265,13 +270,22 @@ bool KDProcessor::readRowAtOnce(KDBlock* first, KDBlock* lastArgument, int32_t c
     return true;
 }
 
-bool KDProcessor::callOffStack(KDBlock* block, KDBlock* first, int32_t count, int32_t kind, KDValue*& value) {
+bool KDProcessor::callOffStack(KDBlock* block, KDBlock* first, int32_t count, int32_t kind, KDValue*& value,
+                               bool* holds) {
     // The argument frame's owner is the block itself, as makeCall finds it.
     if (first->prev || first->parent != block) return false;
     const KDBuiltinTable::Entry* entry = KDBuiltinTable::frameFreeEntry(block);
     if (!entry) return false;
     for (KDBlock* part = first; part; part = part->next) {
         if (!isPlainPart(part)) return false;
+    }
+    const KDBuiltinTable::Operation& operation = entry->second;
+    if (operation.answersOnNumbers && count == 2 && operation.readsInPlace &&
+        callOnNumbers(block, first, operation.onNumbers, operation.test, value, holds)) {
+        stepCount += uint32_t(count);
+        countCall(block);
+        if (!value && !(holds && operation.test) && kind == Frame::FunctionArguments) value = emptyText();
+        return true;
     }
     // The frame that readRowAtOnce would push, its call made, off the stack: the script keeps one for
     // these calls, empty between them.
@@ -298,6 +312,56 @@ bool KDProcessor::callOffStack(KDBlock* block, KDBlock* first, int32_t count, in
         arguments->release();
         _offStackFrame = nullptr;
     }
+    return true;
+}
+
+bool KDProcessor::callOnNumbers(KDBlock* block, KDBlock* first, double (*onNumbers)(double, double),
+                                bool (*test)(double, double), KDValue*& value, bool* holds) {
+    // The two values that the row's reading would put on the argument frame, as resolveVariable hands
+    // them to an operation that reads in place.
+    const KDValue* operands[2] = {nullptr, nullptr};
+    int32_t read = 0;
+    for (KDBlock* part = first; part; part = part->next) {
+        const KDValue* operand = nullptr;
+        if (part->type == KDBlockType::VALUE) {
+            operand = part->value;
+        } else if (part->type == KDBlockType::VARIABLE) {
+            KDVariable* variable = part->variable;
+            if (!variable) return false;
+            if (variable->getKind() == KDVariable::INSTANCE) {
+                if (!instance) return false;
+                operand = instance->readVariableInPlace(variable);
+            } else if (variable->getKind() == KDVariable::LOCAL) {
+                if (scopeChain.empty()) return false;
+                operand = scopeChain.back()->findLocal(variable->getNameIndex());
+                if (!operand) return false;
+            } else {
+                operand = variable;
+            }
+        } else {
+            continue;
+        }
+        if (read == 2) return false;
+        operands[read++] = operand;
+    }
+    if (read != 2) return false;
+    // The dispatch's order of two arguments: kept or swapped; any other table takes the general call.
+    if (!block->argumentOrder.empty()) {
+        const std::vector<int32_t>& order = block->argumentOrder;
+        if (order.size() < 2 || order[0] + order[1] != 1 || (order[0] | order[1]) != 1) return false;
+        if (order[0] == 1) std::swap(operands[0], operands[1]);
+    }
+    if (onNumbers) {
+        double x = 0;
+        double y = 0;
+        if (!KDValue::numbersOf(operands[0], operands[1], x, y)) return false;
+        const double number = onNumbers(x, y);
+        value = std::isfinite(number) ? KDValue::takeNumber(false, number) : nullptr;
+        return true;
+    }
+    const bool answer = test(operands[0]->getNumber(), operands[1]->getNumber());
+    if (holds) *holds = answer;
+    else value = KDValue::takeNumber(false, answer ? 1 : 0);
     return true;
 }
 
@@ -337,37 +401,50 @@ bool KDProcessor::testAtOnce(Frame* frame, KDBlock* block, int64_t& spare) {
     if (!reporter) return false;
     const KDBlock::RowDecoding& row = decodeRow(reporter);
     if (!row.lastPlainArgument || row.argumentParts + 2 > spare) return false;
+    // A comparison answers without a value: the number 1 or 0 it would give holds as that answer and
+    // counts as that many passes.
     KDValue* value = nullptr;
-    if (!callOffStack(reporter, firstPart(reporter), row.argumentParts, Frame::FunctionArguments, value)) return false;
+    bool holds = false;
+    if (!callOffStack(reporter, firstPart(reporter), row.argumentParts, Frame::FunctionArguments, value, &holds)) {
+        return false;
+    }
     // The steps of the reporter and of the condition's call and completion.
     stepCount += 2;
     spare -= row.argumentParts + 2;
     lastStep = None;
     countCall(block);
-    chooseAfterTest(frame, block, value);
-    value->release();
+    if (value) {
+        chooseAfterTest(frame, block, value);
+        value->release();
+    } else {
+        choose(frame, block, holds ? 1 : 0);
+    }
     return true;
 }
 
 void KDProcessor::chooseAfterTest(Frame* below, KDBlock* block, KDValue* value) {
+    const bool counted = block->type == KDBlockType::LOOP && block->subType == kLoopCounted;
+    choose(below, block, counted ? passCount(value) : value->truthValue() ? 1 : 0);
+}
+
+void KDProcessor::choose(Frame* below, KDBlock* block, int64_t answer) {
     if (block->type == KDBlockType::LOOP) {
         bool run = false;
         if (block->subType == kLoopCounted) {
-            int64_t passes = passCount(value);
-            if (passes >= 1 && block->children) {
-                below->counter = passes;
+            if (answer >= 1 && block->children) {
+                below->counter = answer;
                 pushFrame(takeFrame(block->children, Frame::LoopBody));
             } else {
                 leaveLoop(below);
             }
             return;
         }
-        if (block->subType == kLoopWhile) run = value->truthValue();
-        else if (block->subType == kLoopUntil) run = !value->truthValue();
+        if (block->subType == kLoopWhile) run = answer != 0;
+        else if (block->subType == kLoopUntil) run = answer == 0;
         else return;
         if (!run) leaveLoop(below);
         else if (block->children) pushFrame(takeFrame(block->children, Frame::LoopBody));
-    } else if (value->truthValue()) {
+    } else if (answer != 0) {
         if (block->children) pushFrame(takeFrame(block->children, Frame::Branch));
         else below->advance();
     } else if (block->type == KDBlockType::IFELSE && block->elses) {
@@ -500,14 +577,12 @@ void KDProcessor::resolveVariable(Frame* frame, KDBlock* block) {
         }
     } else if (variable && variable->getKind() == KDVariable::INSTANCE) {
         if (instance) {
-            bool shared = false;
-            KDVariable* own = instance->readVariable(variable, shared);
             // An operation that only reads its arguments takes the variable itself: the copy would
             // be the same for it.
-            if (!shared && (frame->kind == Frame::ActionArguments || frame->kind == Frame::FunctionArguments)) {
-                shared = KDBuiltinTable::readsInPlace(frame->getOwnerBlock());
-            }
-            shared = shared || testedAtOnce;
+            const bool inPlace = (frame->kind == Frame::ActionArguments || frame->kind == Frame::FunctionArguments) &&
+                                 KDBuiltinTable::readsInPlace(frame->getOwnerBlock());
+            bool shared = inPlace || testedAtOnce;
+            KDVariable* own = shared ? instance->readVariableInPlace(variable) : instance->readVariable(variable, shared);
             resolved = shared ? own : ownedCopy(own);
             copied = !shared;
         }
