@@ -48,13 +48,17 @@ show_hints() {   # WHAT
     xdotool mousemove 800 300 click 1
     sleep 0.7
     e2e_shot "hints-$1-2" >/dev/null
-    # Escape to the viewer's window (which has the focus after the click), never to the program's.
-    xdotool key --window "$id" Escape >/dev/null 2>&1
+    # Escape to the viewer's window, never to the program's: the focus to the viewer, then Escape typed
+    # through the server's test input, press and release alike. (Sent with --window, the press went as
+    # test input while the viewer had the focus, the viewer ended on it, and the release, sent when the
+    # focus had left, went as an event to the window that was gone: the server kept Escape held down,
+    # and the next viewer, given the focus, took the held key for a press and ended at once.)
+    xdotool windowfocus --sync "$id" key Escape >/dev/null 2>&1
     local tries=0
     while xdotool search --name '^Hints$' >/dev/null 2>&1; do
         tries=$(( tries + 1 ))
         [ $tries -lt 40 ] || e2e_fail "Escape did not close the hints viewer"
-        # A window may refuse sent keys: the focus to the viewer, then a typed Escape.
+        # An Escape the viewer did not take is typed once more.
         [ $tries -eq 12 ] && xdotool windowfocus --sync "$id" key Escape >/dev/null 2>&1
         sleep 0.25
     done
