@@ -119,7 +119,7 @@ const char* const kReadingInPlace[] = {
     "@setVariable", "@addToVariable", "@add", "@sub", "@mult", "@div", "@mod", "@and", "@or", "@not", "@eq",
     "@ne", "@gt", "@lt", "@gte", "@lte", "@min", "@max", "@floor", "@ceil", "@sqrt", "@abs", "@log", "@log10",
     "@pow", "@sin", "@cos", "@tan", "@atan2", "@cat", "@getValueForKey", "@pushBackArray", "@forward",
-    "@forwardN",
+    "@forwardN", "@random", "@bitwiseAnd", "@bitwiseOr", "@bitwiseXor",
 };
 
 // The operations that run without a frame of their own: arithmetic, comparison, logic and the other
@@ -154,12 +154,17 @@ void KDBuiltinTable::registerBuiltins() {
         auto found = table().find(name);
         if (found != table().end()) found->second.runsWithoutFrame = true;
     }
-    for (const auto& [name, forms] : KDOperatorBuiltins::numberForms()) {
-        auto found = table().find(name);
-        if (found == table().end()) continue;
-        found->second.onNumbers = forms.onNumbers;
-        found->second.test = forms.test;
-        found->second.answersOnNumbers = forms.onNumbers || forms.test;
+    for (const auto* group : {&KDOperatorBuiltins::numberForms(), &KDTextBuiltins::numberForms()}) {
+        for (const auto& [name, forms] : *group) {
+            auto found = table().find(name);
+            if (found == table().end()) continue;
+            Operation& operation = found->second;
+            operation.onNumbers = forms.onNumbers;
+            operation.onAnyNumbers = forms.onAnyNumbers;
+            operation.test = forms.test;
+            operation.onIntegers = forms.onIntegers;
+            operation.answersOnNumbers = forms.onNumbers || forms.onAnyNumbers || forms.test || forms.onIntegers;
+        }
     }
 }
 

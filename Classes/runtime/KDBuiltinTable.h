@@ -38,18 +38,24 @@ public:
         // A call of it whose parts are all plain values and variables may run on a frame that the script
         // keeps off its stack.
         bool runsWithoutFrame = false;
-        // The operation's answer on two numbers, where it has one, so that a call made in place with
-        // two plain arguments need not put them on a frame. `onNumbers` answers for two values that take
-        // part in arithmetic as numbers (KDValue::numbersOf; for any others the operation answers),
-        // `test` for the numbers of any two values, giving 1 or 0.
+        // The operation's answer on two numbers, where it has one (at most one of these), so that a
+        // call made in place with two plain arguments need not put them on a frame: the number it gives.
+        // `onNumbers` answers for two values that take part in arithmetic as numbers
+        // (KDValue::numbersOf; for any others the operation answers, and a result that is no number is
+        // none), `onAnyNumbers` for the numbers of any two values, `test` for those numbers giving 1
+        // or 0, `onIntegers` for the two values' 32-bit integers (KDValue::getInt).
         double (*onNumbers)(double, double) = nullptr;
+        double (*onAnyNumbers)(double, double) = nullptr;
         bool (*test)(double, double) = nullptr;
-        bool answersOnNumbers = false;   // one of the two is set
+        int32_t (*onIntegers)(int32_t, int32_t) = nullptr;
+        bool answersOnNumbers = false;   // one of them is set
     };
     // Those answers of an operation, as its group gives them.
     struct NumberForms {
         double (*onNumbers)(double, double) = nullptr;
+        double (*onAnyNumbers)(double, double) = nullptr;
         bool (*test)(double, double) = nullptr;
+        int32_t (*onIntegers)(int32_t, int32_t) = nullptr;
     };
 
     // A name with its operation; entries stay where they are for the life of the program.

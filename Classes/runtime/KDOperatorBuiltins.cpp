@@ -190,13 +190,18 @@ const std::map<std::string, KDBuiltinTable::Builtin>& KDOperatorBuiltins::all() 
 
 const std::map<std::string, KDBuiltinTable::NumberForms>& KDOperatorBuiltins::numberForms() {
     static const std::map<std::string, KDBuiltinTable::NumberForms> forms = {
-        {"@add", {plus, nullptr}},
-        {"@sub", {minus, nullptr}},
-        {"@mult", {times, nullptr}},
-        {"@gt", {nullptr, greater}},
-        {"@lt", {nullptr, less}},
-        {"@gte", {nullptr, greaterOrEqual}},
-        {"@lte", {nullptr, lessOrEqual}},
+        {"@add", {plus, nullptr, nullptr, nullptr}},
+        {"@sub", {minus, nullptr, nullptr, nullptr}},
+        {"@mult", {times, nullptr, nullptr, nullptr}},
+        {"@gt", {nullptr, nullptr, greater, nullptr}},
+        {"@lt", {nullptr, nullptr, less, nullptr}},
+        {"@gte", {nullptr, nullptr, greaterOrEqual, nullptr}},
+        {"@lte", {nullptr, nullptr, lessOrEqual, nullptr}},
+        {"@min", {nullptr, smaller, nullptr, nullptr}},
+        {"@max", {nullptr, larger, nullptr, nullptr}},
+        {"@bitwiseAnd", {nullptr, nullptr, nullptr, bitsAnd}},
+        {"@bitwiseOr", {nullptr, nullptr, nullptr, bitsOr}},
+        {"@bitwiseXor", {nullptr, nullptr, nullptr, bitsXor}},
     };
     return forms;
 }

@@ -12,7 +12,8 @@ class KDOperatorBuiltins {
 public:
     // Every operation of the group by name.
     static const std::map<std::string, KDBuiltinTable::Builtin>& all();
-    // The answers on two numbers of the operations that have them (adding, subtracting, multiplying
-    // and the four comparisons of order), as those operations give them.
+    // The answers on two numbers of the operations that have them (adding, subtracting, multiplying,
+    // the four comparisons of order, the smaller and the larger number and the bit operations on two
+    // numbers), as those operations give them.
     static const std::map<std::string, KDBuiltinTable::NumberForms>& numberForms();
 };

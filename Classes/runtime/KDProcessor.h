@@ -223,14 +223,6 @@ private:
     // With `holds`, a comparison's answer is set there instead, `value` left null.
     [[gnu::always_inline]] inline bool callOffStack(KDBlock* block, KDBlock* first, int32_t count, int32_t kind,
                                                     KDValue*& value, bool* holds = nullptr);
-    // callOffStack's call of an operation that answers on two numbers (the table's onNumbers or test,
-    // one of them set), with the row's two values read where they are, without a frame: what the
-    // operation would give in `value` (one reference, or null for none); false, with nothing done,
-    // where the values or the row's order need the operation itself.
-    [[gnu::always_inline]] inline bool callOnNumbers(KDBlock* block, KDBlock* first,
-                                                     double (*onNumbers)(double, double),
-                                                     bool (*test)(double, double), KDValue*& value,
-                                                     bool* holds);
     // For the loop or condition block that `frame` stands on, whose condition is one reporter that can
     // be called in place among labels: the steps of its condition taken at once, when `spare` has them
     // (the push of the condition's frame being this step), the condition's frame kept off the stack,

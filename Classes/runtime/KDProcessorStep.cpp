@@ -104,6 +104,83 @@ KDValue* emptyText() {
     return value;
 }
 
+// The two values of the block's row where they are, as resolveVariable hands them to an operation that
+// reads in place, in the order the dispatch gives them; false where the values or the row's order need
+// the operation itself.
+bool readOperands(KDProcessor* script, KDBlock* block, KDBlock* first, const KDValue* (&operands)[2]) {
+    KDInstance* instance = script->instance;
+    const std::vector<Frame*>& scopeChain = script->scopeChain;
+    int32_t read = 0;
+    for (KDBlock* part = first; part; part = part->next) {
+        const KDValue* operand = nullptr;
+        if (part->type == KDBlockType::VALUE) {
+            operand = part->value;
+        } else if (part->type == KDBlockType::VARIABLE) {
+            KDVariable* variable = part->variable;
+            if (!variable) return false;
+            if (variable->getKind() == KDVariable::INSTANCE) {
+                if (!instance) return false;
+                operand = instance->readVariableInPlace(variable);
+            } else if (variable->getKind() == KDVariable::LOCAL) {
+                if (scopeChain.empty()) return false;
+                operand = scopeChain.back()->findLocal(variable->getNameIndex());
+                if (!operand) return false;
+            } else {
+                operand = variable;
+            }
+        } else {
+            continue;
+        }
+        if (read == 2) return false;
+        operands[read++] = operand;
+    }
+    if (read != 2) return false;
+    // The dispatch's order of two arguments: kept or swapped; any other table takes the general call.
+    if (!block->argumentOrder.empty()) {
+        const std::vector<int32_t>& order = block->argumentOrder;
+        if (order.size() < 2 || order[0] + order[1] != 1 || (order[0] | order[1]) != 1) return false;
+        if (order[0] == 1) std::swap(operands[0], operands[1]);
+    }
+    return true;
+}
+
+// What an operation that answers on two numbers gives, called in place: nothing done (the operation
+// itself must answer), a value (one reference, or null for none), or a comparison's answer.
+struct NumberAnswer {
+    enum Kind : int32_t { Unanswered, Value, Holds, Fails };
+    KDValue* value;
+    Kind kind;
+};
+
+// The call made in place of an operation that answers on two numbers (KDBuiltinTable::Operation), with
+// the two values of the block's row, without a frame; a comparison gives its answer and no value when
+// it is the `truth` that is asked for.
+[[gnu::noinline]] NumberAnswer answerOnNumbers(KDProcessor* script, KDBlock* block, KDBlock* first,
+                                               const KDBuiltinTable::Operation& operation, bool truth) {
+    const KDValue* operands[2] = {nullptr, nullptr};
+    if (!readOperands(script, block, first, operands)) return {nullptr, NumberAnswer::Unanswered};
+    const KDValue* a = operands[0];
+    const KDValue* b = operands[1];
+    if (operation.test) {
+        const bool answer = operation.test(a->getNumber(), b->getNumber());
+        if (truth) return {nullptr, answer ? NumberAnswer::Holds : NumberAnswer::Fails};
+        return {KDValue::takeNumber(false, answer ? 1 : 0), NumberAnswer::Value};
+    }
+    double number = 0;
+    if (operation.onNumbers) {
+        double x = 0;
+        double y = 0;
+        if (!KDValue::numbersOf(a, b, x, y)) return {nullptr, NumberAnswer::Unanswered};
+        number = operation.onNumbers(x, y);
+        if (!std::isfinite(number)) return {nullptr, NumberAnswer::Value};
+    } else if (operation.onAnyNumbers) {
+        number = operation.onAnyNumbers(a->getNumber(), b->getNumber());
+    } else {
+        number = operation.onIntegers(a->getInt(), b->getInt());
+    }
+    return {KDValue::takeNumber(false, number), NumberAnswer::Value};
+}
+
 // Whether the frame's call is to be made now: an argument or condition frame not called yet whose values
 // are all in or whose list has run out.
 bool isCallDue(const Frame* frame) {
@@ -280,12 +357,19 @@ bool KDProcessor::callOffStack(KDBlock* block, KDBlock* first, int32_t count, in
         if (!isPlainPart(part)) return false;
     }
     const KDBuiltinTable::Operation& operation = entry->second;
-    if (operation.answersOnNumbers && count == 2 && operation.readsInPlace &&
-        callOnNumbers(block, first, operation.onNumbers, operation.test, value, holds)) {
-        stepCount += uint32_t(count);
-        countCall(block);
-        if (!value && !(holds && operation.test) && kind == Frame::FunctionArguments) value = emptyText();
-        return true;
+    if (__builtin_expect(operation.answersOnNumbers, 0) && count == 2 && operation.readsInPlace) {
+        const NumberAnswer answer = answerOnNumbers(this, block, first, operation, holds != nullptr);
+        if (answer.kind != NumberAnswer::Unanswered) {
+            stepCount += uint32_t(count);
+            countCall(block);
+            if (answer.kind == NumberAnswer::Value) {
+                value = answer.value;
+                if (!value && kind == Frame::FunctionArguments) value = emptyText();
+            } else {
+                *holds = answer.kind == NumberAnswer::Holds;
+            }
+            return true;
+        }
     }
     // The frame that readRowAtOnce would push, its call made, off the stack: the script keeps one for
     // these calls, empty between them.
@@ -312,56 +396,6 @@ bool KDProcessor::callOffStack(KDBlock* block, KDBlock* first, int32_t count, in
         arguments->release();
         _offStackFrame = nullptr;
     }
-    return true;
-}
-
-bool KDProcessor::callOnNumbers(KDBlock* block, KDBlock* first, double (*onNumbers)(double, double),
-                                bool (*test)(double, double), KDValue*& value, bool* holds) {
-    // The two values that the row's reading would put on the argument frame, as resolveVariable hands
-    // them to an operation that reads in place.
-    const KDValue* operands[2] = {nullptr, nullptr};
-    int32_t read = 0;
-    for (KDBlock* part = first; part; part = part->next) {
-        const KDValue* operand = nullptr;
-        if (part->type == KDBlockType::VALUE) {
-            operand = part->value;
-        } else if (part->type == KDBlockType::VARIABLE) {
-            KDVariable* variable = part->variable;
-            if (!variable) return false;
-            if (variable->getKind() == KDVariable::INSTANCE) {
-                if (!instance) return false;
-                operand = instance->readVariableInPlace(variable);
-            } else if (variable->getKind() == KDVariable::LOCAL) {
-                if (scopeChain.empty()) return false;
-                operand = scopeChain.back()->findLocal(variable->getNameIndex());
-                if (!operand) return false;
-            } else {
-                operand = variable;
-            }
-        } else {
-            continue;
-        }
-        if (read == 2) return false;
-        operands[read++] = operand;
-    }
-    if (read != 2) return false;
-    // The dispatch's order of two arguments: kept or swapped; any other table takes the general call.
-    if (!block->argumentOrder.empty()) {
-        const std::vector<int32_t>& order = block->argumentOrder;
-        if (order.size() < 2 || order[0] + order[1] != 1 || (order[0] | order[1]) != 1) return false;
-        if (order[0] == 1) std::swap(operands[0], operands[1]);
-    }
-    if (onNumbers) {
-        double x = 0;
-        double y = 0;
-        if (!KDValue::numbersOf(operands[0], operands[1], x, y)) return false;
-        const double number = onNumbers(x, y);
-        value = std::isfinite(number) ? KDValue::takeNumber(false, number) : nullptr;
-        return true;
-    }
-    const bool answer = test(operands[0]->getNumber(), operands[1]->getNumber());
-    if (holds) *holds = answer;
-    else value = KDValue::takeNumber(false, answer ? 1 : 0);
     return true;
 }
 

@@ -236,3 +236,10 @@ const std::map<std::string, KDBuiltinTable::Builtin>& KDTextBuiltins::all() {
     return operations;
 }
 
+
+const std::map<std::string, KDBuiltinTable::NumberForms>& KDTextBuiltins::numberForms() {
+    static const std::map<std::string, KDBuiltinTable::NumberForms> forms = {
+        {"@random", {nullptr, nullptr, nullptr, randomInt}},
+    };
+    return forms;
+}

@@ -12,4 +12,6 @@ class KDTextBuiltins {
 public:
     // Every operation of the group by name.
     static const std::map<std::string, KDBuiltinTable::Builtin>& all();
+    // The answer on two numbers of the random number, as the operation gives it (KDBuiltinTable).
+    static const std::map<std::string, KDBuiltinTable::NumberForms>& numberForms();
 };

@@ -4,8 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
+#include "foundation/KDRandom.h"
 #include "support/ScriptFixture.h"
 
 using namespace runtime_test;
@@ -216,15 +215,17 @@ TEST_F(KDProcessorStepTest, ConditionsAndCountsReadVariables) {
     EXPECT_EQ(recorded, (std::vector<std::string>{"pass", "pass", "then", "else", "2", "1"}));
 }
 
-// Adding, subtracting, multiplying and comparing give, in a row and as a condition, what the operation
-// gives through its own call: each runs beside a twin bound to the same operation under another name,
-// which takes the general call, on values, texts, the empty text, instance variables, a local, a property
-// and results too large to be numbers.
+// The operations that answer on two numbers give, in a row and as a condition, what they give through
+// their own call: each runs beside a twin bound to the same operation under another name, which takes
+// the general call, on values, texts, the empty text, instance variables, a local, a property and
+// results too large to be numbers, the random numbers drawn alike.
 TEST_F(KDProcessorStepTest, OperationsOnTwoNumbersGiveWhatTheirOwnCallGives) {
-    const std::vector<std::string> operations = {"@add", "@sub", "@mult", "@lt", "@gt", "@lte", "@gte"};
+    const std::vector<std::string> operations = {"@add", "@sub", "@mult", "@lt", "@gt", "@lte", "@gte", "@min",
+                                                 "@max", "@bitwiseAnd", "@bitwiseOr", "@bitwiseXor", "@random"};
+    auto twin = [](const std::string& name) { return "@twin" + name.substr(1); };
     std::string definitions;
     for (const std::string& name : operations) {
-        for (const std::string& id : {name, "@twin" + name.substr(1)}) {
+        for (const std::string& id : {name, twin(name)}) {
             // Subtraction takes its arguments the other way round, as its block shows them.
             const std::string order = name == "@sub" ? R"(,"argumentOrder":["1","0"])" : "";
             definitions += std::string(definitions.empty() ? "" : ",") +
@@ -232,37 +233,38 @@ TEST_F(KDProcessorStepTest, OperationsOnTwoNumbersGiveWhatTheirOwnCallGives) {
                            R"(},"input":[{"type":"inValue","value":"a"},{"type":"inLabel","value":"op"},)"
                            R"({"type":"inValue","value":"b"}]})";
         }
-        KDBuiltinTable::add("@twin" + name.substr(1), *KDBuiltinTable::find(name));
+        KDBuiltinTable::add(twin(name), *KDBuiltinTable::find(name));
     }
     std::ofstream(folder + "/include/operators.json", std::ios::binary) << "[" + definitions + "]";
     library->addIncludedBlocks(KDCharacter::createFromIncludes({"operators"}, folder + "/include/"));
     const std::vector<std::pair<std::string, std::string>> operands = {
         {"2", "3"}, {"2.5", "-1"}, {"12", "abc"}, {"", "4"}, {"abc", "abd"}, {"0.1", "0.2"}, {"1e308", "1e308"},
-        {"$v", "7"}, {"$t", "$v"}, {"$_k", "0.5"}, {"$x", "100"}, {"$missing", "1"},
+        {"-7.9", "1e10"}, {"$v", "7"}, {"$t", "$v"}, {"$_k", "0.5"}, {"$x", "100"}, {"$missing", "1"},
     };
-    std::string calls = call("@setVariable", R"("$v","7")") + "," + call("@setVariable", R"("$t","seven")") +
-                        "," + call("@setVariable", R"("$_k","-3")");
-    for (const std::string& name : operations) {
-        for (const std::string& id : {name, "@twin" + name.substr(1)}) {
+    // Every operation on every pair of operands, in a row and as a condition, by their own names or the
+    // twins'.
+    auto records = [&](bool twins) {
+        std::string calls = call("@setVariable", R"("$v","7")") + "," + call("@setVariable", R"("$t","seven")") +
+                            "," + call("@setVariable", R"("$_k","-3")");
+        for (const std::string& name : operations) {
             for (const auto& [a, b] : operands) {
-                const std::string row = call(id, '"' + a + R"(",")" + b + '"');
+                const std::string row = call(twins ? twin(name) : name, '"' + a + R"(",")" + b + '"');
                 calls += "," + call("@record", row) + R"(,{"call":"ifelse","callArgs":[)" + row +
                          R"(],"children":[)" + call("@record", R"("then")") + R"(],"else":[)" +
                          call("@record", R"("else")") + "]}";
             }
         }
-    }
-    run("[" + program("~onStart", calls) + "]", 3);
-    // Each operation's records, then its twin's.
-    const size_t each = operands.size() * 2;
-    ASSERT_EQ(recorded.size(), operations.size() * 2 * each);
-    for (size_t i = 0; i < operations.size(); ++i) {
-        const auto own = recorded.begin() + long(2 * i * each);
-        EXPECT_TRUE(std::equal(own, own + long(each), own + long(each))) << operations[i];
-    }
-    EXPECT_EQ(recorded[0], "5");                    // 2 + 3
-    EXPECT_EQ(recorded[2 * each + 2], "3.5");       // 2.5 - -1
-    EXPECT_EQ(recorded[12], "");                    // 1e308 + 1e308 is no number
+        recorded.clear();
+        KDInstance::leaveAll();
+        resetRandomEngine();
+        return run("[" + program("~onStart", calls) + "]", 3);
+    };
+    const std::vector<std::string> own = records(false);
+    ASSERT_EQ(own.size(), operations.size() * operands.size() * 2);
+    EXPECT_EQ(own, records(true));
+    EXPECT_EQ(own[0], "5");   // 2 + 3
+    EXPECT_EQ(own[2 * operands.size() + 2], "3.5");   // 2.5 - -1
+    EXPECT_EQ(own[12], "");   // 1e308 + 1e308 is no number
 }
 
 TEST_F(KDProcessorStepTest, NestedCountedLoopsRunEveryPassOfEachLevel) {
