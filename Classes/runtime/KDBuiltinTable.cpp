@@ -154,6 +154,12 @@ void KDBuiltinTable::registerBuiltins() {
         auto found = table().find(name);
         if (found != table().end()) found->second.runsWithoutFrame = true;
     }
+    for (const auto& [name, form] : KDVariableBuiltins::twoValueForms()) {
+        auto found = table().find(name);
+        if (found == table().end()) continue;
+        found->second.onTwoValues = form;
+        found->second.answersInPlace = true;
+    }
     for (const auto* group : {&KDOperatorBuiltins::numberForms(), &KDTextBuiltins::numberForms()}) {
         for (const auto& [name, forms] : *group) {
             auto found = table().find(name);
@@ -163,7 +169,7 @@ void KDBuiltinTable::registerBuiltins() {
             operation.onAnyNumbers = forms.onAnyNumbers;
             operation.test = forms.test;
             operation.onIntegers = forms.onIntegers;
-            operation.answersOnNumbers = forms.onNumbers || forms.onAnyNumbers || forms.test || forms.onIntegers;
+            operation.answersInPlace = forms.onNumbers || forms.onAnyNumbers || forms.test || forms.onIntegers;
         }
     }
 }

@@ -25,6 +25,8 @@ public:
     // goes straight to it.
     using Function = KDValue* (*)(KDProcessor* script, const std::string& name, std::vector<KDValue*>& arguments,
                                   KDProcessorStackState* frame);
+    // An operation of two arguments called with them as they stand, without their list or a frame.
+    using OnTwoValues = KDValue* (*)(KDProcessor* script, KDValue* first, KDValue* second);
     struct Operation {
         Builtin builtin;
         Function function = nullptr;   // set when the operation is a plain function
@@ -48,7 +50,10 @@ public:
         double (*onAnyNumbers)(double, double) = nullptr;
         bool (*test)(double, double) = nullptr;
         int32_t (*onIntegers)(int32_t, int32_t) = nullptr;
-        bool answersOnNumbers = false;   // one of them is set
+        // The operation itself on its two arguments, where it has that form (it needs neither the
+        // frame nor the list), so that a call made in place with two plain arguments need not list them.
+        OnTwoValues onTwoValues = nullptr;
+        bool answersInPlace = false;   // one of the forms above is set
     };
     // Those answers of an operation, as its group gives them.
     struct NumberForms {

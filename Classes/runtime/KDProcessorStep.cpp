@@ -107,12 +107,12 @@ KDValue* emptyText() {
 // The two values of the block's row where they are, as resolveVariable hands them to an operation that
 // reads in place, in the order the dispatch gives them; false where the values or the row's order need
 // the operation itself.
-bool readOperands(KDProcessor* script, KDBlock* block, KDBlock* first, const KDValue* (&operands)[2]) {
+bool readOperands(KDProcessor* script, KDBlock* block, KDBlock* first, KDValue* (&operands)[2]) {
     KDInstance* instance = script->instance;
     const std::vector<Frame*>& scopeChain = script->scopeChain;
     int32_t read = 0;
     for (KDBlock* part = first; part; part = part->next) {
-        const KDValue* operand = nullptr;
+        KDValue* operand = nullptr;
         if (part->type == KDBlockType::VALUE) {
             operand = part->value;
         } else if (part->type == KDBlockType::VARIABLE) {
@@ -144,21 +144,27 @@ bool readOperands(KDProcessor* script, KDBlock* block, KDBlock* first, const KDV
     return true;
 }
 
-// What an operation that answers on two numbers gives, called in place: nothing done (the operation
-// itself must answer), a value (one reference, or null for none), or a comparison's answer.
+// What an operation that answers on two values gives, called in place: nothing done (the operation's own
+// call must answer), a value (one reference, or null for none), or a comparison's answer.
 struct NumberAnswer {
     enum Kind : int32_t { Unanswered, Value, Holds, Fails };
     KDValue* value;
     Kind kind;
 };
 
-// The call made in place of an operation that answers on two numbers (KDBuiltinTable::Operation), with
-// the two values of the block's row, without a frame; a comparison gives its answer and no value when
-// it is the `truth` that is asked for.
-[[gnu::noinline]] NumberAnswer answerOnNumbers(KDProcessor* script, KDBlock* block, KDBlock* first,
-                                               const KDBuiltinTable::Operation& operation, bool truth) {
-    const KDValue* operands[2] = {nullptr, nullptr};
+// The call made in place of an operation that answers on two values (KDBuiltinTable::Operation: its
+// form on two values as they stand, or on their numbers), with the two values of the block's row,
+// without a frame; a comparison gives its answer and no value when it is the `truth` that is asked for.
+[[gnu::noinline]] NumberAnswer answerInPlace(KDProcessor* script, KDBlock* block, KDBlock* first,
+                                             const KDBuiltinTable::Operation& operation, bool truth) {
+    KDValue* operands[2] = {nullptr, nullptr};
     if (!readOperands(script, block, first, operands)) return {nullptr, NumberAnswer::Unanswered};
+    if (operation.onTwoValues) {
+        // Kept as the dispatch keeps what an operation gives.
+        KDValue* given = operation.onTwoValues(script, operands[0], operands[1]);
+        if (given) given->retain();
+        return {given, NumberAnswer::Value};
+    }
     const KDValue* a = operands[0];
     const KDValue* b = operands[1];
     if (operation.test) {
@@ -357,8 +363,8 @@ bool KDProcessor::callOffStack(KDBlock* block, KDBlock* first, int32_t count, in
         if (!isPlainPart(part)) return false;
     }
     const KDBuiltinTable::Operation& operation = entry->second;
-    if (__builtin_expect(operation.answersOnNumbers, 0) && count == 2 && operation.readsInPlace) {
-        const NumberAnswer answer = answerOnNumbers(this, block, first, operation, holds != nullptr);
+    if (__builtin_expect(operation.answersInPlace, 0) && count == 2 && operation.readsInPlace) {
+        const NumberAnswer answer = answerInPlace(this, block, first, operation, holds != nullptr);
         if (answer.kind != NumberAnswer::Unanswered) {
             stepCount += uint32_t(count);
             countCall(block);

@@ -44,8 +44,7 @@ KDValue* lastValueAt(const Arguments& arguments, size_t position) {
 }
 
 // The variable argument at the end of its chain of variables; null when the argument is no variable.
-KDVariable* variableAt(const Arguments& arguments, size_t position) {
-    KDValue* argument = position < arguments.size() ? arguments[position] : nullptr;
+KDVariable* variableOf(KDValue* argument) {
     KDVariable* variable = argument ? argument->asVariable() : nullptr;
     while (variable && variable->getTarget()) {
         KDVariable* next = variable->getTarget()->asVariable();
@@ -53,6 +52,14 @@ KDVariable* variableAt(const Arguments& arguments, size_t position) {
         variable = next;
     }
     return variable;
+}
+
+KDVariable* variableAt(const Arguments& arguments, size_t position) {
+    return variableOf(position < arguments.size() ? arguments[position] : nullptr);
+}
+
+KDValue* at(const Arguments& arguments, size_t position) {
+    return position < arguments.size() ? arguments[position] : nullptr;
 }
 
 // Changes the JSON of a list or dictionary value in place; false (nothing changes) when the value holds
@@ -73,10 +80,10 @@ void storeInInstance(KDProcessor* script, KDVariable* variable, KDValue* value) 
     }
 }
 
-KDValue* setVariable(KDProcessor* script, const std::string&, Arguments& arguments, Frame*) {
-    KDVariable* variable = variableAt(arguments, 0);
+// "@setVariable" (variable, value) and "@addToVariable" (variable, amount) on their two arguments.
+KDValue* setVariableTo(KDProcessor* script, KDValue* target, KDValue* value) {
+    KDVariable* variable = variableOf(target);
     if (!variable) return nullptr;
-    KDValue* value = arguments.size() > 1 ? arguments[1] : nullptr;
     if (variable->getKind() == KDVariable::LOCAL) {
         if (value) variable->setJsonOf(value);
         else variable->setJson(Json());
@@ -86,13 +93,17 @@ KDValue* setVariable(KDProcessor* script, const std::string&, Arguments& argumen
     return nullptr;
 }
 
-KDValue* addToVariable(KDProcessor* script, const std::string&, Arguments& arguments, Frame*) {
-    KDVariable* variable = variableAt(arguments, 0);
+KDValue* setVariable(KDProcessor* script, const std::string&, Arguments& arguments, Frame*) {
+    return setVariableTo(script, at(arguments, 0), at(arguments, 1));
+}
+
+KDValue* addToVariableBy(KDProcessor* script, KDValue* target, KDValue* amount) {
+    KDVariable* variable = variableOf(target);
     if (!variable) return nullptr;
     // Two numbers go straight into an instance variable that is no property.
     double number = 0;
     if (variable->getKind() != KDVariable::LOCAL && script->instance &&
-        KDValue::addsAsNumbers(variable, arguments.size() > 1 ? arguments[1] : nullptr, number)) {
+        KDValue::addsAsNumbers(variable, amount, number)) {
         if (!std::isfinite(number)) return nullptr;
         if (KDVariable* stored = script->instance->setVariableToNumber(variable, number)) {
             if (stored != variable) {
@@ -103,7 +114,7 @@ KDValue* addToVariable(KDProcessor* script, const std::string&, Arguments& argum
         }
     }
     Args::OwnedValue sum = Args::scratchValue();
-    if (!KDValue::add(sum.get(), variable, arguments.size() > 1 ? arguments[1] : nullptr)) return nullptr;
+    if (!KDValue::add(sum.get(), variable, amount)) return nullptr;
     if (variable->getKind() == KDVariable::LOCAL) {
         variable->releaseContent();
         variable->copyFrom(sum.get());
@@ -111,6 +122,10 @@ KDValue* addToVariable(KDProcessor* script, const std::string&, Arguments& argum
         storeInInstance(script, variable, sum.get());
     }
     return nullptr;
+}
+
+KDValue* addToVariable(KDProcessor* script, const std::string&, Arguments& arguments, Frame*) {
+    return addToVariableBy(script, at(arguments, 0), at(arguments, 1));
 }
 
 KDValue* evalVariable(KDProcessor* script, const std::string&, Arguments& arguments, Frame*) {
@@ -448,4 +463,12 @@ const std::map<std::string, KDBuiltinTable::Builtin>& KDVariableBuiltins::all() 
         {"@getInstanceVariables", getInstanceVariables},
     };
     return operations;
+}
+
+const std::map<std::string, KDBuiltinTable::OnTwoValues>& KDVariableBuiltins::twoValueForms() {
+    static const std::map<std::string, KDBuiltinTable::OnTwoValues> forms = {
+        {"@setVariable", setVariableTo},
+        {"@addToVariable", addToVariableBy},
+    };
+    return forms;
 }

@@ -16,6 +16,8 @@ class KDVariableBuiltins {
 public:
     // Every operation of the group by name.
     static const std::map<std::string, KDBuiltinTable::Builtin>& all();
+    // Setting a variable and adding to it on their two arguments as they stand (KDBuiltinTable).
+    static const std::map<std::string, KDBuiltinTable::OnTwoValues>& twoValueForms();
 
     // The orders "asc" and "desc" of list elements: numbers by value before strings by their bytes,
     // any other elements after both by their compact serialisations. Descending is the exact reverse.

@@ -216,10 +216,11 @@ TEST_F(KDProcessorStepTest, ConditionsAndCountsReadVariables) {
 }
 
 // The operations that answer on two numbers give, in a row and as a condition, what they give through
-// their own call: each runs beside a twin bound to the same operation under another name, which takes
-// the general call, on values, texts, the empty text, instance variables, a local, a property and
-// results too large to be numbers, the random numbers drawn alike.
-TEST_F(KDProcessorStepTest, OperationsOnTwoNumbersGiveWhatTheirOwnCallGives) {
+// their own call, and setting and adding to a variable do what theirs does: each runs beside a twin bound
+// to the same operation under another name, which takes the general call, on values, texts, the empty
+// text, instance variables, a local, a property and results too large to be numbers, the random numbers
+// drawn alike.
+TEST_F(KDProcessorStepTest, OperationsCalledInPlaceGiveWhatTheirOwnCallGives) {
     const std::vector<std::string> operations = {"@add", "@sub", "@mult", "@lt", "@gt", "@lte", "@gte", "@min",
                                                  "@max", "@bitwiseAnd", "@bitwiseOr", "@bitwiseXor", "@random"};
     auto twin = [](const std::string& name) { return "@twin" + name.substr(1); };
@@ -232,6 +233,15 @@ TEST_F(KDProcessorStepTest, OperationsOnTwoNumbersGiveWhatTheirOwnCallGives) {
                            R"({"attributes":{"blockType":"defineFunction","definitionId":")" + id + '"' + order +
                            R"(},"input":[{"type":"inValue","value":"a"},{"type":"inLabel","value":"op"},)"
                            R"({"type":"inValue","value":"b"}]})";
+        }
+        KDBuiltinTable::add(twin(name), *KDBuiltinTable::find(name));
+    }
+    const std::vector<std::string> statements = {"@setVariable", "@addToVariable"};
+    for (const std::string& name : statements) {
+        for (const std::string& id : {name, twin(name)}) {
+            definitions += R"(,{"attributes":{"blockType":"defineAction","definitionId":")" + id +
+                           R"("},"input":[{"type":"inLabel","value":"set"},{"type":"inValue","value":"v"},)"
+                           R"({"type":"inValue","value":"x"}]})";
         }
         KDBuiltinTable::add(twin(name), *KDBuiltinTable::find(name));
     }
@@ -254,13 +264,19 @@ TEST_F(KDProcessorStepTest, OperationsOnTwoNumbersGiveWhatTheirOwnCallGives) {
                          call("@record", R"("else")") + "]}";
             }
         }
+        for (const std::string& name : statements) {
+            for (const auto& [a, b] : operands) {
+                calls += "," + call(twins ? twin(name) : name, '"' + a + R"(",")" + b + '"') + "," +
+                         call("@record", '"' + a + '"');
+            }
+        }
         recorded.clear();
         KDInstance::leaveAll();
         resetRandomEngine();
         return run("[" + program("~onStart", calls) + "]", 3);
     };
     const std::vector<std::string> own = records(false);
-    ASSERT_EQ(own.size(), operations.size() * operands.size() * 2);
+    ASSERT_EQ(own.size(), (operations.size() * 2 + statements.size()) * operands.size());
     EXPECT_EQ(own, records(true));
     EXPECT_EQ(own[0], "5");   // 2 + 3
     EXPECT_EQ(own[2 * operands.size() + 2], "3.5");   // 2.5 - -1
