@@ -146,7 +146,7 @@ bool readOperands(KDProcessor* script, KDBlock* block, KDBlock* first, KDValue* 
 
 // What an operation that answers on two values gives, called in place: nothing done (the operation's own
 // call must answer), a value (one reference, or null for none), or a comparison's answer.
-struct NumberAnswer {
+struct InPlaceAnswer {
     enum Kind : int32_t { Unanswered, Value, Holds, Fails };
     KDValue* value;
     Kind kind;
@@ -155,36 +155,36 @@ struct NumberAnswer {
 // The call made in place of an operation that answers on two values (KDBuiltinTable::Operation: its
 // form on two values as they stand, or on their numbers), with the two values of the block's row,
 // without a frame; a comparison gives its answer and no value when it is the `truth` that is asked for.
-[[gnu::noinline]] NumberAnswer answerInPlace(KDProcessor* script, KDBlock* block, KDBlock* first,
+[[gnu::noinline]] InPlaceAnswer answerInPlace(KDProcessor* script, KDBlock* block, KDBlock* first,
                                              const KDBuiltinTable::Operation& operation, bool truth) {
     KDValue* operands[2] = {nullptr, nullptr};
-    if (!readOperands(script, block, first, operands)) return {nullptr, NumberAnswer::Unanswered};
+    if (!readOperands(script, block, first, operands)) return {nullptr, InPlaceAnswer::Unanswered};
     if (operation.onTwoValues) {
         // Kept as the dispatch keeps what an operation gives.
         KDValue* given = operation.onTwoValues(script, operands[0], operands[1]);
         if (given) given->retain();
-        return {given, NumberAnswer::Value};
+        return {given, InPlaceAnswer::Value};
     }
     const KDValue* a = operands[0];
     const KDValue* b = operands[1];
     if (operation.test) {
         const bool answer = operation.test(a->getNumber(), b->getNumber());
-        if (truth) return {nullptr, answer ? NumberAnswer::Holds : NumberAnswer::Fails};
-        return {KDValue::takeNumber(false, answer ? 1 : 0), NumberAnswer::Value};
+        if (truth) return {nullptr, answer ? InPlaceAnswer::Holds : InPlaceAnswer::Fails};
+        return {KDValue::takeNumber(false, answer ? 1 : 0), InPlaceAnswer::Value};
     }
     double number = 0;
     if (operation.onNumbers) {
         double x = 0;
         double y = 0;
-        if (!KDValue::numbersOf(a, b, x, y)) return {nullptr, NumberAnswer::Unanswered};
+        if (!KDValue::numbersOf(a, b, x, y)) return {nullptr, InPlaceAnswer::Unanswered};
         number = operation.onNumbers(x, y);
-        if (!std::isfinite(number)) return {nullptr, NumberAnswer::Value};
+        if (!std::isfinite(number)) return {nullptr, InPlaceAnswer::Value};
     } else if (operation.onAnyNumbers) {
         number = operation.onAnyNumbers(a->getNumber(), b->getNumber());
     } else {
         number = operation.onIntegers(a->getInt(), b->getInt());
     }
-    return {KDValue::takeNumber(false, number), NumberAnswer::Value};
+    return {KDValue::takeNumber(false, number), InPlaceAnswer::Value};
 }
 
 // Whether the frame's call is to be made now: an argument or condition frame not called yet whose values
@@ -364,15 +364,15 @@ bool KDProcessor::callOffStack(KDBlock* block, KDBlock* first, int32_t count, in
     }
     const KDBuiltinTable::Operation& operation = entry->second;
     if (__builtin_expect(operation.answersInPlace, 0) && count == 2 && operation.readsInPlace) {
-        const NumberAnswer answer = answerInPlace(this, block, first, operation, holds != nullptr);
-        if (answer.kind != NumberAnswer::Unanswered) {
+        const InPlaceAnswer answer = answerInPlace(this, block, first, operation, holds != nullptr);
+        if (answer.kind != InPlaceAnswer::Unanswered) {
             stepCount += uint32_t(count);
             countCall(block);
-            if (answer.kind == NumberAnswer::Value) {
+            if (answer.kind == InPlaceAnswer::Value) {
                 value = answer.value;
                 if (!value && kind == Frame::FunctionArguments) value = emptyText();
             } else {
-                *holds = answer.kind == NumberAnswer::Holds;
+                *holds = answer.kind == InPlaceAnswer::Holds;
             }
             return true;
         }
