@@ -31,7 +31,10 @@ std::unordered_map<std::string, KDBuiltinTable::Operation>& table() {
 
 KDBuiltinTable::Operation operationOf(const KDBuiltinTable::Builtin& builtin) {
     const auto* function = builtin.target<KDBuiltinTable::Function>();
-    return {builtin, function ? *function : nullptr};
+    KDBuiltinTable::Operation operation;
+    operation.builtin = builtin;
+    operation.function = function ? *function : nullptr;
+    return operation;
 }
 
 // "@return" (value): ends the innermost user-defined block body, or the script at its bottom level,
@@ -164,12 +167,8 @@ void KDBuiltinTable::registerBuiltins() {
         for (const auto& [name, forms] : *group) {
             auto found = table().find(name);
             if (found == table().end()) continue;
-            Operation& operation = found->second;
-            operation.onNumbers = forms.onNumbers;
-            operation.onAnyNumbers = forms.onAnyNumbers;
-            operation.test = forms.test;
-            operation.onIntegers = forms.onIntegers;
-            operation.answersInPlace = forms.onNumbers || forms.onAnyNumbers || forms.test || forms.onIntegers;
+            found->second.onNumbers = forms;
+            found->second.answersInPlace = forms.any();
         }
     }
 }

@@ -27,6 +27,19 @@ public:
                                   KDProcessorStackState* frame);
     // An operation of two arguments called with them as they stand, without their list or a frame.
     using OnTwoValues = KDValue* (*)(KDProcessor* script, KDValue* first, KDValue* second);
+    // An operation's answer on two numbers, where it has one (at most one of these), so that a call made
+    // in place with two plain arguments need not put them on a frame: the number it gives. `onNumbers`
+    // answers for two values that take part in arithmetic as numbers (KDValue::numbersOf; for any others
+    // the operation answers, and a result that is no number is none), `onAnyNumbers` for the numbers of
+    // any two values, `test` for those numbers giving 1 or 0, `onIntegers` for the two values' 32-bit
+    // integers (KDValue::getInt).
+    struct NumberForms {
+        double (*onNumbers)(double, double) = nullptr;
+        double (*onAnyNumbers)(double, double) = nullptr;
+        bool (*test)(double, double) = nullptr;
+        int32_t (*onIntegers)(int32_t, int32_t) = nullptr;
+        bool any() const { return onNumbers || onAnyNumbers || test || onIntegers; }
+    };
     struct Operation {
         Builtin builtin;
         Function function = nullptr;   // set when the operation is a plain function
@@ -40,27 +53,12 @@ public:
         // A call of it whose parts are all plain values and variables may run on a frame that the script
         // keeps off its stack.
         bool runsWithoutFrame = false;
-        // The operation's answer on two numbers, where it has one (at most one of these), so that a
-        // call made in place with two plain arguments need not put them on a frame: the number it gives.
-        // `onNumbers` answers for two values that take part in arithmetic as numbers
-        // (KDValue::numbersOf; for any others the operation answers, and a result that is no number is
-        // none), `onAnyNumbers` for the numbers of any two values, `test` for those numbers giving 1
-        // or 0, `onIntegers` for the two values' 32-bit integers (KDValue::getInt).
-        double (*onNumbers)(double, double) = nullptr;
-        double (*onAnyNumbers)(double, double) = nullptr;
-        bool (*test)(double, double) = nullptr;
-        int32_t (*onIntegers)(int32_t, int32_t) = nullptr;
+        NumberForms onNumbers;   // its answer on two numbers, where it has one
         // The operation itself on its two arguments, where it has that form (it needs neither the
         // frame nor the list), so that a call made in place with two plain arguments need not list them.
         OnTwoValues onTwoValues = nullptr;
-        bool answersInPlace = false;   // one of the forms above is set
-    };
-    // Those answers of an operation, as its group gives them.
-    struct NumberForms {
-        double (*onNumbers)(double, double) = nullptr;
-        double (*onAnyNumbers)(double, double) = nullptr;
-        bool (*test)(double, double) = nullptr;
-        int32_t (*onIntegers)(int32_t, int32_t) = nullptr;
+        // One of the two forms above is set: the one question the step asks of every call made in place.
+        bool answersInPlace = false;
     };
 
     // A name with its operation; entries stay where they are for the life of the program.

@@ -104,30 +104,33 @@ KDValue* emptyText() {
     return value;
 }
 
+// What resolveVariable hands an argument frame for the variable, where it is found at once: a local of
+// the innermost scope itself, an instance variable itself to an operation that reads its arguments in
+// place, any other variable itself; null where resolveVariable has to look.
+[[gnu::always_inline]] inline KDValue* foundAtOnce(KDProcessor* script, KDVariable* variable, bool inPlace) {
+    if (!variable) return nullptr;
+    switch (variable->getKind()) {
+    case KDVariable::INSTANCE:
+        return inPlace && script->instance ? script->instance->readVariableInPlace(variable) : nullptr;
+    case KDVariable::LOCAL:
+        return script->scopeChain.empty() ? nullptr : script->scopeChain.back()->findLocal(variable->getNameIndex());
+    default:
+        return variable;
+    }
+}
+
 // The two values of the block's row where they are, as resolveVariable hands them to an operation that
 // reads in place, in the order the dispatch gives them; false where the values or the row's order need
 // the operation itself.
 bool readOperands(KDProcessor* script, KDBlock* block, KDBlock* first, KDValue* (&operands)[2]) {
-    KDInstance* instance = script->instance;
-    const std::vector<Frame*>& scopeChain = script->scopeChain;
     int32_t read = 0;
     for (KDBlock* part = first; part; part = part->next) {
         KDValue* operand = nullptr;
         if (part->type == KDBlockType::VALUE) {
             operand = part->value;
         } else if (part->type == KDBlockType::VARIABLE) {
-            KDVariable* variable = part->variable;
-            if (!variable) return false;
-            if (variable->getKind() == KDVariable::INSTANCE) {
-                if (!instance) return false;
-                operand = instance->readVariableInPlace(variable);
-            } else if (variable->getKind() == KDVariable::LOCAL) {
-                if (scopeChain.empty()) return false;
-                operand = scopeChain.back()->findLocal(variable->getNameIndex());
-                if (!operand) return false;
-            } else {
-                operand = variable;
-            }
+            operand = foundAtOnce(script, part->variable, true);
+            if (!operand) return false;
         } else {
             continue;
         }
@@ -167,22 +170,23 @@ struct InPlaceAnswer {
     }
     const KDValue* a = operands[0];
     const KDValue* b = operands[1];
-    if (operation.test) {
-        const bool answer = operation.test(a->getNumber(), b->getNumber());
+    const KDBuiltinTable::NumberForms& forms = operation.onNumbers;
+    if (forms.test) {
+        const bool answer = forms.test(a->getNumber(), b->getNumber());
         if (truth) return {nullptr, answer ? InPlaceAnswer::Holds : InPlaceAnswer::Fails};
         return {KDValue::takeNumber(false, answer ? 1 : 0), InPlaceAnswer::Value};
     }
     double number = 0;
-    if (operation.onNumbers) {
+    if (forms.onNumbers) {
         double x = 0;
         double y = 0;
         if (!KDValue::numbersOf(a, b, x, y)) return {nullptr, InPlaceAnswer::Unanswered};
-        number = operation.onNumbers(x, y);
+        number = forms.onNumbers(x, y);
         if (!std::isfinite(number)) return {nullptr, InPlaceAnswer::Value};
-    } else if (operation.onAnyNumbers) {
-        number = operation.onAnyNumbers(a->getNumber(), b->getNumber());
+    } else if (forms.onAnyNumbers) {
+        number = forms.onAnyNumbers(a->getNumber(), b->getNumber());
     } else {
-        number = operation.onIntegers(a->getInt(), b->getInt());
+        number = forms.onIntegers(a->getInt(), b->getInt());
     }
     return {KDValue::takeNumber(false, number), InPlaceAnswer::Value};
 }
@@ -322,18 +326,7 @@ void KDProcessor::readPlainRow(Frame* arguments, KDBlock* first, int32_t count, 
         if (part->type == KDBlockType::VALUE) {
             arguments->pushArgument(part->value);
         } else if (part->type == KDBlockType::VARIABLE) {
-            // What resolveVariable hands an argument frame, where it is found at once: a local of the
-            // innermost scope itself, and an instance variable itself to an operation that reads its
-            // arguments in place.
-            KDVariable* variable = part->variable;
-            KDVariable* found = nullptr;
-            if (!variable) {
-            } else if (variable->getKind() == KDVariable::INSTANCE) {
-                if (inPlace && instance) found = instance->readVariableInPlace(variable);
-            } else if (variable->getKind() == KDVariable::LOCAL && !scopeChain.empty()) {
-                found = scopeChain.back()->findLocal(variable->getNameIndex());
-            }
-            if (found) arguments->pushArgument(found);
+            if (KDValue* found = foundAtOnce(this, part->variable, inPlace)) arguments->pushArgument(found);
             else resolveVariable(arguments, part);
         }
     }
