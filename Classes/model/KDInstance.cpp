@@ -284,7 +284,7 @@ void KDInstance::copyVariablesFrom(KDInstance* source, bool persistentOnly) {
         KDVariable*& slot = m_variables[entry.first];
         if (slot) slot->release();
         slot = copy;
-        indexVariable(KDVariable::indexOfName(entry.first), copy);
+        indexVariable(entry.first, copy);
     }
 }
 

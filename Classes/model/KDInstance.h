@@ -134,7 +134,9 @@ public:
     // The same, for the variable of `named`'s name, found by its name's number.
     KDVariable* findOrCreateVariable(const KDVariable* named) {
         const uint32_t index = named->getNameIndex();
-        if (index < m_variablesByIndex.size() && m_variablesByIndex[index]) return m_variablesByIndex[index];
+        if (index < m_variablesByIndex.size() && m_variablesByIndex[index].variable) {
+            return m_variablesByIndex[index].variable;
+        }
         return createVariableOf(named);
     }
     KDVariable* getVariable(const KDVariable* named);
@@ -147,7 +149,13 @@ public:
     // dictionary) rather than a copy.
     KDVariable* readVariable(const KDVariable* named, bool& shared);
     // The instance's variable itself, its property refreshed, for a reader that takes it as it is.
-    KDVariable* readVariableInPlace(const KDVariable* named);
+    KDVariable* readVariableInPlace(const KDVariable* named) {
+        const uint32_t index = named->getNameIndex();
+        if (index < m_variablesByIndex.size() && m_variablesByIndex[index].plain) {
+            return m_variablesByIndex[index].variable;
+        }
+        return readPropertyInPlace(named);
+    }
     std::vector<KDVariable*> getDefinedVariables() const;
 
     // ---- physics
@@ -211,7 +219,14 @@ public:
 
     // ---- state read and written by the stage, the property table and the built-ins
     std::map<std::string, KDVariable*> m_variables;   // retained
-    std::vector<KDVariable*> m_variablesByIndex;      // m_variables by name number; not retained
+    // m_variables by name number (not retained), each known to be no property or not.
+    struct IndexedVariable {
+        KDVariable* variable = nullptr;
+        // No property has the name (neither a getter nor a setter), known once the property tables
+        // are filled: the variable is read and set as it is.
+        bool plain = false;
+    };
+    std::vector<IndexedVariable> m_variablesByIndex;
     InstanceSet m_contacts;                           // not retained
     std::string m_tag;
     engine::Sprite* m_sprite = nullptr;               // retained; its user data is this instance
@@ -278,9 +293,11 @@ private:
     void stopAction(engine::Action*& slot);
     void updateBoundsX();
     void updateBoundsY();
-    void indexVariable(uint32_t nameIndex, KDVariable* variable);
+    void indexVariable(const std::string& name, KDVariable* variable);
     // findOrCreateVariable for a name whose number has no variable yet: found by the name and indexed.
     KDVariable* createVariableOf(const KDVariable* named);
+    // readVariableInPlace for a variable that may be a property or is not made yet.
+    KDVariable* readPropertyInPlace(const KDVariable* named);
 
     KDCharacter* m_character;
     KDStage* m_stage;

@@ -30,9 +30,14 @@ bool holdsContainer(const KDVariable* variable) {
 
 }  // namespace
 
-void KDInstance::indexVariable(uint32_t nameIndex, KDVariable* variable) {
-    if (nameIndex >= m_variablesByIndex.size()) m_variablesByIndex.resize(nameIndex + 1, nullptr);
-    m_variablesByIndex[nameIndex] = variable;
+void KDInstance::indexVariable(const std::string& name, KDVariable* variable) {
+    const uint32_t nameIndex = KDVariable::indexOfName(name);
+    if (nameIndex >= m_variablesByIndex.size()) m_variablesByIndex.resize(nameIndex + 1);
+    IndexedVariable& indexed = m_variablesByIndex[nameIndex];
+    indexed.variable = variable;
+    // Before the tables are filled a name cannot be known to be no property.
+    indexed.plain = KDInstancePropertyTable::isRegistered() && !KDInstancePropertyTable::findGetter(name) &&
+                    !KDInstancePropertyTable::findSetter(name);
 }
 
 KDVariable* KDInstance::findOrCreateVariable(const std::string& name) {
@@ -40,14 +45,13 @@ KDVariable* KDInstance::findOrCreateVariable(const std::string& name) {
     if (found != m_variables.end()) return found->second;
     KDVariable* variable = newInstanceVariable(m_character, name);
     m_variables[name] = variable;
-    indexVariable(KDVariable::indexOfName(name), variable);
+    indexVariable(name, variable);
     return variable;
 }
 
 KDVariable* KDInstance::createVariableOf(const KDVariable* named) {
-    const uint32_t index = named->getNameIndex();
     KDVariable* variable = findOrCreateVariable(named->getName());
-    indexVariable(index, variable);
+    indexVariable(named->getName(), variable);
     return variable;
 }
 
@@ -62,7 +66,7 @@ KDVariable* KDInstance::readVariable(const KDVariable* named, bool& shared) {
     return variable;
 }
 
-KDVariable* KDInstance::readVariableInPlace(const KDVariable* named) {
+KDVariable* KDInstance::readPropertyInPlace(const KDVariable* named) {
     KDVariable* variable = findOrCreateVariable(named);
     if (const KDInstancePropertyTable::Getter* getter = KDInstancePropertyTable::findGetter(named)) {
         (*getter)(this, variable);
@@ -109,6 +113,12 @@ KDVariable* KDInstance::setVariable(const KDVariable* named, KDValue* value) {
 }
 
 KDVariable* KDInstance::setVariableToNumber(const KDVariable* named, double number) {
+    const uint32_t index = named->getNameIndex();
+    if (index < m_variablesByIndex.size() && m_variablesByIndex[index].plain) {
+        KDVariable* variable = m_variablesByIndex[index].variable;
+        variable->setNumber(false, number);
+        return variable;
+    }
     if (KDInstancePropertyTable::findSetter(named)) return nullptr;
     KDVariable* variable = findOrCreateVariable(named);
     variable->setNumber(false, number);

@@ -120,11 +120,12 @@ KDValue* emptyText() {
 }
 
 // The two values of the block's row where they are, as resolveVariable hands them to an operation that
-// reads in place, in the order the dispatch gives them; false where the values or the row's order need
-// the operation itself.
+// reads in place, in the order the dispatch gives them; false where a part is not plain (isPlainPart) or
+// the values or the row's order need the operation itself.
 bool readOperands(KDProcessor* script, KDBlock* block, KDBlock* first, KDValue* (&operands)[2]) {
     int32_t read = 0;
     for (KDBlock* part = first; part; part = part->next) {
+        if (!isPlainPart(part)) return false;
         KDValue* operand = nullptr;
         if (part->type == KDBlockType::VALUE) {
             operand = part->value;
@@ -352,10 +353,8 @@ bool KDProcessor::callOffStack(KDBlock* block, KDBlock* first, int32_t count, in
     if (first->prev || first->parent != block) return false;
     const KDBuiltinTable::Entry* entry = KDBuiltinTable::frameFreeEntry(block);
     if (!entry) return false;
-    for (KDBlock* part = first; part; part = part->next) {
-        if (!isPlainPart(part)) return false;
-    }
     const KDBuiltinTable::Operation& operation = entry->second;
+    // The call made in place on two values reads a row of plain parts only, as the one below.
     if (__builtin_expect(operation.answersInPlace, 0) && count == 2 && operation.readsInPlace) {
         const InPlaceAnswer answer = answerInPlace(this, block, first, operation, holds != nullptr);
         if (answer.kind != InPlaceAnswer::Unanswered) {
@@ -369,6 +368,9 @@ bool KDProcessor::callOffStack(KDBlock* block, KDBlock* first, int32_t count, in
             }
             return true;
         }
+    }
+    for (KDBlock* part = first; part; part = part->next) {
+        if (!isPlainPart(part)) return false;
     }
     // The frame that readRowAtOnce would push, its call made, off the stack: the script keeps one for
     // these calls, empty between them.
@@ -523,7 +525,7 @@ bool KDProcessor::dispatch(Frame* frame, int64_t& spare, StepResult& result) {
                     return false;
                 }
             }
-            Frame* arguments = takeFrame(first, kind, row.firstArgument ? row.firstArgument : first);
+            Frame* arguments = takeSpare(first, kind, row.firstArgument ? row.firstArgument : first);
             arguments->index = row.argumentParts;
             pushFrame(arguments);
             return false;
@@ -648,8 +650,9 @@ void KDProcessor::makeCall(Frame* frame, StepResult& result) {
         KDCharacter* character = instance ? instance->getCharacter() : nullptr;
         KDBlock* body = !character ? nullptr : owner ? character->findFunctionBodyOf(owner) : character->findFunctionBody(name);
         if (body && body->next) {
-            Frame* bodyFrame = takeFrame(
-                body->next, frame->kind == Frame::ActionArguments ? Frame::ActionBody : Frame::FunctionBody);
+            const Frame::Kind bodyKind =
+                frame->kind == Frame::ActionArguments ? Frame::ActionBody : Frame::FunctionBody;
+            Frame* bodyFrame = takeSpare(body->next, bodyKind, body->next);
             bodyFrame->hideLevel = body->hideLevel;
             scopeChain.push_back(bodyFrame);
             pushFrame(bodyFrame);

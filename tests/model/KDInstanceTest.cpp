@@ -151,6 +151,38 @@ TEST_F(KDInstanceTest, VariablesFoundByTheirNamesNumberAreTheOnesFoundByName) {
     EXPECT_TRUE(shared);   // so is a list
 }
 
+TEST_F(KDInstanceTest, VariablesReadInPlaceAndSetToNumbersTellPropertiesFromPlainNames) {
+    KDCharacter* cat = character(10000001);
+    KDInstance* instance = place(cat, 0, 0);
+    KDVariable* score = variableFromKey("$score");
+    KDVariable* x = variableFromKey("$x");
+    KDVariable* poseQuality = variableFromKey("$poseQuality");   // read only
+
+    // A plain name is stored and read as it is, made at its first use.
+    KDVariable* stored = instance->setVariableToNumber(score, 7);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored, instance->findOrCreateVariable("score"));
+    EXPECT_EQ(instance->readVariableInPlace(score), stored);
+    EXPECT_EQ(stored->getText(), "7");
+
+    // A property is no plain number: its setter applies it, and a read refreshes it from the instance.
+    EXPECT_EQ(instance->setVariableToNumber(x, 5), nullptr);
+    EXPECT_EQ(instance->readVariableInPlace(x)->getText(), "0");
+    instance->setVariable(x, KDValue::create()->setNumber(false, 40));
+    instance->findOrCreateVariable(x)->setNumber(false, 1);   // stale until read
+    EXPECT_EQ(instance->readVariableInPlace(x)->getText(), "40");
+    instance->setVariableToNumber(poseQuality, 5);
+    EXPECT_EQ(instance->readVariableInPlace(poseQuality)->getText(), "1");
+
+    // Variables copied from another instance keep what their names are.
+    KDInstance* other = place(cat, 10, 0);
+    other->copyVariablesFrom(instance, false);
+    EXPECT_EQ(other->readVariableInPlace(x)->getText(), "10");
+    ASSERT_NE(other->setVariableToNumber(score, 8), nullptr);
+    EXPECT_EQ(other->readVariableInPlace(score)->getText(), "8");
+    EXPECT_EQ(instance->readVariableInPlace(score)->getText(), "7");
+}
+
 // ---- poses
 
 TEST_F(KDInstanceTest, NextPoseWrapsPastTheLast) {
