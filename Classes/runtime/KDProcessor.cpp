@@ -90,7 +90,7 @@ KDProcessor* KDProcessor::create(KDInstance* instance, KDBlock* handler,
     ++liveSetChanges;
     liveById()[script->_id] = script;
 
-    if (handler && handler->type == KDBlockType::LISTENER && handler->hideLevel == 0) script->countCall(handler);
+    if (handler && handler->type == KDBlockType::LISTENER && handler->hideLevel == 0) script->countCallOf(handler);
     ++runningHandlerCounts()[instance][handler];
     for (KDVariable* argument : arguments) {
         if (!argument) continue;

@@ -175,7 +175,11 @@ private:
     // Lets go of one reference to a frame off the stack: the last one keeps the frame, cleared, as a
     // spare while there is room for it.
     [[gnu::always_inline]] inline void keepOrRelease(KDProcessorStackState* frame);
-    void countCall(KDBlock* block);
+    // Counts a call of the block in its character's call counts, when the character counts calls and the
+    // block belongs to a program; the cheap test is taken into the step, the count itself is not.
+    [[gnu::always_inline]] inline void countCall(KDBlock* block);
+    void countCallOf(KDBlock* block);   // the same, for a call outside the step
+    void tallyCall(KDBlock* block);
     void leaveExclusiveSection();
     void releaseExclusiveSection();
     // One step and its phases, defined in KDProcessorStep.cpp (the only place that calls them) and

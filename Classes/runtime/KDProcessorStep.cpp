@@ -247,8 +247,13 @@ KDProcessorStackState* KDProcessor::takeSpare(KDBlock* block, int32_t kind, KDBl
 
 void KDProcessor::countCall(KDBlock* block) {
     if (!block || block->programId == 0 || !instance) return;
-    KDCharacter* character = instance->getCharacter();
-    if (!character || !character->enableCallCounts) return;
+    const KDCharacter* character = instance->getCharacter();
+    if (__builtin_expect(character && character->enableCallCounts, 0)) tallyCall(block);
+}
+
+void KDProcessor::countCallOf(KDBlock* block) { countCall(block); }
+
+void KDProcessor::tallyCall(KDBlock* block) {
     if (scopeChain.empty() || scopeChain.back()->hideLevel != 0) return;
     ++instance->m_callCounts[block->callName.empty() ? block->getDefinitionId() : block->callName];
 }
