@@ -4,7 +4,11 @@
 #include <map>
 #include <utility>
 
+#include <nlohmann/json.hpp>
+
+#include "foundation/KDInputType.h"
 #include "foundation/KDValue.h"
+#include "foundation/KDVariable.h"
 #include "model/KDBlock.h"
 #include "runtime/KDControlBuiltins.h"
 #include "runtime/KDOperatorBuiltins.h"
@@ -37,6 +41,16 @@ KDBuiltinTable::Operation operationOf(const KDBuiltinTable::Builtin& builtin) {
     return operation;
 }
 
+// Whether the value is a local of the scope that only the scope and the return's row hold (the return's
+// own reference aside), of the input type and choices that a copy of it would have: the scope lets go of
+// it as it ends, so the copy would be the same as the local itself.
+bool endsWithItsScope(const KDProcessorStackState* scope, const KDValue* value) {
+    const KDVariable* local = value->asVariable();
+    return local && local->getKind() == KDVariable::LOCAL && value->getReferenceCount() == 3 &&
+           scope->findLocal(local->getNameIndex()) == local && local->getInputType() == KDInputType::TEXT &&
+           local->getChoices().is_object() && local->getChoices().empty();
+}
+
 // "@return" (value): ends the innermost user-defined block body, or the script at its bottom level,
 // with a copy of the value as its result.
 KDValue* returnValue(KDProcessor* script, const std::string&, std::vector<KDValue*>& arguments,
@@ -46,9 +60,10 @@ KDValue* returnValue(KDProcessor* script, const std::string&, std::vector<KDValu
     KDProcessorStackState* scope = script->scopeChain.empty() ? nullptr : script->scopeChain.back();
     while (!script->executionStack.empty() && script->executionStack.back() != scope) script->popFrame();
     if (scope) {
-        // A value that only the return's own row holds (a reporter's result) becomes the result itself;
-        // any other (a variable, a value held elsewhere) is copied.
+        // A value that only the return's own row holds (a reporter's result) becomes the result itself, and
+        // so does a local that ends with the scope; any other (a variable, a value held elsewhere) is copied.
         if (value && !value->asVariable() && value->getReferenceCount() == 2) scope->setResult(value);
+        else if (value && endsWithItsScope(scope, value)) scope->setResult(value);
         else scope->adoptResult(value ? value->duplicate() : nullptr);
         scope->setCurrentBlock(nullptr);
     }

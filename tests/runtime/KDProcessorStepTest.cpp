@@ -152,6 +152,29 @@ TEST_F(KDProcessorStepTest, AReturnAtTheBottomEndsTheScript) {
     EXPECT_TRUE(KDProcessor::getLiveProcessors().empty());
 }
 
+TEST_F(KDProcessorStepTest, AReturnedLocalKeepsItsValueAtTheReturn) {
+    // next(n): change n by 1; return n. sum(n): if n < 1 { return n }; return n + sum(n - 1). Each result
+    // must outlive the body it came from and the calls after it, which take the same pooled frames and
+    // variables again.
+    std::string next = R"({"attributes":{"blockType":"defineFunction","definitionId":"next"},)"
+                       R"("input":[{"type":"inLabel","value":"next"},{"type":"inValue","value":"$_n","label":"n"}],)"
+                       R"("program":[{"call":"@addToVariable","callArgs":["$_n","1"]},)"
+                       R"({"call":"@return","callArgs":["$_n"]}]})";
+    std::string sum = R"({"attributes":{"blockType":"defineFunction","definitionId":"sum"},)"
+                      R"("input":[{"type":"inLabel","value":"sum"},{"type":"inValue","value":"$_n","label":"n"}],)"
+                      R"("program":[{"call":"ifelse","callArgs":[{"call":"@lt","callArgs":["$_n","1"]}],)"
+                      R"("children":[{"call":"@return","callArgs":["$_n"]}]},)"
+                      R"({"call":"@return","callArgs":[{"call":"@add","callArgs":["$_n",)"
+                      R"({"call":"sum","callArgs":[{"call":"@sub","callArgs":["$_n","1"]}]}]}]}]})";
+    std::vector<std::string> got = run(
+        "[" + next + "," + sum + "," +
+        program("~onStart", R"({"call":"@recordTwo","callArgs":[{"call":"next","callArgs":["1"]},)"
+                            R"({"call":"next","callArgs":[{"call":"next","callArgs":["5"]}]}]},)"
+                            R"({"call":"@recordTwo","callArgs":[{"call":"sum","callArgs":["4"]},)"
+                            R"({"call":"sum","callArgs":["0"]}]})") + "]");
+    EXPECT_EQ(got, (std::vector<std::string>{"2,7", "10,0"}));
+}
+
 TEST_F(KDProcessorStepTest, ScriptsWaitingForASectionAreReleasedWhenTheOwnerLeavesIt) {
     std::string body = R"({"call":"exclusive","children":[{"call":"@record","callArgs":["in"]},)"
                        R"({"call":"@sleep","callArgs":["0"]},{"call":"@record","callArgs":["out"]}]})";
