@@ -49,11 +49,8 @@ KDVariable* KDInstance::findOrCreateVariable(const std::string& name) {
     return variable;
 }
 
-KDVariable* KDInstance::createVariableOf(const KDVariable* named) {
-    KDVariable* variable = findOrCreateVariable(named->getName());
-    indexVariable(named->getName(), variable);
-    return variable;
-}
+// Every variable that m_variables gains is indexed as it is added (here and in copyVariablesFrom).
+KDVariable* KDInstance::createVariableOf(const KDVariable* named) { return findOrCreateVariable(named->getName()); }
 
 KDVariable* KDInstance::readVariable(const KDVariable* named, bool& shared) {
     KDVariable* variable = findOrCreateVariable(named);

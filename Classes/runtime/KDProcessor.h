@@ -179,7 +179,7 @@ private:
     // block belongs to a program; the cheap test is taken into the step, the count itself is not.
     [[gnu::always_inline]] inline void countCall(KDBlock* block);
     void countCallOf(KDBlock* block);   // the same, for a call outside the step
-    void tallyCall(KDBlock* block);
+    void tallyCall(KDBlock* block);   // countCall's count, for a character that counts calls
     void leaveExclusiveSection();
     void releaseExclusiveSection();
     // One step and its phases, defined in KDProcessorStep.cpp (the only place that calls them) and
