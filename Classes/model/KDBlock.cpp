@@ -88,6 +88,8 @@ std::atomic<uint64_t> KDBlock::linkEdits{1};
 
 void KDBlock::noteLinkEdit() { linkEdits.fetch_add(1, std::memory_order_relaxed); }
 
+std::atomic<uint64_t> KDBlock::traceEdits{1};
+
 std::atomic<uint64_t> KDBlock::definitionIdEdits{1};
 
 void KDBlock::setDefinitionId(const std::string& id) {
@@ -157,6 +159,7 @@ KDBlock* KDBlock::clone(const KDBlock* source) {
     copy->childrenSize = source->childrenSize;
     copy->elsesSize = source->elsesSize;
     copy->callback = source->callback;
+    if (copy->callback) noteTraceEdit();
     if (source->value) copy->setValue(source->value->clone());
     if (source->variable) {
         copy->variable = source->variable->clone();
@@ -411,6 +414,7 @@ void KDBlock::setValue(KDValue* newValue) {
     if (newValue) newValue->retain();
     if (value) value->release();
     value = newValue;
+    noteTraceEdit();
 }
 
 void KDBlock::setValueText(const std::string& valueText) {

@@ -221,6 +221,15 @@ public:
         // The last argument of a row of labels, pictures, values and variables with at least one of the
         // last two (a row whose arguments can be read in one go); null for any other row.
         KDBlock* lastPlainArgument = nullptr;
+        // What is made again once any block's break point, view or value changed (getTraceEdits) as
+        // well: whether every part is read without a trace (no break point, no view, a value part with
+        // its value), the parts of the two values of a row that has exactly two values or variables and
+        // else only labels, pictures and "+" slots, and the one reporter of a row that is labels,
+        // pictures and "+" slots besides.
+        uint64_t traceEdits = 0;
+        bool plain = false;
+        KDBlock* operands[2] = {nullptr, nullptr};
+        KDBlock* soleReporter = nullptr;
     };
     mutable RowDecoding rowDecoding;
     // The interpreter's note of the user-defined block this call block reached in the character that
@@ -239,6 +248,10 @@ public:
     mutable CallTarget callTarget;
     // Counts the relinkings of every block tree (a list gained, lost or changed a block); never 0.
     static uint64_t getLinkEdits() { return linkEdits.load(std::memory_order_relaxed); }
+    // Counts the changes of any block's break point (callback), view nodes or value; never 0. Every
+    // place that sets one of them notes it.
+    static uint64_t getTraceEdits() { return traceEdits.load(std::memory_order_relaxed); }
+    static void noteTraceEdit() { traceEdits.fetch_add(1, std::memory_order_relaxed); }
     engine::Color3B color;
     engine::Color3B backgroundColor;
     engine::Color3B textColor = engine::Color3B::WHITE;
@@ -284,6 +297,7 @@ private:
     // Relinks and new ids happen on the main thread and, for documents being read, on workers.
     static std::atomic<uint64_t> definitionIdEdits;
     static std::atomic<uint64_t> linkEdits;
+    static std::atomic<uint64_t> traceEdits;
 
     static void noteLinkEdit();
     static KDBlock*& listHead(KDBlock* owner, Place place);

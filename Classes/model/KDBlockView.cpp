@@ -74,10 +74,12 @@ void keep(Node*& slot, Node* node) {
     if (!node) return;
     node->retain();
     slot = node;
+    KDBlock::noteTraceEdit();
 }
 
 void drop(Node*& slot) {
     if (!slot) return;
+    KDBlock::noteTraceEdit();
     slot->removeFromParent();
     slot->release();
     slot = nullptr;
@@ -287,6 +289,7 @@ void moveSlots(KDBlock* source, KDBlock* copy) {
     copy->deleteButton = source->deleteButton;
     if (copy->deleteButton) copy->deleteButton->setUserData(copy);
     forEachSlot(source, [](Node*& node) { node = nullptr; });
+    KDBlock::noteTraceEdit();
     copy->viewBuilt = true;
     source->viewBuilt = false;
 }
@@ -540,6 +543,7 @@ void KDBlock::setPartsDeletable(bool on) {
 
 void KDBlock::setCallback(const Callback& newCallback) {
     callback = newCallback;
+    noteTraceEdit();
     if (callback && type == KDBlockType::LISTENER && hasShownNode(this)) chainOwner(this)->layout(-1);
 }
 

@@ -205,18 +205,17 @@ private:
     // and its sprite is on the stage.
     [[gnu::always_inline]] inline bool goesOnStepping(uint64_t changes) const;
     // The steps that read the arguments of the row that `first` begins (`count` of them, the last
-    // `lastArgument`; a row of labels, pictures, values and variables) onto a new argument frame of the
-    // kind; false, with nothing done, when a part has a break point or a view or a value part has no
-    // value.
-    [[gnu::always_inline]] inline bool readRowAtOnce(KDBlock* first, KDBlock* lastArgument, int32_t count,
+    // `lastArgument`; a plain row of labels, pictures, values and variables: one whose decoding found
+    // no break point or view and every value part with its value) onto a new argument frame of the kind.
+    [[gnu::always_inline]] inline void readRowAtOnce(KDBlock* first, KDBlock* lastArgument, int32_t count,
                                                      int32_t kind);
     // Those steps' reading onto `arguments`, of a row whose parts are all plain, for an operation that
     // reads its arguments in place or not.
     [[gnu::always_inline]] inline void readPlainRow(KDProcessorStackState* arguments, KDBlock* first,
                                                     int32_t count, bool inPlace);
-    // For the block that `frame` stands on, a statement or reporter whose row begins with `first` (`count`
-    // arguments, kind its argument frame's kind): when it calls an operation that runs without a frame
-    // and readRowAtOnce could read its row, the steps of its arguments and its call are taken at once on
+    // For the block that `frame` stands on, a statement or reporter whose plain row (as readRowAtOnce
+    // reads) begins with `first` (`count` arguments, kind its argument frame's kind): when it calls an
+    // operation that runs without a frame, the steps of its arguments and its call are taken at once on
     // a frame kept off the stack, and what the call gives is handed to `frame` as the completion of
     // that argument frame would hand it (true). Nothing is done otherwise (false).
     [[gnu::always_inline]] inline bool callInPlace(KDProcessorStackState* frame, KDBlock* block, KDBlock* first,

@@ -40,30 +40,48 @@ bool isPassedOver(const KDBlock* block) {
            block->type == KDBlockType::ADD_VALUE;
 }
 
-// The block's row as the interpreter reads it, decoded again only after a block tree was relinked.
+// A part that the steps reading its row take without a trace, each value or variable giving one value
+// (the row's decoding has seen that it holds only labels, pictures, values and variables).
+bool isPlainPart(const KDBlock* part) {
+    return !part->callback && !part->mainNode && (part->value || part->type != KDBlockType::VALUE);
+}
+
+// The block's row as the interpreter reads it, decoded again only after a block tree was relinked or a
+// block's break point, view or value changed.
 const KDBlock::RowDecoding& decodeRow(const KDBlock* block) {
     KDBlock::RowDecoding& row = block->rowDecoding;
     const uint64_t edits = KDBlock::getLinkEdits();
-    if (row.linkEdits == edits) return row;
+    const uint64_t traceEdits = KDBlock::getTraceEdits();
+    if (row.linkEdits == edits && row.traceEdits == traceEdits) return row;
     row.linkEdits = edits;
+    row.traceEdits = traceEdits;
     row.argumentParts = 0;
     row.firstArgument = nullptr;
     row.lastPlainArgument = nullptr;
+    row.plain = true;
+    row.operands[0] = row.operands[1] = nullptr;
+    row.soleReporter = nullptr;
     bool plain = true;
+    int32_t values = 0;
+    int32_t others = 0;
     for (KDBlock* part = firstPart(block); part; part = part->next) {
         if (part->type != KDBlockType::LABEL && part->type != KDBlockType::LABEL_IMG) ++row.argumentParts;
         if (!row.firstArgument && !isPassedOver(part)) row.firstArgument = part;
         if (part->type == KDBlockType::VALUE || part->type == KDBlockType::VARIABLE) row.lastPlainArgument = part;
         else if (part->type != KDBlockType::LABEL && part->type != KDBlockType::LABEL_IMG) plain = false;
+        if (!isPlainPart(part)) row.plain = false;
+        if (part->type == KDBlockType::VALUE || part->type == KDBlockType::VARIABLE) {
+            if (values < 2) row.operands[values] = part;
+            ++values;
+        } else if (!isPassedOver(part)) {
+            if (part->type == KDBlockType::FUNCTION && others == 0) row.soleReporter = part;
+            ++others;
+        }
     }
     if (!plain) row.lastPlainArgument = nullptr;
+    if (values != 2 || others != 0) row.operands[0] = row.operands[1] = nullptr;
+    if (values != 0 || others != 1) row.soleReporter = nullptr;
     return row;
-}
-
-// A part that the steps reading its row take without a trace, each value or variable giving one value
-// (the row's decoding has seen that it holds only labels, pictures, values and variables).
-bool isPlainPart(const KDBlock* part) {
-    return !part->callback && !part->mainNode && (part->value || part->type != KDBlockType::VALUE);
 }
 
 int64_t passCount(const KDValue* value) {
@@ -119,26 +137,21 @@ KDValue* emptyText() {
     }
 }
 
-// The two values of the block's row where they are, as resolveVariable hands them to an operation that
-// reads in place, in the order the dispatch gives them; false where a part is not plain (isPlainPart) or
-// the values or the row's order need the operation itself.
-bool readOperands(KDProcessor* script, KDBlock* block, KDBlock* first, KDValue* (&operands)[2]) {
-    int32_t read = 0;
-    for (KDBlock* part = first; part; part = part->next) {
-        if (!isPlainPart(part)) return false;
-        KDValue* operand = nullptr;
-        if (part->type == KDBlockType::VALUE) {
-            operand = part->value;
-        } else if (part->type == KDBlockType::VARIABLE) {
-            operand = foundAtOnce(script, part->variable, true);
-            if (!operand) return false;
-        } else {
-            continue;
-        }
-        if (read == 2) return false;
-        operands[read++] = operand;
-    }
-    if (read != 2) return false;
+// The value of a part of a plain row, where it is, as resolveVariable hands it to an operation that
+// reads in place; null where it needs resolveVariable.
+[[gnu::always_inline]] inline KDValue* operandOf(KDProcessor* script, const KDBlock* part) {
+    return part->type == KDBlockType::VALUE ? part->value : foundAtOnce(script, part->variable, true);
+}
+
+// The two values of the block's plain row (decoded in this step) where they are, as resolveVariable hands
+// them to an operation that reads in place, in the order the dispatch gives them; false where the row
+// has not exactly two values or variables, or the values or the row's order need the operation itself.
+bool readOperands(KDProcessor* script, KDBlock* block, KDValue* (&operands)[2]) {
+    const KDBlock::RowDecoding& row = block->rowDecoding;
+    if (!row.operands[0]) return false;
+    operands[0] = operandOf(script, row.operands[0]);
+    operands[1] = operandOf(script, row.operands[1]);
+    if (!operands[0] || !operands[1]) return false;
     // The dispatch's order of two arguments: kept or swapped; any other table takes the general call.
     if (!block->argumentOrder.empty()) {
         const std::vector<int32_t>& order = block->argumentOrder;
@@ -159,10 +172,10 @@ struct InPlaceAnswer {
 // The call made in place of an operation that answers on two values (KDBuiltinTable::Operation: its
 // form on two values as they stand, or on their numbers), with the two values of the block's row,
 // without a frame; a comparison gives its answer and no value when it is the `truth` that is asked for.
-[[gnu::noinline]] InPlaceAnswer answerInPlace(KDProcessor* script, KDBlock* block, KDBlock* first,
+[[gnu::noinline]] InPlaceAnswer answerInPlace(KDProcessor* script, KDBlock* block,
                                              const KDBuiltinTable::Operation& operation, bool truth) {
     KDValue* operands[2] = {nullptr, nullptr};
-    if (!readOperands(script, block, first, operands)) return {nullptr, InPlaceAnswer::Unanswered};
+    if (!readOperands(script, block, operands)) return {nullptr, InPlaceAnswer::Unanswered};
     if (operation.onTwoValues) {
         // Kept as the dispatch keeps what an operation gives.
         KDValue* given = operation.onTwoValues(script, operands[0], operands[1]);
@@ -339,17 +352,13 @@ void KDProcessor::readPlainRow(Frame* arguments, KDBlock* first, int32_t count, 
     stepCount += uint32_t(count);
 }
 
-bool KDProcessor::readRowAtOnce(KDBlock* first, KDBlock* lastArgument, int32_t count, int32_t kind) {
-    for (KDBlock* part = first; part; part = part->next) {
-        if (!isPlainPart(part)) return false;
-    }
+void KDProcessor::readRowAtOnce(KDBlock* first, KDBlock* lastArgument, int32_t count, int32_t kind) {
     // The frame stands where the step of the last argument leaves it, on the part after that argument.
     Frame* arguments = takeSpare(first, kind, lastArgument->next);
     arguments->standsPastFirst = false;
     arguments->index = count;
     pushFrame(arguments);
     readPlainRow(arguments, first, count, false);
-    return true;
 }
 
 bool KDProcessor::callOffStack(KDBlock* block, KDBlock* first, int32_t count, int32_t kind, KDValue*& value,
@@ -359,9 +368,9 @@ bool KDProcessor::callOffStack(KDBlock* block, KDBlock* first, int32_t count, in
     const KDBuiltinTable::Entry* entry = KDBuiltinTable::frameFreeEntry(block);
     if (!entry) return false;
     const KDBuiltinTable::Operation& operation = entry->second;
-    // The call made in place on two values reads a row of plain parts only, as the one below.
+    // The call made in place on two values takes the row's two values where they are.
     if (__builtin_expect(operation.answersInPlace, 0) && count == 2 && operation.readsInPlace) {
-        const InPlaceAnswer answer = answerInPlace(this, block, first, operation, holds != nullptr);
+        const InPlaceAnswer answer = answerInPlace(this, block, operation, holds != nullptr);
         if (answer.kind != InPlaceAnswer::Unanswered) {
             stepCount += uint32_t(count);
             countCall(block);
@@ -373,9 +382,6 @@ bool KDProcessor::callOffStack(KDBlock* block, KDBlock* first, int32_t count, in
             }
             return true;
         }
-    }
-    for (KDBlock* part = first; part; part = part->next) {
-        if (!isPlainPart(part)) return false;
     }
     // The frame that readRowAtOnce would push, its call made, off the stack: the script keeps one for
     // these calls, empty between them.
@@ -431,16 +437,11 @@ bool KDProcessor::testAtOnce(Frame* frame, KDBlock* block, int64_t& spare) {
     const std::string& id = block->getDefinitionId();
     if (!id.empty() && id[0] == '@') return false;
     // Labels and one reporter, none with a break point or a view.
-    KDBlock* reporter = nullptr;
-    for (KDBlock* part = head; part; part = part->next) {
-        if (!isPlainPart(part)) return false;
-        if (isPassedOver(part)) continue;
-        if (part->type != KDBlockType::FUNCTION || reporter) return false;
-        reporter = part;
-    }
-    if (!reporter) return false;
+    const KDBlock::RowDecoding& condition = decodeRow(block);
+    KDBlock* reporter = condition.soleReporter;
+    if (!reporter || !condition.plain) return false;
     const KDBlock::RowDecoding& row = decodeRow(reporter);
-    if (!row.lastPlainArgument || row.argumentParts + 2 > spare) return false;
+    if (!row.lastPlainArgument || !row.plain || row.argumentParts + 2 > spare) return false;
     // A comparison answers without a value: the number 1 or 0 it would give holds as that answer and
     // counts as that many passes.
     KDValue* value = nullptr;
@@ -515,7 +516,7 @@ bool KDProcessor::dispatch(Frame* frame, int64_t& spare, StepResult& result) {
             KDBlock* first = firstPart(block);
             // Each argument takes a step of its own, the last one's making the call; a script that this
             // step's break point stopped takes them one by one.
-            if (row.lastPlainArgument && row.argumentParts <= spare && !stepMode) {
+            if (row.lastPlainArgument && row.plain && row.argumentParts <= spare && !stepMode) {
                 if (callInPlace(frame, block, first, row.argumentParts, kind)) {
                     spare -= row.argumentParts;
                     lastStep = None;   // what the steps of the arguments give
@@ -524,11 +525,10 @@ bool KDProcessor::dispatch(Frame* frame, int64_t& spare, StepResult& result) {
                     result = _waiting ? Ended : kind == Frame::ActionArguments ? Statement : None;
                     return true;
                 }
-                if (readRowAtOnce(first, row.lastPlainArgument, row.argumentParts, kind)) {
-                    spare -= row.argumentParts;
-                    lastStep = None;
-                    return false;
-                }
+                readRowAtOnce(first, row.lastPlainArgument, row.argumentParts, kind);
+                spare -= row.argumentParts;
+                lastStep = None;
+                return false;
             }
             Frame* arguments = takeSpare(first, kind, row.firstArgument ? row.firstArgument : first);
             arguments->index = row.argumentParts;
