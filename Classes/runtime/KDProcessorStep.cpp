@@ -46,13 +46,10 @@ bool isPlainPart(const KDBlock* part) {
     return !part->callback && !part->mainNode && (part->value || part->type != KDBlockType::VALUE);
 }
 
-// The block's row as the interpreter reads it, decoded again only after a block tree was relinked or a
-// block's break point, view or value changed.
-const KDBlock::RowDecoding& decodeRow(const KDBlock* block) {
+// decodeRow's decoding, made again.
+[[gnu::noinline]] const KDBlock::RowDecoding& decodeRowAgain(const KDBlock* block, uint64_t edits,
+                                                             uint64_t traceEdits) {
     KDBlock::RowDecoding& row = block->rowDecoding;
-    const uint64_t edits = KDBlock::getLinkEdits();
-    const uint64_t traceEdits = KDBlock::getTraceEdits();
-    if (row.linkEdits == edits && row.traceEdits == traceEdits) return row;
     row.linkEdits = edits;
     row.traceEdits = traceEdits;
     row.argumentParts = 0;
@@ -82,6 +79,16 @@ const KDBlock::RowDecoding& decodeRow(const KDBlock* block) {
     if (values != 2 || others != 0) row.operands[0] = row.operands[1] = nullptr;
     if (values != 0 || others != 1) row.soleReporter = nullptr;
     return row;
+}
+
+// The block's row as the interpreter reads it, decoded again only after a block tree was relinked or a
+// block's break point, view or value changed.
+[[gnu::always_inline]] inline const KDBlock::RowDecoding& decodeRow(const KDBlock* block) {
+    const KDBlock::RowDecoding& row = block->rowDecoding;
+    const uint64_t edits = KDBlock::getLinkEdits();
+    const uint64_t traceEdits = KDBlock::getTraceEdits();
+    if (__builtin_expect(row.linkEdits == edits && row.traceEdits == traceEdits, 1)) return row;
+    return decodeRowAgain(block, edits, traceEdits);
 }
 
 int64_t passCount(const KDValue* value) {
@@ -540,10 +547,21 @@ bool KDProcessor::dispatch(Frame* frame, int64_t& spare, StepResult& result) {
             else frame->pushArgument(block->value);
             frame->advance();
             return false;
-        case KDBlockType::VARIABLE:
-            resolveVariable(frame, block);
+        case KDBlockType::VARIABLE: {
+            // A variable that an argument frame takes itself is handed on here, anything else is left
+            // to resolveVariable.
+            KDValue* found = nullptr;
+            if (frame->kind == Frame::ActionArguments || frame->kind == Frame::FunctionArguments) {
+                KDVariable* variable = block->variable;
+                const bool inPlace = variable && variable->getKind() == KDVariable::INSTANCE &&
+                                     KDBuiltinTable::readsInPlace(frame->getOwnerBlock());
+                found = foundAtOnce(this, variable, inPlace);
+            }
+            if (found) frame->pushArgument(found);
+            else resolveVariable(frame, block);
             frame->advance();
             return false;
+        }
         case KDBlockType::LOOP:
             switch (block->subType) {
             case kLoopForever:
