@@ -213,7 +213,8 @@ public:
     };
     mutable BuiltinNote builtinNote;
     // The interpreter's decoding of this block's row of parts, made when the block first runs and made
-    // again once any block tree has been relinked since (getLinkEdits changed); nothing else reads it.
+    // again once any block tree has been relinked (getLinkEdits) or any block's break point, view or value
+    // has changed (getTraceEdits) since; nothing else reads it.
     struct RowDecoding {
         uint64_t linkEdits = 0;             // getLinkEdits when it was made; 0: never made
         int32_t argumentParts = 0;          // the parts that are neither labels nor pictures
@@ -221,12 +222,11 @@ public:
         // The last argument of a row of labels, pictures, values and variables with at least one of the
         // last two (a row whose arguments can be read in one go); null for any other row.
         KDBlock* lastPlainArgument = nullptr;
-        // What is made again once any block's break point, view or value changed (getTraceEdits) as
-        // well: whether every part is read without a trace (no break point, no view, a value part with
-        // its value), the parts of the two values of a row that has exactly two values or variables and
-        // else only labels, pictures and "+" slots, and the one reporter of a row that is labels,
-        // pictures and "+" slots besides.
-        uint64_t traceEdits = 0;
+        uint64_t traceEdits = 0;            // getTraceEdits when it was made
+        // Whether every part is read without a trace: no break point, no view, a value part with its
+        // value. Then the parts of the two values of a row of exactly two values or variables among
+        // labels, pictures and "+" slots (else null), and the one reporter of a row that is otherwise
+        // labels, pictures and "+" slots (else null).
         bool plain = false;
         KDBlock* operands[2] = {nullptr, nullptr};
         KDBlock* soleReporter = nullptr;
@@ -294,7 +294,7 @@ protected:
 
 private:
     std::string definitionId;
-    // Relinks and new ids happen on the main thread and, for documents being read, on workers.
+    // Relinks, new ids and new values happen on the main thread and, for documents being read, on workers.
     static std::atomic<uint64_t> definitionIdEdits;
     static std::atomic<uint64_t> linkEdits;
     static std::atomic<uint64_t> traceEdits;

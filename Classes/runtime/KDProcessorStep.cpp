@@ -58,14 +58,14 @@ bool isPlainPart(const KDBlock* part) {
     row.plain = true;
     row.operands[0] = row.operands[1] = nullptr;
     row.soleReporter = nullptr;
-    bool plain = true;
+    bool valuesOnly = true;   // labels, pictures, values and variables
     int32_t values = 0;
     int32_t others = 0;
     for (KDBlock* part = firstPart(block); part; part = part->next) {
         if (part->type != KDBlockType::LABEL && part->type != KDBlockType::LABEL_IMG) ++row.argumentParts;
         if (!row.firstArgument && !isPassedOver(part)) row.firstArgument = part;
         if (part->type == KDBlockType::VALUE || part->type == KDBlockType::VARIABLE) row.lastPlainArgument = part;
-        else if (part->type != KDBlockType::LABEL && part->type != KDBlockType::LABEL_IMG) plain = false;
+        else if (part->type != KDBlockType::LABEL && part->type != KDBlockType::LABEL_IMG) valuesOnly = false;
         if (!isPlainPart(part)) row.plain = false;
         if (part->type == KDBlockType::VALUE || part->type == KDBlockType::VARIABLE) {
             if (values < 2) row.operands[values] = part;
@@ -75,7 +75,7 @@ bool isPlainPart(const KDBlock* part) {
             ++others;
         }
     }
-    if (!plain) row.lastPlainArgument = nullptr;
+    if (!valuesOnly) row.lastPlainArgument = nullptr;
     if (values != 2 || others != 0) row.operands[0] = row.operands[1] = nullptr;
     if (values != 0 || others != 1) row.soleReporter = nullptr;
     return row;
