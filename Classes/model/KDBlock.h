@@ -230,6 +230,12 @@ public:
         bool plain = false;
         KDBlock* operands[2] = {nullptr, nullptr};
         KDBlock* soleReporter = nullptr;
+        // For a plain row of an operation that runs without a frame, of labels, pictures, values,
+        // variables and at least one reporter of such an operation whose own row is plain values and
+        // variables among labels and pictures: the steps its parts and its call take (one for a value
+        // or variable, one and one for each of its values for such a reporter, one for the call after a
+        // reporter at the end); 0 for any other row.
+        int32_t inPlaceSteps = 0;
     };
     mutable RowDecoding rowDecoding;
     // The interpreter's note of the user-defined block this call block reached in the character that

@@ -105,6 +105,7 @@ KDProcessor::~KDProcessor() {
     for (KDProcessorStackState* frame : _spareFrames) frame->release();
     _spareFrames.clear();
     if (_offStackFrame) _offStackFrame->release();
+    if (_rowFrame) _rowFrame->release();
     if (parent) parent->children.erase(this);
     for (KDProcessor* child : children) child->parent = nullptr;
     if (instance) {

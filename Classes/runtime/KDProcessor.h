@@ -226,6 +226,29 @@ private:
     // With `holds`, a comparison's answer is set there instead, `value` left null.
     [[gnu::always_inline]] inline bool callOffStack(KDBlock* block, KDBlock* first, int32_t count, int32_t kind,
                                                     KDValue*& value, bool* holds = nullptr);
+    // What callRowInPlace did (nothing, the row's parts up to a reporter read onto a new argument frame,
+    // or the whole call made) and the steps it took after the one it was called in.
+    struct RowInPlace {
+        enum Done : int32_t { Nothing, Read, Called };
+        Done done;
+        int64_t steps;
+    };
+    // For the block that `frame` stands on, a statement or reporter whose row begins with `first` (`count`
+    // arguments, kind its argument frame's kind) and takes its steps in place (RowDecoding::inPlaceSteps),
+    // when it calls an operation that runs without a frame: the steps of its parts taken at once, each
+    // reporter among them called in place (callOffStack), then the block's call on a frame of its own
+    // kept off the stack and what it gives handed to `frame` as callInPlace hands it (Called).
+    // A reporter that cannot be called so stops the reading there: the parts before it go onto a new
+    // argument frame standing where their steps leave it (Read), or nothing is done when none came
+    // before it (Nothing). The steps taken are counted; the row's steps in place must be spare.
+    [[gnu::noinline]] RowInPlace callRowInPlace(KDProcessorStackState* frame, KDBlock* block, KDBlock* first,
+                                                int32_t count, int32_t kind);
+    // The frame kept off the stack in `slot` made ready for a call of the block whose row begins with
+    // `first` (`count` arguments, kind its argument frame's kind), as readRowAtOnce's frame would stand
+    // after its steps; and the same frame after the call, given up when the operation kept it.
+    [[gnu::always_inline]] inline KDProcessorStackState* offStackFrame(KDProcessorStackState*& slot, KDBlock* block,
+                                                                       KDBlock* first, int32_t count, int32_t kind);
+    [[gnu::always_inline]] inline static void letGoOfOffStackFrame(KDProcessorStackState*& slot);
     // For the loop or condition block that `frame` stands on, whose condition is one reporter that can
     // be called in place among labels: the steps of its condition taken at once, when `spare` has them
     // (the push of the condition's frame being this step), the condition's frame kept off the stack,
@@ -252,6 +275,9 @@ private:
     std::vector<KDProcessorStackState*> _spareFrames;
     // The frame of the calls made in place (callInPlace), holding nothing between them; one reference.
     KDProcessorStackState* _offStackFrame = nullptr;
+    // The frame of the rows called in place with reporters among their parts (callRowInPlace), whose
+    // reporters take _offStackFrame; one reference.
+    KDProcessorStackState* _rowFrame = nullptr;
 
     uint32_t _id;
     uint32_t _generation = 0;

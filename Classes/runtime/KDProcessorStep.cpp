@@ -46,6 +46,20 @@ bool isPlainPart(const KDBlock* part) {
     return !part->callback && !part->mainNode && (part->value || part->type != KDBlockType::VALUE);
 }
 
+// For a reporter of an operation that runs without a frame, whose row is plain values and variables
+// among labels and pictures: the steps of its call made in place (its own and one for each value);
+// 0 for any other block.
+int32_t stepsInPlace(const KDBlock* reporter) {
+    if (!KDBuiltinTable::frameFreeEntry(reporter)) return 0;
+    int32_t values = 0;
+    for (const KDBlock* part = reporter->children; part; part = part->next) {
+        if (!isPlainPart(part)) return 0;
+        if (part->type == KDBlockType::VALUE || part->type == KDBlockType::VARIABLE) ++values;
+        else if (part->type != KDBlockType::LABEL && part->type != KDBlockType::LABEL_IMG) return 0;
+    }
+    return values == 0 ? 0 : 1 + values;
+}
+
 // decodeRow's decoding, made again.
 [[gnu::noinline]] const KDBlock::RowDecoding& decodeRowAgain(const KDBlock* block, uint64_t edits,
                                                              uint64_t traceEdits) {
@@ -61,6 +75,13 @@ bool isPlainPart(const KDBlock* part) {
     bool valuesOnly = true;   // labels, pictures, values and variables
     int32_t values = 0;
     int32_t others = 0;
+    // Labels, pictures, values, variables and reporters that can be called in place (stepsInPlace), with
+    // at least one such reporter: the steps the parts take, and the call's own step after a reporter at
+    // the end (the value a reporter hands on comes after its step's look at whether the call is due).
+    int32_t inPlaceSteps = 0;
+    bool inPlaceParts = true;
+    bool reporters = false;
+    bool endsWithReporter = false;
     for (KDBlock* part = firstPart(block); part; part = part->next) {
         if (part->type != KDBlockType::LABEL && part->type != KDBlockType::LABEL_IMG) ++row.argumentParts;
         if (!row.firstArgument && !isPassedOver(part)) row.firstArgument = part;
@@ -74,7 +95,22 @@ bool isPlainPart(const KDBlock* part) {
             if (part->type == KDBlockType::FUNCTION && others == 0) row.soleReporter = part;
             ++others;
         }
+        if (part->type == KDBlockType::VALUE || part->type == KDBlockType::VARIABLE) {
+            ++inPlaceSteps;
+            endsWithReporter = false;
+        } else if (const int32_t steps = part->type == KDBlockType::FUNCTION ? stepsInPlace(part) : 0) {
+            inPlaceSteps += steps;
+            reporters = true;
+            endsWithReporter = true;
+        } else if (part->type != KDBlockType::LABEL && part->type != KDBlockType::LABEL_IMG) {
+            inPlaceParts = false;
+        }
     }
+    // Only the call of an operation that runs without a frame is made in place; one whose block's id
+    // changes since is asked again as it runs.
+    if (endsWithReporter) ++inPlaceSteps;
+    const bool frameFree = inPlaceParts && reporters && row.plain && KDBuiltinTable::frameFreeEntry(block);
+    row.inPlaceSteps = frameFree ? inPlaceSteps : 0;
     if (!valuesOnly) row.lastPlainArgument = nullptr;
     if (values != 2 || others != 0) row.operands[0] = row.operands[1] = nullptr;
     if (values != 0 || others != 1) row.soleReporter = nullptr;
@@ -210,6 +246,36 @@ struct InPlaceAnswer {
         number = forms.onIntegers(a->getInt(), b->getInt());
     }
     return {KDValue::takeNumber(false, number), InPlaceAnswer::Value};
+}
+
+// The completion of the argument frame of a call made in place, of the block that `frame` stands on (its
+// frame's kind `kind`), with what the call gave (one reference, taken over; null for nothing): a
+// reporter hands on its result, a statement lets the list go on.
+[[gnu::always_inline]] inline void handOn(Frame* frame, KDBlock* block, int32_t kind, KDValue* value) {
+    if (kind == Frame::FunctionArguments) {
+        if (frame->kind == Frame::Condition) frame->setResult(value);
+        else frame->pushArgument(value);
+        frame->advance();
+    } else if (block->type == KDBlockType::ACTION && block->subType == kSubTypeReturn) {
+        frame->setCurrentBlock(nullptr);
+    } else {
+        frame->advance();
+    }
+    if (value) value->release();
+}
+
+// The call of the block's operation on the frame kept off the stack, its arguments read: what the
+// completion of the argument frame hands on (a reporter's result, the empty text when it has none; one
+// reference, or null for a statement that gives nothing), the frame left without arguments.
+[[gnu::always_inline]] inline KDValue* callOnFrame(KDProcessor* script, Frame* arguments, KDBlock* block,
+                                                   const KDBuiltinTable::Entry& entry, int32_t kind) {
+    KDBuiltinTable::dispatch(script, arguments, block, entry);
+    KDValue* value = arguments->result;   // its reference passes to the caller
+    arguments->result = nullptr;
+    if (!value && kind == Frame::FunctionArguments) value = emptyText();
+    for (KDValue* argument : arguments->arguments) argument->release();
+    arguments->arguments.clear();
+    return value;
 }
 
 // Whether the frame's call is to be made now: an argument or condition frame not called yet whose values
@@ -390,49 +456,102 @@ bool KDProcessor::callOffStack(KDBlock* block, KDBlock* first, int32_t count, in
             return true;
         }
     }
-    // The frame that readRowAtOnce would push, its call made, off the stack: the script keeps one for
-    // these calls, empty between them.
-    Frame* arguments = _offStackFrame;
-    if (!arguments) arguments = _offStackFrame = Frame::take(this, first, static_cast<Frame::Kind>(kind), nullptr);
+    Frame* arguments = offStackFrame(_offStackFrame, block, first, count, kind);
+    readPlainRow(arguments, first, count, entry->second.readsInPlace);
+    countCall(block);
+    value = callOnFrame(this, arguments, block, *entry, kind);
+    letGoOfOffStackFrame(_offStackFrame);
+    return true;
+}
+
+KDProcessorStackState* KDProcessor::offStackFrame(KDProcessorStackState*& slot, KDBlock* block, KDBlock* first,
+                                                  int32_t count, int32_t kind) {
+    Frame* arguments = slot;
+    if (!arguments) arguments = slot = Frame::take(this, first, static_cast<Frame::Kind>(kind), nullptr);
     arguments->block = first;
     arguments->owner = block;
     arguments->kind = static_cast<Frame::Kind>(kind);
     arguments->standsPastFirst = false;
     arguments->index = count;
     arguments->called = true;
-    readPlainRow(arguments, first, count, entry->second.readsInPlace);
-    countCall(block);
-    KDBuiltinTable::dispatch(this, arguments, block, *entry);
-    // What the completion of the argument frame hands on: a reporter's result (the empty text when it
-    // has none).
-    value = arguments->result;   // its reference passes to `value`
-    arguments->result = nullptr;
-    if (!value && kind == Frame::FunctionArguments) value = emptyText();
-    for (KDValue* argument : arguments->arguments) argument->release();
-    arguments->arguments.clear();
+    return arguments;
+}
+
+void KDProcessor::letGoOfOffStackFrame(KDProcessorStackState*& slot) {
     // An operation that kept the frame has it to itself; the next call takes a new one.
-    if (arguments->getReferenceCount() != 1) {
-        arguments->release();
-        _offStackFrame = nullptr;
+    if (slot->getReferenceCount() != 1) {
+        slot->release();
+        slot = nullptr;
     }
-    return true;
+}
+
+KDProcessor::RowInPlace KDProcessor::callRowInPlace(Frame* frame, KDBlock* block, KDBlock* first, int32_t count,
+                                                    int32_t kind) {
+    if (first->prev || first->parent != block) return {RowInPlace::Nothing, 0};
+    const KDBuiltinTable::Entry* entry = KDBuiltinTable::frameFreeEntry(block);
+    if (!entry) return {RowInPlace::Nothing, 0};
+    Frame* arguments = offStackFrame(_rowFrame, block, first, count, kind);
+    const bool inPlace = entry->second.readsInPlace;
+    // The steps taken after this one, the part the argument frame would stand on after them, and whether
+    // the last argument was a reporter's (whose value comes after its step's look at whether the call is
+    // due, so that the call takes a step of its own). A reporter's call counts the steps of its
+    // arguments itself.
+    int64_t taken = 0;
+    uint32_t counted = 0;
+    KDBlock* standing = nullptr;
+    bool lastFromReporter = false;
+    for (KDBlock* part = first; part; part = part->next) {
+        if (part->type == KDBlockType::VALUE) {
+            arguments->pushArgument(part->value);
+            lastFromReporter = false;
+        } else if (part->type == KDBlockType::VARIABLE) {
+            if (KDValue* found = foundAtOnce(this, part->variable, inPlace)) arguments->pushArgument(found);
+            else resolveVariable(arguments, part);
+            lastFromReporter = false;
+        } else if (part->type == KDBlockType::FUNCTION) {
+            // The reporter's own step and those of its values, as callInPlace takes them.
+            const KDBlock::RowDecoding& row = decodeRow(part);
+            KDValue* value = nullptr;
+            if (!row.lastPlainArgument || !row.plain ||
+                !callOffStack(part, part->children, row.argumentParts, Frame::FunctionArguments, value)) {
+                if (taken == 0) return {RowInPlace::Nothing, 0};
+                // The reporter takes its own steps from the next one on.
+                Frame* read = takeSpare(first, kind, standing);
+                read->standsPastFirst = false;
+                read->index = count;
+                read->arguments.swap(arguments->arguments);
+                pushFrame(read);
+                stepCount += counted;
+                lastStep = None;
+                return {RowInPlace::Read, taken};
+            }
+            arguments->adoptArgument(value);
+            taken += row.argumentParts;
+            lastFromReporter = true;
+        } else {
+            continue;   // labels and pictures are passed over
+        }
+        ++taken;
+        ++counted;
+        standing = part->next;
+    }
+    if (lastFromReporter) {
+        ++taken;
+        ++counted;
+    }
+    stepCount += counted;
+    lastStep = None;
+    countCall(block);
+    KDValue* value = callOnFrame(this, arguments, block, *entry, kind);
+    letGoOfOffStackFrame(_rowFrame);
+    handOn(frame, block, kind, value);
+    return {RowInPlace::Called, taken};
 }
 
 bool KDProcessor::callInPlace(Frame* frame, KDBlock* block, KDBlock* first, int32_t count, int32_t kind) {
     KDValue* value = nullptr;
     if (!callOffStack(block, first, count, kind, value)) return false;
-    // The completion of the argument frame: a reporter hands on its result, a statement lets the list
-    // go on.
-    if (kind == Frame::FunctionArguments) {
-        if (frame->kind == Frame::Condition) frame->setResult(value);
-        else frame->pushArgument(value);
-        frame->advance();
-    } else if (block->type == KDBlockType::ACTION && block->subType == kSubTypeReturn) {
-        frame->setCurrentBlock(nullptr);
-    } else {
-        frame->advance();
-    }
-    if (value) value->release();
+    handOn(frame, block, kind, value);
     return true;
 }
 
@@ -536,6 +655,15 @@ bool KDProcessor::dispatch(Frame* frame, int64_t& spare, StepResult& result) {
                 spare -= row.argumentParts;
                 lastStep = None;
                 return false;
+            }
+            if (__builtin_expect(row.inPlaceSteps != 0, 0) && row.inPlaceSteps <= spare && !stepMode) {
+                const RowInPlace taken = callRowInPlace(frame, block, first, row.argumentParts, kind);
+                spare -= taken.steps;
+                if (taken.done == RowInPlace::Called) {
+                    result = _waiting ? Ended : kind == Frame::ActionArguments ? Statement : None;
+                    return true;
+                }
+                if (taken.done == RowInPlace::Read) return false;
             }
             Frame* arguments = takeSpare(first, kind, row.firstArgument ? row.firstArgument : first);
             arguments->index = row.argumentParts;

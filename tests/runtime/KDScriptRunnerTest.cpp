@@ -148,15 +148,17 @@ std::ostream& operator<<(std::ostream& out, const ScriptState& s) {
 // label between a variable and a value, a choice of two branches, a wait, and the forever loop around
 // them; and the same with operations of the language, which run without frames of their own when their
 // rows are plain (a reporter in a row, one with its arguments swapped, conditions of a choice and of
-// loops, a local set): a lone script stepped with any budget is, after every frame, what it is after as
-// many steps taken one a frame, also with a break point (which lets it go on) on the value of the first
-// row.
+// loops, a local set) or hold reporters called in place on two values (a local set to one, one before a
+// value, one before a label, one that has to take its own steps on a text): a lone script stepped with any budget is, after
+// every frame, what it is after as many steps taken one a frame, also with a break point (which lets it
+// go on) on the value of the first row.
 TEST_F(KDScriptRunnerTest, StepsTakenInOneGoLeaveALoneScriptAsStepsTakenOneByOne) {
     std::ofstream(folder + "/include/operators.json", std::ios::binary) << R"([
 {"attributes":{"blockType":"defineFunction","definitionId":"@mult"},"input":[{"type":"inValue","value":"a"},{"type":"inLabel","value":"*"},{"type":"inValue","value":"b"}]},
 {"attributes":{"blockType":"defineFunction","definitionId":"@sub","argumentOrder":["1","0"]},"input":[{"type":"inValue","value":"a"},{"type":"inLabel","value":"from"},{"type":"inValue","value":"b"}]},
 {"attributes":{"blockType":"defineFunction","definitionId":"@lt"},"input":[{"type":"inValue","value":"a"},{"type":"inLabel","value":"<"},{"type":"inValue","value":"b"}]},
-{"attributes":{"blockType":"defineAction","definitionId":"@setVariable"},"input":[{"type":"inLabel","value":"set"},{"type":"inValue","value":"v"},{"type":"inLabel","value":"to"},{"type":"inValue","value":"x"}]}
+{"attributes":{"blockType":"defineAction","definitionId":"@setVariable"},"input":[{"type":"inLabel","value":"set"},{"type":"inValue","value":"v"},{"type":"inLabel","value":"to"},{"type":"inValue","value":"x"}]},
+{"attributes":{"blockType":"defineFunction","definitionId":"@add"},"input":[{"type":"inValue","value":"a"},{"type":"inLabel","value":"+"},{"type":"inValue","value":"b"},{"type":"inLabel","value":"!"}]}
 ])";
     library->addIncludedBlocks(KDCharacter::createFromIncludes({"operators"}, folder + "/include/"));
     KDCharacter* cat = sprite(
@@ -177,7 +179,11 @@ TEST_F(KDScriptRunnerTest, StepsTakenInOneGoLeaveALoneScriptAsStepsTakenOneByOne
                                 R"(],"children":[)" + call("@addToVariable", R"("$_w","1")") + "]}," +
                                 R"({"call":"repeat","callArgs":[)" + call("@mult", R"("$_w","1")") +
                                 R"(],"children":[)" + call("@record", R"("$_w")") + "]}," +
-                                call("@sleep", R"("0")") + "]}") +
+                                call("@setVariable", R"("$_j",)" + call("@mult", R"("$n","3")")) + "," +
+                                call("@recordTwo", call("@sub", call("@mult", R"("$_j","2")") + R"(,"1")") + R"(,"$_j")") +
+                                "," + call("@recordTwo", call("@sub", R"("2",)" + call("@mult", R"("a","3")")) + R"(,"z")") +
+                                "," + call("@recordTwo", call("@add", R"("$_j",)" + call("@mult", R"("$n","2")")) + R"(,"w")") +
+                                "," + call("@sleep", R"("0")") + "]}") +
         "]");
     KDInstance* instance = first(cat);
     KDBlock* forever = handlerOf(cat, "~onStart")->next->next;
@@ -235,6 +241,46 @@ TEST_F(KDScriptRunnerTest, StepsTakenInOneGoLeaveALoneScriptAsStepsTakenOneByOne
             }
         }
     }
+}
+
+// A row read in place whose reporter, after the row was read so, calls an operation that needs a frame
+// of its own: the parts before the reporter are read at once and the reporter takes its own steps.
+TEST_F(KDScriptRunnerTest, ARowWhoseReporterNeedsAFrameReadsUpToItAndGoesOnStepByStep) {
+    std::ofstream(folder + "/include/operators.json", std::ios::binary) << R"([
+{"attributes":{"blockType":"defineFunction","definitionId":"@mult"},"input":[{"type":"inValue","value":"a"},{"type":"inLabel","value":"*"},{"type":"inValue","value":"b"}]},
+{"attributes":{"blockType":"defineAction","definitionId":"@setVariable"},"input":[{"type":"inLabel","value":"set"},{"type":"inValue","value":"v"},{"type":"inLabel","value":"to"},{"type":"inValue","value":"x"}]}
+])";
+    library->addIncludedBlocks(KDCharacter::createFromIncludes({"operators"}, folder + "/include/"));
+    KDCharacter* cat = sprite("[" +
+                              program("~onStart", R"({"call":"forever","children":[)" +
+                                                      call("@setVariable", R"("$_j",)" + call("@mult", R"("2","3")")) +
+                                                      "," + call("@record", R"("$_j")") + "," +
+                                                      call("@sleep", R"("0")") + "]}") +
+                              "]");
+    KDBlock* set = handlerOf(cat, "~onStart")->next->children;
+    ASSERT_EQ(set->getDefinitionId(), "@setVariable");
+    KDBlock* reporter = set->inputs->getLast();
+    ASSERT_EQ(reporter->getDefinitionId(), "@mult");
+    runner.setStepBudget(50);
+    post("~onStart");
+    runFrame();   // a pass a frame: the wait ends each
+    runFrame();
+    EXPECT_EQ(recorded, (std::vector<std::string>{"6", "6"}));
+    // The recording operation keeps no row of its own; its block now calls it.
+    reporter->setDefinitionId("@recordTwo");
+    runFrame();
+    EXPECT_EQ(recorded, (std::vector<std::string>{"6", "6", "2,3", ""}));
+    // Stepped one by one, a pass takes as many steps.
+    KDProcessor* script = *KDProcessor::getLiveProcessors().begin();
+    uint32_t start = script->stepCount;
+    runFrame();
+    const uint32_t pass = script->stepCount - start;
+    EXPECT_EQ(recorded.size(), 6u);
+    runner.setStepBudget(1);
+    start = script->stepCount;
+    while (recorded.size() < 8 || !script->isWaiting()) runFrame();
+    EXPECT_EQ(script->stepCount - start, pass);
+    EXPECT_EQ(recorded, (std::vector<std::string>{"6", "6", "2,3", "", "2,3", "", "2,3", ""}));
 }
 
 TEST_F(KDScriptRunnerTest, QueuedMessagesStartScriptsAtTheNextLoop) {
