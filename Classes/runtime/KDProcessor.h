@@ -209,8 +209,9 @@ private:
     // no break point or view and every value part with its value) onto a new argument frame of the kind.
     [[gnu::always_inline]] inline void readRowAtOnce(KDBlock* first, KDBlock* lastArgument, int32_t count,
                                                      int32_t kind);
-    // Those steps' reading onto `arguments`, of a row whose parts are all plain, for an operation that
-    // reads its arguments in place or not.
+    // The step of one value or variable part of a plain row onto `arguments`, for an operation that reads
+    // its arguments in place or not; and those steps' reading of a whole such row.
+    [[gnu::always_inline]] inline void readPlainPart(KDProcessorStackState* arguments, KDBlock* part, bool inPlace);
     [[gnu::always_inline]] inline void readPlainRow(KDProcessorStackState* arguments, KDBlock* first,
                                                     int32_t count, bool inPlace);
     // For the block that `frame` stands on, a statement or reporter whose plain row (as readRowAtOnce

@@ -413,14 +413,19 @@ int64_t KDProcessor::runSteps(int64_t most, StepResult& last) {
     }
 }
 
+void KDProcessor::readPlainPart(Frame* arguments, KDBlock* part, bool inPlace) {
+    if (part->type == KDBlockType::VALUE) {
+        arguments->pushArgument(part->value);
+    } else if (KDValue* found = foundAtOnce(this, part->variable, inPlace)) {
+        arguments->pushArgument(found);
+    } else {
+        resolveVariable(arguments, part);
+    }
+}
+
 void KDProcessor::readPlainRow(Frame* arguments, KDBlock* first, int32_t count, bool inPlace) {
     for (KDBlock* part = first; part; part = part->next) {
-        if (part->type == KDBlockType::VALUE) {
-            arguments->pushArgument(part->value);
-        } else if (part->type == KDBlockType::VARIABLE) {
-            if (KDValue* found = foundAtOnce(this, part->variable, inPlace)) arguments->pushArgument(found);
-            else resolveVariable(arguments, part);
-        }
+        if (part->type == KDBlockType::VALUE || part->type == KDBlockType::VARIABLE) readPlainPart(arguments, part, inPlace);
     }
     stepCount += uint32_t(count);
 }
@@ -501,12 +506,8 @@ KDProcessor::RowInPlace KDProcessor::callRowInPlace(Frame* frame, KDBlock* block
     KDBlock* standing = nullptr;
     bool lastFromReporter = false;
     for (KDBlock* part = first; part; part = part->next) {
-        if (part->type == KDBlockType::VALUE) {
-            arguments->pushArgument(part->value);
-            lastFromReporter = false;
-        } else if (part->type == KDBlockType::VARIABLE) {
-            if (KDValue* found = foundAtOnce(this, part->variable, inPlace)) arguments->pushArgument(found);
-            else resolveVariable(arguments, part);
+        if (part->type == KDBlockType::VALUE || part->type == KDBlockType::VARIABLE) {
+            readPlainPart(arguments, part, inPlace);
             lastFromReporter = false;
         } else if (part->type == KDBlockType::FUNCTION) {
             // The reporter's own step and those of its values, as callInPlace takes them.
